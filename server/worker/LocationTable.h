@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// One location of the trace as this worker knows it.
+struct LocationEntry
+{
+    std::int32_t type = 0;
+    std::uint8_t groupFlag = 0;
+    std::string name;
+    std::int32_t parent = 0;
+    // The location whose state data answer for this one (itself by default).
+    std::int32_t representative = 0;
+};
+
+// The trace's locations in order of first use; a location's position is its
+// index into the state databases' per-location parts and never changes.
+class LocationTable
+{
+public:
+    // Position of the id; an unknown id is appended with a generated name.
+    std::uint32_t indexOf(std::int32_t id);
+
+    // Position of the id, without adding it.
+    std::optional<std::uint32_t> find(std::int32_t id) const;
+    bool contains(std::int32_t id) const;
+
+    std::size_t size() const;
+    const LocationEntry& entry(std::uint32_t position) const;
+    LocationEntry& entry(std::uint32_t position);
+    const std::vector<std::int32_t>& ids() const;
+
+    // Both ids get an entry if they have none yet.
+    void setRepresentative(std::int32_t location, std::int32_t representative);
+
+private:
+    std::vector<LocationEntry> m_entries;
+    std::unordered_map<std::int32_t, std::uint32_t> m_index;
+    std::vector<std::int32_t> m_ids;
+};

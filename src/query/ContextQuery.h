@@ -1,0 +1,10 @@
+#pragma once
+
+#include "query/StandardDataQuery.h"
+
+#include "serialization/TraceContext.h"
+
+// Command 288: the trace context of the open trace. The request has no
+// record; the reply record is the whole context.
+using ContextQuery = StandardDataQuery<Ctp::GET_CONTEXT, void, Stp::TraceContext, false>;
+using ContextReceiver = ContextQuery::Receiver;
