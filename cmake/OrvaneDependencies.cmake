@@ -8,6 +8,23 @@ find_package(PkgConfig REQUIRED)
 find_package(Boost REQUIRED)
 find_package(msgpack REQUIRED CONFIG)
 pkg_check_modules(LZ4 REQUIRED IMPORTED_TARGET liblz4)
+pkg_check_modules(OTF2 REQUIRED IMPORTED_TARGET otf2)
+
+# LLVM's Itanium demangler, from Debian's llvm-14-dev. Only this one static
+# library is used, so LLVM's own CMake package (all of LLVM) is not loaded.
+find_path(LLVM_DEMANGLE_INCLUDE_DIR llvm/Demangle/Demangle.h
+    HINTS /usr/lib/llvm-14/include)
+find_library(LLVM_DEMANGLE_LIBRARY NAMES LLVMDemangle
+    HINTS /usr/lib/llvm-14/lib)
+if(NOT LLVM_DEMANGLE_INCLUDE_DIR OR NOT LLVM_DEMANGLE_LIBRARY)
+    message(FATAL_ERROR "LLVM's Demangle library was not found (Debian package llvm-14-dev)")
+endif()
+if(NOT TARGET LLVM::Demangle)
+    add_library(LLVM::Demangle STATIC IMPORTED)
+    set_target_properties(LLVM::Demangle PROPERTIES
+        IMPORTED_LOCATION ${LLVM_DEMANGLE_LIBRARY}
+        INTERFACE_INCLUDE_DIRECTORIES ${LLVM_DEMANGLE_INCLUDE_DIR})
+endif()
 
 # orvane_add_library(<name> <include dir> <sources...>)
 # A static library of one layer. A layer whose sources are all headers so far

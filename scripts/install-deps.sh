@@ -15,6 +15,7 @@ PACKAGES=(
     llvm-14-dev libcrypt-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev valgrind
+    otf2-tools
     xvfb xauth dbus fonts-dejavu-core
     python3 python3-msgpack python3-lz4
 )
