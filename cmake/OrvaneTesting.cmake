@@ -1,4 +1,7 @@
 include(GoogleTest)
+
+# Real traces made by real tools live beside the checkout, never in it.
+get_filename_component(ORVANE_TESTDATA_DIR "${CMAKE_SOURCE_DIR}/../shared/testdata" ABSOLUTE)
 find_package(GTest REQUIRED)
 
 # orvane_add_test(<name> SOURCES <files...> LIBS <targets...> [GUI])
@@ -15,6 +18,8 @@ function(orvane_add_test name)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVANE_TESTDATA=${CMAKE_SOURCE_DIR}/../shared/testdata"
+        # GUI tests set the offscreen platform in their main (GuiTestMain.cpp);
+        # a list here would be split by the discovery script.
+        PROPERTIES ENVIRONMENT "ORVANE_TESTDATA=${ORVANE_TESTDATA_DIR}"
                    TIMEOUT 300)
 endfunction()

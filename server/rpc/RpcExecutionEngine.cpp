@@ -139,8 +139,12 @@ void RpcExecutionEngine::enqueue(network::Message&& message, Channel arrival)
 
 bool RpcExecutionEngine::isGathered(const RpcRequest& request, Channel replyChannel)
 {
-    return request.mode() == RpcRequest::Mode::Collective
-        && (replyChannel == Channel::DOWN || replyChannel == Channel::INTRA);
+    // Only the layer gathers: every member of INTRA makes the same collective
+    // calls in the same order, so their keys meet here. A child's collective
+    // call on UP goes to its parent alone and waits for that one reply; the
+    // parent cannot know whether its other children will ever make the same
+    // call, so it answers each child on its own instead of waiting for all.
+    return request.mode() == RpcRequest::Mode::Collective && replyChannel == Channel::INTRA;
 }
 
 void RpcExecutionEngine::execute(Task& task)

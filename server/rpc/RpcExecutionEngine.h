@@ -55,14 +55,14 @@ public:
     void execute(Task& task);
 
     // The error reply to request on replyChannel: to its sender, or to every
-    // member for a collective call gathered from all of them.
+    // member for a collective call gathered from the whole layer.
     void sendErrorReply(const RpcRequest& request, std::exception_ptr error, Channel replyChannel);
 
     std::uint64_t droppedMessages() const { return m_dropped.load(); }
 
 private:
-    // A collective call that every other member of replyChannel makes on this
-    // rank: answered once, to all of them, after the last arrival.
+    // A collective call that every other member of the layer (INTRA) makes on
+    // this rank: answered once, to all of them, after the last arrival.
     static bool isGathered(const RpcRequest& request, Channel replyChannel);
     void serve(Priority priority);
     void sendReply(const RpcRequest& request, UniParListC&& reply, Channel replyChannel);

@@ -82,8 +82,11 @@ public:
 
     // --- Calls -----------------------------------------------------------
     // Point to point: one call of name on rank destination of channel.
-    // Collective: one call on every other member of channel (on UP: the
-    // parent), whose replies are merged in arrival order. An exception raised
+    // Collective: one call on every other member of channel, whose replies
+    // are merged in arrival order. On UP it goes to the parent alone, which
+    // answers it whether or not the other children call too; on INTRA every
+    // member must make the same collective calls in the same order, since a
+    // member answers only once all others have called. An exception raised
     // by the remote function is raised again here with its type. There is no
     // time-out: a call waits for all its replies (use startCall to bound it).
 

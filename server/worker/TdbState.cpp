@@ -407,6 +407,29 @@ std::unique_lock<std::recursive_mutex> TdbState::lock() const
     return std::unique_lock<std::recursive_mutex>(m_mutex);
 }
 
+void TdbState::appendTimelineState(Stp::StateTimeline::StateList& row, std::uint32_t pixel, std::int32_t state,
+                                   bool lastPixel)
+{
+    if (!lastPixel && !row.empty() && row.back().weights.entries.front().first == state)
+        return;
+    Stp::StateTimeline::State entry;
+    entry.start = pixel;
+    entry.weights.entries.emplace_back(state, 1);
+    entry.weights.sorted = true;
+    row.push_back(std::move(entry));
+}
+
+double TdbState::pixelTime(double startTime, double stopTime, std::uint64_t k, std::uint32_t n)
+{
+    return startTime + static_cast<double>(k) * (stopTime - startTime) / n;
+}
+
+void TdbState::addBusyInterval(std::vector<utils::Interval>& busy, double begin, double end)
+{
+    if (end > begin)
+        utils::appendInterval(busy, begin, end);
+}
+
 void TdbState::noteAttributes(const AttributeMap& attributes)
 {
     for (const auto& [id, value] : attributes) {

@@ -3,7 +3,9 @@
 #include "worker/StateDefinitions.h"
 #include "worker/StateEventRecord.h"
 
+#include "serialization/StateMessages.h"
 #include "utils/CompressedSet.h"
+#include "utils/Intervals.h"
 
 #include <array>
 #include <cstdint>
@@ -161,6 +163,20 @@ public:
     // Attaches attributes to an event recorded earlier.
     void addEventAttributes(const EventAttributesRecord& record);
 
+    // The location's state in every pixel column of the request's window:
+    // one entry where the state changes, and one for the last column. Empty
+    // for an inverted window, no pixels, or a location without events of
+    // its own. std::out_of_range for an unknown location; Ctp::Error for a
+    // window that is not finite or too many pixels.
+    virtual Stp::StateTimeline::StateList getStateTimeline(std::int32_t locationId,
+                                                           const Ctp::StateTimeline::ClientRequest& request) = 0;
+    // The times inside the request's window that the location spent in
+    // functions the request's filter admits: sorted, merged intervals,
+    // clipped into the window; calls open across the whole window count.
+    // Errors as for getStateTimeline.
+    virtual std::vector<utils::Interval> getIdleSummary(std::int32_t locationId,
+                                                        const Ctp::IdleSummary::ClientRequest& request) = 0;
+
     // The part that answers for the location: its representative's.
     // std::out_of_range for an unknown location; null when it has none.
     SingleLocation* checkedLocationIndex(std::int32_t locationId) const;
@@ -182,6 +198,15 @@ protected:
     virtual bool canEvaluate(const Condition& head) const = 0;
     // Clears the slot's bit on every frame (nothing hidden).
     virtual void clearFilterSlot(unsigned slot) = 0;
+
+    // Appends the state of a timeline's pixel unless the row already ends
+    // in it; the last pixel is always appended.
+    static void appendTimelineState(Stp::StateTimeline::StateList& row, std::uint32_t pixel, std::int32_t state,
+                                    bool lastPixel);
+    // The start of pixel k of n over the window.
+    static double pixelTime(double startTime, double stopTime, std::uint64_t k, std::uint32_t n);
+    // Adds [begin, end] to busy intervals; an empty interval holds no time.
+    static void addBusyInterval(std::vector<utils::Interval>& busy, double begin, double end);
 
     // Records the ids of an event's attributes and collects integer values.
     void noteAttributes(const AttributeMap& attributes);

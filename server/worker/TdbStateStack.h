@@ -115,6 +115,11 @@ public:
     // noEvent when none is.
     static std::uint64_t currentFrame(const StateBuffer& buffer, std::uint64_t n, unsigned slot);
 
+    Stp::StateTimeline::StateList getStateTimeline(std::int32_t locationId,
+                                                   const Ctp::StateTimeline::ClientRequest& request) override;
+    std::vector<utils::Interval> getIdleSummary(std::int32_t locationId,
+                                                const Ctp::IdleSummary::ClientRequest& request) override;
+
     std::unique_ptr<TdbState::Condition> createCallLevelCondition(std::uint32_t level, bool atLeast) override;
     std::unique_ptr<TdbState::Condition> createCallPathCondition(const CompressedSet<int>& functionIds,
                                                                  bool negate) override;

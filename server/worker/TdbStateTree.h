@@ -85,6 +85,11 @@ public:
     bool hasInstrumentedEvents() const;
     bool hasSampleEvents() const;
 
+    Stp::StateTimeline::StateList getStateTimeline(std::int32_t locationId,
+                                                   const Ctp::StateTimeline::ClientRequest& request) override;
+    std::vector<utils::Interval> getIdleSummary(std::int32_t locationId,
+                                                const Ctp::IdleSummary::ClientRequest& request) override;
+
     std::unique_ptr<TdbState::Condition> createCallLevelCondition(std::uint32_t level, bool atLeast) override;
     std::unique_ptr<TdbState::Condition> createCallPathCondition(const CompressedSet<int>& functionIds,
                                                                  bool negate) override;

@@ -1,8 +1,15 @@
 #include "serialization/CtpError.h"
 
+#include <string>
 #include <utility>
 
 namespace Ctp {
+
+Error::Error(Type type)
+    : m_message("Ctp::Error " + std::to_string(type))
+    , m_type(type)
+{
+}
 
 Error::Error(Type type, std::string message)
     : m_message(std::move(message))

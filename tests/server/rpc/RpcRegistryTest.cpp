@@ -77,6 +77,8 @@ TEST_P(RpcRegistryTree, BossAndWorkersCallEachOtherPointToPointAndCollectively)
     const int threadsBefore = rpctest::baselineThreadCount();
     std::atomic<int> barrierRuns{0};
     std::atomic<int> intraRuns{0};
+    std::mutex barrierMutex;
+    std::set<int> barrierReplies;
 
     auto boss = [&](std::unique_ptr<RpcRegistry> registry) {
         registry->registerFunction("boss::hello", [](std::uint32_t index) { return "hello " + std::to_string(index); });
@@ -148,16 +150,22 @@ TEST_P(RpcRegistryTree, BossAndWorkersCallEachOtherPointToPointAndCollectively)
             EXPECT_FALSE(intercom::hasCommunicator(registry->communicators(), Channel::INTRA));
         }
 
-        // Every worker makes this call; the boss answers all of them once the last has arrived.
+        // Every worker makes this call; the boss answers each of them on its own, with its own run.
         auto barrier = registry->getCollective<int()>(Channel::UP, Priority::Low, "boss::barrier",
                                                       [](int, int next, unsigned rank) {
                                                           EXPECT_EQ(rank, 0u);
                                                           return next;
                                                       });
-        EXPECT_EQ(barrier(), static_cast<int>(workers));
+        const int run = barrier();
+        std::lock_guard lock(barrierMutex);
+        barrierReplies.insert(run);
     };
 
     rpctest::runTree(workers, boss, worker);
+    std::set<int> everyRun;
+    for (int run = 1; run <= static_cast<int>(workers); ++run)
+        everyRun.insert(run);
+    EXPECT_EQ(barrierReplies, everyRun);
     // Each worker ran the layer's collective once for every other worker.
     EXPECT_EQ(intraRuns.load(), static_cast<int>(workers * (workers - 1)));
     EXPECT_EQ(barrierRuns.load(), static_cast<int>(workers));
@@ -295,7 +303,7 @@ TEST_P(RpcRegistryTree, UnknownFunctionsAndCollectiveErrorsReachEveryCaller)
                                }),
                                unknownBoss));
 
-        // Gathered on the boss from every worker: the error goes to all of them.
+        // Each worker's call is answered by the boss, here with the error.
         EXPECT_EQ(failureOf<std::runtime_error>([&] {
                       registry->getCollective<int()>(Channel::UP, Priority::Low, "boss::failingBarrier",
                                                      [](int, int next, unsigned) { return next; })();

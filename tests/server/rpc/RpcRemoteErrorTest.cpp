@@ -1,6 +1,9 @@
 #include "rpc/ExceptionRegistry.h"
 #include "rpc/RemoteError.h"
 #include "serialization/CtpError.h"
+#include "serialization/SerializationException.h"
+
+#include <msgpack.hpp>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <typeinfo>
+#include <vector>
 
 using intercom::ErrorInfo;
 using intercom::errorInfoFromException;
@@ -120,6 +124,32 @@ TEST(RpcRemoteError, UnknownKindsArriveAsLogicErrorsWithTheirText)
               "[Unknown exception]: private failure");
 
     EXPECT_EQ(exceptionFromErrorInfo(ErrorInfo{typeid(std::runtime_error).hash_code(), 0, ""}), nullptr);
+}
+
+// The errors of the msgpack library and of the serialisation layer have no
+// entry: they arrive as logic errors, but their whole text gets through.
+TEST(RpcRemoteError, SerializationErrorsArriveAsLogicErrorsWithTheirText)
+{
+    const std::vector<std::exception_ptr> errors = {
+        std::make_exception_ptr(msgpack::type_error()),
+        std::make_exception_ptr(msgpack::insufficient_bytes("insufficient bytes")),
+        std::make_exception_ptr(msgpack::parse_error("parse error")),
+        std::make_exception_ptr(msgpack::container_size_overflow("container size overflow")),
+        std::make_exception_ptr(SerializationException(SerializationException::IncompatibleVersion)),
+    };
+    for (const auto& error : errors) {
+        std::string text;
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            text = e.what();
+        }
+        ErrorInfo info = errorInfoFromException(error);
+        EXPECT_NE(info.typeHash, 0u) << text;
+        info.description += "\nThrown in worker::f on Rank: 1 of Channel::INTRA";
+        EXPECT_EQ(rethrownAs<std::logic_error>(exceptionFromErrorInfo(info)),
+                  "[Unknown exception]: " + text + "\nThrown in worker::f on Rank: 1 of Channel::INTRA");
+    }
 }
 
 TEST(RpcRemoteError, RegisteredTypesCarryTheirCode)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -49,6 +50,21 @@ protected:
         m_registry = std::make_unique<RpcRegistry>(std::move(table));
     }
 
+    // The registry as rank 0 of a layer (WORLD and INTRA) whose other members
+    // are hand-written peers, kept in m_children.
+    void buildLayer(std::uint32_t peers)
+    {
+        auto world = network::SharedMemory::createGroup(2);
+        auto intra = network::SharedMemory::createGroup(peers + 1);
+        CommunicatorTable table;
+        table[Channel::WORLD] = std::move(world[0]);
+        table[Channel::INTRA] = std::move(intra[0]);
+        m_world = std::move(world[1]);
+        for (std::uint32_t i = 1; i <= peers; ++i)
+            m_children.push_back(std::move(intra[i]));
+        m_registry = std::make_unique<RpcRegistry>(std::move(table));
+    }
+
     // A child's request to the registry, as the registry would build it.
     static UniParListC request(const std::string& name, std::uint64_t callId, MsgPack arguments,
                                RpcRequest::Mode mode = RpcRequest::Mode::PointToPoint, Priority priority = Priority::Low,
@@ -72,6 +88,14 @@ protected:
         while (m_registry->droppedMessages() < count && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(1ms);
         EXPECT_EQ(m_registry->droppedMessages(), count);
+    }
+
+    // A test that stopped early (a failed assertion) still lets the registry
+    // go, instead of leaving its destructor waiting for a handshake forever.
+    void TearDown() override
+    {
+        if (m_registry && m_world)
+            rpctest::withTimeout(30s, [&] { shutDown(); });
     }
 
     // Destroys the registry while answering its shutdown handshake on WORLD.
@@ -240,20 +264,47 @@ TEST_F(RpcRawPeer, BadRepliesFailTheCallInsteadOfHangingIt)
 TEST_F(RpcRawPeer, AMalformedArrivalStillCountsForAGatheredCall)
 {
     rpctest::withTimeout(60s, [&] {
-        build(2);
-        m_registry->registerFunction("boss::gather", [] { return 1; });
+        buildLayer(2);
+        m_registry->registerFunction("worker::gather", [] { return 1; });
         m_registry->finalizeCallbacks();
-        // Both children make the same collective call; one request is broken.
-        m_children[0]->send(0, request("boss::gather", 0, packArguments(), RpcRequest::Mode::Collective));
-        UniParListC broken = request("boss::gather", 0, packArguments(), RpcRequest::Mode::Collective);
+        // Both other members of the layer make the same collective call; one request is broken.
+        m_children[0]->send(0, request("worker::gather", 0, packArguments(), RpcRequest::Mode::Collective,
+                                       Priority::Low, Channel::INTRA));
+        UniParListC broken = request("worker::gather", 0, packArguments(), RpcRequest::Mode::Collective,
+                                     Priority::Low, Channel::INTRA);
         broken.erase(0x1002);
         m_children[1]->send(0, std::move(broken));
-        // Each child gets the one answer, and it is the error.
+        // Each member gets the one answer, and it is the error.
         for (auto& child : m_children) {
             RpcResponse reply = replyOn(*child);
-            ASSERT_TRUE(reply.error());
+            EXPECT_TRUE(reply.error());
             EXPECT_EQ(reply.description().substr(0, 15), "UniParListC::at");
         }
+        shutDown();
+    });
+}
+
+TEST_F(RpcRawPeer, EachChildsCollectiveCallIsAnsweredOnItsOwn)
+{
+    rpctest::withTimeout(60s, [&] {
+        build(2);
+        std::atomic<int> runs{0};
+        m_registry->registerFunction("boss::count", [&] { return ++runs; });
+        m_registry->finalizeCallbacks();
+        // One child calls; the other never makes the same call, yet the first is answered.
+        m_children[0]->send(0, request("boss::count", 0, packArguments(), RpcRequest::Mode::Collective));
+        RpcResponse first = replyOn(*m_children[0]);
+        EXPECT_FALSE(first.error());
+        EXPECT_EQ(first.takeResult().as<int>(), 1);
+        // The other child's call with the same key, broken, gets its own error; only it.
+        UniParListC broken = request("boss::count", 0, packArguments(), RpcRequest::Mode::Collective);
+        broken.erase(0x1002);
+        m_children[1]->send(0, std::move(broken));
+        RpcResponse second = replyOn(*m_children[1]);
+        EXPECT_TRUE(second.error());
+        EXPECT_EQ(second.description().substr(0, 15), "UniParListC::at");
+        EXPECT_FALSE(m_children[0]->receive(50ms));
+        EXPECT_EQ(runs.load(), 1);
         shutDown();
     });
 }

@@ -1,0 +1,256 @@
+// The timeline functions through a boss and 1, 2 or 4 workers: the trace is
+// read with its files dealt round-robin, the records reach their owners by
+// the exchange, and the boss folds the workers' replies. Every split must
+// give the same merged timelines.
+
+#include "GroupTimelinesTestSupport.h"
+
+#include "worker/GroupTimelines.h"
+#include "worker/SessionManager.h"
+#include "worker/UniFmt.h"
+#include "worker/WorkerSession.h"
+
+#include "rpc/IntercomSharedMemory.h"
+#include "rpc/RpcRegistry.h"
+#include "serialization/CompressedSetWire.h"
+#include "serialization/CtpError.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <tuple>
+
+namespace {
+
+using namespace grouptimelinestest;
+using intercom::Channel;
+using intercom::Priority;
+using intercom::RpcRegistry;
+
+constexpr const char* openTraceFunction = "test::openSyntheticTrace";
+constexpr const char* loadEventsFunction = "test::loadSyntheticEvents";
+
+class SyntheticReader : public UniFmt
+{
+public:
+    explicit SyntheticReader(Worker::SessionInterface* session)
+        : UniFmt("synthetic.trace", session)
+    {
+    }
+
+    void openFiles() override {}
+
+    bool readDefinitions(bool) override
+    {
+        for (std::int32_t f = 1; f <= 3; ++f)
+            defineFunction(f, FunctionDefinition{label('f', f), label('f', f), -1, -1});
+        for (std::int32_t l = 0; l < locationCount; ++l)
+            defineLocation(l, label('L', l));
+        defineIoParadigm(posixParadigm, "POSIX I/O", 0, 1);
+        defineIoParadigm(mpiIoParadigm, "MPI I/O", 1, 0);
+        defineIoFlag(50, "blocking");
+        defineIoFlag(51, "collective");
+        for (std::int32_t h = 1; h <= 3; ++h)
+            defineIoHandle({h, label('h', h), -1, h == 3 ? mpiIoParadigm : posixParadigm, -1, -1});
+        defineMessageType(atomicType, 4, "atomic");
+        return true;
+    }
+
+    // Location l is in file l: the files go round-robin to the workers,
+    // not by owner.
+    bool readEvents() override
+    {
+        const std::uint32_t workers = session().workerCount();
+        const std::uint32_t rank = session().workerRank();
+        for (std::int32_t l = static_cast<std::int32_t>(rank); l < locationCount;
+             l += static_cast<std::int32_t>(workers)) {
+            for (const Call& c : m_trace.calls[static_cast<std::size_t>(l)]) {
+                UniFmtTypes::StackStateEvent event;
+                event.location = l;
+                event.time = c.time;
+                event.function = c.enter ? c.function : UniFmtTypes::StackStateEvent::leaveFunction;
+                addStackStateEvent(std::move(event));
+            }
+            for (const auto& m : m_trace.messages) {
+                if (m.origin.location == l)
+                    addMessage(m);
+            }
+            for (const auto& e : m_trace.ioEvents) {
+                if (e.location == l)
+                    addIoEvent(e);
+            }
+            exchangeDuringReading();
+        }
+        return true;
+    }
+
+private:
+    SyntheticTrace m_trace;
+};
+
+void registerTestFunctions(RpcRegistry& registry, Worker::SessionManager& manager)
+{
+    registry.registerFunction(openTraceFunction, [&manager](std::uint64_t id) {
+        Worker::Session* session = manager.getSession(id);
+        auto reader = std::make_unique<SyntheticReader>(session);
+        reader->openFiles();
+        reader->readDefinitions(true);
+        reader->finishDefinitions();
+        session->setTraceFormat(std::move(reader));
+    });
+    registry.registerFunction(loadEventsFunction, [&manager](std::uint64_t id) {
+        return manager.getSession(id)->traceFormat()->readEventsAndExchange();
+    });
+}
+
+void runTree(std::uint32_t workers, const std::function<void(RpcRegistry&)>& body)
+{
+    std::exception_ptr bossError;
+    std::vector<intercom::TreeLayer> layers{
+        {1,
+         [&](std::unique_ptr<RpcRegistry> registry) {
+             registry->registerFunction(Worker::SessionManager::setWorkerCountFunction, [](std::uint64_t) {});
+             registry->finalizeCallbacks();
+             try {
+                 body(*registry);
+             } catch (...) {
+                 bossError = std::current_exception();
+             }
+             registry->getCollective<void()>(Channel::DOWN, Priority::High, Worker::SessionManager::shutdownFunction)();
+         }},
+        {workers,
+         [](std::unique_ptr<RpcRegistry> registry) {
+             Worker::SessionManager manager(std::move(registry), 64, registerTestFunctions);
+             manager.waitForShutdown();
+         }},
+    };
+    intercom::IntercomSharedMemory(layers).run();
+    if (bossError)
+        std::rethrow_exception(bossError);
+}
+
+Ctp::BaseHierarchicTimeline::TimelineRequest window(std::uint32_t width)
+{
+    Ctp::BaseHierarchicTimeline::TimelineRequest w;
+    w.startTime = 0.0;
+    w.stopTime = 100.0;
+    w.timelineWidth = width;
+    w.locationGroups = {
+        {10, CompressedSet<int>::fromValues({0, 1, 2, 3})},
+        {11, CompressedSet<int>::fromValues({4, 5, 6, 7})},
+        {13, CompressedSet<int>::fromValues({3})},
+        {15, serialization::fullSet<int>()},
+    };
+    return w;
+}
+
+// What the boss answers for one split, in a canonical row order.
+struct Answers
+{
+    Ctp::StateTimeline::ServerReply state;
+    Stp::IoTimeline::WorkerReply io;
+    Stp::MessageTimeline::WorkerReply messages;
+    std::int32_t hostileErrorType = -1;
+};
+
+Answers answersOf(std::uint32_t workers)
+{
+    Answers answers;
+    runTree(workers, [&](RpcRegistry& boss) {
+        const std::uint64_t id = 7;
+        boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
+                                                Worker::SessionManager::openSessionFunction)(id);
+        boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low, openTraceFunction)(id);
+        boss.getCollective<bool(std::uint64_t)>(Channel::DOWN, Priority::Low, loadEventsFunction,
+                                                [](bool a, bool b, unsigned) { return a && b; })(id);
+
+        Ctp::StateTimeline::ClientRequest stateRequest;
+        stateRequest.timeline = window(50);
+        auto state = boss.getCollective<Stp::StateTimeline::WorkerReply(std::uint64_t,
+                                                                        Ctp::StateTimeline::ClientRequest)>(
+            Channel::DOWN, Priority::Low, Worker::getStateTimelineFunction,
+            [](Stp::StateTimeline::WorkerReply all, Stp::StateTimeline::WorkerReply next, unsigned) {
+                Stp::StateTimeline::merge(all, next);
+                return all;
+            })(id, stateRequest);
+        answers.state = Stp::StateTimeline::toServerReply(state, stateRequest);
+
+        Ctp::IoTimeline::ClientRequest ioRequest;
+        ioRequest.timeline = window(100);
+        ioRequest.segmentCount = 8;
+        ioRequest.includeCallLevel = true;
+        answers.io = boss.getCollective<Stp::IoTimeline::WorkerReply(std::uint64_t, Ctp::IoTimeline::ClientRequest)>(
+            Channel::DOWN, Priority::Low, Worker::getIoTimelineFunction,
+            [](Stp::IoTimeline::WorkerReply all, Stp::IoTimeline::WorkerReply next, unsigned) {
+                all.merge(next);
+                return all;
+            })(id, ioRequest);
+        for (auto& [group, row] : answers.io.timelines) {
+            row.finalize(ioRequest);
+            std::sort(row.events.begin(), row.events.end(), [](const auto& a, const auto& b) {
+                return std::tie(a.startTime, a.location, a.paradigm, a.eventIndex)
+                       < std::tie(b.startTime, b.location, b.paradigm, b.eventIndex);
+            });
+        }
+
+        Ctp::MessageTimeline::ClientRequest messageRequest;
+        messageRequest.timeline = window(200);
+        messageRequest.segmentCount = 16;
+        messageRequest.includeCallLevel = true;
+        answers.messages
+            = boss.getCollective<Stp::MessageTimeline::WorkerReply(std::uint64_t, Ctp::MessageTimeline::ClientRequest)>(
+                Channel::DOWN, Priority::Low, Worker::getMessageTimelineFunction,
+                [](Stp::MessageTimeline::WorkerReply all, Stp::MessageTimeline::WorkerReply next, unsigned) {
+                    all.merge(next);
+                    return all;
+                })(id, messageRequest);
+        answers.messages.toServerReply(messageRequest);
+        for (auto& [group, list] : answers.messages.timelines) {
+            std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+                return std::tie(a.origin.location, a.origin.time) < std::tie(b.origin.location, b.origin.time);
+            });
+        }
+
+        // A hostile size comes back to the boss as the worker's Ctp::Error.
+        messageRequest.segmentCount = 0xffffffffu;
+        try {
+            boss.getCollective<Stp::MessageTimeline::WorkerReply(std::uint64_t, Ctp::MessageTimeline::ClientRequest)>(
+                Channel::DOWN, Priority::Low, Worker::getMessageTimelineFunction,
+                [](Stp::MessageTimeline::WorkerReply all, Stp::MessageTimeline::WorkerReply, unsigned) {
+                    return all;
+                })(id, messageRequest);
+        } catch (const Ctp::Error& e) {
+            answers.hostileErrorType = e.type();
+        }
+        boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
+                                                Worker::SessionManager::closeTraceFunction)(id);
+    });
+    return answers;
+}
+
+TEST(GroupTimelinesRpc, EverySplitAnswersTheSame)
+{
+    const Answers one = answersOf(1);
+    ASSERT_EQ(one.state.timelines.size(), 4u);
+    EXPECT_FALSE(one.state.timelines.at(15).states.empty());
+    ASSERT_EQ(one.io.timelines.count(15), 1u);
+    std::uint64_t operations = 0;
+    for (const auto& burst : one.io.timelines.at(15).bursts)
+        operations += burst.count;
+    EXPECT_EQ(operations, SyntheticTrace().ioEvents.size());
+    ASSERT_EQ(one.messages.burstTimelines.count(15), 1u);
+    EXPECT_FALSE(one.messages.timelines.empty());
+    EXPECT_EQ(one.hostileErrorType, Ctp::Error::InvalidArgument);
+
+    for (const std::uint32_t workers : {2u, 4u}) {
+        const Answers split = answersOf(workers);
+        EXPECT_EQ(split.state, one.state) << workers << " workers";
+        EXPECT_EQ(split.io, one.io) << workers << " workers";
+        EXPECT_EQ(split.messages, one.messages) << workers << " workers";
+        EXPECT_EQ(split.hostileErrorType, Ctp::Error::InvalidArgument);
+    }
+}
+
+} // namespace
