@@ -1,0 +1,254 @@
+#include "formats/Otf2Data.h"
+
+#include "formats/Otf2CallbackSets.h"
+#include "formats/Otf2Format.h"
+
+#include "serialization/CtpError.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr std::uint64_t exactDoubleLimit = 9007199254740992ULL; // 2^53
+
+Otf2Data& dataOf(void* userData)
+{
+    return *static_cast<Otf2Data*>(userData);
+}
+
+OTF2_CallbackCode globalDefUnknown(void* userData)
+{
+    Otf2Data& data = dataOf(userData);
+    return data.definitionCallback("Unknown", [&] { return data.HandleUnknownDefinition(); });
+}
+
+OTF2_CallbackCode globalDefString(void* userData, OTF2_StringRef self, const char* string)
+{
+    Otf2Data& data = dataOf(userData);
+    return data.definitionCallback("String", [&] { return data.HandleString(self, string); });
+}
+
+OTF2_CallbackCode globalEvtUnknown(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
+                                   OTF2_AttributeList* attributeList)
+{
+    Otf2Data& data = dataOf(userData);
+    // No location test: the record cannot be used anyway.
+    data.recordLocation = location;
+    data.recordName = "Unknown";
+    if (data.hasTimeInterval && data.intervalEnd < time)
+        return OTF2_CALLBACK_INTERRUPT;
+    try {
+        data.rawTimestamp = time;
+        data.recordTime = data.convertTime(time);
+        Otf2Data::LocationS* state = data.findLocation(location);
+        Otf2Data::LocationS none;
+        return data.HandleUnknownEvent(state ? *state : none, data.recordTime, attributeList);
+    } catch (const Otf2Data::Otf2Exception&) {
+        return OTF2_CALLBACK_SUCCESS;
+    } catch (...) {
+        return data.keepException();
+    }
+}
+
+OTF2_CallbackCode globalSnapUnknown(OTF2_LocationRef location, OTF2_TimeStamp snapTime, void* userData,
+                                    OTF2_AttributeList* attributeList)
+{
+    return globalEvtUnknown(location, snapTime, userData, attributeList);
+}
+
+OTF2_CallbackCode markerUnknown(void* userData)
+{
+    Otf2Data& data = dataOf(userData);
+    return data.definitionCallback("Unknown", [&] { return data.HandleUnknownMarker(); });
+}
+
+} // namespace
+
+void registerFrameCallbacks(Otf2CallbackSets& sets)
+{
+    OTF2_GlobalDefReaderCallbacks_SetUnknownCallback(sets.globalDefCallbacks, globalDefUnknown);
+    OTF2_GlobalDefReaderCallbacks_SetStringCallback(sets.globalDefCallbacks, globalDefString);
+    OTF2_GlobalEvtReaderCallbacks_SetUnknownCallback(sets.globalEvtCallbacks, globalEvtUnknown);
+    OTF2_GlobalSnapReaderCallbacks_SetUnknownCallback(sets.globalSnapCallbacks, globalSnapUnknown);
+    OTF2_MarkerReaderCallbacks_SetUnknownCallback(sets.markerCallbacks, markerUnknown);
+}
+
+Otf2Data::Otf2Data(Otf2Format* owner)
+    : format(owner)
+    , m_callbacks(std::make_unique<Otf2CallbackSets>())
+{
+}
+
+Otf2Data::~Otf2Data()
+{
+    // Callback sets first, then the locations, then the archive (which also
+    // releases the per-location readers).
+    m_callbacks.reset();
+    locationList.clear();
+    locationStates.clear();
+    if (m_reader)
+        OTF2_Reader_Close(m_reader);
+    m_reader = nullptr;
+}
+
+void Otf2Data::flushDefinitionWarning(std::int32_t type)
+{
+    std::string text = std::move(messageStream).str();
+    messageStream = std::ostringstream();
+    format->recordGlobalWarning(type, std::move(text));
+}
+
+void Otf2Data::flushEventWarning(double time, std::int32_t type)
+{
+    std::string text = std::move(messageStream).str();
+    messageStream = std::ostringstream();
+    format->recordWarning(type, std::move(text), 1, time);
+}
+
+std::ostream& Otf2Data::eventHead()
+{
+    const double absolute = static_cast<double>(globalOffset) + recordTime;
+    const std::uint64_t tick = absolute <= 0.0 ? 0
+        : absolute >= 18446744073709551615.0   ? std::numeric_limits<std::uint64_t>::max()
+                                               : static_cast<std::uint64_t>(absolute);
+    messageStream << recordName << ": " << recordLocation << "@" << tick << ": ";
+    return messageStream;
+}
+
+std::ostream& Otf2Data::definitionHead()
+{
+    messageStream << recordName << ": ";
+    return messageStream;
+}
+
+double Otf2Data::convertTime(std::uint64_t timestamp)
+{
+    auto rawHead = [&](std::uint64_t tick) -> std::ostream& {
+        messageStream << recordName << ": " << recordLocation << "@" << tick << ": ";
+        return messageStream;
+    };
+    std::uint64_t t = timestamp;
+    if (hasClockProperties) {
+        if (timestamp < globalOffset) {
+            rawHead(timestamp) << "Timestamp below epoch. Converted to " << globalOffset;
+            flushEventWarning(0.0, UniFmt::RangeViolated);
+            return 0.0;
+        }
+        t = timestamp - globalOffset;
+        if (t > traceLength) {
+            // Saturating: offset + length can exceed 64 bits in a crafted file.
+            const std::uint64_t end = globalOffset > std::numeric_limits<std::uint64_t>::max() - traceLength
+                ? std::numeric_limits<std::uint64_t>::max()
+                : globalOffset + traceLength;
+            rawHead(timestamp) << "Timestamp above trace length. Converted to " << end;
+            flushEventWarning(static_cast<double>(t), UniFmt::RangeViolated);
+            t = traceLength;
+        }
+    }
+    if (t > exactDoubleLimit) {
+        messageStream << recordName << ": " << recordLocation << "@" << t << ": "
+                      << "The time indicates a degradation in precision if very large 64 bit integers are "
+                      << "converted to double precision floating point values (mantissa with less than 64 bit).";
+        flushEventWarning(static_cast<double>(t), UniFmt::PrecisionReduced);
+    }
+    return static_cast<double>(t);
+}
+
+OTF2_CallbackCode Otf2Data::keepException() noexcept
+{
+    if (!pendingException)
+        pendingException = std::current_exception();
+    return OTF2_CALLBACK_ERROR;
+}
+
+void Otf2Data::rethrowPendingException()
+{
+    if (!pendingException)
+        return;
+    std::exception_ptr error = std::exchange(pendingException, nullptr);
+    try {
+        std::rethrow_exception(error);
+    } catch (const Ctp::Error&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw Ctp::Error(Ctp::Error::TraceReadFailed, std::string("Reading the trace failed: ") + e.what());
+    } catch (...) {
+        throw Ctp::Error(Ctp::Error::TraceReadFailed, "Reading the trace failed.");
+    }
+}
+
+bool Otf2Data::openLocationReaders(LocationS& location)
+{
+    location.eventReader = OTF2_Reader_GetEvtReader(m_reader, location.locationRef);
+    if (!location.eventReader)
+        return false;
+    if (m_hasLocalDefinitions) {
+        OTF2_DefReader* local = OTF2_Reader_GetDefReader(m_reader, location.locationRef);
+        if (local) {
+            std::uint64_t read = 0;
+            const OTF2_ErrorCode status = OTF2_Reader_ReadAllLocalDefinitions(m_reader, local, &read);
+            OTF2_Reader_CloseDefReader(m_reader, local);
+            if (status != OTF2_SUCCESS)
+                return false;
+        }
+    }
+    return true;
+}
+
+void Otf2Data::loadProgress(double& done, double& total) const
+{
+    done = 0.0;
+    total = 0.0;
+    for (const auto& [ref, location] : locationStates) {
+        if (location->eventReader && location->expectedEvents != 0) {
+            done += static_cast<double>(location->eventsRead);
+            total += static_cast<double>(location->expectedEvents);
+        }
+    }
+    if (total == 0.0) {
+        total = 1.0;
+        done = 0.0;
+    }
+}
+
+const std::string& Otf2Data::lookupString(std::uint32_t ref)
+{
+    static const std::string empty;
+    auto it = m_strings.find(ref);
+    return it == m_strings.end() ? empty : it->second;
+}
+
+Otf2Data::LocationS* Otf2Data::findLocation(std::uint64_t ref)
+{
+    auto it = locationStates.find(ref);
+    return it == locationStates.end() ? nullptr : it->second.get();
+}
+
+OTF2_CallbackCode Otf2Data::HandleString(OTF2_StringRef ref, const char* text)
+{
+    m_strings[ref] = text ? std::string(text) : std::string();
+    if (m_maxStringId == undefinedRef || m_maxStringId < ref)
+        m_maxStringId = ref;
+    return OTF2_CALLBACK_SUCCESS;
+}
+
+OTF2_CallbackCode Otf2Data::HandleUnknownDefinition()
+{
+    definitionHead() << "Unknown definition record.";
+    flushDefinitionWarning(UniFmt::UnknownRecords);
+    return OTF2_CALLBACK_SUCCESS;
+}
+
+OTF2_CallbackCode Otf2Data::HandleUnknownEvent(LocationS&, double time, OTF2_AttributeList*)
+{
+    eventHead() << "Unknown event record.";
+    flushEventWarning(time, UniFmt::UnknownRecords);
+    return OTF2_CALLBACK_SUCCESS;
+}
+
+OTF2_CallbackCode Otf2Data::HandleUnknownMarker()
+{
+    definitionHead() << "Unknown marker record.";
+    flushDefinitionWarning(UniFmt::UnknownRecords);
+    return OTF2_CALLBACK_SUCCESS;
+}

@@ -1,0 +1,285 @@
+#include "formats/Otf2Format.h"
+
+#include "formats/Otf2CallbackSets.h"
+#include "formats/Otf2Data.h"
+
+#include "serialization/CtpError.h"
+
+#include <cmath>
+#include <filesystem>
+#include <cstdlib>
+#include <mutex>
+#include <sstream>
+#include <string_view>
+
+namespace {
+
+// The library's own error reporting stays silent: every failure reaches us
+// as a return code. The handler is process-wide, so it is installed once.
+OTF2_ErrorCode silentErrorCallback(void*, const char*, uint64_t, const char*, OTF2_ErrorCode errorCode,
+                                   const char*, va_list)
+{
+    return errorCode;
+}
+
+void installErrorCallback()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { OTF2_Error_RegisterCallback(silentErrorCallback, nullptr); });
+}
+
+// Raw ticks from a time in ticks: negative and NaN give 0, overflow saturates.
+std::uint64_t toTicks(double value)
+{
+    if (!(value > 0.0))
+        return 0;
+    if (value >= 18446744073709551616.0)
+        return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(value);
+}
+
+std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b)
+{
+    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+} // namespace
+
+bool isOtf2FileName(const std::string& name)
+{
+    static constexpr std::string_view suffix = ".otf2";
+    return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+Otf2Format::Otf2Format(std::string traceFileName, Worker::SessionInterface* session)
+    : UniFmt(std::move(traceFileName), session)
+{
+    installErrorCallback();
+    m_data = std::make_unique<Otf2Data>(this);
+}
+
+Otf2Format::~Otf2Format()
+{
+    if (m_data)
+        Otf2Format::closeEventFiles();
+    m_data.reset();
+}
+
+void Otf2Format::openFiles()
+{
+    Otf2Data& data = *m_data;
+    if (data.m_reader)
+        return;
+    // The library leaks its archive object when the anchor file is missing.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(traceFileName(), error))
+        throw Ctp::Error(Ctp::Error::TraceOpenFailed);
+    data.m_reader = OTF2_Reader_Open(traceFileName().c_str());
+    if (!data.m_reader)
+        throw Ctp::Error(Ctp::Error::TraceOpenFailed);
+    OTF2_Reader_SetSerialCollectiveCallbacks(data.m_reader);
+    OTF2_Boolean global = OTF2_TRUE;
+    OTF2_Reader_SetHint(data.m_reader, OTF2_HINT_GLOBAL_READER, &global);
+    session().setLoadStatus(1, 0.01);
+}
+
+void Otf2Format::closeEventFiles()
+{
+    Otf2Data& data = *m_data;
+    if (!data.m_globalEvtReader)
+        return;
+    OTF2_Reader_CloseGlobalEvtReader(data.m_reader, data.m_globalEvtReader);
+    data.m_globalEvtReader = nullptr;
+    OTF2_Reader_CloseEvtFiles(data.m_reader);
+}
+
+void Otf2Format::setTimeInterval(double start, double end)
+{
+    Otf2Data& data = *m_data;
+    data.hasTimeInterval = true;
+    // Saturating: a stop near 2^64 must not wrap below the start.
+    data.intervalStart = saturatingAdd(data.globalOffset, toTicks(start));
+    data.intervalEnd = saturatingAdd(data.globalOffset, toTicks(end + 0.5));
+}
+
+void Otf2Format::excludeLocations(const std::vector<std::int32_t>& locations)
+{
+    for (const std::int32_t number : locations) {
+        if (number < 0 || static_cast<std::size_t>(number) >= m_data->locationList.size())
+            continue;
+        if (ownsLocation(number))
+            m_data->locationList[static_cast<std::size_t>(number)]->skipEvents = true;
+    }
+}
+
+void Otf2Format::disableFunctionEvents()
+{
+    UniFmt::disableFunctionEvents();
+    disableStateEventCallbacks(m_data->m_callbacks->globalEvtCallbacks, m_data->m_callbacks->globalSnapCallbacks);
+}
+
+void Otf2Format::readArchiveFacts(std::uint8_t major, std::uint8_t minor, std::uint8_t bugfix)
+{
+    OTF2_Reader* reader = m_data->m_reader;
+    if (major > 2)
+        addTraceFeature(4);
+    setVersion(major, minor, bugfix);
+    char* text = nullptr;
+    if (OTF2_Reader_GetCreator(reader, &text) == OTF2_SUCCESS && text && *text)
+        setCreator(text);
+    free(text);
+    text = nullptr;
+    if (OTF2_Reader_GetMachineName(reader, &text) == OTF2_SUCCESS && text && *text)
+        addComment(std::string("Machine: ") + text);
+    free(text);
+    text = nullptr;
+    if (OTF2_Reader_GetDescription(reader, &text) == OTF2_SUCCESS && text && *text)
+        addComment(std::string("Description: ") + text);
+    free(text);
+    std::uint64_t traceId = 0;
+    if (OTF2_Reader_GetTraceId(reader, &traceId) == OTF2_SUCCESS) {
+        std::ostringstream hex;
+        hex << std::hex << traceId;
+        setTraceId(hex.str());
+        addComment("Trace ID: " + hex.str());
+    }
+    std::uint32_t snapshots = 0;
+    if (OTF2_Reader_GetNumberOfSnapshots(reader, &snapshots) == OTF2_SUCCESS && snapshots != 0)
+        addTraceFeature(0);
+}
+
+void Otf2Format::checkReading(OTF2_ErrorCode code, const char* what)
+{
+    // An exception kept by a callback is the real cause.
+    m_data->rethrowPendingException();
+    if (code != OTF2_SUCCESS && code != OTF2_ERROR_INTERRUPTED_BY_CALLBACK) {
+        std::ostringstream text;
+        text << what << " (" << OTF2_Error_GetName(code) << ")";
+        throw Ctp::Error(Ctp::Error::TraceReadFailed, text.str());
+    }
+}
+
+bool Otf2Format::readDefinitions(bool full)
+{
+    (void)full;
+    Otf2Data& data = *m_data;
+    if (!data.m_reader)
+        openFiles();
+
+    std::uint64_t locationCount = 0;
+    if (OTF2_Reader_GetNumberOfLocations(data.m_reader, &locationCount) != OTF2_SUCCESS)
+        throw Ctp::Error(Ctp::Error::TraceReadFailed, "The anchor file of the archive cannot be read.");
+    data.numberOfLocations = static_cast<std::uint32_t>(locationCount);
+    data.nextHierarchyIndex = data.numberOfLocations;
+
+    data.defineDefaultStateGroups();
+
+    std::uint8_t major = 0, minor = 0, bugfix = 0;
+    OTF2_Reader_GetVersion(data.m_reader, &major, &minor, &bugfix);
+    data.majorVersion = major;
+    if (session().isMaster())
+        readArchiveFacts(major, minor, bugfix);
+
+    OTF2_GlobalDefReader* definitions = OTF2_Reader_GetGlobalDefReader(data.m_reader);
+    if (!definitions)
+        throw Ctp::Error(Ctp::Error::TraceOpenFailed, "No global definition reader found.");
+    OTF2_Reader_RegisterGlobalDefCallbacks(data.m_reader, definitions, data.m_callbacks->globalDefCallbacks, &data);
+    std::uint64_t read = 0;
+    const OTF2_ErrorCode status = OTF2_Reader_ReadAllGlobalDefinitions(data.m_reader, definitions, &read);
+    OTF2_Reader_CloseGlobalDefReader(data.m_reader, definitions);
+    // A truncated or corrupt definitions file must fail the load, not give
+    // a trace with half its definitions.
+    checkReading(status, "The global definitions cannot be read.");
+    if (data.locationStates.size() != data.numberOfLocations)
+        throw Ctp::Error(Ctp::Error::TraceReadFailed, "The numbers of locations are inconsistent.");
+
+    // Before anything builds on the calling-context tree: an undefined
+    // parent makes its child a root.
+    data.checkCallingContextParents();
+    data.finishDefinitionTables();
+    data.m_definitionsRead = true;
+    session().setLoadStatus(1, 0.02);
+
+    // Markers are trace-wide: the master keeps them once.
+    if (session().isMaster()) {
+        if (OTF2_MarkerReader* markers = OTF2_Reader_GetMarkerReader(data.m_reader)) {
+            OTF2_Reader_RegisterMarkerCallbacks(data.m_reader, markers, data.m_callbacks->markerCallbacks, &data);
+            std::uint64_t markersRead = 0;
+            const OTF2_ErrorCode markerStatus = OTF2_Reader_ReadAllMarkers(data.m_reader, markers, &markersRead);
+            OTF2_Reader_CloseMarkerReader(data.m_reader, markers);
+            data.rethrowPendingException();
+            if (markerStatus != OTF2_SUCCESS) {
+                data.messageStream << "Markers: the marker file cannot be read ("
+                                   << OTF2_Error_GetName(markerStatus) << ")";
+                data.flushDefinitionWarning(UniFmt::PropertyIgnored);
+            }
+        }
+    }
+    session().setLoadStatus(1, 0.03);
+    return true;
+}
+
+bool Otf2Format::readEvents()
+{
+    Otf2Data& data = *m_data;
+    std::vector<Otf2Data::LocationS*> selected;
+    for (Otf2Data::LocationS* location : data.locationList) {
+        if (location->number >= 0 && !location->skipEvents && ownsLocation(location->number)) {
+            OTF2_Reader_SelectLocation(data.m_reader, location->locationRef);
+            selected.push_back(location);
+        }
+    }
+
+    const OTF2_ErrorCode defFiles = OTF2_Reader_OpenDefFiles(data.m_reader);
+    data.m_hasLocalDefinitions = defFiles == OTF2_SUCCESS;
+    if (defFiles != OTF2_SUCCESS && defFiles != OTF2_ERROR_ENOENT)
+        throw Ctp::Error(Ctp::Error::TraceOpenFailed, "OTF2_Reader_OpenDefFiles failed.");
+    if (OTF2_Reader_OpenEvtFiles(data.m_reader) != OTF2_SUCCESS) {
+        if (data.m_hasLocalDefinitions)
+            OTF2_Reader_CloseDefFiles(data.m_reader);
+        throw Ctp::Error(Ctp::Error::TraceOpenFailed, "OTF2_Reader_OpenEvtFiles failed.");
+    }
+    for (Otf2Data::LocationS* location : selected) {
+        if (!data.openLocationReaders(*location)) {
+            if (data.m_hasLocalDefinitions)
+                OTF2_Reader_CloseDefFiles(data.m_reader);
+            OTF2_Reader_CloseEvtFiles(data.m_reader);
+            std::ostringstream text;
+            text << "OpenEventReader failed for location #" << location->locationRef << ".";
+            throw Ctp::Error(Ctp::Error::TraceOpenFailed, text.str());
+        }
+    }
+    if (data.m_hasLocalDefinitions)
+        OTF2_Reader_CloseDefFiles(data.m_reader);
+    if (selected.empty()) {
+        OTF2_Reader_CloseEvtFiles(data.m_reader);
+        return false;
+    }
+
+    data.m_globalEvtReader = OTF2_Reader_GetGlobalEvtReader(data.m_reader);
+    if (!data.m_globalEvtReader) {
+        OTF2_Reader_CloseEvtFiles(data.m_reader);
+        throw Ctp::Error(Ctp::Error::TraceOpenFailed, "No global event reader found.");
+    }
+    OTF2_Reader_RegisterGlobalEvtCallbacks(data.m_reader, data.m_globalEvtReader,
+                                           data.m_callbacks->globalEvtCallbacks, &data);
+    bool ok = true;
+    for (;;) {
+        std::uint64_t read = 0;
+        const OTF2_ErrorCode status = OTF2_Reader_ReadGlobalEvents(data.m_reader, data.m_globalEvtReader, 10000, &read);
+        data.rethrowPendingException();
+        if (read == 0 || status != OTF2_SUCCESS) {
+            ok = status == OTF2_SUCCESS || status == OTF2_ERROR_INTERRUPTED_BY_CALLBACK;
+            break;
+        }
+        if (session().isAborted())
+            break;
+        exchangeDuringReading();
+        double done = 0.0, total = 0.0;
+        data.loadProgress(done, total);
+        session().setLoadStatus(1, std::min(done, total) / total * 0.93 + 0.03);
+    }
+    if (!ok)
+        throw Ctp::Error(Ctp::Error::TraceReadFailed, "Please, check the integrity of the file with otf2-print.");
+    return true;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "worker/UniFmt.h"
+
+#include <otf2/otf2.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Otf2Data;
+
+// Whether the name names an OTF2 anchor file (ends in ".otf2" after at
+// least one character).
+bool isOtf2FileName(const std::string& name);
+
+// The trace-store reader of OTF2 archives. traceFileName is the archive's
+// anchor file (.otf2). All reading state is in one Otf2Data.
+class Otf2Format : public UniFmt
+{
+public:
+    Otf2Format(std::string traceFileName, Worker::SessionInterface* session);
+    ~Otf2Format() override;
+
+    // Ctp::Error 9 (missing anchor) or 3 (not an archive) when the archive
+    // cannot be opened.
+    void openFiles() override;
+    void closeEventFiles() override;
+    // Ctp::Error 4 when the definitions cannot be read (a truncated file
+    // among them); malformed records become warnings.
+    bool readDefinitions(bool full) override;
+    // Reads the events of the locations this worker owns; Ctp::Error 4 when
+    // the event files cannot be read.
+    bool readEvents() override;
+    void setTimeInterval(double start, double end) override;
+    void excludeLocations(const std::vector<std::int32_t>& locations) override;
+    void disableFunctionEvents() override;
+
+    Otf2Data& data() { return *m_data; }
+    const Otf2Data& data() const { return *m_data; }
+
+private:
+    // Version, creator, comments and features of the archive (master only).
+    void readArchiveFacts(std::uint8_t major, std::uint8_t minor, std::uint8_t bugfix);
+    // Throws Ctp::Error 4 with what the OTF2 call and its callbacks reported.
+    void checkReading(OTF2_ErrorCode code, const char* what);
+
+    std::unique_ptr<Otf2Data> m_data;
+};

@@ -1,0 +1,428 @@
+#include "formats/Otf2CallbackSets.h"
+#include "formats/Otf2Data.h"
+#include "formats/Otf2Format.h"
+
+#include "worker/UniFmtTypes.h"
+
+namespace {
+
+using LocationS = Otf2Data::LocationS;
+using CallFrame = Otf2Data::CallFrame;
+
+Otf2Data& dataOf(void* userData)
+{
+    return *static_cast<Otf2Data*>(userData);
+}
+
+OTF2_CallbackCode globalEvtEnter(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
+                                 OTF2_AttributeList* attributeList, OTF2_RegionRef region)
+{
+    Otf2Data& data = dataOf(userData);
+    return data.eventCallback("Enter", location, time, [&](LocationS& state, double t) {
+        return data.HandleEnter(state, t, attributeList, region);
+    });
+}
+
+OTF2_CallbackCode globalEvtLeave(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
+                                 OTF2_AttributeList* attributeList, OTF2_RegionRef region)
+{
+    Otf2Data& data = dataOf(userData);
+    return data.eventCallback("Leave", location, time, [&](LocationS& state, double t) {
+        return data.HandleLeave(state, t, attributeList, region);
+    });
+}
+
+OTF2_CallbackCode globalEvtCallingContextEnter(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
+                                               OTF2_AttributeList* attributeList,
+                                               OTF2_CallingContextRef callingContext, uint32_t unwindDistance)
+{
+    Otf2Data& data = dataOf(userData);
+    return data.eventCallback("CallingContextEnter", location, time, [&](LocationS& state, double t) {
+        return data.HandleCallingContextEnter(state, t, attributeList, callingContext, unwindDistance);
+    });
+}
+
+OTF2_CallbackCode globalEvtCallingContextLeave(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
+                                               OTF2_AttributeList* attributeList,
+                                               OTF2_CallingContextRef callingContext)
+{
+    Otf2Data& data = dataOf(userData);
+    return data.eventCallback("CallingContextLeave", location, time, [&](LocationS& state, double t) {
+        return data.HandleCallingContextLeave(state, t, attributeList, callingContext);
+    });
+}
+
+OTF2_CallbackCode globalEvtCallingContextSample(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
+                                                OTF2_AttributeList* attributeList,
+                                                OTF2_CallingContextRef callingContext, uint32_t unwindDistance,
+                                                OTF2_InterruptGeneratorRef interruptGenerator)
+{
+    Otf2Data& data = dataOf(userData);
+    return data.eventCallback("CallingContextSample", location, time, [&](LocationS& state, double t) {
+        return data.HandleCallingContextSample(state, t, attributeList, callingContext, unwindDistance,
+                                               interruptGenerator);
+    });
+}
+
+OTF2_CallbackCode globalEvtMeasurementOnOff(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
+                                            OTF2_AttributeList* attributeList, OTF2_MeasurementMode mode)
+{
+    Otf2Data& data = dataOf(userData);
+    return data.eventCallback("MeasurementOnOff", location, time, [&](LocationS& state, double t) {
+        return data.HandleMeasurementOnOff(state, t, attributeList, mode);
+    });
+}
+
+OTF2_CallbackCode globalEvtBufferFlush(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
+                                       OTF2_AttributeList* attributeList, OTF2_TimeStamp stopTime)
+{
+    Otf2Data& data = dataOf(userData);
+    return data.eventCallback("BufferFlush", location, time, [&](LocationS& state, double t) {
+        return data.HandleBufferFlush(state, t, attributeList, stopTime);
+    });
+}
+
+// The location is in measurement-off mode while the off region is on top.
+bool measurementOff(const Otf2Data& data, const LocationS& location)
+{
+    return !location.callStack.empty() && data.measurementOffRegion != Otf2Data::undefinedRef
+        && location.callStack.back().region == data.measurementOffRegion;
+}
+
+std::int64_t storedNumber(std::uint64_t number)
+{
+    return number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+        ? -1
+        : static_cast<std::int64_t>(number);
+}
+
+} // namespace
+
+void registerStateEventCallbacks(OTF2_GlobalEvtReaderCallbacks* callbacks)
+{
+    OTF2_GlobalEvtReaderCallbacks_SetBufferFlushCallback(callbacks, globalEvtBufferFlush);
+    OTF2_GlobalEvtReaderCallbacks_SetMeasurementOnOffCallback(callbacks, globalEvtMeasurementOnOff);
+    OTF2_GlobalEvtReaderCallbacks_SetEnterCallback(callbacks, globalEvtEnter);
+    OTF2_GlobalEvtReaderCallbacks_SetLeaveCallback(callbacks, globalEvtLeave);
+    OTF2_GlobalEvtReaderCallbacks_SetCallingContextEnterCallback(callbacks, globalEvtCallingContextEnter);
+    OTF2_GlobalEvtReaderCallbacks_SetCallingContextLeaveCallback(callbacks, globalEvtCallingContextLeave);
+    OTF2_GlobalEvtReaderCallbacks_SetCallingContextSampleCallback(callbacks, globalEvtCallingContextSample);
+}
+
+void disableStateEventCallbacks(OTF2_GlobalEvtReaderCallbacks* events, OTF2_GlobalSnapReaderCallbacks* snapshots)
+{
+    OTF2_GlobalEvtReaderCallbacks_SetEnterCallback(events, nullptr);
+    OTF2_GlobalEvtReaderCallbacks_SetLeaveCallback(events, nullptr);
+    OTF2_GlobalEvtReaderCallbacks_SetCallingContextEnterCallback(events, nullptr);
+    OTF2_GlobalEvtReaderCallbacks_SetCallingContextLeaveCallback(events, nullptr);
+    OTF2_GlobalEvtReaderCallbacks_SetCallingContextSampleCallback(events, nullptr);
+    OTF2_GlobalSnapReaderCallbacks_SetEnterCallback(snapshots, nullptr);
+}
+
+std::int32_t Otf2Data::callingContextId(std::uint32_t ref) const
+{
+    if (ref == undefinedRef || callingContextRegions.find(ref) == callingContextRegions.end())
+        return -1;
+    if (ref > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()))
+        return -1;
+    return static_cast<std::int32_t>(ref);
+}
+
+void Otf2Data::emitPendingBufferFlush(LocationS& location)
+{
+    if (!location.interruptionPending)
+        return;
+    location.interruptionPending = false;
+    UniFmt& store = *format;
+    if (location.usesCallingContexts) {
+        const std::int32_t context = callingContextId(bufferFlushCallingContext);
+        if (context < 0)
+            return;
+        store.addTreeStateEvent({location.number, location.interruptionBegin, context,
+                                 UniFmtTypes::TreeStateEvent::enterKind, {}});
+        store.addTreeStateEvent({location.number, location.interruptionEnd, context,
+                                 UniFmtTypes::TreeStateEvent::leaveKind, {}});
+        store.addTreeStateEvent({location.number, location.interruptionEnd, location.lastCallingContext, 0, {}});
+    } else {
+        if (bufferFlushRegion == undefinedRef)
+            return;
+        store.addStackStateEvent({location.number, location.interruptionBegin,
+                                  static_cast<std::int32_t>(bufferFlushRegion), -1, {}});
+        store.addStackStateEvent({location.number, location.interruptionEnd,
+                                  UniFmtTypes::StackStateEvent::leaveFunction, -1, {}});
+    }
+}
+
+OTF2_CallbackCode Otf2Data::HandleEnter(LocationS& location, double time, OTF2_AttributeList*,
+                                        OTF2_RegionRef region)
+{
+    if (location.usesCallingContexts) {
+        eventHead() << "Legacy Enter event in sampling location";
+        flushEventWarning(recordTime, UniFmt::EventIgnored);
+        return OTF2_CALLBACK_SUCCESS;
+    }
+    if (location.interruptionPending && time != location.interruptionBegin)
+        emitPendingBufferFlush(location);
+    if (measurementOff(*this, location)) {
+        eventHead() << "Enter event while in measurement off mode";
+        flushEventWarning(recordTime, UniFmt::EventIgnored);
+        emitPendingBufferFlush(location);
+        return OTF2_CALLBACK_SUCCESS;
+    }
+    // An enter of a region no definition named cannot become a state; its
+    // leave is dropped with it so that the stack stays balanced.
+    if (definedRegions.find(region) == definedRegions.end()
+        || region > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
+        eventHead() << "Enter event with undefined region #" << region;
+        flushEventWarning(recordTime, UniFmt::EventIgnored);
+        location.callStack.push_back({time, region, CallFrame::droppedEnter, -1});
+        return OTF2_CALLBACK_SUCCESS;
+    }
+    UniFmtTypes::PropertyMap values;
+    if (location.currentTask != -1) {
+        if (taskRegions.count(region)) {
+            auto id = syntheticAttributes.find("Task ID");
+            if (id != syntheticAttributes.end())
+                values[id->second] = static_cast<double>(static_cast<std::uint64_t>(location.currentTask));
+        } else {
+            eventHead() << "Adding Task ID " << static_cast<std::uint64_t>(location.currentTask)
+                        << " to a non-OmpTask region #" << region << " @" << time;
+            flushEventWarning(recordTime, UniFmt::RecordOrderCorrupted);
+        }
+        location.currentTask = -1;
+    }
+    const std::uint64_t number = format->addStackStateEvent(
+        {location.number, time, static_cast<std::int32_t>(region), -1, std::move(values)});
+    location.callStack.push_back({time, region, storedNumber(number), -1});
+    trackThreadOperation(location, region, time, true);
+    if (location.interruptionPending)
+        emitPendingBufferFlush(location);
+    return OTF2_CALLBACK_SUCCESS;
+}
+
+OTF2_CallbackCode Otf2Data::HandleLeave(LocationS& location, double time, OTF2_AttributeList*,
+                                        OTF2_RegionRef region)
+{
+    if (location.usesCallingContexts) {
+        eventHead() << "Legacy Leave event in sampling location";
+        flushEventWarning(recordTime, UniFmt::EventIgnored);
+        return OTF2_CALLBACK_SUCCESS;
+    }
+    if (location.interruptionPending && time != location.interruptionBegin)
+        emitPendingBufferFlush(location);
+    if (measurementOff(*this, location)) {
+        eventHead() << "Leave event while in measurement off mode";
+        flushEventWarning(recordTime, UniFmt::EventIgnored);
+        emitPendingBufferFlush(location);
+        location.currentTask = -1;
+        return OTF2_CALLBACK_SUCCESS;
+    }
+    if (location.callStack.empty()) {
+        eventHead() << "Stack order corrupted";
+        flushEventWarning(recordTime, UniFmt::PropertyIgnored);
+    } else {
+        const CallFrame frame = location.callStack.back();
+        location.callStack.pop_back();
+        if (frame.eventNumber != CallFrame::droppedEnter)
+            format->addStackStateEvent(
+                {location.number, time, UniFmtTypes::StackStateEvent::leaveFunction, -1, {}});
+    }
+    trackThreadOperation(location, region, time, false);
+    emitPendingBufferFlush(location);
+    location.currentTask = -1;
+    return OTF2_CALLBACK_SUCCESS;
+}
+
+OTF2_CallbackCode Otf2Data::HandleCallingContextEnter(LocationS& location, double time, OTF2_AttributeList*,
+                                                      OTF2_CallingContextRef callingContext, std::uint32_t)
+{
+    location.usesCallingContexts = true;
+    location.callingContextMode = 1;
+    if (location.interruptionPending && time != location.interruptionBegin)
+        emitPendingBufferFlush(location);
+    if (measurementOff(*this, location)) {
+        eventHead() << "Enter event while in measurement off mode";
+        flushEventWarning(recordTime, UniFmt::EventIgnored);
+        emitPendingBufferFlush(location);
+        return OTF2_CALLBACK_SUCCESS;
+    }
+    // A calling context no definition named cannot enter the call tree.
+    const std::int32_t context = callingContextId(callingContext);
+    if (context < 0) {
+        eventHead() << "Enter event with undefined calling context #" << callingContext;
+        flushEventWarning(recordTime, UniFmt::EventIgnored);
+        location.callStack.push_back({time, 0, CallFrame::droppedEnter, -1});
+        return OTF2_CALLBACK_SUCCESS;
+    }
+    const std::uint32_t region = callingContextRegions[callingContext];
+    UniFmtTypes::PropertyMap values;
+    if (location.currentTask != -1) {
+        if (taskRegions.count(region)) {
+            auto id = syntheticAttributes.find("Task ID");
+            if (id != syntheticAttributes.end())
+                values[id->second] = static_cast<double>(static_cast<std::uint64_t>(location.currentTask));
+        } else {
+            eventHead() << "Adding Task ID " << static_cast<std::uint64_t>(location.currentTask)
+                        << " to a non-OmpTask region #" << region << " @" << time;
+            flushEventWarning(recordTime, UniFmt::RecordOrderCorrupted);
+        }
+        location.currentTask = -1;
+    }
+    const std::uint64_t number = format->addTreeStateEvent(
+        {location.number, time, context, UniFmtTypes::TreeStateEvent::enterKind, std::move(values)});
+    location.callStack.push_back({time, region, storedNumber(number), context});
+    location.lastCallingContext = context;
+    trackThreadOperation(location, region, time, true);
+    if (location.interruptionPending)
+        emitPendingBufferFlush(location);
+    return OTF2_CALLBACK_SUCCESS;
+}
+
+OTF2_CallbackCode Otf2Data::HandleCallingContextLeave(LocationS& location, double time, OTF2_AttributeList*,
+                                                      OTF2_CallingContextRef callingContext)
+{
+    location.usesCallingContexts = true;
+    location.callingContextMode = 1;
+    if (location.interruptionPending && time != location.interruptionBegin)
+        emitPendingBufferFlush(location);
+    if (measurementOff(*this, location)) {
+        eventHead() << "Leave event while in measurement off mode";
+        flushEventWarning(recordTime, UniFmt::EventIgnored);
+        emitPendingBufferFlush(location);
+        location.currentTask = -1;
+        return OTF2_CALLBACK_SUCCESS;
+    }
+    const std::int32_t context = callingContextId(callingContext);
+    const std::uint32_t region = context < 0 ? 0 : callingContextRegions[callingContext];
+    if (location.callStack.empty()) {
+        eventHead() << "Stack order corrupted";
+        flushEventWarning(recordTime, UniFmt::PropertyIgnored);
+    } else {
+        const CallFrame frame = location.callStack.back();
+        location.callStack.pop_back();
+        if (frame.eventNumber != CallFrame::droppedEnter) {
+            // An undefined calling context closes the frame it leaves under
+            // that frame's own context.
+            const std::int32_t leaving = context >= 0 ? context : static_cast<std::int32_t>(frame.callingContext);
+            if (leaving >= 0)
+                format->addTreeStateEvent(
+                    {location.number, time, leaving, UniFmtTypes::TreeStateEvent::leaveKind, {}});
+        }
+    }
+    if (context >= 0)
+        location.lastCallingContext = context;
+    trackThreadOperation(location, region, time, false);
+    emitPendingBufferFlush(location);
+    location.currentTask = -1;
+    return OTF2_CALLBACK_SUCCESS;
+}
+
+OTF2_CallbackCode Otf2Data::HandleCallingContextSample(LocationS& location, double time, OTF2_AttributeList*,
+                                                       OTF2_CallingContextRef callingContext, std::uint32_t,
+                                                       OTF2_InterruptGeneratorRef)
+{
+    location.usesCallingContexts = true;
+    if (callingContext == OTF2_UNDEFINED_CALLING_CONTEXT) {
+        format->addTreeStateEvent({location.number, time, -1, 0, {}});
+        location.lastCallingContext = -1;
+        return OTF2_CALLBACK_SUCCESS;
+    }
+    const std::int32_t context = callingContextId(callingContext);
+    if (context < 0) {
+        eventHead() << "Sample with undefined calling context #" << callingContext;
+        flushEventWarning(recordTime, UniFmt::EventIgnored);
+        return OTF2_CALLBACK_SUCCESS;
+    }
+    format->addTreeStateEvent({location.number, time, context, 1, {}});
+    location.lastCallingContext = context;
+    return OTF2_CALLBACK_SUCCESS;
+}
+
+OTF2_CallbackCode Otf2Data::HandleBufferFlush(LocationS& location, double time, OTF2_AttributeList*,
+                                              OTF2_TimeStamp stopTime)
+{
+    // The stop time is converted like the record's own time, with its own
+    // warnings; the record's context is restored afterwards.
+    const double savedTime = recordTime;
+    const std::uint64_t savedRaw = rawTimestamp;
+    rawTimestamp = stopTime;
+    const double stop = convertTime(stopTime);
+    rawTimestamp = savedRaw;
+    recordTime = savedTime;
+    if (location.interruptionPending) {
+        eventHead() << "Buffer flush while still in buffer flush";
+        flushEventWarning(recordTime, UniFmt::RecordOrderCorrupted);
+        emitPendingBufferFlush(location);
+    }
+    location.interruptionBegin = time;
+    location.interruptionEnd = stop;
+    location.interruptionPending = true;
+    return OTF2_CALLBACK_SUCCESS;
+}
+
+OTF2_CallbackCode Otf2Data::HandleMeasurementOnOff(LocationS& location, double time, OTF2_AttributeList*,
+                                                   OTF2_MeasurementMode mode)
+{
+    if (location.interruptionPending && time != location.interruptionBegin)
+        emitPendingBufferFlush(location);
+    UniFmt& store = *format;
+    if (mode == OTF2_MEASUREMENT_OFF) {
+        if (measurementOffRegion == undefinedRef)
+            return OTF2_CALLBACK_SUCCESS;
+        if (location.usesCallingContexts) {
+            const std::int32_t context = callingContextId(measurementOffCallingContext);
+            std::int64_t number = CallFrame::droppedEnter;
+            if (context >= 0)
+                number = storedNumber(store.addTreeStateEvent(
+                    {location.number, time, context, UniFmtTypes::TreeStateEvent::enterKind, {}}));
+            location.callStack.push_back({time, measurementOffRegion, number, context});
+        } else {
+            const std::uint64_t number = store.addStackStateEvent(
+                {location.number, time, static_cast<std::int32_t>(measurementOffRegion), -1, {}});
+            location.callStack.push_back({time, measurementOffRegion, storedNumber(number), -1});
+        }
+    } else if (mode == OTF2_MEASUREMENT_ON) {
+        if (!measurementOff(*this, location)) {
+            eventHead() << "Unbalanced measurement on/off";
+            flushEventWarning(recordTime, UniFmt::EventIgnored);
+        } else {
+            const CallFrame frame = location.callStack.back();
+            location.callStack.pop_back();
+            if (frame.eventNumber != CallFrame::droppedEnter) {
+                if (location.usesCallingContexts && frame.callingContext >= 0) {
+                    const auto context = static_cast<std::int32_t>(frame.callingContext);
+                    store.addTreeStateEvent(
+                        {location.number, time, context, UniFmtTypes::TreeStateEvent::leaveKind, {}});
+                    store.addTreeStateEvent({location.number, time, location.lastCallingContext, 0, {}});
+                } else if (frame.callingContext < 0) {
+                    store.addStackStateEvent(
+                        {location.number, time, UniFmtTypes::StackStateEvent::leaveFunction, -1, {}});
+                }
+            }
+        }
+    } else {
+        eventHead() << "Invalid measurement mode " << static_cast<unsigned>(mode);
+        flushEventWarning(recordTime, UniFmt::EventIgnored);
+    }
+    if (location.interruptionPending)
+        emitPendingBufferFlush(location);
+    return OTF2_CALLBACK_SUCCESS;
+}
+
+void Otf2Data::trackThreadOperation(LocationS& location, std::uint32_t region, double time, bool enter)
+{
+    auto operation = threadOperationRegions.find(region);
+    if (operation == threadOperationRegions.end())
+        return;
+    if (location.pendingThreadTime != -1.0) {
+        messageStream << "Pending thread operation @" << time << "/#" << location.locationRef;
+        flushEventWarning(time, UniFmt::RecordOrderCorrupted);
+        location.pendingThreadTime = -1.0;
+        return;
+    }
+    if (enter) {
+        location.pendingThreadParadigm = operation->second.first;
+        location.pendingThreadRole = operation->second.second;
+        location.pendingThreadTime = time;
+    }
+}

@@ -1,0 +1,191 @@
+// An OTF2 archive loaded by a boss and 1, 2 or 4 workers in one process,
+// connected by the in-process RPC, as the server loads a trace: every
+// worker opens the archive, reads all definitions and the events of the
+// locations it owns, and ends the reading with the exchange.
+
+#include "formats/Otf2Format.h"
+
+#include "rpc/IntercomSharedMemory.h"
+#include "rpc/RpcRegistry.h"
+#include "worker/SessionManager.h"
+#include "worker/WorkerSession.h"
+
+#include "support/Otf2ArchiveWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using intercom::Channel;
+using intercom::Priority;
+using intercom::RpcRegistry;
+
+constexpr const char* openFunction = "test::openOtf2";
+constexpr const char* loadFunction = "test::loadOtf2";
+constexpr const char* reportFunction = "test::reportOtf2";
+
+// The stored states of one location: "enter <function>@<time>" or
+// "leave@<time>" in order.
+struct LocationStates
+{
+    std::string name;
+    std::uint32_t owner = 0;
+    std::vector<std::string> events;
+
+    template<typename Self, typename Fields>
+    static void fields(Self& self, Fields& f)
+    {
+        f(self.name)(self.owner)(self.events);
+    }
+    ORVANE_ARRAY_HOOKS
+};
+
+using Report = std::vector<LocationStates>;
+
+Report report(Worker::Session& session)
+{
+    Report result;
+    LocationTable& table = session.locationTable();
+    for (const std::int32_t id : table.ids()) {
+        LocationStates states;
+        states.name = table.entry(table.indexOf(id)).name;
+        states.owner = session.workerRank();
+        if (const auto* location = session.stackDatabase().stackLocation(id)) {
+            for (const auto& event : location->events()) {
+                if (!event.isEnter()) {
+                    states.events.push_back("leave@" + std::to_string(event.time));
+                    continue;
+                }
+                if (event.index() == session.definitions().noStateFunction())
+                    continue;
+                const std::int32_t fid = session.definitions().functionId(static_cast<std::uint32_t>(event.index()));
+                states.events.push_back("enter " + session.definitions().function(fid).name + "@"
+                                        + std::to_string(event.time));
+            }
+        }
+        result.push_back(std::move(states));
+    }
+    return result;
+}
+
+void registerFunctions(RpcRegistry& registry, Worker::SessionManager& manager)
+{
+    registry.registerFunction(openFunction, [&manager](std::uint64_t id, std::string anchor) {
+        Worker::Session* session = manager.getSession(id);
+        auto reader = std::make_unique<Otf2Format>(anchor, session);
+        reader->openFiles();
+        reader->readDefinitions(true);
+        session->setTraceFormat(std::move(reader));
+    });
+    registry.registerFunction(loadFunction, [&manager](std::uint64_t id) {
+        return manager.getSession(id)->traceFormat()->readEventsAndExchange();
+    });
+    registry.registerFunction(reportFunction, [&manager](std::uint64_t id) { return report(*manager.getSession(id)); });
+}
+
+Report loadInTree(std::uint32_t workers, const std::string& anchor)
+{
+    Report all;
+    std::exception_ptr bossError;
+    const std::uint64_t id = 5;
+    std::vector<intercom::TreeLayer> layers{
+        {1,
+         [&](std::unique_ptr<RpcRegistry> registry) {
+             registry->registerFunction(Worker::SessionManager::setWorkerCountFunction, [](std::uint64_t) {});
+             registry->finalizeCallbacks();
+             try {
+                 registry->getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
+                                                              Worker::SessionManager::openSessionFunction)(id);
+                 registry->getCollective<void(std::uint64_t, std::string)>(Channel::DOWN, Priority::Low,
+                                                                           openFunction)(id, anchor);
+                 auto load = registry->getCollective<bool(std::uint64_t)>(
+                     Channel::DOWN, Priority::Low, loadFunction, [](bool a, bool b, unsigned) { return a || b; });
+                 EXPECT_TRUE(load(id));
+                 all = registry->getCollective<Report(std::uint64_t)>(Channel::DOWN, Priority::Low, reportFunction,
+                                                                      [](Report a, Report b, unsigned) {
+                                                                          a.insert(a.end(), b.begin(), b.end());
+                                                                          return a;
+                                                                      })(id);
+                 registry->getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
+                                                              Worker::SessionManager::closeTraceFunction)(id);
+             } catch (...) {
+                 bossError = std::current_exception();
+             }
+             registry->getCollective<void()>(Channel::DOWN, Priority::High,
+                                             Worker::SessionManager::shutdownFunction)();
+         }},
+        {workers,
+         [](std::unique_ptr<RpcRegistry> registry) {
+             Worker::SessionManager manager(std::move(registry), 64, registerFunctions);
+             manager.waitForShutdown();
+         }},
+    };
+    intercom::IntercomSharedMemory(layers).run();
+    if (bossError)
+        std::rethrow_exception(bossError);
+    return all;
+}
+
+class Otf2SessionTest : public testing::TestWithParam<std::uint32_t>
+{
+};
+
+TEST_P(Otf2SessionTest, EveryWorkerStoresTheStatesOfTheLocationsItDefines)
+{
+    const fs::path dir = fs::temp_directory_path() / ("orvane-otf2-session-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    otf2test::Otf2ArchiveWriter w;
+    w.region({.id = 1, .name = "main"});
+    w.region({.id = 2, .name = "work"});
+    for (std::uint32_t k = 0; k < 4; ++k) {
+        w.locationGroup({.id = k, .name = "MPI Rank " + std::to_string(k)});
+        for (std::uint64_t t = 0; t < 3; ++t) {
+            const std::uint64_t location = std::uint64_t{k} << 32 | t;
+            w.location({.id = location, .name = "P" + std::to_string(k) + "T" + std::to_string(t), .group = k});
+            const std::uint64_t base = 100 + 10 * k + t;
+            w.enter(location, base, 1).enter(location, base + 1, 2).leave(location, base + 2, 2);
+            w.leave(location, base + 3, 1);
+        }
+    }
+    const std::string anchor = w.write(dir).string();
+
+    Report stored = loadInTree(GetParam(), anchor);
+    fs::remove_all(dir);
+
+    std::map<std::string, std::vector<std::string>> states;
+    std::map<std::string, std::uint32_t> ownerOfProcess;
+    for (const LocationStates& location : stored) {
+        EXPECT_TRUE(states.emplace(location.name, location.events).second) << location.name << " defined twice";
+        // The threads of one process share their owner.
+        const std::string process = location.name.substr(0, 2);
+        auto [entry, fresh] = ownerOfProcess.emplace(process, location.owner);
+        EXPECT_EQ(entry->second, location.owner) << location.name;
+        (void)fresh;
+    }
+    ASSERT_EQ(states.size(), 12u);
+    for (std::uint32_t k = 0; k < 4; ++k) {
+        for (std::uint32_t t = 0; t < 3; ++t) {
+            const double base = 10.0 * k + t; // the archive's first timestamp is time 0
+            const std::vector<std::string> expected = {
+                "enter main@" + std::to_string(base), "enter work@" + std::to_string(base + 1),
+                "leave@" + std::to_string(base + 2), "leave@" + std::to_string(base + 3)};
+            EXPECT_EQ(states["P" + std::to_string(k) + "T" + std::to_string(t)], expected);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, Otf2SessionTest, testing::Values(1u, 2u, 4u));
+
+} // namespace
