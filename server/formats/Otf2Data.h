@@ -10,7 +10,9 @@
 #include <exception>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -21,6 +23,10 @@
 class Otf2Format;
 class UniFmt;
 class Otf2CallbackSets;
+
+// (device, context) of a GPU location named in the CUDA scheme, the first
+// "CUDA[<device>:<context>]" anywhere in the name; empty otherwise.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> parseCudaLocationName(const std::string& name);
 
 // Everything the reading of one OTF2 archive needs. The owning Otf2Format
 // creates one; it is the user data of every OTF2 callback. Callbacks are
@@ -148,6 +154,34 @@ public:
     // A location's name as shown: a default for unnamed locations, numbered
     // within the process, and ":rank" when names repeat across processes.
     std::string locationDisplayName(const LocationS& location) const;
+    // The first location of the location's process (for an accelerator of a
+    // newer archive: of the process that created its group); -1 for none.
+    std::int32_t locationParent(const LocationS& location);
+
+    // --- Accelerator locations (Otf2DefGpuLocations.cpp) -----------------------
+    // Where a GPU location runs: its context, its device and the host (the
+    // nearest shared-memory node) that holds the device.
+    struct GpuLocationKeys
+    {
+        std::int32_t contextKey = -1;
+        std::int32_t deviceKey = -1;
+        std::int32_t hostNode = -1;
+        friend bool operator==(const GpuLocationKeys&, const GpuLocationKeys&) = default;
+    };
+    // Empty for a location that is no GPU location or cannot be placed (the
+    // latter reported as a trace-wide warning).
+    std::optional<GpuLocationKeys> resolveGpuLocation(const LocationS& location);
+    // Resolves every GPU location, in number order, into the tables below;
+    // alike on every worker.
+    void resolveGpuLocations();
+    // Location number to (deviceKey, hostNode).
+    std::unordered_map<std::int32_t, std::pair<std::int32_t, std::int32_t>> gpuLocationKeys;
+    // Location number to contextKey.
+    std::unordered_map<std::int32_t, std::int32_t> gpuContexts;
+    // (deviceKey, hostNode) to the first location number of that device.
+    std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> gpuStreams;
+    // Location number of a GPU location to the first location of its device.
+    std::unordered_map<std::int32_t, std::int32_t> gpuStreamRepresentatives;
 
     // --- Lookups ----------------------------------------------------------------
     // The text of a string reference; "" (with a warning) when undefined.
@@ -182,6 +216,41 @@ public:
     void trackThreadOperation(LocationS& location, std::uint32_t region, double time, bool enter);
     // The trace-store calling context of an OTF2 one; -1 when undefined.
     std::int32_t callingContextId(std::uint32_t ref) const;
+
+    // --- Event attributes (Otf2EventAttributes.cpp) ---------------------------
+    // Empties the event's attribute list into values; the source code
+    // location and call-site attributes go to *sourceCodeLocation instead
+    // (when given), which keeps its value when the event names none.
+    void readEventAttributes(OTF2_AttributeList* attributes, std::unordered_map<std::int32_t, double>& values,
+                             std::int32_t* sourceCodeLocation = nullptr);
+    // One value as the trace store keeps it (references resolved); false,
+    // with a trace-wide warning and 0.0, for a reference naming nothing.
+    bool convertAttributeValue(OTF2_Type type, const OTF2_AttributeValue& value, double& result);
+
+    // --- I/O name tables (Otf2IoNameTables.cpp) -------------------------------
+    // The reader's own I/O operation kinds and flags, before the archive's
+    // definitions.
+    void defineIoNames();
+    std::int32_t defineIoOperationKind(const std::string& name, bool isMeta);
+    void defineIoOperationModes();
+    void defineIoFlags();
+    std::int32_t defineNextIoFlag(const std::string& name);
+    // Appends the flag ids of the set bits the tables know, lowest first.
+    void appendIoFlagIds(std::vector<std::int32_t>& out, std::uint32_t operationFlags, std::uint32_t statusFlags,
+                         std::uint32_t creationFlags) const;
+    std::unordered_map<std::string, std::int32_t> m_ioOperationIds;
+    std::unordered_map<std::uint8_t, std::int32_t> m_ioOperationModeIds;
+    std::uint32_t m_ioFlagCount = 0;
+    std::unordered_map<std::uint32_t, std::int32_t> m_ioOperationFlagIds;
+    std::unordered_map<std::uint32_t, std::int32_t> m_ioStatusFlagIds;
+    std::unordered_map<std::uint32_t, std::int32_t> m_ioCreationFlagIds;
+    std::unordered_map<std::uint8_t, std::int32_t> m_ioAccessModeIds;
+    std::int32_t m_sharedLockFlagId = -1;
+
+    // After the definitions: counter assignments and I/O file properties
+    // reach the trace store (Otf2IoNameTables.cpp).
+    void defineCounterAssignments();
+    void defineIoFileProperties();
 
     // --- Reader state and handles -------------------------------------------
     Otf2Format* format;

@@ -18,6 +18,31 @@ std::string hexText(unsigned value)
 
 constexpr std::int32_t definitionSource = 2;
 
+// Stores a property of a system tree node or location group on its node of
+// the hierarchy; properties of a type or value it cannot hold are warned
+// about and dropped.
+void storeHierarchyProperty(Otf2Data& data, std::int32_t index, std::uint32_t name, std::uint8_t type,
+                            OTF2_AttributeValue value)
+{
+    const std::string& nameText = data.stringText(name);
+    std::int32_t kind = 0;
+    if (!toAttributeValueType(type, kind)) {
+        data.definitionHead() << "Ignoring system tree node property " << nameText << " of unhandled type: "
+                              << hexText(type);
+        data.flushDefinitionWarning(4);
+        return;
+    }
+    const std::int32_t attribute = data.ensureSyntheticAttribute(data.systemTreePropertyAttributes, nameText, kind,
+                                                                 definitionSource, "System tree node property");
+    double converted = 0.0;
+    if (!data.convertPropertyValue(type, value, converted)) {
+        data.definitionHead() << "Ignoring system tree node property " << nameText << " of invalid value";
+        data.flushDefinitionWarning(4);
+        return;
+    }
+    data.hierarchyNodes[index].properties[attribute] = converted;
+}
+
 } // namespace
 
 bool Otf2Data::convertPropertyValue(std::uint8_t type, OTF2_AttributeValue value, double& converted)
@@ -98,23 +123,7 @@ OTF2_CallbackCode Otf2Data::HandleSystemTreeNodeProperty(std::uint32_t node, std
         return OTF2_CALLBACK_SUCCESS;
     }
     const std::int32_t index = found->second.hierarchyIndex;
-    const std::string& nameText = stringText(name);
-    std::int32_t kind = 0;
-    if (!toAttributeValueType(type, kind)) {
-        definitionHead() << "Ignoring system tree node property " << nameText << " of unhandled type: "
-                         << hexText(type);
-        flushDefinitionWarning(4);
-        return OTF2_CALLBACK_SUCCESS;
-    }
-    const std::int32_t attribute = ensureSyntheticAttribute(systemTreePropertyAttributes, nameText, kind,
-                                                            definitionSource, "System tree node property");
-    double converted = 0.0;
-    if (!convertPropertyValue(type, value, converted)) {
-        definitionHead() << "Ignoring system tree node property " << nameText << " of invalid value";
-        flushDefinitionWarning(4);
-        return OTF2_CALLBACK_SUCCESS;
-    }
-    hierarchyNodes[index].properties[attribute] = converted;
+    storeHierarchyProperty(*this, index, name, type, value);
     return OTF2_CALLBACK_SUCCESS;
 }
 
@@ -127,23 +136,7 @@ OTF2_CallbackCode Otf2Data::HandleLocationGroupProperty(std::uint32_t group, std
         flushDefinitionWarning(6);
         return OTF2_CALLBACK_SUCCESS;
     }
-    const std::string& nameText = stringText(name);
-    std::int32_t kind = 0;
-    if (!toAttributeValueType(type, kind)) {
-        definitionHead() << "Ignoring system tree node property " << nameText << " of unhandled type: "
-                         << hexText(type);
-        flushDefinitionWarning(4);
-        return OTF2_CALLBACK_SUCCESS;
-    }
-    const std::int32_t attribute = ensureSyntheticAttribute(systemTreePropertyAttributes, nameText, kind,
-                                                            definitionSource, "System tree node property");
-    double converted = 0.0;
-    if (!convertPropertyValue(type, value, converted)) {
-        definitionHead() << "Ignoring system tree node property " << nameText << " of invalid value";
-        flushDefinitionWarning(4);
-        return OTF2_CALLBACK_SUCCESS;
-    }
-    hierarchyNodes[index].properties[attribute] = converted;
+    storeHierarchyProperty(*this, index, name, type, value);
     return OTF2_CALLBACK_SUCCESS;
 }
 

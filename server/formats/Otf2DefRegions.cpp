@@ -56,41 +56,15 @@ const char* roleSuffix(std::uint8_t role, std::uint8_t paradigm)
     }
 }
 
-// The declaration context of a mangled function symbol ("ns::Class" of
-// "ns::Class<int>::f(int)"), with template arguments dropped; standard
-// library scopes give "std". Empty when the name is no mangled function.
+// The function group of a mangled function symbol: its declaration context
+// ("ns::Class" of "ns::Class<int>::f(int)"), "std" for the standard library.
+// Empty when the name is no mangled function.
 std::string demangledScope(const std::string& name)
 {
-    if (name.size() < 3 || name.compare(0, 2, "_Z") != 0)
+    // A NUL inside would let the group come from only the front of the name.
+    if (name.find('\0') != std::string::npos)
         return {};
-    const std::string text = demangleSymbol(name.data(), name.size());
-    if (text.empty())
-        return {};
-    std::string qualified;
-    int depth = 0;
-    std::size_t end = std::string::npos;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '<') {
-            ++depth;
-        } else if (c == '>') {
-            depth = depth > 0 ? depth - 1 : 0;
-        } else if (c == '(' && depth == 0) {
-            end = i;
-            break;
-        } else if (depth == 0) {
-            qualified.push_back(c);
-        }
-    }
-    if (end == std::string::npos)
-        return {};
-    const std::size_t last = qualified.rfind("::");
-    if (last == std::string::npos || last == 0)
-        return {};
-    std::string scope = qualified.substr(0, last);
-    if (scope == "std" || scope.compare(0, 5, "std::") == 0)
-        return "std";
-    return scope;
+    return contextGroupName(name.c_str());
 }
 
 } // namespace

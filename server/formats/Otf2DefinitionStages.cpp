@@ -47,6 +47,9 @@ void Otf2Data::finishDefinitionTables()
     defineCollectiveTypes();
     defineRmaAtomicTypes();
 
+    defineCounterAssignments();
+    defineIoFileProperties();
+
     defineWorkerLocations();
 }
 
@@ -80,6 +83,36 @@ std::string Otf2Data::locationDisplayName(const LocationS& location) const
     return name;
 }
 
+std::int32_t Otf2Data::locationParent(const LocationS& location)
+{
+    auto firstMember = [&](const LocationGroupS& group) -> std::int32_t {
+        auto node = hierarchyNodes.find(group.hierarchyIndex);
+        if (node == hierarchyNodes.end() || node->second.memberLocations.empty())
+            return -1;
+        return node->second.memberLocations.front();
+    };
+    std::uint32_t groupRef = location.locationGroupRef;
+    const LocationGroupS* group = findLocationGroup(groupRef);
+    // In newer archives an accelerator hangs below the process that created
+    // its context.
+    if (group && majorVersion > 2 && location.locationType == OTF2_LOCATION_TYPE_ACCELERATOR_STREAM
+        && group->creatingGroupRef != undefinedRef) {
+        groupRef = group->creatingGroupRef;
+        group = findLocationGroup(groupRef);
+    }
+    if (!group)
+        return -1;
+    const std::int32_t first = firstMember(*group);
+    if (first != location.number)
+        return first;
+    // The first location of a process hangs below the first location of the
+    // process that created it, if any.
+    if (group->creatingGroupRef == undefinedRef)
+        return -1;
+    const LocationGroupS* creator = findLocationGroup(group->creatingGroupRef);
+    return creator ? firstMember(*creator) : -1;
+}
+
 void Otf2Data::defineWorkerLocations()
 {
     UniFmt& store = *format;
@@ -90,14 +123,18 @@ void Otf2Data::defineWorkerLocations()
         if (group >= 0)
             store.setOwnerKey(location->number, group);
     }
+    // GPU keys of every location, so that each worker knows the same first
+    // location of every device.
+    resolveGpuLocations();
     for (const LocationS* location : locationList) {
         if (!store.ownsLocation(location->number))
             continue;
         store.defineLocation(location->number, locationDisplayName(*location));
         store.setLocationType(location->number, location->locationType);
-        const std::int32_t group = locationGroupHierarchyIndex(location->locationGroupRef);
-        if (group >= 0)
-            store.setLocationParent(location->number, group);
+        store.addLocationProperties({location->number, location->properties});
+        const std::int32_t parent = locationParent(*location);
+        if (parent >= 0 && parent != location->number)
+            store.setLocationParent(location->number, parent);
     }
     store.finishDefinitions();
 }

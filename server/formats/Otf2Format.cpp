@@ -2,6 +2,7 @@
 
 #include "formats/Otf2CallbackSets.h"
 #include "formats/Otf2Data.h"
+#include "formats/Otf2FunctionGroups.h"
 
 #include "serialization/CtpError.h"
 
@@ -136,6 +137,26 @@ void Otf2Format::readArchiveFacts(std::uint8_t major, std::uint8_t minor, std::u
     if (OTF2_Reader_GetDescription(reader, &text) == OTF2_SUCCESS && text && *text)
         addComment(std::string("Description: ") + text);
     free(text);
+    OTF2_FileSubstrate substrate = OTF2_SUBSTRATE_UNDEFINED;
+    if (OTF2_Reader_GetFileSubstrate(reader, &substrate) == OTF2_SUCCESS) {
+        if (substrate == OTF2_SUBSTRATE_POSIX)
+            addComment("File Substrate: POSIX");
+        else if (substrate == OTF2_SUBSTRATE_SION)
+            addComment("File Substrate: SION");
+        else if (substrate > OTF2_SUBSTRATE_NONE)
+            addComment("File Substrate: UNKNOWN <" + std::to_string(substrate) + ">");
+    }
+    // The library marks its zlib constant deprecated; the value stays 2.
+    constexpr OTF2_Compression compressionZlib = 2;
+    OTF2_Compression compression = OTF2_COMPRESSION_UNDEFINED;
+    if (OTF2_Reader_GetCompression(reader, &compression) == OTF2_SUCCESS) {
+        if (compression == OTF2_COMPRESSION_NONE)
+            addComment("Trace Compression: NONE");
+        else if (compression == compressionZlib)
+            addComment("Trace Compression: ZLIB");
+        else if (compression > compressionZlib)
+            addComment("Trace Compression: UNKNOWN <" + std::to_string(compression) + ">");
+    }
     std::uint64_t traceId = 0;
     if (OTF2_Reader_GetTraceId(reader, &traceId) == OTF2_SUCCESS) {
         std::ostringstream hex;
@@ -143,9 +164,32 @@ void Otf2Format::readArchiveFacts(std::uint8_t major, std::uint8_t minor, std::u
         setTraceId(hex.str());
         addComment("Trace ID: " + hex.str());
     }
+    readTraceProperties(reader);
     std::uint32_t snapshots = 0;
     if (OTF2_Reader_GetNumberOfSnapshots(reader, &snapshots) == OTF2_SUCCESS && snapshots != 0)
         addTraceFeature(0);
+}
+
+void Otf2Format::readTraceProperties(OTF2_Reader* reader)
+{
+    std::uint32_t count = 0;
+    char** names = nullptr;
+    if (OTF2_Reader_GetPropertyNames(reader, &count, &names) != OTF2_SUCCESS || !names) {
+        free(names);
+        return;
+    }
+    if (count > 0)
+        addComment("Trace Properties:");
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (!names[i])
+            continue;
+        char* value = nullptr;
+        if (OTF2_Reader_GetProperty(reader, names[i], &value) == OTF2_SUCCESS && value)
+            addComment(std::string(names[i]) + ": " + value);
+        free(value);
+    }
+    // One allocation for the array and its names.
+    free(names);
 }
 
 void Otf2Format::checkReading(OTF2_ErrorCode code, const char* what)
@@ -179,6 +223,15 @@ bool Otf2Format::readDefinitions(bool full)
     data.majorVersion = major;
     if (session().isMaster())
         readArchiveFacts(major, minor, bugfix);
+
+    // The reader's own I/O kinds and flags.
+    data.defineIoNames();
+    // Before the regions are read: they are grouped as they are defined.
+    loadFunctionGroupFiles(data);
+    // The reader's attributes that come before the archive's.
+    data.ensureSyntheticAttribute("Creating process", 5, 2,
+                                  "The creator and controlling process of this accelerator context.");
+    data.ensureSyntheticAttribute("Executable", 7, 2, "Path of the executable.");
 
     OTF2_GlobalDefReader* definitions = OTF2_Reader_GetGlobalDefReader(data.m_reader);
     if (!definitions)

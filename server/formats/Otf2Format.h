@@ -43,6 +43,8 @@ public:
 private:
     // Version, creator, comments and features of the archive (master only).
     void readArchiveFacts(std::uint8_t major, std::uint8_t minor, std::uint8_t bugfix);
+    // The archive's trace properties as comments, in the library's order.
+    void readTraceProperties(OTF2_Reader* reader);
     // Throws Ctp::Error 4 with what the OTF2 call and its callbacks reported.
     void checkReading(OTF2_ErrorCode code, const char* what);
 

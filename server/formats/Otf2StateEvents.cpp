@@ -153,7 +153,7 @@ void Otf2Data::emitPendingBufferFlush(LocationS& location)
     }
 }
 
-OTF2_CallbackCode Otf2Data::HandleEnter(LocationS& location, double time, OTF2_AttributeList*,
+OTF2_CallbackCode Otf2Data::HandleEnter(LocationS& location, double time, OTF2_AttributeList* attributes,
                                         OTF2_RegionRef region)
 {
     if (location.usesCallingContexts) {
@@ -179,6 +179,8 @@ OTF2_CallbackCode Otf2Data::HandleEnter(LocationS& location, double time, OTF2_A
         return OTF2_CALLBACK_SUCCESS;
     }
     UniFmtTypes::PropertyMap values;
+    std::int32_t sourceCodeLocation = -1;
+    readEventAttributes(attributes, values, &sourceCodeLocation);
     if (location.currentTask != -1) {
         if (taskRegions.count(region)) {
             auto id = syntheticAttributes.find("Task ID");
@@ -192,7 +194,7 @@ OTF2_CallbackCode Otf2Data::HandleEnter(LocationS& location, double time, OTF2_A
         location.currentTask = -1;
     }
     const std::uint64_t number = format->addStackStateEvent(
-        {location.number, time, static_cast<std::int32_t>(region), -1, std::move(values)});
+        {location.number, time, static_cast<std::int32_t>(region), sourceCodeLocation, std::move(values)});
     location.callStack.push_back({time, region, storedNumber(number), -1});
     trackThreadOperation(location, region, time, true);
     if (location.interruptionPending)
@@ -200,7 +202,7 @@ OTF2_CallbackCode Otf2Data::HandleEnter(LocationS& location, double time, OTF2_A
     return OTF2_CALLBACK_SUCCESS;
 }
 
-OTF2_CallbackCode Otf2Data::HandleLeave(LocationS& location, double time, OTF2_AttributeList*,
+OTF2_CallbackCode Otf2Data::HandleLeave(LocationS& location, double time, OTF2_AttributeList* attributes,
                                         OTF2_RegionRef region)
 {
     if (location.usesCallingContexts) {
@@ -217,6 +219,8 @@ OTF2_CallbackCode Otf2Data::HandleLeave(LocationS& location, double time, OTF2_A
         location.currentTask = -1;
         return OTF2_CALLBACK_SUCCESS;
     }
+    UniFmtTypes::PropertyMap values;
+    readEventAttributes(attributes, values);
     if (location.callStack.empty()) {
         eventHead() << "Stack order corrupted";
         flushEventWarning(recordTime, UniFmt::PropertyIgnored);
@@ -225,7 +229,7 @@ OTF2_CallbackCode Otf2Data::HandleLeave(LocationS& location, double time, OTF2_A
         location.callStack.pop_back();
         if (frame.eventNumber != CallFrame::droppedEnter)
             format->addStackStateEvent(
-                {location.number, time, UniFmtTypes::StackStateEvent::leaveFunction, -1, {}});
+                {location.number, time, UniFmtTypes::StackStateEvent::leaveFunction, -1, std::move(values)});
     }
     trackThreadOperation(location, region, time, false);
     emitPendingBufferFlush(location);
@@ -233,7 +237,8 @@ OTF2_CallbackCode Otf2Data::HandleLeave(LocationS& location, double time, OTF2_A
     return OTF2_CALLBACK_SUCCESS;
 }
 
-OTF2_CallbackCode Otf2Data::HandleCallingContextEnter(LocationS& location, double time, OTF2_AttributeList*,
+OTF2_CallbackCode Otf2Data::HandleCallingContextEnter(LocationS& location, double time,
+                                                      OTF2_AttributeList* attributes,
                                                       OTF2_CallingContextRef callingContext, std::uint32_t)
 {
     location.usesCallingContexts = true;
@@ -256,6 +261,7 @@ OTF2_CallbackCode Otf2Data::HandleCallingContextEnter(LocationS& location, doubl
     }
     const std::uint32_t region = callingContextRegions[callingContext];
     UniFmtTypes::PropertyMap values;
+    readEventAttributes(attributes, values);
     if (location.currentTask != -1) {
         if (taskRegions.count(region)) {
             auto id = syntheticAttributes.find("Task ID");
@@ -278,7 +284,8 @@ OTF2_CallbackCode Otf2Data::HandleCallingContextEnter(LocationS& location, doubl
     return OTF2_CALLBACK_SUCCESS;
 }
 
-OTF2_CallbackCode Otf2Data::HandleCallingContextLeave(LocationS& location, double time, OTF2_AttributeList*,
+OTF2_CallbackCode Otf2Data::HandleCallingContextLeave(LocationS& location, double time,
+                                                      OTF2_AttributeList* attributes,
                                                       OTF2_CallingContextRef callingContext)
 {
     location.usesCallingContexts = true;
@@ -294,6 +301,8 @@ OTF2_CallbackCode Otf2Data::HandleCallingContextLeave(LocationS& location, doubl
     }
     const std::int32_t context = callingContextId(callingContext);
     const std::uint32_t region = context < 0 ? 0 : callingContextRegions[callingContext];
+    UniFmtTypes::PropertyMap values;
+    readEventAttributes(attributes, values);
     if (location.callStack.empty()) {
         eventHead() << "Stack order corrupted";
         flushEventWarning(recordTime, UniFmt::PropertyIgnored);
@@ -306,7 +315,7 @@ OTF2_CallbackCode Otf2Data::HandleCallingContextLeave(LocationS& location, doubl
             const std::int32_t leaving = context >= 0 ? context : static_cast<std::int32_t>(frame.callingContext);
             if (leaving >= 0)
                 format->addTreeStateEvent(
-                    {location.number, time, leaving, UniFmtTypes::TreeStateEvent::leaveKind, {}});
+                    {location.number, time, leaving, UniFmtTypes::TreeStateEvent::leaveKind, std::move(values)});
         }
     }
     if (context >= 0)
@@ -317,13 +326,16 @@ OTF2_CallbackCode Otf2Data::HandleCallingContextLeave(LocationS& location, doubl
     return OTF2_CALLBACK_SUCCESS;
 }
 
-OTF2_CallbackCode Otf2Data::HandleCallingContextSample(LocationS& location, double time, OTF2_AttributeList*,
+OTF2_CallbackCode Otf2Data::HandleCallingContextSample(LocationS& location, double time,
+                                                       OTF2_AttributeList* attributes,
                                                        OTF2_CallingContextRef callingContext, std::uint32_t,
                                                        OTF2_InterruptGeneratorRef)
 {
     location.usesCallingContexts = true;
+    UniFmtTypes::PropertyMap values;
+    readEventAttributes(attributes, values);
     if (callingContext == OTF2_UNDEFINED_CALLING_CONTEXT) {
-        format->addTreeStateEvent({location.number, time, -1, 0, {}});
+        format->addTreeStateEvent({location.number, time, -1, 0, std::move(values)});
         location.lastCallingContext = -1;
         return OTF2_CALLBACK_SUCCESS;
     }
@@ -333,7 +345,7 @@ OTF2_CallbackCode Otf2Data::HandleCallingContextSample(LocationS& location, doub
         flushEventWarning(recordTime, UniFmt::EventIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
-    format->addTreeStateEvent({location.number, time, context, 1, {}});
+    format->addTreeStateEvent({location.number, time, context, 1, std::move(values)});
     location.lastCallingContext = context;
     return OTF2_CALLBACK_SUCCESS;
 }

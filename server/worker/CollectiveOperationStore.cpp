@@ -5,9 +5,7 @@
 void CollectiveOperationStore::addOperation(const UniFmtTypes::CollectiveOperationEvent& event)
 {
     LocationOperations& location = m_locations[event.location];
-    const Descriptor descriptor{event.type,         event.communicator,       event.root,
-                                event.bytesSent,    event.bytesReceived,      event.sourceCodeLocation,
-                                event.secondaryId,  event.flags};
+    const Descriptor& descriptor = event;
 
     std::uint64_t index = 0;
     auto& recent = location.recentDescriptors;

@@ -19,19 +19,7 @@
 class CollectiveOperationStore
 {
 public:
-    struct Descriptor
-    {
-        std::int32_t type = -1;
-        std::int32_t communicator = -1;
-        std::int32_t root = -1;
-        std::uint64_t bytesSent = 0;
-        std::uint64_t bytesReceived = 0;
-        std::int32_t sourceCodeLocation = -1;
-        std::int32_t secondaryId = -1;
-        std::uint32_t flags = 0;
-
-        friend auto operator<=>(const Descriptor&, const Descriptor&) = default;
-    };
+    using Descriptor = UniFmtTypes::CollectiveDescriptor;
 
     struct Operation
     {

@@ -68,15 +68,7 @@ void IoEventStore::addEvent(const UniFmtTypes::IoEvent& event)
     // Operations on handles that were never defined land under paradigm -1.
     const IoHandleInfo& handle = m_handles.try_emplace(event.handle).first->second;
 
-    for (const auto& [attribute, value] : event.attributes) {
-        m_attributeIds.insert(attribute);
-        if (!m_definitions.hasValueType(attribute, AttributeDefinitions::collectedValueType))
-            continue;
-        if (const auto stringId = AttributeDefinitions::collectableValue(value))
-            m_stringAttributeValues[attribute].insert(*stringId);
-        else
-            ++m_invalidStringValues;
-    }
+    collectAttributes(event.attributes, m_definitions);
 
     IoEventGroup& group = m_groups[event.location];
     std::deque<IoEventRecord>& list = group.lists[handle.paradigm];

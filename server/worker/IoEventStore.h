@@ -1,6 +1,7 @@
 #pragma once
 
 #include "worker/AttributeDefinitions.h"
+#include "worker/AttributeCollector.h"
 #include "worker/EventAttributeTable.h"
 #include "worker/UniFmtTypes.h"
 
@@ -16,7 +17,7 @@
 // The I/O operations of the locations this worker owns, per location and
 // per I/O paradigm of the operation's handle, with the operation's flags
 // packed into a bit mask. Filled by the reading thread, read afterwards.
-class IoEventStore
+class IoEventStore : public AttributeCollector
 {
 public:
     struct IoHandleInfo
@@ -84,20 +85,9 @@ public:
     // In order of definition: the flag at index b (< 32) stands for bit b.
     const std::vector<IoFlag>& flags() const { return m_flags; }
 
-    std::unordered_set<std::int32_t>& attributeIds() { return m_attributeIds; }
-    const std::unordered_set<std::int32_t>& attributeIds() const { return m_attributeIds; }
-    std::unordered_map<std::int32_t, std::unordered_set<std::int32_t>>& stringAttributeValues()
-    {
-        return m_stringAttributeValues;
-    }
-    const std::unordered_map<std::int32_t, std::unordered_set<std::int32_t>>& stringAttributeValues() const
-    {
-        return m_stringAttributeValues;
-    }
     // One per stored operation.
     std::uint64_t eventCount() const { return m_eventCount; }
     const std::optional<std::pair<double, double>>& timeRange() const { return m_timeRange; }
-    std::uint64_t invalidStringValues() const { return m_invalidStringValues; }
     std::uint64_t unpackedFlags() const { return m_unpackedFlags; }
 
 private:
@@ -109,9 +99,6 @@ private:
     std::vector<IoFlag> m_flags;
     // Flags defined after the mask was full.
     std::unordered_set<std::int32_t> m_flagsWithoutBit;
-    std::unordered_set<std::int32_t> m_attributeIds;
-    std::unordered_map<std::int32_t, std::unordered_set<std::int32_t>> m_stringAttributeValues;
     std::optional<std::pair<double, double>> m_timeRange;
-    std::uint64_t m_invalidStringValues = 0;
     std::uint64_t m_unpackedFlags = 0;
 };

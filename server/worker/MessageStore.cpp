@@ -54,15 +54,7 @@ void MessageStore::addMessage(const UniFmtTypes::MessageData& message)
     location.events.push_back(event);
 
     if (!message.attributes.empty()) {
-        for (const auto& [attribute, value] : message.attributes) {
-            m_attributeIds.insert(attribute);
-            if (!m_definitions.hasValueType(attribute, AttributeDefinitions::collectedValueType))
-                continue;
-            if (const auto stringId = AttributeDefinitions::collectableValue(value))
-                m_stringAttributeValues[attribute].insert(*stringId);
-            else
-                ++m_invalidStringValues;
-        }
+        collectAttributes(message.attributes, m_definitions);
         location.eventAttributes.add(location.events.size() - 1, message.attributes);
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "worker/AttributeDefinitions.h"
+#include "worker/AttributeCollector.h"
 #include "worker/EventAttributeTable.h"
 #include "worker/UniFmtTypes.h"
 
@@ -18,7 +19,7 @@
 // receiver and a record id) and a table of the distinct descriptions they
 // share; a small most-recently-used cache finds the description of runs of
 // like messages at once. Filled by the reading thread, read afterwards.
-class MessageStore
+class MessageStore : public AttributeCollector
 {
 public:
     // Everything of a message but its times and receiver. Of the two sizes
@@ -73,24 +74,10 @@ public:
 
     const std::set<std::int32_t>& tags() const { return m_tags; }
     const std::set<std::int32_t>& communicators() const { return m_communicators; }
-    std::unordered_set<std::int32_t>& attributeIds() { return m_attributeIds; }
-    const std::unordered_set<std::int32_t>& attributeIds() const { return m_attributeIds; }
-    // For string-typed attributes, the string ids their values named.
-    std::unordered_map<std::int32_t, std::unordered_set<std::int32_t>>& stringAttributeValues()
-    {
-        return m_stringAttributeValues;
-    }
-    const std::unordered_map<std::int32_t, std::unordered_set<std::int32_t>>& stringAttributeValues() const
-    {
-        return m_stringAttributeValues;
-    }
     // Two per message: its send and its receive.
     std::uint64_t eventCount() const { return m_eventCount; }
     std::uint64_t messageCount() const { return m_eventCount / 2; }
     const std::optional<std::pair<double, double>>& timeRange() const { return m_timeRange; }
-    // String-typed attribute values that were no 32-bit string id (not a
-    // number, or out of range): the message is kept, the value not collected.
-    std::uint64_t invalidStringValues() const { return m_invalidStringValues; }
 
 private:
     std::uint32_t recordIdOf(LocationMessages& location, const MessageRecord& record);
@@ -99,9 +86,6 @@ private:
     std::unordered_map<std::int32_t, LocationMessages> m_locations;
     std::set<std::int32_t> m_tags;
     std::set<std::int32_t> m_communicators;
-    std::unordered_set<std::int32_t> m_attributeIds;
-    std::unordered_map<std::int32_t, std::unordered_set<std::int32_t>> m_stringAttributeValues;
     std::uint64_t m_eventCount = 0;
     std::optional<std::pair<double, double>> m_timeRange;
-    std::uint64_t m_invalidStringValues = 0;
 };

@@ -42,44 +42,9 @@ std::uint64_t TdbStateStack::StateBuffer::indexAt(double time) const
 // ---- SingleLocation ------------------------------------------------------
 
 TdbStateStack::SingleLocation::SingleLocation(std::uint32_t noStateFunction)
-    : m_skipFlags{0}
+    : BufferedLocation(Event::enter(0.0, noStateFunction))
+    , m_skipFlags{0}
 {
-    m_events.push_back(Event::enter(0.0, noStateFunction));
-}
-
-bool TdbStateStack::SingleLocation::hasEvents() const
-{
-    return m_events.size() > 1;
-}
-
-double TdbStateStack::SingleLocation::firstEventTime() const
-{
-    return m_events.at(1).time;
-}
-
-double TdbStateStack::SingleLocation::lastEventTime() const
-{
-    return m_events.back().time;
-}
-
-std::uint64_t TdbStateStack::SingleLocation::eventCount() const
-{
-    return m_events.size();
-}
-
-const TdbState::EventsInterface& TdbStateStack::SingleLocation::eventsInterface() const
-{
-    return m_events;
-}
-
-const TdbStateStack::StateBuffer& TdbStateStack::SingleLocation::events() const
-{
-    return m_events;
-}
-
-TdbStateStack::StateBuffer& TdbStateStack::SingleLocation::events()
-{
-    return m_events;
 }
 
 std::vector<std::uint8_t>& TdbStateStack::SingleLocation::skipFlags()

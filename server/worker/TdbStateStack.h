@@ -1,5 +1,6 @@
 #pragma once
 
+#include "worker/BufferedLocation.h"
 #include "worker/TdbState.h"
 
 #include <cstdint>
@@ -52,25 +53,16 @@ public:
         std::uint64_t indexAt(double time) const override;
     };
 
-    class SingleLocation : public TdbState::SingleLocation
+    class SingleLocation : public BufferedLocation<StateBuffer>
     {
     public:
         SingleLocation(std::uint32_t noStateFunction);
 
-        bool hasEvents() const override;
-        double firstEventTime() const override;
-        double lastEventTime() const override;
-        std::uint64_t eventCount() const override;
-        const EventsInterface& eventsInterface() const override;
-
-        const StateBuffer& events() const;
-        StateBuffer& events();
         // One flag per open enter (recorded or not): 1 when it was skipped.
         std::vector<std::uint8_t>& skipFlags();
 
     private:
         std::vector<std::uint8_t> m_skipFlags;
-        StateBuffer m_events;
     };
 
     // A condition the stack form evaluates per enter event.

@@ -49,43 +49,8 @@ std::uint64_t TdbStateTree::Events::lastAdmittedAtOrBefore(std::uint64_t i, std:
 // ---- SingleLocation ------------------------------------------------------
 
 TdbStateTree::SingleLocation::SingleLocation(std::uint32_t noStateContext)
+    : BufferedLocation(Event{0.0, noStateContext, enterKind, 0})
 {
-    m_events.push_back(Event{0.0, noStateContext, enterKind, 0});
-}
-
-bool TdbStateTree::SingleLocation::hasEvents() const
-{
-    return m_events.size() > 1;
-}
-
-double TdbStateTree::SingleLocation::firstEventTime() const
-{
-    return m_events.at(1).time;
-}
-
-double TdbStateTree::SingleLocation::lastEventTime() const
-{
-    return m_events.back().time;
-}
-
-std::uint64_t TdbStateTree::SingleLocation::eventCount() const
-{
-    return m_events.size();
-}
-
-const TdbState::EventsInterface& TdbStateTree::SingleLocation::eventsInterface() const
-{
-    return m_events;
-}
-
-const TdbStateTree::Events& TdbStateTree::SingleLocation::events() const
-{
-    return m_events;
-}
-
-TdbStateTree::Events& TdbStateTree::SingleLocation::events()
-{
-    return m_events;
 }
 
 // ---- TdbStateTree --------------------------------------------------------

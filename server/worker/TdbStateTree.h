@@ -1,5 +1,6 @@
 #pragma once
 
+#include "worker/BufferedLocation.h"
 #include "worker/TdbState.h"
 
 #include <cstdint>
@@ -40,22 +41,10 @@ public:
         std::uint64_t lastAdmittedAtOrBefore(std::uint64_t i, std::int32_t eventMode) const;
     };
 
-    class SingleLocation : public TdbState::SingleLocation
+    class SingleLocation : public BufferedLocation<Events>
     {
     public:
         SingleLocation(std::uint32_t noStateContext);
-
-        bool hasEvents() const override;
-        double firstEventTime() const override;
-        double lastEventTime() const override;
-        std::uint64_t eventCount() const override;
-        const EventsInterface& eventsInterface() const override;
-
-        const Events& events() const;
-        Events& events();
-
-    private:
-        Events m_events;
     };
 
     // A condition the tree form evaluates per calling-context node.

@@ -160,13 +160,11 @@ void UniFmt::setIoFileProperties(std::int32_t id, const UniFmtTypes::PropertyMap
 void UniFmt::defineIoFlag(std::int32_t id, std::string name)
 {
     // The I/O event store packs the flags of each operation by these bits.
-    m_session->ioEvents().defineFlag(id, name);
     m_session->ioEvents().defineFlag(id, std::move(name));
 }
 
 void UniFmt::defineIoHandle(const UniFmtTypes::IoHandleDefinition& handle)
 {
-    m_session->ioEvents().defineHandle(handle);
     m_session->ioEvents().defineHandle(handle);
 }
 

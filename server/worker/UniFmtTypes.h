@@ -8,6 +8,7 @@
 
 #include "serialization/RecordRules.h"
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -118,16 +119,10 @@ struct CounterSample
     ORVANE_ARRAY_HOOKS
 };
 
-// One participant's part of a collective operation.
-struct CollectiveOperationEvent
+// What a collective operation was, apart from who took part and when: the
+// part that many operations of a location share.
+struct CollectiveDescriptor
 {
-    static constexpr std::int64_t unnumbered = -1;
-
-    std::int32_t process = -1;
-    std::int32_t location = -1;
-    std::int64_t sequence = unnumbered;
-    double startTime = -1.0;
-    double endTime = -1.0;
     std::int32_t type = -1;
     std::int32_t communicator = -1;
     std::int32_t root = -1;
@@ -136,6 +131,20 @@ struct CollectiveOperationEvent
     std::int32_t sourceCodeLocation = -1;
     std::int32_t secondaryId = -1;
     std::uint32_t flags = 0;
+
+    friend auto operator<=>(const CollectiveDescriptor&, const CollectiveDescriptor&) = default;
+};
+
+// One participant's part of a collective operation.
+struct CollectiveOperationEvent : CollectiveDescriptor
+{
+    static constexpr std::int64_t unnumbered = -1;
+
+    std::int32_t process = -1;
+    std::int32_t location = -1;
+    std::int64_t sequence = unnumbered;
+    double startTime = -1.0;
+    double endTime = -1.0;
 
     // [process, location, [sequence, start, end],
     //  [type, communicator, root, sent, received, source, secondary, flags]]

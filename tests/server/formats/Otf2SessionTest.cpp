@@ -10,6 +10,7 @@
 #include "worker/SessionManager.h"
 #include "worker/WorkerSession.h"
 
+#include "server/worker/WorkerTreeTestSupport.h"
 #include "support/Otf2ArchiveWriter.h"
 
 #include <gtest/gtest.h>
@@ -98,43 +99,22 @@ void registerFunctions(RpcRegistry& registry, Worker::SessionManager& manager)
 Report loadInTree(std::uint32_t workers, const std::string& anchor)
 {
     Report all;
-    std::exception_ptr bossError;
     const std::uint64_t id = 5;
-    std::vector<intercom::TreeLayer> layers{
-        {1,
-         [&](std::unique_ptr<RpcRegistry> registry) {
-             registry->registerFunction(Worker::SessionManager::setWorkerCountFunction, [](std::uint64_t) {});
-             registry->finalizeCallbacks();
-             try {
-                 registry->getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
-                                                              Worker::SessionManager::openSessionFunction)(id);
-                 registry->getCollective<void(std::uint64_t, std::string)>(Channel::DOWN, Priority::Low,
-                                                                           openFunction)(id, anchor);
-                 auto load = registry->getCollective<bool(std::uint64_t)>(
-                     Channel::DOWN, Priority::Low, loadFunction, [](bool a, bool b, unsigned) { return a || b; });
-                 EXPECT_TRUE(load(id));
-                 all = registry->getCollective<Report(std::uint64_t)>(Channel::DOWN, Priority::Low, reportFunction,
-                                                                      [](Report a, Report b, unsigned) {
-                                                                          a.insert(a.end(), b.begin(), b.end());
-                                                                          return a;
-                                                                      })(id);
-                 registry->getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
-                                                              Worker::SessionManager::closeTraceFunction)(id);
-             } catch (...) {
-                 bossError = std::current_exception();
-             }
-             registry->getCollective<void()>(Channel::DOWN, Priority::High,
-                                             Worker::SessionManager::shutdownFunction)();
-         }},
-        {workers,
-         [](std::unique_ptr<RpcRegistry> registry) {
-             Worker::SessionManager manager(std::move(registry), 64, registerFunctions);
-             manager.waitForShutdown();
-         }},
-    };
-    intercom::IntercomSharedMemory(layers).run();
-    if (bossError)
-        std::rethrow_exception(bossError);
+    workertreetest::runSessionTree(workers, registerFunctions, [&](RpcRegistry& boss) {
+        boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
+                                                Worker::SessionManager::openSessionFunction)(id);
+        boss.getCollective<void(std::uint64_t, std::string)>(Channel::DOWN, Priority::Low, openFunction)(id, anchor);
+        auto load = boss.getCollective<bool(std::uint64_t)>(Channel::DOWN, Priority::Low, loadFunction,
+                                                            [](bool a, bool b, unsigned) { return a || b; });
+        EXPECT_TRUE(load(id));
+        all = boss.getCollective<Report(std::uint64_t)>(Channel::DOWN, Priority::Low, reportFunction,
+                                                        [](Report a, Report b, unsigned) {
+                                                            a.insert(a.end(), b.begin(), b.end());
+                                                            return a;
+                                                        })(id);
+        boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
+                                                Worker::SessionManager::closeTraceFunction)(id);
+    });
     return all;
 }
 

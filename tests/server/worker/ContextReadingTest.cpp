@@ -4,6 +4,7 @@
 
 #include "../rpc/RpcTestSupport.h"
 #include "TraceStoreTestSupport.h"
+#include "WorkerTreeTestSupport.h"
 
 #include "worker/SessionManager.h"
 #include "worker/TraceContextBuilder.h"
@@ -457,48 +458,36 @@ Replies readContextOnTree(std::uint32_t workers, const TraceScript& script, bool
     Replies replies;
     std::mutex mutex;
     std::vector<std::uint64_t> thumbnails;
-    rpctest::withTimeout(std::chrono::seconds(60), [&] {
-        std::vector<intercom::TreeLayer> layers{
-            {1,
-             [&](std::unique_ptr<RpcRegistry> registry) {
-                 registry->registerFunction(Worker::SessionManager::setWorkerCountFunction, [](std::uint64_t) {});
-                 registry->registerFunction(Worker::Session::setThumbnailsFunction,
-                                            [&](std::uint64_t id, Ctp::Thumbnail::Thumbnails) {
-                                                std::lock_guard lock(mutex);
-                                                thumbnails.push_back(id);
-                                            });
-                 registry->finalizeCallbacks();
-                 try {
-                     const std::uint64_t id = 9;
-                     registry->getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
-                                                                  Worker::SessionManager::openSessionFunction)(id);
-                     registry->getCollective<void(std::uint64_t, TraceScript)>(Channel::DOWN, Priority::Low,
-                                                                               openTraceFunction)(id, script);
-                     Stp::OpenTrace::ContextData request;
-                     request.loadEvents = loadEvents;
-                     auto readContext = registry->getCollective<Stp::OpenTrace::ReadContextReply(
-                         std::uint64_t, Stp::OpenTrace::ContextData)>(
-                         Channel::DOWN, Priority::Low, Worker::SessionManager::readContextFunction,
-                         [&](Stp::OpenTrace::ReadContextReply all, Stp::OpenTrace::ReadContextReply next, unsigned) {
-                             std::lock_guard lock(mutex);
-                             replies.push_back(std::move(next));
-                             return all;
-                         });
-                     readContext(id, request);
-                 } catch (...) {
-                     bossError = std::current_exception();
-                 }
-                 registry->getCollective<void()>(Channel::DOWN, Priority::High,
-                                                 Worker::SessionManager::shutdownFunction)();
-             }},
-            {workers,
-             [](std::unique_ptr<RpcRegistry> registry) {
-                 Worker::SessionManager manager(std::move(registry), 64, registerTestFunctions);
-                 manager.waitForShutdown();
-             }},
-        };
-        intercom::IntercomSharedMemory(layers).run();
-    });
+    workertreetest::BossCallbacks callbacks;
+    callbacks.thumbnails = [&](std::uint64_t id, Ctp::Thumbnail::Thumbnails) {
+        std::lock_guard lock(mutex);
+        thumbnails.push_back(id);
+    };
+    try {
+        workertreetest::runSessionTree(
+            workers, registerTestFunctions,
+            [&](RpcRegistry& boss) {
+                const std::uint64_t id = 9;
+                boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
+                                                        Worker::SessionManager::openSessionFunction)(id);
+                boss.getCollective<void(std::uint64_t, TraceScript)>(Channel::DOWN, Priority::Low,
+                                                                     openTraceFunction)(id, script);
+                Stp::OpenTrace::ContextData request;
+                request.loadEvents = loadEvents;
+                auto readContext = boss.getCollective<Stp::OpenTrace::ReadContextReply(
+                    std::uint64_t, Stp::OpenTrace::ContextData)>(
+                    Channel::DOWN, Priority::Low, Worker::SessionManager::readContextFunction,
+                    [&](Stp::OpenTrace::ReadContextReply all, Stp::OpenTrace::ReadContextReply next, unsigned) {
+                        std::lock_guard lock(mutex);
+                        replies.push_back(std::move(next));
+                        return all;
+                    });
+                readContext(id, request);
+            },
+            callbacks, std::chrono::seconds(60));
+    } catch (...) {
+        bossError = std::current_exception();
+    }
     if (thumbnailSessions)
         *thumbnailSessions = thumbnails;
     if (bossError)

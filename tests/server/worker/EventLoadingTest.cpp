@@ -8,6 +8,7 @@
 #include "worker/UniFmt.h"
 
 #include "../rpc/RpcTestSupport.h"
+#include "WorkerTreeTestSupport.h"
 
 #include "rpc/IntercomSharedMemory.h"
 #include "rpc/RpcRegistry.h"
@@ -334,28 +335,9 @@ void registerTestFunctions(RpcRegistry& registry, Worker::SessionManager& manage
 
 void runTree(std::uint32_t workers, const std::function<void(RpcRegistry&)>& body)
 {
-    std::exception_ptr bossError;
-    rpctest::runTree(
-        workers,
-        [&](std::unique_ptr<RpcRegistry> registry) {
-            registry->registerFunction(Worker::SessionManager::setWorkerCountFunction, [](std::uint64_t) {});
-            registry->registerFunction(
-                Worker::Session::setThumbnailsFunction, [](std::uint64_t, Ctp::Thumbnail::Thumbnails) {});
-            registry->finalizeCallbacks();
-            try {
-                body(*registry);
-            } catch (...) {
-                bossError = std::current_exception();
-            }
-            registry->getCollective<void()>(Channel::DOWN, Priority::High, Worker::SessionManager::shutdownFunction)();
-        },
-        [](std::unique_ptr<RpcRegistry> registry) {
-            Worker::SessionManager manager(std::move(registry), 64, registerTestFunctions);
-            manager.waitForShutdown();
-        },
-        120s);
-    if (bossError)
-        std::rethrow_exception(bossError);
+    workertreetest::BossCallbacks callbacks;
+    callbacks.thumbnails = [](std::uint64_t, Ctp::Thumbnail::Thumbnails) {};
+    workertreetest::runSessionTree(workers, registerTestFunctions, body, callbacks, 120s);
 }
 
 void open(RpcRegistry& boss, std::uint64_t id, const Script& script)

@@ -4,6 +4,7 @@
 // give the same merged timelines.
 
 #include "GroupTimelinesTestSupport.h"
+#include "WorkerTreeTestSupport.h"
 
 #include "worker/GroupTimelines.h"
 #include "worker/SessionManager.h"
@@ -107,28 +108,7 @@ void registerTestFunctions(RpcRegistry& registry, Worker::SessionManager& manage
 
 void runTree(std::uint32_t workers, const std::function<void(RpcRegistry&)>& body)
 {
-    std::exception_ptr bossError;
-    std::vector<intercom::TreeLayer> layers{
-        {1,
-         [&](std::unique_ptr<RpcRegistry> registry) {
-             registry->registerFunction(Worker::SessionManager::setWorkerCountFunction, [](std::uint64_t) {});
-             registry->finalizeCallbacks();
-             try {
-                 body(*registry);
-             } catch (...) {
-                 bossError = std::current_exception();
-             }
-             registry->getCollective<void()>(Channel::DOWN, Priority::High, Worker::SessionManager::shutdownFunction)();
-         }},
-        {workers,
-         [](std::unique_ptr<RpcRegistry> registry) {
-             Worker::SessionManager manager(std::move(registry), 64, registerTestFunctions);
-             manager.waitForShutdown();
-         }},
-    };
-    intercom::IntercomSharedMemory(layers).run();
-    if (bossError)
-        std::rethrow_exception(bossError);
+    workertreetest::runSessionTree(workers, registerTestFunctions, body);
 }
 
 Ctp::BaseHierarchicTimeline::TimelineRequest window(std::uint32_t width)

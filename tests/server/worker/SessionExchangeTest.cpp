@@ -3,6 +3,8 @@
 // of locations it does not own to their owners, and the boss checks that
 // every record arrived at its owner exactly once.
 
+#include "WorkerTreeTestSupport.h"
+
 #include "worker/SessionManager.h"
 #include "worker/UniFmt.h"
 
@@ -268,37 +270,17 @@ struct BossLog
 // the workers down afterwards, whatever body did.
 void runTree(std::uint32_t workers, BossLog& log, const std::function<void(RpcRegistry&)>& body)
 {
-    std::exception_ptr bossError;
-    std::vector<intercom::TreeLayer> layers{
-        {1,
-         [&](std::unique_ptr<RpcRegistry> registry) {
-             registry->registerFunction(Worker::SessionManager::setWorkerCountFunction, [&](std::uint64_t count) {
-                 std::lock_guard lock(log.mutex);
-                 log.announcedCounts.push_back(count);
-             });
-             registry->registerFunction(Worker::Session::setThumbnailsFunction,
-                                        [&](std::uint64_t id, Ctp::Thumbnail::Thumbnails thumbnails) {
-                                            std::lock_guard lock(log.mutex);
-                                            if (thumbnails.at(10).at(0).values.at(1) == 0.5)
-                                                log.thumbnailSessions.push_back(id);
-                                        });
-             registry->finalizeCallbacks();
-             try {
-                 body(*registry);
-             } catch (...) {
-                 bossError = std::current_exception();
-             }
-             registry->getCollective<void()>(Channel::DOWN, Priority::High, Worker::SessionManager::shutdownFunction)();
-         }},
-        {workers,
-         [](std::unique_ptr<RpcRegistry> registry) {
-             Worker::SessionManager manager(std::move(registry), 64, registerTestFunctions);
-             manager.waitForShutdown();
-         }},
+    workertreetest::BossCallbacks callbacks;
+    callbacks.workerCount = [&](std::uint64_t count) {
+        std::lock_guard lock(log.mutex);
+        log.announcedCounts.push_back(count);
     };
-    intercom::IntercomSharedMemory(layers).run();
-    if (bossError)
-        std::rethrow_exception(bossError);
+    callbacks.thumbnails = [&](std::uint64_t id, Ctp::Thumbnail::Thumbnails thumbnails) {
+        std::lock_guard lock(log.mutex);
+        if (thumbnails.at(10).at(0).values.at(1) == 0.5)
+            log.thumbnailSessions.push_back(id);
+    };
+    workertreetest::runSessionTree(workers, registerTestFunctions, body, callbacks);
 }
 
 Reports collectReports(RpcRegistry& boss, std::uint64_t id)
