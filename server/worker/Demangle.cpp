@@ -453,6 +453,15 @@ private:
                 return result;
             }
             break;
+        case Node::KDeleteExpr:
+            if (!has(DemangleOption::Scopes)) {
+                Node* result = nullptr;
+                static_cast<const itanium::DeleteExpr*>(node)->match([&](Node* operand, bool, bool isArray) {
+                    result = m_parser.make<itanium::DeleteExpr>(of(operand), false, isArray);
+                });
+                return result;
+            }
+            break;
         case Node::KSpecialSubstitution:
             return of(spelled(static_cast<const itanium::SpecialSubstitution*>(node)->SSK, false));
         case Node::KExpandedSpecialSubstitution: {

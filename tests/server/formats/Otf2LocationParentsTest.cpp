@@ -249,6 +249,31 @@ TEST(Otf2LocationParentsTest, DeviceNodeThatIsAlsoTheHostAndUnplacedStreams)
     EXPECT_EQ(parentsOf(*worker, {0, 1, 2}), (std::map<std::int32_t, std::int32_t>{{0, 0}, {1, 0}, {2, 2}}));
 }
 
+TEST(Otf2LocationParentsTest, OlderArchivesTakeTheDeviceFromTheCudaName)
+{
+    TempDir dir;
+    Otf2ArchiveWriter w;
+    w.clockProperties({.timerResolution = 1'000'000'000, .globalOffset = 0, .traceLength = 1000});
+    w.systemTreeNode({.id = 0, .name = "host", .className = "node", .domains = {SystemTreeDomain::SharedMemory}});
+    w.systemTreeNode({.id = 1, .name = "gpu", .className = "device", .parent = 0,
+                      .domains = {SystemTreeDomain::AcceleratorDevice}});
+    w.locationGroup({.id = 0, .name = "p0", .systemTreeParent = 1});
+    w.location({.id = 0, .name = "master", .group = 0});
+    w.location({.id = 1, .name = "CUDA[3:12]", .type = LocationType::AcceleratorStream, .group = 0});
+    w.location({.id = 2, .name = "stream", .type = LocationType::AcceleratorStream, .group = 0});
+    const auto worker = loadDefinitions(w.write(dir.path()), 1, 0);
+    Otf2Data& data = worker->format->data();
+    const std::int32_t host = data.systemTreeNodes.at(0).hierarchyIndex;
+    // The writer makes current archives; the older naming scheme is a
+    // matter of the version the reader saw.
+    data.majorVersion = 2;
+    EXPECT_EQ(data.resolveGpuLocation(*data.locationList.at(0)), std::nullopt);
+    EXPECT_EQ(data.resolveGpuLocation(*data.locationList.at(1)), (Otf2Data::GpuLocationKeys{12, 3, host}));
+    EXPECT_EQ(data.resolveGpuLocation(*data.locationList.at(2)), std::nullopt);
+    EXPECT_TRUE(hasWarning(worker->format->warnings(), 10,
+                           "Cannot extract GPU device ID from unknown GPU location naming scheme: stream"));
+}
+
 TEST(Otf2LocationParentsTest, CudaLocationNames)
 {
     using Pair = std::optional<std::pair<std::uint32_t, std::uint32_t>>;
