@@ -663,9 +663,6 @@ public:
     std::int32_t ensureSyntheticAttribute(std::unordered_map<std::string, std::int32_t>& family,
                                           const std::string& name, std::int32_t kind, std::int32_t source,
                                           const std::string& description);
-    // A definition property's value as the trace store keeps it; false for a
-    // reference that names nothing (reported).
-    bool convertPropertyValue(std::uint8_t type, OTF2_AttributeValue value, double& converted);
     std::unordered_map<std::string, std::int32_t> systemTreePropertyAttributes;
     std::unordered_map<std::string, std::int32_t> locationPropertyAttributes;
     std::unordered_map<std::string, std::int32_t> callingContextPropertyAttributes;

@@ -6,6 +6,7 @@
 #include "formats/Otf2NameTemplates.h"
 
 #include <array>
+#include <limits>
 #include <string>
 
 namespace {
@@ -81,10 +82,19 @@ std::int32_t Otf2Data::sourceCodeLocationId(std::uint32_t file, std::uint32_t li
         if (file + 1 > m_sourceFileBound)
             m_sourceFileBound = file + 1;
     } else {
-        // Positions met after the definitions: one id per (file, line),
-        // above those handed out while reading the definitions.
-        const std::uint32_t computed = static_cast<std::uint32_t>(m_nextSourceCodeLocationId)
-                                       + m_sourceFileBound * line + file;
+        // Positions met after the definitions (event call sites, read by each
+        // worker in its own order) get an id computed from the position
+        // alone, so every worker gives one position the same id without
+        // talking to the others. It is one id per (file, line), above those
+        // handed out while reading the definitions. A file outside the bound
+        // would share ids with other positions, and an id past the 32-bit
+        // range would wrap onto them: such positions get none.
+        if (file >= m_sourceFileBound)
+            return -1;
+        const std::int64_t computed = static_cast<std::int64_t>(m_nextSourceCodeLocationId)
+                                      + static_cast<std::int64_t>(m_sourceFileBound) * line + file;
+        if (computed > std::numeric_limits<std::int32_t>::max())
+            return -1;
         id = static_cast<std::int32_t>(computed);
     }
     traceStore().defineSourceFile(static_cast<std::int32_t>(file), stringText(file));

@@ -35,7 +35,7 @@ void storeHierarchyProperty(Otf2Data& data, std::int32_t index, std::uint32_t na
     const std::int32_t attribute = data.ensureSyntheticAttribute(data.systemTreePropertyAttributes, nameText, kind,
                                                                  definitionSource, "System tree node property");
     double converted = 0.0;
-    if (!data.convertPropertyValue(type, value, converted)) {
+    if (!data.convertAttributeValue(static_cast<OTF2_Type>(type), value, converted)) {
         data.definitionHead() << "Ignoring system tree node property " << nameText << " of invalid value";
         data.flushDefinitionWarning(4);
         return;
@@ -44,74 +44,6 @@ void storeHierarchyProperty(Otf2Data& data, std::int32_t index, std::uint32_t na
 }
 
 } // namespace
-
-bool Otf2Data::convertPropertyValue(std::uint8_t type, OTF2_AttributeValue value, double& converted)
-{
-    switch (type) {
-    case OTF2_TYPE_UINT8: converted = value.uint8; return true;
-    case OTF2_TYPE_UINT16: converted = value.uint16; return true;
-    case OTF2_TYPE_UINT32: converted = value.uint32; return true;
-    case OTF2_TYPE_UINT64: converted = static_cast<double>(value.uint64); return true;
-    case OTF2_TYPE_INT8: converted = value.int8; return true;
-    case OTF2_TYPE_INT16: converted = value.int16; return true;
-    case OTF2_TYPE_INT32: converted = value.int32; return true;
-    case OTF2_TYPE_INT64: converted = static_cast<double>(value.int64); return true;
-    case OTF2_TYPE_FLOAT: converted = value.float32; return true;
-    case OTF2_TYPE_DOUBLE: converted = value.float64; return true;
-    case OTF2_TYPE_STRING: {
-        auto text = m_strings.find(value.stringRef);
-        if (text == m_strings.end()) {
-            definitionHead() << "Undefined string #" << static_cast<std::int32_t>(value.stringRef);
-            flushDefinitionWarning(6);
-            return false;
-        }
-        if (m_definedAttributeStrings.insert(value.stringRef).second)
-            traceStore().defineAttributeString(static_cast<std::int32_t>(value.stringRef), text->second);
-        converted = value.stringRef;
-        return true;
-    }
-    case OTF2_TYPE_LOCATION: {
-        const LocationS* location = findLocation(value.locationRef);
-        if (!location) {
-            definitionHead() << "Undefined location #" << static_cast<std::int32_t>(value.locationRef);
-            flushDefinitionWarning(6);
-            return false;
-        }
-        converted = location->number;
-        return true;
-    }
-    case OTF2_TYPE_REGION:
-        if (!definedRegions.count(value.regionRef)) {
-            definitionHead() << "Undefined region #" << static_cast<std::int32_t>(value.regionRef);
-            flushDefinitionWarning(6);
-            return false;
-        }
-        converted = value.regionRef;
-        return true;
-    case OTF2_TYPE_COMM: {
-        const CommunicatorS* communicator = findCommunicator(value.commRef);
-        if (!communicator) {
-            definitionHead() << "Undefined communicator #" << static_cast<std::int32_t>(value.commRef);
-            flushDefinitionWarning(6);
-            return false;
-        }
-        converted = communicator->storeId;
-        return true;
-    }
-    case 25: { // LOCATION_GROUP
-        const std::int32_t index = locationGroupHierarchyIndex(value.uint32);
-        if (index < 0) {
-            definitionHead() << "Undefined location group #" << static_cast<std::int32_t>(value.uint32);
-            flushDefinitionWarning(6);
-            return false;
-        }
-        converted = index;
-        return true;
-    }
-    default:
-        return false;
-    }
-}
 
 OTF2_CallbackCode Otf2Data::HandleSystemTreeNodeProperty(std::uint32_t node, std::uint32_t name, std::uint8_t type,
                                                          OTF2_AttributeValue value)
@@ -165,7 +97,7 @@ OTF2_CallbackCode Otf2Data::HandleLocationProperty(std::uint64_t location, std::
     const std::int32_t attribute =
         ensureSyntheticAttribute(locationPropertyAttributes, nameText, kind, definitionSource, "Location property");
     double converted = 0.0;
-    if (!convertPropertyValue(type, value, converted)) {
+    if (!convertAttributeValue(static_cast<OTF2_Type>(type), value, converted)) {
         definitionHead() << "Ignoring location property " << nameText << " of invalid value";
         flushDefinitionWarning(4);
         return OTF2_CALLBACK_SUCCESS;
@@ -190,7 +122,7 @@ OTF2_CallbackCode Otf2Data::HandleCallingContextProperty(std::uint32_t callingCo
     const std::int32_t attribute =
         ensureSyntheticAttribute(callingContextPropertyAttributes, nameText, kind, 0, "Calling context property");
     double converted = 0.0;
-    if (!convertPropertyValue(type, value, converted)) {
+    if (!convertAttributeValue(static_cast<OTF2_Type>(type), value, converted)) {
         definitionHead() << "Ignoring calling context property " << nameText << " of invalid value";
         flushDefinitionWarning(4);
         return OTF2_CALLBACK_SUCCESS;
@@ -218,7 +150,7 @@ OTF2_CallbackCode Otf2Data::HandleIoFileProperty(std::uint32_t file, std::uint32
     const std::int32_t attribute =
         ensureSyntheticAttribute(ioFilePropertyAttributes, nameText, kind, definitionSource, "I/O file property");
     double converted = 0.0;
-    if (!convertPropertyValue(type, value, converted)) {
+    if (!convertAttributeValue(static_cast<OTF2_Type>(type), value, converted)) {
         definitionHead() << "Ignoring I/O file property " << nameText << " of invalid value";
         flushDefinitionWarning(4);
         return OTF2_CALLBACK_SUCCESS;

@@ -19,7 +19,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -448,9 +450,28 @@ INSTANTIATE_TEST_SUITE_P(
                   4, "LocationProperty: Location in location property #7 is virtual"},
         FaultCase{"PropertyWithUndefinedReference",
                   [](Otf2ArchiveWriter& w) {
-                      w.locationGroup({.id = 4, .name = "g", .properties = {{"r", uint64_t{99}, ValueType::Region}}});
+                      w.locationGroup(
+                          {.id = 4, .name = "g", .properties = {{"r", uint64_t{99}, ValueType::Location}}});
                   },
                   4, "Ignoring system tree node property r of invalid value"},
+        FaultCase{"PropertyWithUndefinedLocationNamesTheReference",
+                  [](Otf2ArchiveWriter& w) {
+                      w.locationGroup(
+                          {.id = 4, .name = "g", .properties = {{"r", uint64_t{99}, ValueType::Location}}});
+                  },
+                  4, "LocationGroupProperty: Invalid location reference in attribute value: #99"},
+        FaultCase{"PropertyWithUndefinedString",
+                  [](Otf2ArchiveWriter& w) {
+                      w.location({.id = 1, .name = "main", .group = 0,
+                                  .properties = {{"s", uint64_t{99999}, ValueType::String}}});
+                  },
+                  4, "LocationProperty: Invalid std::string reference in attribute value:99999"},
+        FaultCase{"PropertyWithUndefinedStringIsDropped",
+                  [](Otf2ArchiveWriter& w) {
+                      w.location({.id = 1, .name = "main", .group = 0,
+                                  .properties = {{"s", uint64_t{99999}, ValueType::String}}});
+                  },
+                  4, "Ignoring location property s of invalid value"},
         FaultCase{"AttributeOfGroupType",
                   [](Otf2ArchiveWriter& w) {
                       w.region({.id = 1, .name = "odd", .paradigm = static_cast<Paradigm>(3)});
@@ -458,6 +479,78 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   4, "Ignoring attribute unused of unhandled type: 0xf"}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// Region references in properties are kept as they are, as in event
+// attributes; the region need not be defined.
+TEST(Otf2DefinitionsTest, PropertyRegionReferenceIsKeptUnchecked)
+{
+    Otf2ArchiveWriter w;
+    baseArchive(w);
+    w.locationGroup({.id = 4, .name = "g", .properties = {{"r", uint64_t{99}, ValueType::Region}}});
+    const fs::path dir = freshDirectory();
+    DefinitionRead read(w.write(dir));
+    ASSERT_EQ(read.status, OTF2_SUCCESS);
+    Otf2Data& data = read.data();
+    const std::int32_t index = data.locationGroupHierarchyIndex(4);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(data.hierarchyNodes.at(index).properties.at(data.systemTreePropertyAttributes.at("r")), 99.0);
+    EXPECT_FALSE(read.warned(4, "of invalid value")) << read.allWarnings();
+    fs::remove_all(dir);
+}
+
+struct SourcePositionCase
+{
+    const char* name;
+    std::uint32_t file;
+    std::uint32_t line;
+    std::int32_t expected;
+};
+
+// Ids of source positions met after the definitions: with 5 ids handed out
+// and files 0..3 known, (3, 10) is 5 + 4 * 10 + 3.
+TEST(Otf2DefinitionsTest, SourcePositionIdsAfterTheDefinitionsAreUniqueAndInRange)
+{
+    Otf2ArchiveWriter w;
+    baseArchive(w);
+    const fs::path dir = freshDirectory();
+    DefinitionRead read(w.write(dir));
+    ASSERT_EQ(read.status, OTF2_SUCCESS);
+    Otf2Data& data = read.data();
+    data.m_nextSourceCodeLocationId = 5;
+    data.m_sourceFileBound = 4;
+
+    const std::uint32_t maxLine = std::numeric_limits<std::uint32_t>::max();
+    const std::vector<SourcePositionCase> rows{
+        {"computed", 3, 10, 48},
+        {"firstFile", 0, 1, 9},
+        {"lastRowOfThe32BitRange", 0, (std::numeric_limits<std::int32_t>::max() - 5) / 4,
+         5 + 4 * ((std::numeric_limits<std::int32_t>::max() - 5) / 4)},
+        {"lineZero", 2, 0, -1},
+        {"undefinedFile", Otf2Data::undefinedRef, 3, -1},
+        // A file at the bound would take the id of (0, 11).
+        {"fileAtTheBound", 4, 10, -1},
+        {"fileFarBeyondTheBound", 1000, 10, -1},
+        // Would wrap past the 32-bit range onto small ids.
+        {"lineBeyondTheRange", 3, maxLine, -1},
+        {"lineJustBeyondTheRange", 3, (std::numeric_limits<std::int32_t>::max() - 5) / 4 + 1, -1},
+    };
+    std::set<std::int32_t> ids;
+    for (const SourcePositionCase& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::int32_t id = data.sourceCodeLocationId(row.file, row.line);
+        EXPECT_EQ(id, row.expected);
+        // The same position always gets the same id.
+        EXPECT_EQ(data.sourceCodeLocationId(row.file, row.line), id);
+        if (id >= 0) {
+            EXPECT_GE(id, 5);
+            EXPECT_TRUE(ids.insert(id).second) << "id " << id << " given twice";
+        }
+    }
+    // Neither the counter nor the bound moves after the definitions.
+    EXPECT_EQ(data.m_nextSourceCodeLocationId, 5);
+    EXPECT_EQ(data.m_sourceFileBound, 4u);
+    fs::remove_all(dir);
+}
 
 TEST(Otf2DefinitionsTest, RedefinedGroupAndCommunicatorKeepTheOldRecordsAlive)
 {
@@ -551,11 +644,10 @@ TEST(Otf2DefinitionsTest, ParadigmsSourceLocationsAndCallingContexts)
     EXPECT_EQ(data.paradigmName(22, Otf2Data::undefinedRef), "UNKNOWN<22>");
     EXPECT_EQ(data.paradigmName(1, 123456), "");
 
-    // After the definitions, equal positions share one computed id.
-    const std::int32_t bound = static_cast<std::int32_t>(data.m_sourceFileBound);
-    const std::int32_t next = data.m_nextSourceCodeLocationId;
-    EXPECT_EQ(data.sourceCodeLocationId(0, 10), next + bound * 10);
-    EXPECT_EQ(data.sourceCodeLocationId(0, 10), next + bound * 10);
+    // No source file was met while reading the definitions, so a position
+    // met afterwards has no room in the numbering and gets no id.
+    EXPECT_EQ(data.m_sourceFileBound, 0u);
+    EXPECT_EQ(data.sourceCodeLocationId(0, 10), -1);
     EXPECT_EQ(data.sourceCodeLocationId(0, 0), -1);
     EXPECT_EQ(data.sourceCodeLocationId(Otf2Data::undefinedRef, 3), -1);
     fs::remove_all(dir);
