@@ -19,7 +19,7 @@ constexpr std::uint32_t layerColourBase = 30000000u;
 void validateTreeSpecification(const std::vector<TreeLayer>& layers)
 {
     if (layers.empty())
-        throw std::logic_error("The provided tree specification contains no layers.");
+        throw std::logic_error("The provided tree layout contains no layers.");
     for (const TreeLayer& layer : layers) {
         if (layer.size == 0)
             throw std::logic_error("The size of every layer must be greater than 0.");

@@ -147,7 +147,7 @@ void FunctionGroupingParser::parse(std::istream& input)
 
     auto fail = [&]() {
         errorMessage = "Could not parse line " + std::to_string(lineNumber) + " ('" + raw
-                       + "') of the function group specification.";
+                       + "') of the function group definitions.";
         groups.clear();
     };
     auto caseMode = [](std::string_view value, CaseMode& mode) {
@@ -166,7 +166,7 @@ void FunctionGroupingParser::parse(std::istream& input)
             break;
         ++lineNumber;
         if (read == ReadResult::TooLong) {
-            errorMessage = "Line " + std::to_string(lineNumber) + " of the function group specification is longer than "
+            errorMessage = "Line " + std::to_string(lineNumber) + " of the function group definitions is longer than "
                            + std::to_string(maxLineLength) + " bytes.";
             groups.clear();
             return;

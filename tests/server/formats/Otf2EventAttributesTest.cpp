@@ -9,6 +9,8 @@
 
 #include "support/Otf2ArchiveWriter.h"
 
+#include "Otf2LoadTestSupport.h"
+
 #include "../worker/TraceStoreTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -32,59 +34,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace otf2test;
-
-class TempDir
-{
-public:
-    TempDir()
-    {
-        static std::atomic<int> counter{0};
-        m_path = fs::temp_directory_path()
-                 / ("orvane-otf2attrs-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(m_path);
-    }
-    ~TempDir() { fs::remove_all(m_path); }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
-// One worker (the master) with its definitions read.
-struct Loaded
-{
-    tracestoretest::Shipments shipments;
-    std::unique_ptr<Worker::Session> session;
-    std::unique_ptr<Otf2Format> format;
-
-    const Worker::WorkerDefinitionTables& tables() const { return session->definitionTables(); }
-    Otf2Data& data() { return format->data(); }
-};
-
-std::unique_ptr<Loaded> loadDefinitions(const fs::path& anchor)
-{
-    auto loaded = std::make_unique<Loaded>();
-    loaded->session = tracestoretest::recordingSession(1, 0, loaded->shipments);
-    loaded->format = std::make_unique<Otf2Format>(anchor.string(), loaded->session.get());
-    loaded->format->openFiles();
-    loaded->format->readDefinitions(true);
-    return loaded;
-}
-
-bool hasWarning(const WarningTable& table, std::int32_t type, const std::string& part)
-{
-    auto texts = table.find(type);
-    if (texts == table.end())
-        return false;
-    for (const auto& [text, entry] : texts->second) {
-        if (text.find(part) != std::string::npos)
-            return true;
-        for (const WarningDetail& detail : entry.details)
-            if (detail.description.find(part) != std::string::npos)
-                return true;
-    }
-    return false;
-}
+using namespace otf2loadtest;
+using Loaded = LoadedWorker;
 
 std::string describe(const WarningTable& table)
 {

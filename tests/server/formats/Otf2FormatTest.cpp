@@ -11,6 +11,8 @@
 #include "worker/WorkerSession.h"
 
 #include "support/Otf2ArchiveWriter.h"
+
+#include "Otf2LoadTestSupport.h"
 #include "support/Otf2MalformedArchive.h"
 
 #include "../worker/TraceStoreTestSupport.h"
@@ -27,6 +29,8 @@
 #include <vector>
 
 namespace {
+
+using otf2loadtest::hasWarning;
 
 namespace fs = std::filesystem;
 using namespace otf2test;
@@ -142,20 +146,6 @@ LoadResult load(const fs::path& anchor, std::uint32_t workers)
 }
 
 // A warning of the type whose text contains part.
-bool hasWarning(const WarningTable& table, std::int32_t type, const std::string& part)
-{
-    auto texts = table.find(type);
-    if (texts == table.end())
-        return false;
-    for (const auto& [text, entry] : texts->second) {
-        if (text.find(part) != std::string::npos)
-            return true;
-        for (const WarningDetail& detail : entry.details)
-            if (detail.description.find(part) != std::string::npos)
-                return true;
-    }
-    return false;
-}
 
 std::string describe(const WarningTable& table)
 {

@@ -115,7 +115,7 @@ TEST(Otf2FunctionGroupsTest, RegionsLandInTheConfiguredGroups)
         const std::size_t expected = rank == 0 ? 1 : 0;
         EXPECT_EQ(warningsContaining(format.warnings(), UniFmt::PropertyIgnored,
                                      "Ignoring function group definitions because of error: Could not parse line 2 "
-                                     "('MATCHING_STRATEGY=SOMETIMES') of the function group specification."),
+                                     "('MATCHING_STRATEGY=SOMETIMES') of the function group definitions."),
                   expected)
             << "the master alone reports the rejected file, rank " << rank;
     }

@@ -9,6 +9,8 @@
 
 #include "support/Otf2ArchiveWriter.h"
 
+#include "Otf2LoadTestSupport.h"
+
 #include "../worker/TraceStoreTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -29,55 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace otf2test;
-
-class TempDir
-{
-public:
-    TempDir()
-    {
-        static std::atomic<int> counter{0};
-        m_path = fs::temp_directory_path()
-                 / ("orvane-otf2parents-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(m_path);
-    }
-    ~TempDir() { fs::remove_all(m_path); }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
-struct LoadedWorker
-{
-    tracestoretest::Shipments shipments;
-    std::unique_ptr<Worker::Session> session;
-    std::unique_ptr<Otf2Format> format;
-};
-
-std::unique_ptr<LoadedWorker> loadDefinitions(const fs::path& anchor, std::uint32_t workers, std::uint32_t rank)
-{
-    auto worker = std::make_unique<LoadedWorker>();
-    worker->session = tracestoretest::recordingSession(workers, rank, worker->shipments);
-    worker->format = std::make_unique<Otf2Format>(anchor.string(), worker->session.get());
-    worker->format->openFiles();
-    worker->format->readDefinitions(true);
-    return worker;
-}
-
-bool hasWarning(const WarningTable& table, std::int32_t type, const std::string& part)
-{
-    auto texts = table.find(type);
-    if (texts == table.end())
-        return false;
-    for (const auto& [text, entry] : texts->second) {
-        if (text.find(part) != std::string::npos)
-            return true;
-        for (const WarningDetail& detail : entry.details)
-            if (detail.description.find(part) != std::string::npos)
-                return true;
-    }
-    return false;
-}
+using namespace otf2loadtest;
 
 // Location number (the order of definition) to the parent the worker gave
 // it, for the locations the worker defined; a location without a parent

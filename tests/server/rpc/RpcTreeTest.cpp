@@ -36,7 +36,7 @@ struct ValidationCase
 TEST(RpcTreeSpecification, RulesAreCheckedInOrder)
 {
     const std::vector<ValidationCase> cases{
-        {{}, "The provided tree specification contains no layers."},
+        {{}, "The provided tree layout contains no layers."},
         {{0, 3}, "The size of every layer must be greater than 0."},
         {{2, 4}, "The size of the root layer must be 1."},
         {{1, 3, 2}, "The size of a layer must be greater or equal as the upper one."},

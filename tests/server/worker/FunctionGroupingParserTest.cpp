@@ -31,7 +31,7 @@ const std::string unexpectedEnd = "Unexpected end of file. Did you forget END_OP
 
 std::string lineError(int number, const std::string& raw)
 {
-    return "Could not parse line " + std::to_string(number) + " ('" + raw + "') of the function group specification.";
+    return "Could not parse line " + std::to_string(number) + " ('" + raw + "') of the function group definitions.";
 }
 
 struct ParseCase
@@ -331,7 +331,7 @@ TEST_F(FunctionGroupingFileTest, OverlongLineIsAnErrorNotAnAllocation)
     std::string bytes = valid + "# " + std::string(Parser::maxLineLength, 'x') + "\n";
     const Parser parser = Parser::parseFile(write("long.cfg", bytes));
     EXPECT_TRUE(parser.groups.empty());
-    EXPECT_EQ(parser.errorMessage, "Line 3 of the function group specification is longer than "
+    EXPECT_EQ(parser.errorMessage, "Line 3 of the function group definitions is longer than "
                                        + std::to_string(Parser::maxLineLength) + " bytes.");
 
     // A line of exactly the limit is fine.
