@@ -27,16 +27,8 @@ if(NOT TARGET LLVM::Demangle)
 endif()
 
 # orvane_add_library(<name> <include dir> <sources...>)
-# A static library of one layer. A layer whose sources are all headers so far
-# still gets a linkable library, so that the layers above can link it.
+# A static library of one layer; its include root is public.
 function(orvane_add_library name include_dir)
-    set(sources ${ARGN})
-    list(FILTER sources INCLUDE REGEX "\\.cpp$")
-    if(NOT sources)
-        set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_headers_only.cpp)
-        file(WRITE ${stub} "// ${name} has only headers so far.\n")
-        list(APPEND ARGN ${stub})
-    endif()
     add_library(${name} STATIC ${ARGN})
     target_include_directories(${name} PUBLIC ${include_dir})
 endfunction()
