@@ -7,10 +7,10 @@
 // over four locations. Memory per event is the growth of the heap in use
 // (mallinfo2) while recording, divided by N; peak_rss_mb is VmHWM.
 
-#include "worker/StateDefinitions.h"
-#include "worker/TdbStateStack.h"
-#include "worker/TdbStateTree.h"
-#include "worker/WorkerTraceData.h"
+#include "worker/statedb/StateDefinitions.h"
+#include "worker/statedb/TdbStateStack.h"
+#include "worker/statedb/TdbStateTree.h"
+#include "worker/store/WorkerTraceData.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>

@@ -3,8 +3,8 @@
 #include "formats/Otf2Data.h"
 #include "formats/Otf2Format.h"
 
-#include "worker/Demangle.h"
-#include "worker/MpiFunctionGroups.h"
+#include "worker/names/Demangle.h"
+#include "worker/names/MpiFunctionGroups.h"
 
 #include <sstream>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "worker/UniFmt.h"
+#include "worker/store/UniFmt.h"
 
 #include <otf2/otf2.h>
 

@@ -3,7 +3,7 @@
 #include "formats/Otf2Data.h"
 #include "formats/Otf2Format.h"
 
-#include "worker/FunctionGroupingParser.h"
+#include "worker/names/FunctionGroupingParser.h"
 
 #include <filesystem>
 #include <memory>

@@ -2,7 +2,7 @@
 #include "formats/Otf2Data.h"
 #include "formats/Otf2Format.h"
 
-#include "worker/UniFmtTypes.h"
+#include "worker/store/UniFmtTypes.h"
 
 namespace {
 

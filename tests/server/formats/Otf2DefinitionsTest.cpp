@@ -6,9 +6,9 @@
 #include "formats/Otf2Format.h"
 #include "formats/Otf2NameTemplates.h"
 
-#include "worker/DummySession.h"
-#include "worker/MarkerStore.h"
-#include "worker/WorkerDefinitionTables.h"
+#include "worker/session/DummySession.h"
+#include "worker/store/MarkerStore.h"
+#include "worker/store/WorkerDefinitionTables.h"
 
 #include "support/Otf2ArchiveWriter.h"
 

@@ -7,8 +7,8 @@
 #include "formats/Otf2Format.h"
 
 #include "serialization/CtpError.h"
-#include "worker/DummySession.h"
-#include "worker/WorkerSession.h"
+#include "worker/session/DummySession.h"
+#include "worker/session/WorkerSession.h"
 
 #include "support/Otf2ArchiveWriter.h"
 

@@ -6,7 +6,7 @@
 #include "formats/Otf2Data.h"
 #include "formats/Otf2Format.h"
 
-#include "worker/WorkerSession.h"
+#include "worker/session/WorkerSession.h"
 
 #include "support/Otf2ArchiveWriter.h"
 

@@ -7,8 +7,8 @@
 
 #include "rpc/IntercomSharedMemory.h"
 #include "rpc/RpcRegistry.h"
-#include "worker/SessionManager.h"
-#include "worker/WorkerSession.h"
+#include "worker/session/SessionManager.h"
+#include "worker/session/WorkerSession.h"
 
 #include "server/worker/WorkerTreeTestSupport.h"
 #include "support/Otf2ArchiveWriter.h"

@@ -6,10 +6,10 @@
 #include "TraceStoreTestSupport.h"
 #include "WorkerTreeTestSupport.h"
 
-#include "worker/SessionManager.h"
-#include "worker/TraceContextBuilder.h"
-#include "worker/UniFmt.h"
-#include "worker/WorkerSession.h"
+#include "worker/session/SessionManager.h"
+#include "worker/session/TraceContextBuilder.h"
+#include "worker/store/UniFmt.h"
+#include "worker/session/WorkerSession.h"
 
 #include "rpc/IntercomSharedMemory.h"
 #include "rpc/RpcRegistry.h"

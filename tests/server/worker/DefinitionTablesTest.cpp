@@ -3,9 +3,9 @@
 
 #include "TraceStoreTestSupport.h"
 
-#include "worker/CounterIoDefinitions.h"
-#include "worker/SessionSummary.h"
-#include "worker/WorkerDefinitionTables.h"
+#include "worker/store/CounterIoDefinitions.h"
+#include "worker/session/SessionSummary.h"
+#include "worker/store/WorkerDefinitionTables.h"
 
 #include <gtest/gtest.h>
 

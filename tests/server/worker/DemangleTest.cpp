@@ -1,4 +1,4 @@
-#include "worker/Demangle.h"
+#include "worker/names/Demangle.h"
 
 #include <gtest/gtest.h>
 

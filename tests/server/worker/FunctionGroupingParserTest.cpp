@@ -1,4 +1,4 @@
-#include "worker/FunctionGroupingParser.h"
+#include "worker/names/FunctionGroupingParser.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 #include "GroupTimelinesTestSupport.h"
 #include "WorkerTreeTestSupport.h"
 
-#include "worker/GroupTimelines.h"
-#include "worker/SessionManager.h"
-#include "worker/UniFmt.h"
-#include "worker/WorkerSession.h"
+#include "worker/queries/GroupTimelines.h"
+#include "worker/session/SessionManager.h"
+#include "worker/store/UniFmt.h"
+#include "worker/session/WorkerSession.h"
 
 #include "rpc/IntercomSharedMemory.h"
 #include "rpc/RpcRegistry.h"

@@ -2,12 +2,12 @@
 // trace split over 1, 2 and 4 workers must give the same merged answers;
 // hostile request sizes are refused before anything is allocated.
 
-#include "worker/GroupTimelines.h"
+#include "worker/queries/GroupTimelines.h"
 
-#include "worker/OwnerRule.h"
-#include "worker/QueryLimits.h"
-#include "worker/TdbStateTree.h"
-#include "worker/WorkerDefinitionTables.h"
+#include "worker/store/OwnerRule.h"
+#include "worker/queries/QueryLimits.h"
+#include "worker/statedb/TdbStateTree.h"
+#include "worker/store/WorkerDefinitionTables.h"
 
 #include "GroupTimelinesTestSupport.h"
 #include "TraceStoreTestSupport.h"

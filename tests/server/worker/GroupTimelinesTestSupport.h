@@ -4,7 +4,7 @@
 // with nested calls, messages (one without receiver, one atomic RMA
 // operation per location) and I/O operations of two paradigms.
 
-#include "worker/UniFmtTypes.h"
+#include "worker/store/UniFmtTypes.h"
 
 #include <cstdint>
 #include <limits>

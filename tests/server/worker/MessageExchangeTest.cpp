@@ -8,8 +8,8 @@
 
 #include "WorkerTreeTestSupport.h"
 
-#include "worker/SessionManager.h"
-#include "worker/UniFmt.h"
+#include "worker/session/SessionManager.h"
+#include "worker/store/UniFmt.h"
 
 #include "rpc/IntercomSharedMemory.h"
 #include "rpc/RpcRegistry.h"

@@ -1,6 +1,6 @@
 #include "server/worker/TraceStoreTestSupport.h"
 
-#include "worker/MessageMatching.h"
+#include "worker/store/MessageMatching.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "worker/IoEventStore.h"
-#include "worker/MessageStore.h"
+#include "worker/store/IoEventStore.h"
+#include "worker/store/MessageStore.h"
 
 #include <gtest/gtest.h>
 

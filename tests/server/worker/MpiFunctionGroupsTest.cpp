@@ -1,5 +1,5 @@
-#include "worker/IdDefaults.h"
-#include "worker/MpiFunctionGroups.h"
+#include "worker/store/IdDefaults.h"
+#include "worker/names/MpiFunctionGroups.h"
 
 #include "utils/CompressedSet.h"
 

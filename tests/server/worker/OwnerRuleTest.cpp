@@ -1,4 +1,4 @@
-#include "worker/OwnerRule.h"
+#include "worker/store/OwnerRule.h"
 
 #include <gtest/gtest.h>
 

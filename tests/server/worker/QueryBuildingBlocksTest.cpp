@@ -1,7 +1,7 @@
 // I/O statistics, compiled I/O filters, message matching keys and the
 // per-key statistics tables.
 
-#include "worker/QueryBuildingBlocks.h"
+#include "worker/queries/QueryBuildingBlocks.h"
 
 #include "serialization/CompressedSetWire.h"
 

@@ -1,8 +1,8 @@
 // A batch from another worker read back where the sender wrote less than the
 // full form: every field it did not reach keeps the receiver's default.
 
-#include "worker/UniFmtTypes.h"
-#include "worker/UnmatchedMessage.h"
+#include "worker/store/UniFmtTypes.h"
+#include "worker/store/UnmatchedMessage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "worker/EventBufferSearch.h"
-#include "worker/FunctionFilterRules.h"
-#include "worker/StateDefinitions.h"
-#include "worker/TdbStateStack.h"
-#include "worker/TdbStateTree.h"
-#include "worker/TreeEventWalker.h"
-#include "worker/WorkerTraceData.h"
+#include "worker/statedb/EventBufferSearch.h"
+#include "worker/statedb/FunctionFilterRules.h"
+#include "worker/statedb/StateDefinitions.h"
+#include "worker/statedb/TdbStateStack.h"
+#include "worker/statedb/TdbStateTree.h"
+#include "worker/statedb/TreeEventWalker.h"
+#include "worker/store/WorkerTraceData.h"
 
 #include <cstdint>
 #include <limits>

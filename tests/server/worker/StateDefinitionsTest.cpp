@@ -1,7 +1,7 @@
 #include "serialization/CtpError.h"
-#include "worker/SourceCodeLocationTable.h"
-#include "worker/StateDefinitions.h"
-#include "worker/WorkerTraceData.h"
+#include "worker/store/SourceCodeLocationTable.h"
+#include "worker/statedb/StateDefinitions.h"
+#include "worker/store/WorkerTraceData.h"
 
 #include <gtest/gtest.h>
 

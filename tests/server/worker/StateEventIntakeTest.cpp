@@ -4,7 +4,7 @@
 
 #include "server/worker/TraceStoreTestSupport.h"
 
-#include "worker/TdbState.h"
+#include "worker/statedb/TdbState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "server/worker/TraceStoreTestSupport.h"
 
-#include "worker/DummySession.h"
-#include "worker/TdbState.h"
+#include "worker/session/DummySession.h"
+#include "worker/statedb/TdbState.h"
 
 #include "serialization/CtpError.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "worker/UniFmt.h"
-#include "worker/WorkerSession.h"
+#include "worker/store/UniFmt.h"
+#include "worker/session/WorkerSession.h"
 
 #include <cstdint>
 #include <functional>

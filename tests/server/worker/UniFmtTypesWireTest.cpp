@@ -1,5 +1,5 @@
-#include "worker/UniFmtTypes.h"
-#include "worker/UnmatchedMessage.h"
+#include "worker/store/UniFmtTypes.h"
+#include "worker/store/UnmatchedMessage.h"
 
 #include <gtest/gtest.h>
 

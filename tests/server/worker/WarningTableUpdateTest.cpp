@@ -1,4 +1,4 @@
-#include "worker/WarningTableUpdate.h"
+#include "worker/store/WarningTableUpdate.h"
 
 #include <gtest/gtest.h>
 

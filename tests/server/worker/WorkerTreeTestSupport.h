@@ -6,9 +6,9 @@
 #include "server/rpc/RpcTestSupport.h"
 
 #include "rpc/RpcRegistry.h"
-#include "worker/ThumbnailTypes.h"
-#include "worker/SessionManager.h"
-#include "worker/WorkerSession.h"
+#include "worker/store/ThumbnailTypes.h"
+#include "worker/session/SessionManager.h"
+#include "worker/session/WorkerSession.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "worker/session/WorkerSession.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+namespace intercom {
+class RpcRegistry;
+}
+
+namespace Worker {
+
+// One per worker thread: owns the worker's RPC endpoint, registers the
+// worker functions on it, tells the boss how many workers there are and
+// keeps the worker's sessions by id until the boss asks it to shut down.
+class SessionManager
+{
+public:
+    static constexpr const char* openSessionFunction = "worker::openSession";
+    static constexpr const char* closeTraceFunction = "worker::closeTrace";
+    static constexpr const char* shutdownFunction = "worker::shutdown";
+    static constexpr const char* abortLoadFunction = "worker::session::abortLoad";
+    static constexpr const char* loadEventsFunction = "worker::session::loadEvents";
+    static constexpr const char* readContextFunction = "worker::session::readContext";
+    static constexpr const char* setWorkerCountFunction = "boss::setWorkerCount";
+
+    // Further worker functions, registered before registration closes.
+    using Registrations = std::function<void(intercom::RpcRegistry& registry, SessionManager& manager)>;
+
+    // Registers the worker functions (and extra), closes registration and,
+    // on the first worker, announces the worker count to the boss.
+    // std::logic_error without a channel to the boss.
+    SessionManager(std::unique_ptr<intercom::RpcRegistry> registry, std::uint64_t maxOpenFiles,
+                   const Registrations& extra = {});
+    // Tears down as waitForShutdown does.
+    ~SessionManager();
+    SessionManager(const SessionManager&) = delete;
+    SessionManager& operator=(const SessionManager&) = delete;
+
+    // The session filed under id; std::out_of_range "unordered_map::at" for
+    // an unknown id. Closing a session while a call for it runs must not
+    // happen: the boss serialises a session's calls with its closing.
+    Session* getSession(std::uint64_t id) const;
+    // A second open of an id keeps the first session.
+    void openSession(std::uint64_t id);
+    // An unknown id is no error.
+    void closeSession(std::uint64_t id);
+    std::size_t sessionCount() const;
+
+    void requestShutdown();
+    // Returns once shutdown was requested, after the RPC endpoint and every
+    // remaining session are gone.
+    void waitForShutdown();
+
+    std::uint64_t maxOpenFiles() const { return m_maxOpenFiles; }
+    const intercom::RpcRegistry* registry() const { return m_registry.get(); }
+
+    // Lets the protocol's error cross the RPC with its type and text.
+    static void registerErrorTypes();
+
+private:
+    void registerCallbacks(intercom::RpcRegistry& registry, const Registrations& extra);
+    void announceWorkerCount();
+    void tearDown();
+
+    bool m_shutdownRequested = false;
+    std::mutex m_shutdownMutex;
+    std::condition_variable m_shutdownCondition;
+    std::uint64_t m_maxOpenFiles;
+    mutable std::mutex m_sessionMutex;
+    std::unordered_map<std::uint64_t, std::unique_ptr<Session>> m_sessions;
+    std::unique_ptr<intercom::RpcRegistry> m_registry;
+};
+
+} // namespace Worker

@@ -1,0 +1,14 @@
+#include "worker/session/TraceState.h"
+
+namespace Worker {
+
+TraceState::TraceState()
+    : definitions(trace)
+    , stack(definitions, trace)
+    , tree(definitions, trace)
+{
+}
+
+TraceState::~TraceState() = default;
+
+} // namespace Worker

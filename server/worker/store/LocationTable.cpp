@@ -1,0 +1,53 @@
+#include "worker/store/LocationTable.h"
+
+#include <string>
+
+std::uint32_t LocationTable::indexOf(std::int32_t id)
+{
+    if (const auto found = m_index.find(id); found != m_index.end())
+        return found->second;
+    const auto position = static_cast<std::uint32_t>(m_entries.size());
+    m_index.emplace(id, position);
+    m_ids.push_back(id);
+    m_entries.push_back(LocationEntry{0, 0, "Thread " + std::to_string(id), id, id});
+    return position;
+}
+
+std::optional<std::uint32_t> LocationTable::find(std::int32_t id) const
+{
+    if (const auto found = m_index.find(id); found != m_index.end())
+        return found->second;
+    return std::nullopt;
+}
+
+bool LocationTable::contains(std::int32_t id) const
+{
+    return m_index.count(id) != 0;
+}
+
+std::size_t LocationTable::size() const
+{
+    return m_entries.size();
+}
+
+const LocationEntry& LocationTable::entry(std::uint32_t position) const
+{
+    return m_entries.at(position);
+}
+
+LocationEntry& LocationTable::entry(std::uint32_t position)
+{
+    return m_entries.at(position);
+}
+
+const std::vector<std::int32_t>& LocationTable::ids() const
+{
+    return m_ids;
+}
+
+void LocationTable::setRepresentative(std::int32_t location, std::int32_t representative)
+{
+    const std::uint32_t position = indexOf(location);
+    indexOf(representative);
+    m_entries[position].representative = representative;
+}
