@@ -161,9 +161,11 @@ Stp::LoadEvents::WorkerReply Session::loadEvents(const Ctp::LoadEvents::ClientRe
         if (!request.loadCollectiveOperations)
             format.disableCollectiveEvents();
 
-        // A reader reports a failure by throwing; false means the same.
-        if (!format.readEvents())
-            throw Ctp::Error(Ctp::Error::TraceReadFailed, "Reading the events of the trace failed.");
+        // A reader reports a failure by throwing. false only says that this
+        // worker owns nothing to read (more workers than location groups):
+        // its part is complete and empty, and it still takes part in the
+        // exchange below, so it must not fail the load.
+        format.readEvents();
         setLoadStatus(1, loadStartProgress + readShare);
     });
 

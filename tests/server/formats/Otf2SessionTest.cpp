@@ -1,7 +1,8 @@
-// An OTF2 archive loaded by a boss and 1, 2 or 4 workers in one process,
+// An OTF2 archive loaded by a boss and 1 to 8 workers in one process,
 // connected by the in-process RPC, as the server loads a trace: every
 // worker opens the archive, reads all definitions and the events of the
-// locations it owns, and ends the reading with the exchange.
+// locations it owns, and ends the reading with the exchange. Workers that
+// own no location (more workers than processes) load an empty part.
 
 #include "formats/Otf2Format.h"
 
@@ -10,12 +11,14 @@
 #include "worker/session/SessionManager.h"
 #include "worker/session/WorkerSession.h"
 
+#include "server/worker/SessionLoadTestSupport.h"
 #include "server/worker/WorkerTreeTestSupport.h"
 #include "support/Otf2ArchiveWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -34,7 +37,6 @@ using intercom::Priority;
 using intercom::RpcRegistry;
 
 constexpr const char* openFunction = "test::openOtf2";
-constexpr const char* loadFunction = "test::loadOtf2";
 constexpr const char* reportFunction = "test::reportOtf2";
 
 // The stored states of one location: "enter <function>@<time>" or
@@ -87,11 +89,7 @@ void registerFunctions(RpcRegistry& registry, Worker::SessionManager& manager)
         Worker::Session* session = manager.getSession(id);
         auto reader = std::make_unique<Otf2Format>(anchor, session);
         reader->openFiles();
-        reader->readDefinitions(true);
         session->setTraceFormat(std::move(reader));
-    });
-    registry.registerFunction(loadFunction, [&manager](std::uint64_t id) {
-        return manager.getSession(id)->traceFormat()->readEventsAndExchange();
     });
     registry.registerFunction(reportFunction, [&manager](std::uint64_t id) { return report(*manager.getSession(id)); });
 }
@@ -104,9 +102,7 @@ Report loadInTree(std::uint32_t workers, const std::string& anchor)
         boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
                                                 Worker::SessionManager::openSessionFunction)(id);
         boss.getCollective<void(std::uint64_t, std::string)>(Channel::DOWN, Priority::Low, openFunction)(id, anchor);
-        auto load = boss.getCollective<bool(std::uint64_t)>(Channel::DOWN, Priority::Low, loadFunction,
-                                                            [](bool a, bool b, unsigned) { return a || b; });
-        EXPECT_TRUE(load(id));
+        workertreetest::loadThroughSession(boss, id);
         all = boss.getCollective<Report(std::uint64_t)>(Channel::DOWN, Priority::Low, reportFunction,
                                                         [](Report a, Report b, unsigned) {
                                                             a.insert(a.end(), b.begin(), b.end());
@@ -166,6 +162,76 @@ TEST_P(Otf2SessionTest, EveryWorkerStoresTheStatesOfTheLocationsItDefines)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Workers, Otf2SessionTest, testing::Values(1u, 2u, 4u));
+INSTANTIATE_TEST_SUITE_P(Workers, Otf2SessionTest, testing::Values(1u, 2u, 4u, 8u));
+
+// The states stored for each location name, whichever worker stored them.
+std::map<std::string, std::vector<std::string>> statesByLocation(const Report& report)
+{
+    std::map<std::string, std::vector<std::string>> states;
+    for (const LocationStates& location : report) {
+        auto [entry, fresh] = states.emplace(location.name, location.events);
+        if (!fresh && entry->second.empty())
+            entry->second = location.events;
+        else if (!fresh && !location.events.empty())
+            ADD_FAILURE() << location.name << " stored by two workers";
+    }
+    return states;
+}
+
+// More workers than location groups: the workers without a location load
+// an empty part, and the load gives the same states as on one worker.
+TEST(Otf2SessionWorkerCountTest, OneProcessLoadsOnAnyWorkerCount)
+{
+    const fs::path dir = fs::temp_directory_path() / ("orvane-otf2-one-process-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    otf2test::Otf2ArchiveWriter w;
+    w.region({.id = 1, .name = "main"});
+    w.region({.id = 2, .name = "work"});
+    w.locationGroup({.id = 0, .name = "MPI Rank 0"});
+    for (std::uint64_t t = 0; t < 2; ++t) {
+        w.location({.id = t, .name = "T" + std::to_string(t), .group = 0});
+        w.enter(t, 100 + t, 1).enter(t, 102 + t, 2).leave(t, 104 + t, 2).leave(t, 106 + t, 1);
+    }
+    const std::string anchor = w.write(dir).string();
+
+    const auto expected = statesByLocation(loadInTree(1, anchor));
+    ASSERT_EQ(expected.size(), 2u);
+    EXPECT_EQ(expected.at("T1").size(), 4u);
+    for (const std::uint32_t workers : {2u, 4u, 8u})
+        EXPECT_EQ(statesByLocation(loadInTree(workers, anchor)), expected) << workers << " workers";
+    fs::remove_all(dir);
+}
+
+class Otf2RealArchiveTest : public testing::TestWithParam<std::string>
+{
+};
+
+// Archives written by a real measurement system: two MPI ranks, so most of
+// these worker counts leave workers without a location.
+TEST_P(Otf2RealArchiveTest, LoadsWithTheSameStatesOnAnyWorkerCount)
+{
+    const char* testData = std::getenv("ORVANE_TESTDATA");
+    if (!testData)
+        GTEST_SKIP() << "ORVANE_TESTDATA is not set";
+    const fs::path anchor = fs::path(testData) / "real" / GetParam() / "traces.otf2";
+    if (!fs::exists(anchor))
+        GTEST_SKIP() << anchor << " is missing";
+
+    const auto expected = statesByLocation(loadInTree(1, anchor.string()));
+    ASSERT_FALSE(expected.empty());
+    std::size_t events = 0;
+    for (const auto& [name, states] : expected)
+        events += states.size();
+    EXPECT_GT(events, 0u);
+    for (const std::uint32_t workers : {2u, 4u, 8u})
+        EXPECT_EQ(statesByLocation(loadInTree(workers, anchor.string())), expected) << workers << " workers";
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, Otf2RealArchiveTest, testing::Values("ping-pong-otf2", "ping-pong-otf2-papi"),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 } // namespace

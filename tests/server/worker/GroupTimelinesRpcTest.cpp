@@ -4,6 +4,7 @@
 // give the same merged timelines.
 
 #include "GroupTimelinesTestSupport.h"
+#include "SessionLoadTestSupport.h"
 #include "WorkerTreeTestSupport.h"
 
 #include "worker/queries/GroupTimelines.h"
@@ -31,7 +32,6 @@ using intercom::Priority;
 using intercom::RpcRegistry;
 
 constexpr const char* openTraceFunction = "test::openSyntheticTrace";
-constexpr const char* loadEventsFunction = "test::loadSyntheticEvents";
 
 class SyntheticReader : public UniFmt
 {
@@ -97,12 +97,7 @@ void registerTestFunctions(RpcRegistry& registry, Worker::SessionManager& manage
         Worker::Session* session = manager.getSession(id);
         auto reader = std::make_unique<SyntheticReader>(session);
         reader->openFiles();
-        reader->readDefinitions(true);
-        reader->finishDefinitions();
         session->setTraceFormat(std::move(reader));
-    });
-    registry.registerFunction(loadEventsFunction, [&manager](std::uint64_t id) {
-        return manager.getSession(id)->traceFormat()->readEventsAndExchange();
     });
 }
 
@@ -143,8 +138,7 @@ Answers answersOf(std::uint32_t workers)
         boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
                                                 Worker::SessionManager::openSessionFunction)(id);
         boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low, openTraceFunction)(id);
-        boss.getCollective<bool(std::uint64_t)>(Channel::DOWN, Priority::Low, loadEventsFunction,
-                                                [](bool a, bool b, unsigned) { return a && b; })(id);
+        workertreetest::loadThroughSession(boss, id);
 
         Ctp::StateTimeline::ClientRequest stateRequest;
         stateRequest.timeline = window(50);

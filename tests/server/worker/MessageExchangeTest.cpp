@@ -6,6 +6,7 @@
 // warnings. I/O events are read round-robin, away from their owners, and
 // carry their handle's definition along.
 
+#include "SessionLoadTestSupport.h"
 #include "WorkerTreeTestSupport.h"
 
 #include "worker/session/SessionManager.h"
@@ -34,7 +35,6 @@ using intercom::Priority;
 using intercom::RpcRegistry;
 
 constexpr const char* openTraceFunction = "test::openMessageTrace";
-constexpr const char* loadEventsFunction = "test::loadMessageEvents";
 constexpr const char* reportFunction = "test::reportMessages";
 
 constexpr std::int32_t locations = 12;
@@ -258,15 +258,7 @@ void registerTestFunctions(RpcRegistry& registry, Worker::SessionManager& manage
         Worker::Session* session = manager.getSession(id);
         auto reader = std::make_unique<MessageReader>(session);
         reader->openFiles();
-        reader->readDefinitions(true);
-        reader->finishDefinitions();
         session->setTraceFormat(std::move(reader));
-    });
-    registry.registerFunction(loadEventsFunction, [&manager](std::uint64_t id) {
-        UniFmt* store = manager.getSession(id)->traceFormat();
-        const bool read = store->readEventsAndExchange();
-        store->reportPendingMessages();
-        return std::uint64_t{read ? 1u : 0u};
     });
     registry.registerFunction(reportFunction,
                               [&manager](std::uint64_t id) { return report(*manager.getSession(id)); });
@@ -285,10 +277,7 @@ Reports loadAndReport(std::uint32_t workers)
         boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
                                                 Worker::SessionManager::openSessionFunction)(id);
         boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low, openTraceFunction)(id);
-        auto load = boss.getCollective<std::uint64_t(std::uint64_t)>(
-            Channel::DOWN, Priority::Low, loadEventsFunction,
-            [](std::uint64_t all, std::uint64_t next, unsigned) { return all + next; });
-        EXPECT_EQ(load(id), workers);
+        workertreetest::loadThroughSession(boss, id);
         reports = boss.getCollective<Reports(std::uint64_t)>(Channel::DOWN, Priority::Low, reportFunction,
                                                              [](Reports all, Reports next, unsigned) {
                                                                  all.insert(all.end(), next.begin(), next.end());

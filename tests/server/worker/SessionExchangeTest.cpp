@@ -3,6 +3,7 @@
 // of locations it does not own to their owners, and the boss checks that
 // every record arrived at its owner exactly once.
 
+#include "SessionLoadTestSupport.h"
 #include "WorkerTreeTestSupport.h"
 
 #include "worker/session/SessionManager.h"
@@ -34,7 +35,6 @@ using intercom::Priority;
 using intercom::RpcRegistry;
 
 constexpr const char* openTraceFunction = "test::openTrace";
-constexpr const char* loadEventsFunction = "test::loadEvents";
 constexpr const char* reportFunction = "test::report";
 
 // The trace: processes k with threads t, location ids k << 16 | t (sparse),
@@ -69,6 +69,10 @@ public:
     }
 
     void openFiles() override {}
+    void readThumbnails(Thumbnails& thumbnails) override
+    {
+        thumbnails = {{10, {Ctp::Thumbnail::Summary{{{1, 0.5}}}}}};
+    }
 
     bool readDefinitions(bool) override
     {
@@ -76,6 +80,8 @@ public:
         defineFunction(2, FunctionDefinition{"work", "work", -1, -1});
         defineIoFlag(1, "Failed");
         defineIoFlag(2, "Async");
+        // The samples of readFile; an undefined counter is not loaded.
+        defineCounter(3, -1, "cycles", "#", 1, 0);
         for (std::uint32_t k = 0; k < m_script.processes; ++k) {
             for (std::uint32_t t = 0; t < m_script.threads; ++t) {
                 const std::int32_t location = TraceScript::location(k, t);
@@ -245,14 +251,7 @@ void registerTestFunctions(RpcRegistry& registry, Worker::SessionManager& manage
         Worker::Session* session = manager.getSession(id);
         auto reader = std::make_unique<ScriptedReader>(session, script);
         reader->openFiles();
-        reader->readDefinitions(true);
-        reader->finishDefinitions();
         session->setTraceFormat(std::move(reader));
-        if (session->isMaster())
-            session->sendThumbnails({{10, {Ctp::Thumbnail::Summary{{{1, 0.5}}}}}});
-    });
-    registry.registerFunction(loadEventsFunction, [&manager](std::uint64_t id) {
-        return manager.getSession(id)->traceFormat()->readEventsAndExchange();
     });
     registry.registerFunction(reportFunction,
                               [&manager](std::uint64_t id) { return report(*manager.getSession(id)); });
@@ -318,9 +317,7 @@ TEST_P(SessionExchangeTest, EveryRecordReachesItsOwnerExactlyOnce)
     BossLog log;
     runTree(workers, log, [&](RpcRegistry& boss) {
         openEverywhere(boss, id, script);
-        auto load = boss.getCollective<bool(std::uint64_t)>(Channel::DOWN, Priority::Low, loadEventsFunction,
-                                                            [](bool all, bool next, unsigned) { return all || next; });
-        EXPECT_TRUE(load(id));
+        workertreetest::loadThroughSession(boss, id);
         reports = collectReports(boss, id);
         boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
                                                 Worker::SessionManager::closeTraceFunction)(id);
@@ -378,10 +375,12 @@ TEST(SessionExchangeErrorTest, AWorkersReadErrorReachesTheBossAndNobodyHangs)
     BossLog log;
     runTree(4, log, [&](RpcRegistry& boss) {
         openEverywhere(boss, id, script);
-        auto load = boss.getCollective<bool(std::uint64_t)>(Channel::DOWN, Priority::Low, loadEventsFunction,
-                                                            [](bool all, bool next, unsigned) { return all && next; });
+        workertreetest::readContextEverywhere(boss, id);
+        auto load = boss.getCollective<Stp::LoadEvents::WorkerReply(std::uint64_t, Ctp::LoadEvents::ClientRequest)>(
+            Channel::DOWN, Priority::Low, Worker::SessionManager::loadEventsFunction,
+            [](Stp::LoadEvents::WorkerReply first, Stp::LoadEvents::WorkerReply, unsigned) { return first; });
         try {
-            load(id);
+            load(id, workertreetest::loadEverything());
             ADD_FAILURE() << "the worker's read error must reach the boss";
         } catch (const Ctp::Error& error) {
             EXPECT_EQ(error.type(), Ctp::Error::TraceReadFailed);
@@ -420,8 +419,7 @@ TEST(SessionExchangeErrorTest, SessionsAreFiledByIdUntilClosed)
     BossLog log;
     runTree(2, log, [&](RpcRegistry& boss) {
         openEverywhere(boss, id, script);
-        boss.getCollective<bool(std::uint64_t)>(Channel::DOWN, Priority::Low, loadEventsFunction,
-                                                [](bool all, bool next, unsigned) { return all && next; })(id);
+        workertreetest::loadThroughSession(boss, id);
         before = collectReports(boss, id);
         auto call = [&](const char* name, std::uint64_t session) {
             boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low, name)(session);
@@ -450,8 +448,10 @@ TEST(SessionExchangeErrorTest, AbortReleasesALoadWaitingForAWorkerThatNeverLoads
         openEverywhere(boss, id, script);
         // Only the first worker loads: it waits for the second one's final
         // batches, which never come.
-        std::future<RpcRegistry::Results> load = boss.startCall(
-            Channel::DOWN, Priority::Low, loadEventsFunction, 1, intercom::meta::packArguments(id));
+        workertreetest::readContextEverywhere(boss, id);
+        std::future<RpcRegistry::Results> load
+            = boss.startCall(Channel::DOWN, Priority::Low, Worker::SessionManager::loadEventsFunction, 1,
+                             intercom::meta::packArguments(id, workertreetest::loadEverything()));
         EXPECT_EQ(load.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
         boss.getFunction<void(std::uint64_t)>(Channel::DOWN, Priority::High,
                                               Worker::SessionManager::abortLoadFunction)(1, id);

@@ -24,7 +24,7 @@ struct BossCallbacks
 {
     // The worker count the session manager announces; ignored when empty.
     std::function<void(std::uint64_t count)> workerCount;
-    // A session's thumbnails; the function is registered only when set.
+    // A session's thumbnails; ignored when empty.
     std::function<void(std::uint64_t id, Ctp::Thumbnail::Thumbnails thumbnails)> thumbnails;
 };
 
@@ -44,12 +44,13 @@ inline void runSessionTree(std::uint32_t workers, const Worker::SessionManager::
                                            if (callbacks.workerCount)
                                                callbacks.workerCount(count);
                                        });
-            if (callbacks.thumbnails) {
-                registry->registerFunction(Worker::Session::setThumbnailsFunction,
-                                           [&callbacks](std::uint64_t id, Ctp::Thumbnail::Thumbnails thumbnails) {
+            // Always answered, as the boss does: the first worker sends them
+            // whenever it reads a context.
+            registry->registerFunction(Worker::Session::setThumbnailsFunction,
+                                       [&callbacks](std::uint64_t id, Ctp::Thumbnail::Thumbnails thumbnails) {
+                                           if (callbacks.thumbnails)
                                                callbacks.thumbnails(id, std::move(thumbnails));
-                                           });
-            }
+                                       });
             registry->finalizeCallbacks();
             try {
                 body(*registry);

@@ -1,0 +1,54 @@
+#pragma once
+
+// Reading a trace's definitions and loading its events on every worker of a
+// tree the way the server does: "worker::session::readContext", then
+// "worker::session::loadEvents", so that tests see what the server's load
+// does (the reader's result, the exchange, the finishing of the stores).
+
+#include "rpc/RpcRegistry.h"
+#include "serialization/LoadEventsRequest.h"
+#include "serialization/OpenTraceMessages.h"
+#include "worker/session/SessionManager.h"
+
+#include <cstdint>
+
+namespace workertreetest {
+
+// Every location, no function or counter left out, every event class.
+inline Ctp::LoadEvents::ClientRequest loadEverything()
+{
+    Ctp::LoadEvents::ClientRequest request;
+    request.locationSelection = serialization::fullSet<int>();
+    request.stateFilter = {};
+    request.counterFilter = {};
+    request.loadMessages = true;
+    request.loadIoEvents = true;
+    request.loadCollectiveOperations = true;
+    return request;
+}
+
+// Reads the definitions on every worker; the first worker's reply.
+inline Stp::OpenTrace::ReadContextReply readContextEverywhere(intercom::RpcRegistry& boss, std::uint64_t id,
+                                                              bool loadEvents = false)
+{
+    auto call = boss.getCollective<Stp::OpenTrace::ReadContextReply(std::uint64_t, Stp::OpenTrace::ContextData)>(
+        intercom::Channel::DOWN, intercom::Priority::Low, Worker::SessionManager::readContextFunction,
+        [](Stp::OpenTrace::ReadContextReply first, Stp::OpenTrace::ReadContextReply, unsigned) { return first; });
+    Stp::OpenTrace::ContextData data;
+    data.loadEvents = loadEvents;
+    return call(id, data);
+}
+
+// Reads the context, then loads with request; a worker's failure is rethrown
+// here as the server would see it.
+inline Stp::LoadEvents::WorkerReply loadThroughSession(intercom::RpcRegistry& boss, std::uint64_t id,
+                                                       const Ctp::LoadEvents::ClientRequest& request = loadEverything())
+{
+    readContextEverywhere(boss, id);
+    auto load = boss.getCollective<Stp::LoadEvents::WorkerReply(std::uint64_t, Ctp::LoadEvents::ClientRequest)>(
+        intercom::Channel::DOWN, intercom::Priority::Low, Worker::SessionManager::loadEventsFunction,
+        [](Stp::LoadEvents::WorkerReply first, Stp::LoadEvents::WorkerReply, unsigned) { return first; });
+    return load(id, request);
+}
+
+} // namespace workertreetest
