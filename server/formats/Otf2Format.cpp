@@ -46,12 +46,6 @@ std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b)
 
 } // namespace
 
-bool isOtf2FileName(const std::string& name)
-{
-    static constexpr std::string_view suffix = ".otf2";
-    return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 Otf2Format::Otf2Format(std::string traceFileName, Worker::SessionInterface* session)
     : UniFmt(std::move(traceFileName), session)
 {

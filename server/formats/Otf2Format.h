@@ -1,5 +1,6 @@
 #pragma once
 
+#include "worker/session/TraceFormats.h"
 #include "worker/store/UniFmt.h"
 
 #include <otf2/otf2.h>
@@ -10,10 +11,6 @@
 #include <vector>
 
 class Otf2Data;
-
-// Whether the name names an OTF2 anchor file (ends in ".otf2" after at
-// least one character).
-bool isOtf2FileName(const std::string& name);
 
 // The trace-store reader of OTF2 archives. traceFileName is the archive's
 // anchor file (.otf2). All reading state is in one Otf2Data.

@@ -9,12 +9,16 @@ namespace Ctp::LoadEvents {
 // What the client asks to load: a time interval (equal times: the whole
 // trace), the locations, the functions and counters left out, and whether
 // messages, I/O operations and collective operations are wanted. A map with
-// str keys; an absent key keeps its default (everything selected, nothing
-// filtered out).
+// str keys, also the argument of "worker::session::loadEvents"; an absent
+// key keeps its default. The client always sends every key: an absent
+// selection is empty, so a request without "LocationSelection" reads no
+// location, and the three event classes are wanted.
 struct ClientRequest {
     double startTime = 0.0;
     double stopTime = 0.0;
-    CompressedSet<int> locationSelection = serialization::fullSet<int>();
+    // The locations whose events are read.
+    CompressedSet<int> locationSelection;
+    // The functions and counters whose events are left out.
     CompressedSet<int> stateFilter;
     CompressedSet<int> counterFilter;
     bool loadMessages = true;

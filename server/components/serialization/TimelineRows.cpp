@@ -1,25 +1,10 @@
 #include "serialization/TimelineRows.h"
 
+#include "serialization/TimelineSegments.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
-
-namespace {
-
-// Segment of a time in a window of n segments; 0 for n 0. NaN lands in 0.
-std::uint32_t segmentOf(double start, double stop, std::uint32_t n, double time)
-{
-    if (n == 0)
-        return 0;
-    const double position = std::floor((time - start) / (stop - start) * static_cast<double>(n));
-    if (!(position > 0.0))
-        return 0;
-    if (position >= static_cast<double>(n - 1))
-        return n - 1;
-    return static_cast<std::uint32_t>(position);
-}
-
-} // namespace
 
 namespace serialization {
 
@@ -72,15 +57,14 @@ void Burst::merge(const Burst& other)
 
 std::uint32_t segmentIndex(const ClientRequest& request, double time)
 {
-    return segmentOf(request.timeline.startTime, request.timeline.stopTime, request.segmentCount, time);
+    return serialization::segments::segmentIndex(request.timeline.startTime, request.timeline.stopTime,
+                                                 request.segmentCount, time);
 }
 
 std::optional<std::uint32_t> segmentIndexChecked(const ClientRequest& request, double time)
 {
-    if (std::isnan(time) || time < request.timeline.startTime || time > request.timeline.stopTime
-        || request.segmentCount == 0)
-        return std::nullopt;
-    return segmentIndex(request, time);
+    return serialization::segments::segmentIndexChecked(request.timeline.startTime, request.timeline.stopTime,
+                                                        request.segmentCount, time);
 }
 
 } // namespace MessageTimeline
@@ -89,7 +73,8 @@ namespace IoTimeline {
 
 std::uint32_t segmentIndex(const ClientRequest& request, double time)
 {
-    return segmentOf(request.timeline.startTime, request.timeline.stopTime, request.segmentCount, time);
+    return serialization::segments::segmentIndex(request.timeline.startTime, request.timeline.stopTime,
+                                                 request.segmentCount, time);
 }
 
 namespace {

@@ -8,6 +8,8 @@
 #include "worker/session/SessionInterface.h"
 #include "worker/store/WorkerDefinitionTables.h"
 
+#include "serialization/TimelineSegments.h"
+
 #include <algorithm>
 
 namespace Worker {
@@ -55,12 +57,16 @@ Stp::MessageTimeline::WorkerReply buildLocationMessageTimeline(const MessageStor
     bursts.reserve(n);
     for (std::uint32_t s = 0; s < n; ++s) {
         const double b = window.startTime + s * width;
-        // The last segment ends at the window's end itself, so that rounding
-        // cannot leave the messages just before it out.
+        // The segment's span, for its density; the last one ends at the
+        // window's end itself.
         const double e = s + 1 == n ? window.stopTime : std::min(b + width, window.stopTime);
         Ctp::MessageTimeline::Burst burst;
         std::uint64_t count = 0;
-        for (; next != events.end() && next->sendTime <= e; ++next) {
+        // The boss's rule decides the segment: a message on an edge opens
+        // the later segment.
+        for (; next != events.end() && next->sendTime <= window.stopTime
+               && serialization::segments::segmentIndex(window.startTime, window.stopTime, n, next->sendTime) <= s;
+             ++next) {
             const MessageStore::MessageEvent& event = *next;
             const MessageStore::MessageRecord& record = messages->records.at(event.recordId);
             const MessageSizes sizes = sizesOf(types, record);

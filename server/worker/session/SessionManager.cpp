@@ -1,6 +1,7 @@
 #include "worker/session/SessionManager.h"
 
 #include "worker/queries/GroupTimelines.h"
+#include "worker/queries/StateQueries.h"
 
 #include "rpc/ExceptionRegistry.h"
 #include "rpc/RpcRegistry.h"
@@ -8,6 +9,7 @@
 
 #include <malloc.h>
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -46,25 +48,43 @@ SessionManager::~SessionManager()
 
 void SessionManager::registerCallbacks(intercom::RpcRegistry& registry, const Registrations& extra)
 {
+    // In the order of the boss's table of worker functions; the queries
+    // not built yet are missing from it.
     registry.registerFunction(openSessionFunction, [this](std::uint64_t id) { openSession(id); });
     registry.registerFunction(closeTraceFunction, [this](std::uint64_t id) { closeSession(id); });
     registry.registerFunction(shutdownFunction, [this]() { requestShutdown(); });
-    registry.registerFunction(abortLoadFunction, [this](std::uint64_t id) { getSession(id)->abortLoad(); });
+    registry.registerFunction(openTraceFunction, [this](std::uint64_t id, Stp::OpenTrace::BossRequest request) {
+        return getSession(id)->openStreamedTrace(request);
+    });
+    registry.registerFunction(getStatusFunction, [this](std::uint64_t id) { return statusOf(id); });
     registry.registerFunction(readContextFunction, [this](std::uint64_t id, Stp::OpenTrace::ContextData request) {
         return getSession(id)->readContext(request);
     });
     registry.registerFunction(loadEventsFunction, [this](std::uint64_t id, Ctp::LoadEvents::ClientRequest request) {
         return getSession(id)->loadEvents(request);
     });
-    registry.registerFunction(ProxyWorker::enqueueEventsToDistributeFunction,
-                              [this](std::uint64_t id, UniFmtTypes::EventsPerWorker events, bool last) {
-                                  getSession(id)->enqueueEventsToDistribute(std::move(events), last);
+    registry.registerFunction(abortLoadFunction, [this](std::uint64_t id) { getSession(id)->abortLoad(); });
+    registry.registerFunction(appendFileChunkFunction, [this](std::uint64_t id, std::vector<std::byte> chunk) {
+        getSession(id)->appendFileChunk(std::move(chunk));
+    });
+    registry.registerFunction(addFunctionFilterFunction,
+                              [this](std::uint64_t id, std::uint32_t filterId,
+                                     Ctp::FunctionFilter::AddFilterRequest request) {
+                                  getSession(id)->addFunctionFilter(filterId, request);
                               });
+    registry.registerFunction(removeFunctionFilterFunction, [this](std::uint64_t id, std::int32_t filterId) {
+        getSession(id)->removeFunctionFilter(filterId);
+    });
+    registerTimelineFunctions(registry, *this);
+    registerStateQueryFunctions(registry, *this);
     registry.registerFunction(ProxyWorker::enqueueUnmatchedMessagesFunction,
                               [this](std::uint64_t id, std::vector<UnmatchedMessage> halves, bool last) {
                                   getSession(id)->enqueueUnmatchedMessages(std::move(halves), last);
                               });
-    registerTimelineFunctions(registry, *this);
+    registry.registerFunction(ProxyWorker::enqueueEventsToDistributeFunction,
+                              [this](std::uint64_t id, UniFmtTypes::EventsPerWorker events, bool last) {
+                                  getSession(id)->enqueueEventsToDistribute(std::move(events), last);
+                              });
     if (extra)
         extra(registry, *this);
     registry.finalizeCallbacks();
@@ -120,6 +140,16 @@ void SessionManager::closeSession(std::uint64_t id)
     // calls, and other sessions' lookups need not wait for that.
     closed.reset();
     malloc_trim(0);
+}
+
+Stp::Status::WorkerReply SessionManager::statusOf(std::uint64_t id) const
+{
+    // Under the lock: a close of the session waits until it is read.
+    std::lock_guard lock(m_sessionMutex);
+    const auto found = m_sessions.find(id);
+    if (found == m_sessions.end())
+        return {};
+    return found->second->status();
 }
 
 std::size_t SessionManager::sessionCount() const

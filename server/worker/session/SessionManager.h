@@ -24,9 +24,14 @@ public:
     static constexpr const char* openSessionFunction = "worker::openSession";
     static constexpr const char* closeTraceFunction = "worker::closeTrace";
     static constexpr const char* shutdownFunction = "worker::shutdown";
-    static constexpr const char* abortLoadFunction = "worker::session::abortLoad";
-    static constexpr const char* loadEventsFunction = "worker::session::loadEvents";
+    static constexpr const char* openTraceFunction = "worker::session::openTrace";
+    static constexpr const char* getStatusFunction = "worker::session::getStatus";
     static constexpr const char* readContextFunction = "worker::session::readContext";
+    static constexpr const char* loadEventsFunction = "worker::session::loadEvents";
+    static constexpr const char* abortLoadFunction = "worker::session::abortLoad";
+    static constexpr const char* appendFileChunkFunction = "worker::session::appendFileChunk";
+    static constexpr const char* addFunctionFilterFunction = "worker::session::addFunctionFilter";
+    static constexpr const char* removeFunctionFilterFunction = "worker::session::removeFunctionFilter";
     static constexpr const char* setWorkerCountFunction = "boss::setWorkerCount";
 
     // Further worker functions, registered before registration closes.
@@ -51,6 +56,8 @@ public:
     // An unknown id is no error.
     void closeSession(std::uint64_t id);
     std::size_t sessionCount() const;
+    // The session's load status; the default status for an unknown id.
+    Stp::Status::WorkerReply statusOf(std::uint64_t id) const;
 
     void requestShutdown();
     // Returns once shutdown was requested, after the RPC endpoint and every

@@ -1,5 +1,6 @@
 #include "worker/session/WorkerSession.h"
 
+#include "worker/session/StreamedFileReader.h"
 #include "worker/store/UniFmt.h"
 
 #include "rpc/RpcRegistry.h"
@@ -158,6 +159,9 @@ void Session::waitForStreamReady()
 void Session::abortLoad()
 {
     m_aborted.store(true);
+    // Before the stream lock: a chunk call holds it while it waits for room.
+    if (const std::shared_ptr<StreamedFileReader> reader = streamedReader())
+        reader->abort();
     setStreamReady();
     if (m_traceFormat)
         m_traceFormat->exchange().wake();

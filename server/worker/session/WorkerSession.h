@@ -6,6 +6,7 @@
 
 #include "serialization/LoadEventsRequest.h"
 #include "serialization/OpenTraceMessages.h"
+#include "serialization/WorkerFunctionMessages.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -27,6 +28,7 @@ class RpcRegistry;
 namespace Worker {
 
 class SessionManager;
+class StreamedFileReader;
 
 // Sends the trace's thumbnails to the boss (destination 0).
 using ThumbnailSender
@@ -75,9 +77,29 @@ public:
     void enqueueEventsToDistribute(UniFmtTypes::EventsPerWorker events, bool last);
     void enqueueUnmatchedMessages(std::vector<UnmatchedMessage> halves, bool last);
 
-    // Stops a running load: waiting readers give up, and returns once no
-    // chunk call runs in the session any more.
+    // Stops a running load: waiting readers give up, a streamed input stops,
+    // and returns once no chunk call runs in the session any more.
     void abortLoad();
+
+    // Creates the trace's reader and opens the trace: with streaming the
+    // reader of the chunks that appendFileChunk queues, else the reader the
+    // file name picks (createTraceFormat). Ctp::Error 1 when no reader fits
+    // the name; the reader's own errors as they come (and those of
+    // createTraceFormat). The first worker answers with the data its reader
+    // shares with the others and the request's loadEvents, the others with
+    // nothing.
+    Stp::OpenTrace::ContextData openStreamedTrace(const Stp::OpenTrace::BossRequest& request);
+    // Queues the next chunk of a streamed trace (an empty one ends it);
+    // waits for the open request and for room in the queue.
+    // std::logic_error when the trace was not opened for streaming.
+    void appendFileChunk(std::vector<std::byte> chunk);
+
+    // The function filters of the state database in use.
+    void addFunctionFilter(std::uint32_t filterId, const Ctp::FunctionFilter::AddFilterRequest& request);
+    void removeFunctionFilter(std::int32_t filterId);
+
+    // The load status as the status request reports it.
+    Stp::Status::WorkerReply status() const;
 
     // Loads the selected events of the trace on every worker at once and
     // answers with the context of the load. One load per session: a second
@@ -135,6 +157,7 @@ public:
 
 private:
     UniFmt& openTraceFormat() const;
+    std::shared_ptr<StreamedFileReader> streamedReader() const;
     void finishTraceData(double endTime);
     // The load's time range; else the trace's (kept once known); (-1, -1)
     // while nothing is known.
@@ -154,6 +177,10 @@ private:
     std::mutex m_streamMutex;
     std::condition_variable m_streamCondition;
     std::atomic<bool> m_streamReady{false};
+    // Guards the pointer alone: abortLoad must reach the reader while a
+    // chunk call holds m_streamMutex and waits for room in its queue.
+    mutable std::mutex m_streamedReaderMutex;
+    std::shared_ptr<StreamedFileReader> m_streamedReader;
     std::unique_ptr<UniFmt> m_traceFormat;
     std::atomic<bool> m_aborted{false};
     std::atomic<bool> m_loadRunning{false};

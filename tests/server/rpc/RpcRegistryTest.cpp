@@ -74,7 +74,7 @@ class RpcRegistryTree : public ::testing::TestWithParam<std::uint32_t>
 TEST_P(RpcRegistryTree, BossAndWorkersCallEachOtherPointToPointAndCollectively)
 {
     const std::uint32_t workers = GetParam();
-    const int threadsBefore = rpctest::baselineThreadCount();
+    const testsupport::ThreadWatch threads;
     std::atomic<int> barrierRuns{0};
     std::atomic<int> intraRuns{0};
     std::mutex barrierMutex;
@@ -169,7 +169,7 @@ TEST_P(RpcRegistryTree, BossAndWorkersCallEachOtherPointToPointAndCollectively)
     // Each worker ran the layer's collective once for every other worker.
     EXPECT_EQ(intraRuns.load(), static_cast<int>(workers * (workers - 1)));
     EXPECT_EQ(barrierRuns.load(), static_cast<int>(workers));
-    EXPECT_EQ(rpctest::threadCount(), threadsBefore);
+    EXPECT_TRUE(threads.settlesAt(0));
 }
 
 TEST_P(RpcRegistryTree, AHighCallIsNotHeldUpByALowOne)

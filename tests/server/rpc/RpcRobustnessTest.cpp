@@ -376,28 +376,28 @@ TEST_F(RpcRawPeer, RegistrationAndCallRules)
 
 TEST_F(RpcRawPeer, ARegistryThatNeverFinalizedStillShutsDown)
 {
-    const int threadsBefore = rpctest::baselineThreadCount();
+    const testsupport::ThreadWatch threads;
     rpctest::withTimeout(60s, [&] {
         build();
         shutDown();
     });
-    EXPECT_EQ(rpctest::threadCount(), threadsBefore);
+    EXPECT_TRUE(threads.settlesAt(0));
 }
 
 TEST(RpcRegistryAlone, WithoutCommunicatorsNoProgressThreadRuns)
 {
-    const int threadsBefore = rpctest::baselineThreadCount();
+    const testsupport::ThreadWatch threads;
     rpctest::withTimeout(30s, [&] {
-        // The time-out runner is one thread of its own.
-        const int base = rpctest::threadCount();
+        // Watched from inside the time-out runner, a thread of its own.
+        const testsupport::ThreadWatch registryThreads;
         auto registry = std::make_unique<RpcRegistry>(CommunicatorTable());
-        EXPECT_EQ(rpctest::threadCount(), base);
+        EXPECT_TRUE(registryThreads.settlesAt(0));
         registry->finalizeCallbacks();
-        EXPECT_EQ(rpctest::threadCount(), base + 2);
+        EXPECT_TRUE(registryThreads.settlesAt(2));
         registry.reset();
-        EXPECT_EQ(rpctest::threadCount(), base);
+        EXPECT_TRUE(registryThreads.settlesAt(0));
     });
-    EXPECT_EQ(rpctest::threadCount(), threadsBefore);
+    EXPECT_TRUE(threads.settlesAt(0));
 }
 
 TEST(RpcRegistryAlone, AWaitingCallerIsReleasedWhenTheRegistryGoes)

@@ -2,14 +2,13 @@
 
 #include "rpc/IntercomSharedMemory.h"
 #include "rpc/RpcRegistry.h"
+#include "support/ThreadWatch.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <map>
@@ -39,43 +38,19 @@ inline void withTimeout(std::chrono::seconds limit, const std::function<void()>&
     done.get();
 }
 
-// The threads of this process.
+// The threads of this process; checks of it wait through
+// testsupport::ThreadWatch, since joined threads leave /proc with a delay.
 inline int threadCount()
 {
-    int count = 0;
-    if (DIR* dir = opendir("/proc/self/task")) {
-        while (const dirent* entry = readdir(dir)) {
-            if (entry->d_name[0] != '.')
-                ++count;
-        }
-        closedir(dir);
-    }
-    return count;
-}
-
-// The thread count to compare with after a test: starting one thread first
-// lets tools that add a helper thread on first use (thread sanitizer) do so.
-inline int baselineThreadCount()
-{
-    std::thread([] {}).join();
-    return threadCount();
+    return testsupport::threadCount();
 }
 
 // How many threads of this process bear each name.
 inline std::map<std::string, int> threadNames()
 {
     std::map<std::string, int> names;
-    if (DIR* dir = opendir("/proc/self/task")) {
-        while (const dirent* entry = readdir(dir)) {
-            if (entry->d_name[0] == '.')
-                continue;
-            std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
-            std::string name;
-            std::getline(comm, name);
-            ++names[name];
-        }
-        closedir(dir);
-    }
+    for (const pid_t id : testsupport::threadIds())
+        ++names[testsupport::threadName(id)];
     return names;
 }
 

@@ -73,7 +73,7 @@ using Seen = std::array<std::pair<std::uint32_t, std::uint32_t>, 4>;
 
 TEST(RpcTree, ThreeLayersGetTheirGroupsAndTalkAlongThem)
 {
-    const int threadsBefore = rpctest::baselineThreadCount();
+    const testsupport::ThreadWatch threads;
     std::mutex mutex;
     std::map<std::uint32_t, Seen> seen;
     std::map<std::uint32_t, std::set<std::uint32_t>> childrenAnswering;
@@ -123,7 +123,7 @@ TEST(RpcTree, ThreeLayersGetTheirGroupsAndTalkAlongThem)
     EXPECT_EQ(childrenAnswering[1], (std::set<std::uint32_t>{3, 4, 5}));
     EXPECT_EQ(childrenAnswering[2], (std::set<std::uint32_t>{6, 7}));
     EXPECT_TRUE(childrenAnswering[5].empty());
-    EXPECT_EQ(rpctest::threadCount(), threadsBefore);
+    EXPECT_TRUE(threads.settlesAt(0));
 }
 
 TEST(RpcTree, SmallTrees)

@@ -9,6 +9,7 @@
 
 #include "../rpc/RpcTestSupport.h"
 #include "WorkerTreeTestSupport.h"
+#include "support/ThreadWatch.h"
 
 #include "rpc/IntercomSharedMemory.h"
 #include "rpc/RpcRegistry.h"
@@ -37,7 +38,11 @@ using namespace std::chrono_literals;
 using intercom::Channel;
 using intercom::Priority;
 using intercom::RpcRegistry;
-using Request = Ctp::LoadEvents::ClientRequest;
+// Every location unless a case narrows it: on the wire an absent selection
+// reads nothing.
+struct Request : Ctp::LoadEvents::ClientRequest {
+    Request() { locationSelection = serialization::fullSet<int>(); }
+};
 using Reply = Stp::LoadEvents::WorkerReply;
 
 constexpr const char* openTraceFunction = "test::openSyntheticTrace";
@@ -45,6 +50,9 @@ constexpr const char* digestFunction = "test::digest";
 
 // Readers alive in this process: a closed session must leave none.
 std::atomic<int> g_readersAlive { 0 };
+// Event reads begun in this process. A load clears its session's abort mark
+// when it starts, so a test aborts a load only once its reads have begun.
+std::atomic<int> g_readsStarted { 0 };
 
 // The trace: processes k with threads t, locations k << 16 | t, location
 // group 1000 + k. Location (k, t) receives messages from (k + 1, t).
@@ -117,6 +125,7 @@ public:
 
     bool readEvents() override
     {
+        ++g_readsStarted;
         const std::uint32_t workers = session().workerCount();
         const std::uint32_t rank = session().workerRank();
         // Sends where their location is owned, before anything else, as a
@@ -596,6 +605,7 @@ TEST(EventLoadingTest, TwoSessionsLoadingAtOnceNeitherHangNorDuplicate)
     runTree(2, [&](RpcRegistry& boss) {
         open(boss, 5, Script {});
         open(boss, 6, Script {});
+        g_readsStarted = 0;
         // The workers get the two loads in opposite orders. A worker runs
         // one load at a time, so each now waits for the other's final
         // batches of the session it runs: only an abort releases them.
@@ -608,6 +618,8 @@ TEST(EventLoadingTest, TwoSessionsLoadingAtOnceNeitherHangNorDuplicate)
         calls.push_back(start(6, 2));
         calls.push_back(start(6, 1));
         calls.push_back(start(5, 2));
+        // Aborted before it starts, a load would not notice the abort.
+        EXPECT_TRUE(testsupport::eventually([] { return g_readsStarted.load() >= 2; }));
         EXPECT_EQ(calls[0].wait_for(300ms), std::future_status::timeout);
         abort(boss, 5);
         abort(boss, 6);
@@ -640,12 +652,15 @@ TEST(EventLoadingTest, TwoSessionsLoadingAtOnceNeitherHangNorDuplicate)
 
 TEST(EventLoadingTest, AnAbortedLoadFailsAndItsSessionClosesCompletely)
 {
-    const int threadsBefore = rpctest::baselineThreadCount();
+    const testsupport::ThreadWatch threads;
     runTree(4, [&](RpcRegistry& boss) {
         Script script;
         script.readUntilAborted = true;
         open(boss, 9, script);
+        g_readsStarted = 0;
         std::future<Reply> running = startLoad(boss, 9, Request {});
+        // Aborted before it starts, a load would not notice the abort.
+        EXPECT_TRUE(testsupport::eventually([] { return g_readsStarted.load() >= 4; }));
         EXPECT_EQ(running.wait_for(200ms), std::future_status::timeout);
         abort(boss, 9);
         EXPECT_EQ(typeOf([&] { running.get(); }), Ctp::Error::Unspecified);
@@ -654,7 +669,7 @@ TEST(EventLoadingTest, AnAbortedLoadFailsAndItsSessionClosesCompletely)
         EXPECT_EQ(g_readersAlive.load(), 0);
     });
     EXPECT_EQ(g_readersAlive.load(), 0);
-    EXPECT_EQ(rpctest::threadCount(), threadsBefore);
+    EXPECT_TRUE(threads.settlesAt(0));
 }
 
 TEST(EventLoadingTest, ALoadOfASessionWithoutTraceFailsWithoutHoldingUpTheOthers)

@@ -382,8 +382,9 @@ TEST_F(OneWorker, MessageTimelineOfOneSender)
 TEST_F(OneWorker, MessageFiltersAndBoundaries)
 {
     auto request = messageRequest();
-    // Window [12, 67] in 5 segments of 11: sends at 12 (start), 23 and 34
-    // (boundaries: earlier segment), 67 (end: last segment).
+    // Window [12, 67] in 5 segments of 11: sends at 12 (start), 23, 34, 45
+    // and 56 (edges: the later segment, as the boss bins), 67 (end: last
+    // segment).
     request.timeline.startTime = 12;
     request.timeline.stopTime = 67;
     request.segmentCount = 5;
@@ -391,7 +392,7 @@ TEST_F(OneWorker, MessageFiltersAndBoundaries)
     std::vector<std::uint64_t> counts;
     for (const auto& burst : reply.burstTimelines.at(1))
         counts.push_back(burst.count);
-    EXPECT_EQ(counts, (std::vector<std::uint64_t>{2, 1, 1, 1, 1}));
+    EXPECT_EQ(counts, (std::vector<std::uint64_t>{1, 1, 1, 1, 2}));
 
     request.messageFilter.receiverSelection = CompressedSet<int>::fromValues({1});
     reply = Worker::getMessageTimeline(session(), request);

@@ -5,6 +5,7 @@
 
 #include "SessionLoadTestSupport.h"
 #include "WorkerTreeTestSupport.h"
+#include "support/ThreadWatch.h"
 
 #include "worker/session/SessionManager.h"
 #include "worker/store/UniFmt.h"
@@ -12,6 +13,7 @@
 #include "rpc/IntercomSharedMemory.h"
 #include "rpc/RpcRegistry.h"
 #include "serialization/CtpError.h"
+#include "serialization/WorkerFunctionMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -452,7 +454,12 @@ TEST(SessionExchangeErrorTest, AbortReleasesALoadWaitingForAWorkerThatNeverLoads
         std::future<RpcRegistry::Results> load
             = boss.startCall(Channel::DOWN, Priority::Low, Worker::SessionManager::loadEventsFunction, 1,
                              intercom::meta::packArguments(id, workertreetest::loadEverything()));
-        EXPECT_EQ(load.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+        // The abort must come after the load has begun, which clears the
+        // session's abort mark: the progress drops from the context's 1.0.
+        auto status = boss.getFunction<Stp::Status::WorkerReply(std::uint64_t)>(
+            Channel::DOWN, Priority::High, Worker::SessionManager::getStatusFunction);
+        ASSERT_TRUE(testsupport::eventually([&] { return status(1, id).progress < 1.0; }));
+        EXPECT_EQ(load.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
         boss.getFunction<void(std::uint64_t)>(Channel::DOWN, Priority::High,
                                               Worker::SessionManager::abortLoadFunction)(1, id);
         try {

@@ -27,13 +27,16 @@ inline Ctp::LoadEvents::ClientRequest loadEverything()
     return request;
 }
 
-// Reads the definitions on every worker; the first worker's reply.
+// Reads the definitions on every worker; the first worker's reply (a
+// collective's merge starts from an empty result).
 inline Stp::OpenTrace::ReadContextReply readContextEverywhere(intercom::RpcRegistry& boss, std::uint64_t id,
                                                               bool loadEvents = false)
 {
     auto call = boss.getCollective<Stp::OpenTrace::ReadContextReply(std::uint64_t, Stp::OpenTrace::ContextData)>(
         intercom::Channel::DOWN, intercom::Priority::Low, Worker::SessionManager::readContextFunction,
-        [](Stp::OpenTrace::ReadContextReply first, Stp::OpenTrace::ReadContextReply, unsigned) { return first; });
+        [](Stp::OpenTrace::ReadContextReply kept, Stp::OpenTrace::ReadContextReply next, unsigned rank) {
+            return rank == 0 ? next : kept;
+        });
     Stp::OpenTrace::ContextData data;
     data.loadEvents = loadEvents;
     return call(id, data);
@@ -47,7 +50,9 @@ inline Stp::LoadEvents::WorkerReply loadThroughSession(intercom::RpcRegistry& bo
     readContextEverywhere(boss, id);
     auto load = boss.getCollective<Stp::LoadEvents::WorkerReply(std::uint64_t, Ctp::LoadEvents::ClientRequest)>(
         intercom::Channel::DOWN, intercom::Priority::Low, Worker::SessionManager::loadEventsFunction,
-        [](Stp::LoadEvents::WorkerReply first, Stp::LoadEvents::WorkerReply, unsigned) { return first; });
+        [](Stp::LoadEvents::WorkerReply kept, Stp::LoadEvents::WorkerReply next, unsigned rank) {
+            return rank == 0 ? next : kept;
+        });
     return load(id, request);
 }
 

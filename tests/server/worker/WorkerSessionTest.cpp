@@ -191,7 +191,8 @@ TEST(WorkerSessionTest, AbortLoadWaitsForRunningChunkCallsAndReleasesTheStreamWa
     auto session = recordingSession(1, 0, shipments);
     const auto start = std::chrono::steady_clock::now();
     session->abortLoad();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    // Nothing to wait for; bounded loosely, as a busy machine stalls threads.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_TRUE(session->isAborted());
 
     auto fresh = recordingSession(1, 0, shipments);

@@ -1,0 +1,20 @@
+#include "formats/TraceFormatRegistration.h"
+
+#include "formats/Otf2Format.h"
+#include "worker/session/SessionInterface.h"
+#include "worker/session/TraceFormats.h"
+
+#include <memory>
+#include <string>
+
+namespace Formats {
+
+void registerTraceFormats()
+{
+    Worker::TraceFormatRegistry& registry = Worker::traceFormatRegistry();
+    registry.add(TraceFormatKind::Otf2, [](const std::string& fileName, Worker::SessionInterface& session) {
+        return std::make_unique<Otf2Format>(fileName, &session);
+    });
+}
+
+} // namespace Formats

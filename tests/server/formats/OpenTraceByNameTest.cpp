@@ -1,0 +1,209 @@
+// A worker opens a trace by its file name alone, as the boss asks it to:
+// "worker::session::openTrace" picks the reader from the name through the
+// readers' registry, over the in-process RPC, with one and two workers. A
+// name that names no trace, or no regular file, is refused with the error
+// the client is shown.
+
+#include "formats/TraceFormatRegistration.h"
+
+#include "rpc/RpcRegistry.h"
+#include "serialization/CtpError.h"
+#include "serialization/LoadEventsRequest.h"
+#include "serialization/OpenTraceMessages.h"
+#include "serialization/WorkerFunctionMessages.h"
+#include "worker/session/SessionManager.h"
+#include "worker/session/TraceFormats.h"
+
+#include "server/worker/SessionLoadTestSupport.h"
+#include "server/worker/WorkerTreeTestSupport.h"
+#include "support/Otf2ArchiveWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using intercom::Channel;
+using intercom::Priority;
+using intercom::RpcRegistry;
+using Manager = Worker::SessionManager;
+
+using OpenReplies = std::vector<Stp::OpenTrace::ContextData>;
+
+class OpenTraceByNameTest : public testing::TestWithParam<std::uint32_t> {
+protected:
+    static void SetUpTestSuite()
+    {
+        Formats::registerTraceFormats();
+        s_dir = fs::temp_directory_path() / ("orvane-open-by-name-" + std::to_string(::getpid()));
+        fs::remove_all(s_dir);
+        fs::create_directories(s_dir);
+
+        otf2test::Otf2ArchiveWriter w;
+        w.region({ .id = 1, .name = "main" });
+        for (std::uint32_t k = 0; k < 3; ++k) {
+            w.locationGroup({ .id = k, .name = "MPI Rank " + std::to_string(k) });
+            const std::uint64_t location = std::uint64_t { k } << 32;
+            w.location({ .id = location, .name = "Rank" + std::to_string(k), .group = k });
+            w.enter(location, 10 + k, 1).leave(location, 20 + k, 1);
+        }
+        s_anchor = w.write(s_dir / "archive").string();
+
+        std::ofstream(s_dir / "notes.txt") << "not a trace\n";
+        std::ofstream(s_dir / "bogus.otf2") << "not an archive\n";
+        fs::create_directories(s_dir / "empty");
+        fs::create_directories(s_dir / "two");
+        std::ofstream(s_dir / "two" / "a.otf2") << "";
+        std::ofstream(s_dir / "two" / "b.otf2") << "";
+        fs::create_directories(s_dir / "folder.otf2");
+        fs::create_directories(s_dir / "fifodir");
+        ASSERT_EQ(::mkfifo((s_dir / "pipe.otf2").c_str(), 0600), 0);
+        ASSERT_EQ(::mkfifo((s_dir / "fifodir" / "trace.otf2").c_str(), 0600), 0);
+    }
+
+    static void TearDownTestSuite() { fs::remove_all(s_dir); }
+
+    static fs::path s_dir;
+    static std::string s_anchor;
+};
+
+fs::path OpenTraceByNameTest::s_dir;
+std::string OpenTraceByNameTest::s_anchor;
+
+Stp::OpenTrace::BossRequest openRequest(const std::string& fileName, bool loadEvents = false)
+{
+    Stp::OpenTrace::BossRequest request;
+    request.request.fileName = fileName;
+    request.request.loadEvents = loadEvents;
+    return request;
+}
+
+void openSession(RpcRegistry& boss, std::uint64_t id)
+{
+    boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::High, Manager::openSessionFunction)(id);
+}
+
+void closeTrace(RpcRegistry& boss, std::uint64_t id)
+{
+    boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::High, Manager::closeTraceFunction)(id);
+}
+
+// The workers' replies as one list, in arrival order.
+OpenReplies openTraceReplies(RpcRegistry& boss, std::uint64_t id, const Stp::OpenTrace::BossRequest& request)
+{
+    std::vector<Stp::OpenTrace::ContextData> replies;
+    auto call = boss.getCollective<Stp::OpenTrace::ContextData(std::uint64_t, Stp::OpenTrace::BossRequest)>(
+        Channel::DOWN, Priority::Low, Manager::openTraceFunction,
+        [&replies](Stp::OpenTrace::ContextData, Stp::OpenTrace::ContextData reply, unsigned) {
+            replies.push_back(reply);
+            return reply;
+        });
+    call(id, request);
+    return replies;
+}
+
+// The location names of the context every worker read.
+std::set<std::string> readContextNames(RpcRegistry& boss, std::uint64_t id, const Stp::OpenTrace::ContextData& data)
+{
+    std::set<std::string> names;
+    auto call = boss.getCollective<Stp::OpenTrace::ReadContextReply(std::uint64_t, Stp::OpenTrace::ContextData)>(
+        Channel::DOWN, Priority::Low, Manager::readContextFunction,
+        [&names](Stp::OpenTrace::ReadContextReply, Stp::OpenTrace::ReadContextReply reply, unsigned) {
+            for (const auto& [token, location] : reply.context.locations.locations)
+                names.insert(location.name);
+            return reply;
+        });
+    call(id, data);
+    return names;
+}
+
+TEST_P(OpenTraceByNameTest, AWorkerOpensAnArchiveByItsAnchorOrItsDirectory)
+{
+    const std::uint32_t workers = GetParam();
+    for (const std::string& name : { s_anchor, fs::path(s_anchor).parent_path().string() }) {
+        SCOPED_TRACE(name);
+        workertreetest::runSessionTree(workers, {}, [&](RpcRegistry& boss) {
+            const std::uint64_t id = 3;
+            openSession(boss, id);
+            const OpenReplies replies = openTraceReplies(boss, id, openRequest(name, true));
+            ASSERT_EQ(replies.size(), workers);
+            // The first worker echoes the request's choice; OTF2 shares no
+            // data; the others answer nothing.
+            std::uint32_t echoed = 0;
+            for (const Stp::OpenTrace::ContextData& reply : replies) {
+                EXPECT_TRUE(reply.data.empty());
+                EXPECT_FALSE(reply.compressed);
+                echoed += reply.loadEvents ? 1 : 0;
+            }
+            EXPECT_EQ(echoed, 1u);
+
+            EXPECT_EQ(readContextNames(boss, id, Stp::OpenTrace::ContextData {}),
+                (std::set<std::string> { "Rank0", "Rank1", "Rank2" }));
+            auto load = boss.getCollective<void(std::uint64_t, Ctp::LoadEvents::ClientRequest)>(
+                Channel::DOWN, Priority::Low, Manager::loadEventsFunction);
+            load(id, workertreetest::loadEverything());
+            const auto status = boss.getFunction<Stp::Status::WorkerReply(std::uint64_t)>(
+                Channel::DOWN, Priority::High, Manager::getStatusFunction)(1, id);
+            EXPECT_EQ(status.state, 1u);
+            EXPECT_EQ(status.progress, 1.0);
+            closeTrace(boss, id);
+        });
+    }
+}
+
+struct RefusedName {
+    const char* what;
+    std::string fileName;
+    Ctp::Error::Type type;
+    std::string text;
+};
+
+TEST_P(OpenTraceByNameTest, ANameOfNoTraceOrNoRegularFileIsRefused)
+{
+    const std::string pipe = (s_dir / "pipe.otf2").string();
+    const std::string pipeInDir = (s_dir / "fifodir" / "trace.otf2").string();
+    const std::vector<RefusedName> rows {
+        { "unknown extension", (s_dir / "notes.txt").string(), Ctp::Error::UnknownTraceFormat, "Ctp::Error 1" },
+        { "empty name", "", Ctp::Error::UnknownTraceFormat, "Ctp::Error 1" },
+        { "missing file", (s_dir / "missing.otf2").string(), Ctp::Error::FileDoesNotExist, "File does not exist" },
+        { "directory without a trace", (s_dir / "empty").string(), Ctp::Error::UnknownTraceFormat, "Ctp::Error 1" },
+        { "directory named like an anchor", (s_dir / "folder.otf2").string(), Ctp::Error::UnknownTraceFormat,
+            "Ctp::Error 1" },
+        { "directory with two anchors", (s_dir / "two").string(), Ctp::Error::UnknownTraceFormat, "Ctp::Error 1" },
+        { "FIFO", pipe, Ctp::Error::TraceOpenFailed, "Not a regular file: " + pipe },
+        { "directory holding a FIFO anchor", (s_dir / "fifodir").string(), Ctp::Error::TraceOpenFailed,
+            "Not a regular file: " + pipeInDir },
+        { "file that is no archive", (s_dir / "bogus.otf2").string(), Ctp::Error::TraceOpenFailed, "Ctp::Error 3" },
+    };
+    workertreetest::runSessionTree(GetParam(), {}, [&](RpcRegistry& boss) {
+        std::uint64_t id = 20;
+        for (const RefusedName& row : rows) {
+            ++id;
+            openSession(boss, id);
+            try {
+                openTraceReplies(boss, id, openRequest(row.fileName));
+                ADD_FAILURE() << row.what << ": opened";
+            } catch (const Ctp::Error& error) {
+                EXPECT_EQ(error.type(), row.type) << row.what;
+                // The remote error carries where it was raised after its text.
+                EXPECT_EQ(std::string(error.what()).substr(0, row.text.size()), row.text)
+                    << row.what << ": " << error.what();
+            }
+            closeTrace(boss, id);
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, OpenTraceByNameTest, testing::Values(1u, 2u));
+
+} // namespace
