@@ -9,6 +9,8 @@ find_package(Boost REQUIRED)
 find_package(msgpack REQUIRED CONFIG)
 pkg_check_modules(LZ4 REQUIRED IMPORTED_TARGET liblz4)
 pkg_check_modules(OTF2 REQUIRED IMPORTED_TARGET otf2)
+find_package(OpenSSL REQUIRED)
+pkg_check_modules(XCRYPT REQUIRED IMPORTED_TARGET libxcrypt)
 
 # LLVM's Itanium demangler, from Debian's llvm-14-dev. Only this one static
 # library is used, so LLVM's own CMake package (all of LLVM) is not loaded.

@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -85,6 +86,20 @@ public:
     // The value under key, first inserting a nil value of the list's kind
     // when missing. SerializationException code 4 for other versions.
     MsgPack& get(std::int32_t key);
+
+    // The value under key read as T; empty when the key is missing or its
+    // value is no T. For peers' lists, whose keys may hold anything.
+    template <typename T> std::optional<T> find(std::int32_t key) const
+    {
+        const auto found = m_entries.find(key);
+        if (found == m_entries.end())
+            return std::nullopt;
+        try {
+            return found->second->template as<T>();
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
 
     bool contains(std::int32_t key) const { return m_entries.count(key) != 0; }
     std::size_t size() const { return m_entries.size(); }

@@ -4,6 +4,7 @@
 // give the same merged timelines.
 
 #include "GroupTimelinesTestSupport.h"
+#include "SyntheticTraceReader.h"
 #include "SessionLoadTestSupport.h"
 #include "WorkerTreeTestSupport.h"
 
@@ -32,64 +33,6 @@ using intercom::Priority;
 using intercom::RpcRegistry;
 
 constexpr const char* openTraceFunction = "test::openSyntheticTrace";
-
-class SyntheticReader : public UniFmt
-{
-public:
-    explicit SyntheticReader(Worker::SessionInterface* session)
-        : UniFmt("synthetic.trace", session)
-    {
-    }
-
-    void openFiles() override {}
-
-    bool readDefinitions(bool) override
-    {
-        for (std::int32_t f = 1; f <= 3; ++f)
-            defineFunction(f, FunctionDefinition{label('f', f), label('f', f), -1, -1});
-        for (std::int32_t l = 0; l < locationCount; ++l)
-            defineLocation(l, label('L', l));
-        defineIoParadigm(posixParadigm, "POSIX I/O", 0, 1);
-        defineIoParadigm(mpiIoParadigm, "MPI I/O", 1, 0);
-        defineIoFlag(50, "blocking");
-        defineIoFlag(51, "collective");
-        for (std::int32_t h = 1; h <= 3; ++h)
-            defineIoHandle({h, label('h', h), -1, h == 3 ? mpiIoParadigm : posixParadigm, -1, -1});
-        defineMessageType(atomicType, 4, "atomic");
-        return true;
-    }
-
-    // Location l is in file l: the files go round-robin to the workers,
-    // not by owner.
-    bool readEvents() override
-    {
-        const std::uint32_t workers = session().workerCount();
-        const std::uint32_t rank = session().workerRank();
-        for (std::int32_t l = static_cast<std::int32_t>(rank); l < locationCount;
-             l += static_cast<std::int32_t>(workers)) {
-            for (const Call& c : m_trace.calls[static_cast<std::size_t>(l)]) {
-                UniFmtTypes::StackStateEvent event;
-                event.location = l;
-                event.time = c.time;
-                event.function = c.enter ? c.function : UniFmtTypes::StackStateEvent::leaveFunction;
-                addStackStateEvent(std::move(event));
-            }
-            for (const auto& m : m_trace.messages) {
-                if (m.origin.location == l)
-                    addMessage(m);
-            }
-            for (const auto& e : m_trace.ioEvents) {
-                if (e.location == l)
-                    addIoEvent(e);
-            }
-            exchangeDuringReading();
-        }
-        return true;
-    }
-
-private:
-    SyntheticTrace m_trace;
-};
 
 void registerTestFunctions(RpcRegistry& registry, Worker::SessionManager& manager)
 {

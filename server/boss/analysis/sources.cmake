@@ -1,0 +1,7 @@
+# Sources of server/boss/analysis, written as analysis/<file> (paths are relative to server/boss).
+list(APPEND ORVANE_BOSS_SOURCES
+    analysis/AnalysisLimits.cpp
+    analysis/StateTimelineRequest.cpp
+    analysis/MessageTimelineRequest.cpp
+    analysis/IoRequests.cpp
+)

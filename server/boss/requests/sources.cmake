@@ -1,0 +1,7 @@
+# Sources of server/boss/requests, written as requests/<file> (paths are relative to server/boss).
+list(APPEND ORVANE_BOSS_SOURCES
+    requests/SessionInterface.cpp
+    requests/RequestHandler.cpp
+    requests/RequestHandlerFactory.cpp
+    requests/UnknownRequestHandler.cpp
+)
