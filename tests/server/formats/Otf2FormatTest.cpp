@@ -3,6 +3,7 @@
 // states, definitions and warnings that reach each worker's trace store are
 // compared with what the archive holds.
 
+#include "support/TempDir.h"
 #include "formats/Otf2Data.h"
 #include "formats/Otf2Format.h"
 
@@ -67,23 +68,7 @@ struct LoadResult
     std::vector<WorkerResult> workers;
 };
 
-class TempDir
-{
-public:
-    TempDir()
-    {
-        static int counter = 0;
-        m_path = fs::temp_directory_path()
-            / ("orvane-otf2-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(m_path);
-        fs::create_directories(m_path);
-    }
-    ~TempDir() { fs::remove_all(m_path); }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
+using testsupport::TempDir;
 
 StoredStates statesOf(Worker::SessionInterface& session)
 {

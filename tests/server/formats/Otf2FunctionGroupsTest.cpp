@@ -1,6 +1,7 @@
 // Function grouping files beside an OTF2 archive decide the state groups of
 // its regions; a file without groups is reported and the next one is used.
 
+#include "support/TempDir.h"
 #include "formats/Otf2Data.h"
 #include "formats/Otf2Format.h"
 #include "formats/Otf2FunctionGroups.h"
@@ -26,22 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace otf2test;
 
-class TempDir
-{
-public:
-    TempDir()
-    {
-        static std::atomic<int> counter{0};
-        m_path = fs::temp_directory_path()
-                 / ("orvane-otf2groups-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(m_path);
-    }
-    ~TempDir() { fs::remove_all(m_path); }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
+using testsupport::TempDir;
 
 void writeFile(const fs::path& path, const std::string& text)
 {

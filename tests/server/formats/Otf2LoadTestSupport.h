@@ -3,6 +3,7 @@
 // Loading a written fixture archive's definitions into a worker session, as
 // the definition-phase tests of the OTF2 reader share it.
 
+#include "support/TempDir.h"
 #include "formats/Otf2Data.h"
 #include "formats/Otf2Format.h"
 
@@ -20,27 +21,7 @@
 
 namespace otf2loadtest {
 
-// A fresh, not yet created directory below the system's temporary one,
-// removed with everything in it at the end.
-class TempDir
-{
-public:
-    TempDir()
-    {
-        static std::atomic<int> counter{0};
-        m_path = std::filesystem::temp_directory_path()
-                 / ("orvane-otf2load-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(m_path);
-    }
-    ~TempDir() { std::filesystem::remove_all(m_path); }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
+using testsupport::TempDir;
 
 // One worker of a tree of `workers` after the definition phase.
 struct LoadedWorker

@@ -4,6 +4,7 @@
 // in every order. The merged context must not depend on the worker count
 // or on the order of the replies.
 
+#include "support/TempDir.h"
 #include "boss/merge/ReplyMerge.h"
 
 #include "formats/Otf2Format.h"
@@ -148,24 +149,7 @@ Stp::OpenTrace::ReadContextReply expectSameMergeEverywhere(const std::string& an
     return reference;
 }
 
-class TempDir
-{
-public:
-    TempDir()
-    {
-        static std::atomic<int> counter{0};
-        m_path = fs::temp_directory_path()
-                 / ("orvane-merge-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(m_path);
-    }
-    ~TempDir() { fs::remove_all(m_path); }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
+using testsupport::TempDir;
 
 // Four MPI processes of two threads on two nodes, with functions, an event
 // attribute, messages between the processes and a barrier.

@@ -1,0 +1,37 @@
+#include "boss/control/AbortLoadRequest.h"
+
+#include "boss/requests/SessionInterface.h"
+
+#include "worker/session/SessionManager.h"
+
+namespace Boss {
+
+const bool AbortLoadRequest::registered = RequestHandlerFactory::registerRequest<AbortLoadRequest>(Ctp::ABORT_LOAD);
+
+AbortLoadRequest::AbortLoadRequest(SessionInterface& session, const UniParListC& request)
+    : RequestHandler(request)
+    , m_abortCall(session.m_rpc.getCollectiveImpl<void>(intercom::Channel::DOWN, intercom::Priority::High,
+                                                        Worker::SessionManager::abortLoadFunction))
+{
+}
+
+void AbortLoadRequest::execute()
+{
+    try {
+        m_abortCall();
+    } catch (...) {
+        // A worker without the session, or one that failed to stop, leaves
+        // nothing for the client to do: its load ends with its own reply.
+    }
+}
+
+std::optional<RequestHandler::Replies> AbortLoadRequest::takeReplies()
+{
+    UniParListC reply = makeReply();
+    writeReplyHeader(reply);
+    Replies replies;
+    replies.push_back(std::move(reply));
+    return replies;
+}
+
+} // namespace Boss

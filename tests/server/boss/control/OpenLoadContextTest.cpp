@@ -1,0 +1,585 @@
+// Opening a trace, loading its events and fetching its context through the
+// in-process client of an internal server with 1, 2 and 4 workers: real
+// threads, the real RPC, OTF2 archives written by the tests and the real
+// archives of the test data.
+
+#include "support/TempDir.h"
+#include "server/boss/service/InternalServerTestSupport.h"
+#include "support/Otf2ArchiveWriter.h"
+
+#include "boss/control/LoadQueue.h"
+#include "boss/control/OpenTraceRequest.h"
+
+#include "serialization/Command.h"
+#include "serialization/CtpError.h"
+#include "serialization/Envelope.h"
+#include "serialization/LoadEventsRequest.h"
+#include "serialization/OpenTraceMessages.h"
+#include "serialization/RecordRules.h"
+#include "serialization/TraceContext.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <optional>
+#include <tuple>
+#include <map>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace servertest;
+using namespace otf2test;
+
+// Opening and reading real archives takes a while on a busy machine.
+constexpr auto replyLimit = 60s;
+
+using testsupport::TempDir;
+
+// Two MPI processes of two threads each: functions, a message from rank 0 to
+// rank 1 and a barrier. The creator tells two archives apart.
+fs::path writeArchive(const fs::path& dir, const std::string& creator, std::uint64_t ranks = 2)
+{
+    Otf2ArchiveWriter w;
+    w.creator(creator);
+    w.clockProperties({.timerResolution = 1'000'000'000, .globalOffset = 0, .traceLength = 1'000});
+    w.paradigm({.paradigm = Paradigm::Mpi, .name = "MPI", .paradigmClass = ParadigmClass::Process});
+    w.systemTreeNode({.id = 0, .name = "node", .className = "node"});
+    w.region({.id = 0, .name = "main"});
+    w.region({.id = 1, .name = "compute"});
+    w.region({.id = 2, .name = "MPI_Send", .role = RegionRole::Function, .paradigm = Paradigm::Mpi});
+    w.region({.id = 3, .name = "MPI_Recv", .role = RegionRole::Function, .paradigm = Paradigm::Mpi});
+    w.region({.id = 4, .name = "MPI_Barrier", .role = RegionRole::Barrier, .paradigm = Paradigm::Mpi});
+    std::vector<std::uint64_t> masters;
+    std::vector<std::uint64_t> members;
+    for (std::uint32_t k = 0; k < ranks; ++k) {
+        const std::uint64_t base = std::uint64_t{k} << 32;
+        w.locationGroup({.id = k, .name = "MPI Rank " + std::to_string(k), .systemTreeParent = 0});
+        w.location({.id = base, .name = "Master thread", .group = k});
+        w.location({.id = base + 1, .name = "Worker thread", .group = k});
+        masters.push_back(base);
+        members.push_back(k);
+    }
+    w.group({.id = 0, .name = "", .type = GroupType::CommLocations, .members = masters});
+    w.group({.id = 1, .name = "world", .type = GroupType::CommGroup, .members = members});
+    w.comm({.id = 0, .name = "MPI_COMM_WORLD", .group = 1});
+    for (std::uint32_t k = 0; k < ranks; ++k) {
+        const std::uint64_t base = std::uint64_t{k} << 32;
+        const std::uint64_t t = 100 + 10 * k;
+        w.enter(base, t, 0);
+        w.enter(base, t + 1, 1).leave(base, t + 2, 1);
+        if (k % 2 == 0 && k + 1 < ranks)
+            w.enter(base, t + 3, 2).mpiSend(base, t + 4, k + 1, 0, 7, 64).leave(base, t + 5, 2);
+        else if (k % 2 == 1)
+            w.enter(base, t + 3, 3).mpiRecv(base, t + 4, k - 1, 0, 7, 64).leave(base, t + 5, 3);
+        w.enter(base, 300, 4).mpiCollectiveBegin(base, 301);
+        w.mpiCollectiveEnd(base, 302, CollectiveOp::Barrier, 0, kUndefined, 0, 0).leave(base, 303, 4);
+        w.leave(base, 400 + k, 0);
+        w.enter(base + 1, t + 2, 1).leave(base + 1, t + 8, 1);
+    }
+    return w.write(dir);
+}
+
+// The real archive, or empty when the test data are not there.
+std::string realArchive(const std::string& name)
+{
+    const char* root = std::getenv("ORVANE_TESTDATA");
+    if (!root)
+        return {};
+    const fs::path anchor = fs::path(root) / "real" / name / "traces.otf2";
+    return fs::exists(anchor) ? anchor.string() : std::string();
+}
+
+UniParListC openRequest(const std::string& fileName, bool loadEvents, std::int32_t queryRef)
+{
+    UniParListC list = request(Ctp::OPEN_TRACE, queryRef);
+    list.insert(Ctp::RequestKey::Payload, Ctp::OpenTrace::ClientRequest{fileName, loadEvents});
+    return list;
+}
+
+// Every location of the context, the whole trace time.
+UniParListC loadRequest(const Stp::TraceContext& context, std::int32_t queryRef)
+{
+    Ctp::LoadEvents::ClientRequest load;
+    std::vector<int> tokens;
+    for (const auto& [token, location] : context.locations.locations)
+        tokens.push_back(token);
+    load.locationSelection = CompressedSet<int>::fromValues(tokens);
+    UniParListC list = request(Ctp::LOAD_EVENTS, queryRef);
+    list.insert(Ctp::RequestKey::Payload, load);
+    return list;
+}
+
+// Sends and waits for the one reply to queryRef.
+UniParListC ask(Client& client, const UniParListC& list, std::chrono::milliseconds limit = replyLimit)
+{
+    EXPECT_EQ(client.send(list), ServiceApiC::Success);
+    std::optional<UniParListC> reply = client.receive(limit);
+    if (!reply) {
+        ADD_FAILURE() << "no reply within the time limit";
+        return UniParListC();
+    }
+    EXPECT_EQ(intAt(*reply, Ctp::ReplyKey::QueryReference), intAt(list, Ctp::RequestKey::QueryReference));
+    return *reply;
+}
+
+template<typename T>
+T payloadOf(const UniParListC& reply)
+{
+    const MsgPack* value = valueAt(reply, Ctp::ReplyKey::Payload);
+    if (!value) {
+        ADD_FAILURE() << "the reply has no payload";
+        return T{};
+    }
+    return value->as<T>();
+}
+
+void expectError(const UniParListC& reply, std::int64_t type, const std::string& messageStart)
+{
+    EXPECT_TRUE(isError(reply));
+    EXPECT_EQ(intAt(reply, Ctp::ReplyKey::ErrorCode), type);
+    // A worker's error text may carry where it was raised after its own.
+    EXPECT_EQ(textAt(reply, Ctp::ReplyKey::ErrorMessage).substr(0, messageStart.size()), messageStart)
+        << textAt(reply, Ctp::ReplyKey::ErrorMessage);
+    EXPECT_FALSE(valueAt(reply, Ctp::ReplyKey::Payload));
+}
+
+void shutDown(InternalServer& server, Client& client)
+{
+    ASSERT_EQ(client.send(request(Ctp::SHUTDOWN, 999)), ServiceApiC::Success);
+    EXPECT_TRUE(server.finishedWithin(20s));
+}
+
+// What a client sees of one trace: the open reply, the load reply and the
+// context.
+struct Session
+{
+    Ctp::OpenTrace::ServerReply opened;
+    Ctp::OpenTrace::ServerReply loaded;
+    Stp::TraceContext context;
+};
+
+// Opens, fetches the context, loads every location, fetches it again.
+Session openAndLoad(Client& client, const std::string& anchor)
+{
+    Session seen;
+    const UniParListC open = ask(client, openRequest(anchor, false, 1));
+    EXPECT_FALSE(isError(open)) << textAt(open, Ctp::ReplyKey::ErrorMessage);
+    EXPECT_EQ(intAt(open, Ctp::ReplyKey::Command), Ctp::OPEN_TRACE);
+    seen.opened = payloadOf<Ctp::OpenTrace::ServerReply>(open);
+
+    const UniParListC before = ask(client, request(Ctp::GET_CONTEXT, 2));
+    EXPECT_FALSE(isError(before));
+    const Stp::TraceContext opened = payloadOf<Stp::TraceContext>(before);
+
+    const UniParListC load = ask(client, loadRequest(opened, 3));
+    EXPECT_FALSE(isError(load)) << textAt(load, Ctp::ReplyKey::ErrorMessage);
+    EXPECT_EQ(intAt(load, Ctp::ReplyKey::Command), Ctp::LOAD_EVENTS);
+    seen.loaded = payloadOf<Ctp::OpenTrace::ServerReply>(load);
+
+    const UniParListC after = ask(client, request(Ctp::GET_CONTEXT, 4));
+    EXPECT_FALSE(isError(after));
+    EXPECT_EQ(intAt(after, Ctp::ReplyKey::Status), 0);
+    EXPECT_TRUE(valueAt(after, Ctp::ReplyKey::ServerTime));
+    seen.context = payloadOf<Stp::TraceContext>(after);
+    // The load adds what it read; the trace's identity stays.
+    EXPECT_EQ(seen.context.traceId, opened.traceId);
+    EXPECT_EQ(seen.context.traceIdLong, opened.traceIdLong);
+    EXPECT_EQ(seen.context.creator, opened.creator);
+    EXPECT_EQ(seen.context.locations.locations.size(), opened.locations.locations.size());
+    EXPECT_GT(seen.context.eventCounts.states, 0u);
+    return seen;
+}
+
+Session openAndLoadOn(std::uint32_t workers, const std::string& anchor)
+{
+    InternalServer server(workers);
+    Client client;
+    EXPECT_TRUE(client.connect());
+    Session seen = openAndLoad(client, anchor);
+    shutDown(server, client);
+    return seen;
+}
+
+struct TraceRow
+{
+    const char* name;
+    // Empty: the test's own archive.
+    const char* realName;
+};
+
+void PrintTo(const TraceRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class OpenLoadContextTest : public testing::TestWithParam<TraceRow>
+{
+};
+
+// The same trace opened and loaded by 1, 2 and 4 workers: every reply the
+// client sees is the same, whatever the number of workers.
+TEST_P(OpenLoadContextTest, RepliesDoNotDependOnTheWorkerCount)
+{
+    TempDir dir;
+    std::string anchor;
+    if (*GetParam().realName) {
+        anchor = realArchive(GetParam().realName);
+        if (anchor.empty())
+            GTEST_SKIP() << GetParam().realName << " is not in ORVANE_TESTDATA";
+    } else {
+        anchor = writeArchive(dir.path(), "open-load fixture").string();
+    }
+
+    const Session reference = openAndLoadOn(1, anchor);
+    EXPECT_EQ(reference.opened.request, (Ctp::OpenTrace::ClientRequest{anchor, false}));
+    EXPECT_EQ(reference.loaded.request, Ctp::OpenTrace::ClientRequest{});
+    EXPECT_FALSE(reference.context.locations.locations.empty());
+    EXPECT_FALSE(reference.context.states.states.empty());
+    EXPECT_LT(reference.context.startTime, reference.context.stopTime);
+    EXPECT_FALSE(reference.context.traceIdLong.empty());
+    if (*GetParam().realName) {
+        // The fixture's writer leaves its archive id at 0, which mixes to 0.
+        EXPECT_NE(reference.context.traceId, 0u) << "long id " << reference.context.traceIdLong;
+    } else {
+        EXPECT_EQ(reference.context.creator, "open-load fixture");
+        EXPECT_EQ(reference.context.locations.locations.size(), 4u);
+    }
+
+    for (const std::uint32_t workers : {2u, 4u}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        const Session seen = openAndLoadOn(workers, anchor);
+        EXPECT_EQ(seen.opened, reference.opened);
+        EXPECT_EQ(seen.loaded, reference.loaded);
+        EXPECT_EQ(seen.context, reference.context);
+        // Narrower checks, so that a difference is easy to find.
+        EXPECT_EQ(seen.context.traceId, reference.context.traceId);
+        EXPECT_EQ(seen.context.locations, reference.context.locations);
+        EXPECT_EQ(seen.context.eventCounts, reference.context.eventCounts);
+        EXPECT_EQ(seen.context.startTime, reference.context.startTime);
+        EXPECT_EQ(seen.context.stopTime, reference.context.stopTime);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Traces, OpenLoadContextTest,
+                         testing::Values(TraceRow{"fixture", ""}, TraceRow{"ping_pong_otf2", "ping-pong-otf2"},
+                                         TraceRow{"ping_pong_otf2_papi", "ping-pong-otf2-papi"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Opening with "LoadEvents" reads the events with the definitions: the
+// context is there at once and equals the one of open-then-load.
+TEST(OpenWithEventsTest, ContextEqualsOpenThenLoad)
+{
+    TempDir dir;
+    const std::string anchor = writeArchive(dir.path(), "with events").string();
+    for (const std::uint32_t workers : {1u, 2u, 4u}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        InternalServer server(workers);
+        Client client;
+        ASSERT_TRUE(client.connect());
+        const UniParListC open = ask(client, openRequest(anchor, true, 1));
+        ASSERT_FALSE(isError(open)) << textAt(open, Ctp::ReplyKey::ErrorMessage);
+        EXPECT_EQ(payloadOf<Ctp::OpenTrace::ServerReply>(open).request,
+                  (Ctp::OpenTrace::ClientRequest{anchor, true}));
+        const UniParListC context = ask(client, request(Ctp::GET_CONTEXT, 2));
+        ASSERT_FALSE(isError(context));
+        const Stp::TraceContext withEvents = payloadOf<Stp::TraceContext>(context);
+        EXPECT_EQ(withEvents.creator, "with events");
+        EXPECT_EQ(withEvents.locations.locations.size(), 4u);
+        shutDown(server, client);
+    }
+}
+
+// Requests that fail: each row runs on a fresh session of a two-worker
+// server, then the same session opens a good trace and serves its context.
+struct FailureRow
+{
+    const char* name;
+    // Builds the failing request from the test directory.
+    std::function<UniParListC(const fs::path&)> make;
+    std::int64_t type;
+    const char* messageStart;
+};
+
+void PrintTo(const FailureRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class OpenLoadFailureTest : public testing::TestWithParam<FailureRow>
+{
+};
+
+TEST_P(OpenLoadFailureTest, FailsWithTheErrorAndLeavesTheSessionUsable)
+{
+    TempDir dir;
+    const std::string good = writeArchive(dir.path() / "good", "good").string();
+    InternalServer server(2);
+    Client client;
+    ASSERT_TRUE(client.connect());
+
+    const UniParListC failed = ask(client, GetParam().make(dir.path()));
+    expectError(failed, GetParam().type, GetParam().messageStart);
+
+    // No trace is open after the failure.
+    expectError(ask(client, request(Ctp::GET_CONTEXT, 20)), 0, "");
+    EXPECT_EQ(textAt(ask(client, request(Ctp::GET_CONTEXT, 21)), Ctp::ReplyKey::ErrorMessage), "");
+
+    const UniParListC open = ask(client, openRequest(good, false, 22));
+    EXPECT_FALSE(isError(open)) << textAt(open, Ctp::ReplyKey::ErrorMessage);
+    const UniParListC context = ask(client, request(Ctp::GET_CONTEXT, 23));
+    ASSERT_FALSE(isError(context));
+    EXPECT_EQ(payloadOf<Stp::TraceContext>(context).creator, "good");
+    shutDown(server, client);
+}
+
+UniParListC loadWithoutOpen(const fs::path&)
+{
+    UniParListC list = request(Ctp::LOAD_EVENTS, 10);
+    list.insert(Ctp::RequestKey::Payload, Ctp::LoadEvents::ClientRequest{});
+    return list;
+}
+
+UniParListC openMissing(const fs::path& dir)
+{
+    return openRequest((dir / "missing" / "traces.otf2").string(), false, 10);
+}
+
+UniParListC openUnknownFormat(const fs::path& dir)
+{
+    const fs::path file = dir / "notes.unknownformat";
+    std::ofstream(file) << "not a trace";
+    return openRequest(file.string(), false, 10);
+}
+
+UniParListC openDirectory(const fs::path& dir)
+{
+    fs::create_directories(dir / "folder.otf2");
+    return openRequest((dir / "folder.otf2").string(), true, 10);
+}
+
+UniParListC openFifo(const fs::path& dir)
+{
+    const fs::path fifo = dir / "pipe.otf2";
+    ::mkfifo(fifo.c_str(), 0600);
+    return openRequest(fifo.string(), false, 10);
+}
+
+UniParListC openAddress(const fs::path&)
+{
+    return openRequest("http://127.0.0.1:9/traces.otf2", false, 10);
+}
+
+UniParListC openWithoutPayload(const fs::path&)
+{
+    return request(Ctp::OPEN_TRACE, 10);
+}
+
+// An open request whose "LoadEvents" is the integer 1.
+struct NumericFlagOpen
+{
+    std::string fileName;
+    int loadEvents = 1;
+
+    template<typename Self, typename Fields>
+    static void fields(Self& self, Fields& f)
+    {
+        f("FileName", self.fileName)("LoadEvents", self.loadEvents);
+    }
+    ORVANE_MAP_HOOKS
+};
+
+UniParListC openWithNumericFlag(const fs::path& dir)
+{
+    UniParListC list = request(Ctp::OPEN_TRACE, 10);
+    list.insert(Ctp::RequestKey::Payload, NumericFlagOpen{(dir / "good" / "traces.otf2").string()});
+    return list;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, OpenLoadFailureTest,
+    testing::Values(FailureRow{"LoadWithoutOpen", loadWithoutOpen, Ctp::Error::ServerException,
+                               "Invalid worker reply future"},
+                    FailureRow{"MissingFile", openMissing, Ctp::Error::FileDoesNotExist, "File does not exist"},
+                    FailureRow{"UnknownFormat", openUnknownFormat, Ctp::Error::UnknownTraceFormat, ""},
+                    FailureRow{"Directory", openDirectory, Ctp::Error::UnknownTraceFormat, ""},
+                    FailureRow{"Fifo", openFifo, Ctp::Error::TraceOpenFailed, "Not a regular file"},
+                    FailureRow{"NetworkAddress", openAddress, Ctp::Error::FileDoesNotExist, "File does not exist"},
+                    FailureRow{"NoPayload", openWithoutPayload, Ctp::Error::ServerException, ""},
+                    FailureRow{"NumericFlag", openWithNumericFlag, Ctp::Error::ServerException, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A second open while a trace is open is refused and closes the first; the
+// open after that proceeds. A failed load closes the trace as well.
+TEST(OpenTwiceTest, SecondOpenClosesTheTraceAndTheThirdOpens)
+{
+    TempDir dir;
+    const std::string first = writeArchive(dir.path() / "first", "first").string();
+    const std::string second = writeArchive(dir.path() / "second", "second", 3).string();
+    InternalServer server(2);
+    Client client;
+    ASSERT_TRUE(client.connect());
+
+    ASSERT_FALSE(isError(ask(client, openRequest(first, false, 1))));
+    expectError(ask(client, openRequest(second, false, 2)), 0, "");
+    expectError(ask(client, request(Ctp::GET_CONTEXT, 3)), 0, "");
+
+    ASSERT_FALSE(isError(ask(client, openRequest(second, false, 4))));
+    const UniParListC context = ask(client, request(Ctp::GET_CONTEXT, 5));
+    ASSERT_FALSE(isError(context));
+    const Stp::TraceContext opened = payloadOf<Stp::TraceContext>(context);
+    EXPECT_EQ(opened.creator, "second");
+    EXPECT_EQ(opened.locations.locations.size(), 6u);
+
+    // One load per opened trace on the workers: the second is refused, and
+    // the refusal closes the trace.
+    ASSERT_FALSE(isError(ask(client, loadRequest(opened, 6))));
+    EXPECT_TRUE(isError(ask(client, loadRequest(opened, 7))));
+    expectError(ask(client, request(Ctp::GET_CONTEXT, 8)), 0, "");
+    shutDown(server, client);
+}
+
+// Two clients open and load different traces at the same moment, their
+// requests sent back to back without waiting. Loads of different sessions
+// must reach the workers one after the other or they wait for each other
+// for good; both sessions finish within the limit, each with its own trace.
+TEST(ConcurrentSessionsTest, TwoSessionsOpenAndLoadAtOnce)
+{
+    TempDir dir;
+    const std::string traceA = writeArchive(dir.path() / "a", "trace A", 2).string();
+    const std::string traceB = writeArchive(dir.path() / "b", "trace B", 4).string();
+    for (const std::uint32_t workers : {2u, 4u}) {
+        for (const bool withEvents : {false, true}) {
+            SCOPED_TRACE(testing::Message() << workers << " workers, events read at open: " << withEvents);
+            InternalServer server(workers);
+            Client a;
+            Client b;
+            ASSERT_TRUE(a.connect());
+            ASSERT_TRUE(b.connect());
+            // Location tokens count from 0: these cover both traces.
+            Stp::TraceContext everything;
+            for (int token = 0; token < 8; ++token)
+                everything.locations.locations[token] = {};
+
+            auto run = [&](Client& client, const std::string& anchor) {
+                std::vector<UniParListC> replies;
+                for (int round = 0; round < 3; ++round) {
+                    client.send(openRequest(anchor, withEvents, 1));
+                    if (!withEvents)
+                        client.send(loadRequest(everything, 2));
+                    client.send(request(Ctp::GET_CONTEXT, 3));
+                    client.send(request(Ctp::CLOSE_TRACE, 4));
+                    for (int expected = withEvents ? 3 : 4; expected > 0; --expected) {
+                        std::optional<UniParListC> reply = client.receive(replyLimit);
+                        if (!reply)
+                            return replies;
+                        replies.push_back(std::move(*reply));
+                    }
+                }
+                return replies;
+            };
+            auto repliesA = std::async(std::launch::async, run, std::ref(a), traceA);
+            auto repliesB = std::async(std::launch::async, run, std::ref(b), traceB);
+            const std::vector<UniParListC> gotA = repliesA.get();
+            const std::vector<UniParListC> gotB = repliesB.get();
+            const std::size_t perRound = withEvents ? 3 : 4;
+            ASSERT_EQ(gotA.size(), 3 * perRound);
+            ASSERT_EQ(gotB.size(), 3 * perRound);
+            for (const auto& [replies, creator, locations] :
+                 {std::tuple{&gotA, "trace A", 4u}, std::tuple{&gotB, "trace B", 8u}}) {
+                for (const UniParListC& reply : *replies) {
+                    const auto ref = intAt(reply, Ctp::ReplyKey::QueryReference);
+                    if (ref == 4)
+                        continue; // the close's reply belongs to its handler's tests
+                    EXPECT_FALSE(isError(reply)) << creator << " " << *ref << ": "
+                                                 << textAt(reply, Ctp::ReplyKey::ErrorMessage);
+                    if (ref == 3) {
+                        const Stp::TraceContext context = payloadOf<Stp::TraceContext>(reply);
+                        EXPECT_EQ(context.creator, creator);
+                        EXPECT_EQ(context.locations.locations.size(), locations);
+                        // Events read by the load are counted in the context.
+                        if (!withEvents) {
+                            EXPECT_GT(context.eventCounts.states, 0u);
+                        }
+                    }
+                }
+            }
+            EXPECT_EQ(Boss::LoadQueue::instance().size(), 0u);
+            shutDown(server, a);
+        }
+    }
+}
+
+TEST(LoadQueueTest, TurnsComeInOrderAndPassOnWhenReleasedOrDropped)
+{
+    Boss::LoadQueue queue;
+    Boss::LoadQueue::Turn first = queue.enqueue();
+    Boss::LoadQueue::Turn second = queue.enqueue();
+    std::optional<Boss::LoadQueue::Turn> third = queue.enqueue();
+    EXPECT_TRUE(first.isCurrent());
+    EXPECT_FALSE(second.isCurrent());
+    // A waiting turn that leaves does not disturb the order.
+    second.release();
+    EXPECT_FALSE(second.holds());
+    EXPECT_FALSE(third->isCurrent());
+    // A moved turn keeps its place; the moved-from one holds nothing.
+    Boss::LoadQueue::Turn moved = std::move(first);
+    EXPECT_TRUE(moved.isCurrent());
+    EXPECT_FALSE(first.holds());
+    moved = Boss::LoadQueue::Turn();
+    EXPECT_TRUE(third->isCurrent());
+    third.reset();
+    EXPECT_EQ(queue.size(), 0u);
+}
+
+struct TraceIdRow
+{
+    std::uint32_t traceId;
+    const char* traceIdLong;
+    std::map<std::int32_t, std::int32_t> locationValues;
+    std::uint32_t expected;
+};
+
+void PrintTo(const TraceIdRow& row, std::ostream* out)
+{
+    *out << row.traceId << " \"" << row.traceIdLong << "\" " << row.locationValues.size() << " values";
+}
+
+class TraceIdTest : public testing::TestWithParam<TraceIdRow>
+{
+};
+
+// Known answers of the id's mixing function.
+TEST_P(TraceIdTest, DerivesTheSessionsTraceId)
+{
+    Stp::TraceContext context;
+    context.traceId = GetParam().traceId;
+    context.traceIdLong = GetParam().traceIdLong;
+    EXPECT_EQ(Boss::OpenTraceRequest::deriveTraceId(context, GetParam().locationValues), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ids, TraceIdTest,
+    testing::Values(
+        // Halves "1234" and "5678"; the location values are not used.
+        TraceIdRow{0, "12345678", {{1, 3}}, 3607710459u},
+        // An empty first half reads as 0.
+        TraceIdRow{0, "7", {}, 1814290542u},
+        // A sign is read; the second half stops at the blank.
+        TraceIdRow{0, "-12" "34 x", {}, 2900450862u},
+        // Without a long id the values go in ascending order of location.
+        TraceIdRow{5, "", {{2, 10}, {1, 20}}, 2062658719u}, TraceIdRow{99, "", {}, 99u}));
+
+} // namespace
