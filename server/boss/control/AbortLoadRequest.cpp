@@ -10,6 +10,7 @@ const bool AbortLoadRequest::registered = RequestHandlerFactory::registerRequest
 
 AbortLoadRequest::AbortLoadRequest(SessionInterface& session, const UniParListC& request)
     : RequestHandler(request)
+    , m_session(session)
     , m_abortCall(session.m_rpc.getCollectiveImpl<void>(intercom::Channel::DOWN, intercom::Priority::High,
                                                         Worker::SessionManager::abortLoadFunction))
 {
@@ -17,6 +18,9 @@ AbortLoadRequest::AbortLoadRequest(SessionInterface& session, const UniParListC&
 
 void AbortLoadRequest::execute()
 {
+    // A load that waits for another session's load has not reached the
+    // workers yet: their abort would be cleared when it starts.
+    m_session.m_loadAbortRequested.store(true);
     try {
         m_abortCall();
     } catch (...) {

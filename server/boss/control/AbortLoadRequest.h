@@ -24,6 +24,7 @@ public:
     static const bool registered;
 
 private:
+    SessionInterface& m_session;
     std::function<void()> m_abortCall;
 };
 

@@ -49,6 +49,7 @@ void LoadEventsRequest::execute()
 {
     if (!m_session.m_traceOpen.load())
         return;
+    m_session.m_loadAbortRequested.store(false);
     m_turn = LoadQueue::instance().enqueue();
     m_waiting = true;
     // A plain range only; NaN, reversed or empty ranges leave it.
@@ -62,6 +63,10 @@ std::optional<RequestHandler::Replies> LoadEventsRequest::takeReplies()
 {
     if (m_waiting) {
         return runWorkerStep(*this, [this]() -> std::optional<Replies> {
+            // Aborted before it reached the workers: it fails as a load
+            // aborted while running does.
+            if (m_session.m_loadAbortRequested.exchange(false))
+                throw Ctp::Error(Ctp::Error::Unspecified, "The load was aborted.");
             if (!m_turn.isCurrent())
                 return std::nullopt;
             m_waiting = false;

@@ -72,6 +72,8 @@ public:
     // A trace is open and m_context describes it. Status and cancel handlers
     // read it on the receive thread.
     std::atomic<bool> m_traceOpen{false};
+    // Set by an abort; a load still waiting for its turn gives up on it.
+    std::atomic<bool> m_loadAbortRequested{false};
     // The merged context of the open trace.
     Stp::TraceContext m_context;
     // Parent location token to the tokens of its child locations.

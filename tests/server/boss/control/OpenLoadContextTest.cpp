@@ -468,3 +468,44 @@ INSTANTIATE_TEST_SUITE_P(
         TraceIdRow{5, "", {{2, 10}, {1, 20}}, 2062658719u}, TraceIdRow{99, "", {}, 99u}));
 
 } // namespace
+
+namespace {
+
+// An abort that comes while the session's load waits for another load (here
+// the test holds the turn) ends that load before it reaches the workers, as a
+// load aborted while running ends; the session can open and load again.
+TEST(LoadQueueTest, AnAbortReachesALoadWaitingForItsTurn)
+{
+    TempDir dir;
+    const std::string anchor = writeArchive(dir.path(), "abort while waiting").string();
+    InternalServer server(2);
+    Client client;
+    ASSERT_TRUE(client.connect());
+    ASSERT_FALSE(isError(ask(client, openRequest(anchor, false, 1))));
+    const auto context = payloadOf<Stp::TraceContext>(ask(client, request(Ctp::GET_CONTEXT, 2)));
+
+    std::optional<Boss::LoadQueue::Turn> otherLoad = Boss::LoadQueue::instance().enqueue();
+    ASSERT_EQ(client.send(loadRequest(context, 3)), ServiceApiC::Success);
+    // The abort is answered on the receive thread, the load's error on the
+    // session thread: either may come first.
+    ASSERT_EQ(client.send(request(Ctp::ABORT_LOAD, 4)), ServiceApiC::Success);
+    std::map<std::int64_t, UniParListC> replies;
+    for (int i = 0; i < 2; ++i) {
+        const std::optional<UniParListC> reply = client.receive(replyLimit);
+        ASSERT_TRUE(reply);
+        replies.emplace(*intAt(*reply, Ctp::ReplyKey::QueryReference), *reply);
+    }
+    ASSERT_EQ(replies.count(3), 1u);
+    ASSERT_EQ(replies.count(4), 1u);
+    EXPECT_FALSE(isError(replies.at(4)));
+    expectError(replies.at(3), Ctp::Error::Unspecified, "The load was aborted.");
+    otherLoad.reset();
+    EXPECT_EQ(Boss::LoadQueue::instance().size(), 0u);
+
+    ASSERT_FALSE(isError(ask(client, openRequest(anchor, false, 5))));
+    const UniParListC reload = ask(client, loadRequest(context, 6));
+    EXPECT_FALSE(isError(reload)) << textAt(reload, Ctp::ReplyKey::ErrorMessage);
+    shutDown(server, client);
+}
+
+} // namespace
