@@ -49,7 +49,6 @@ void LoadEventsRequest::execute()
 {
     if (!m_session.m_traceOpen.load())
         return;
-    m_session.m_loadAbortRequested.store(false);
     m_turn = LoadQueue::instance().enqueue();
     m_waiting = true;
     // A plain range only; NaN, reversed or empty ranges leave it.

@@ -106,6 +106,9 @@ void OpenTraceRequest::execute()
 {
     if (m_session.m_traceOpen.load())
         return;
+    // A trace is loaded once per open: an abort that came after the last
+    // load ended must not reach the next trace's load.
+    m_session.m_loadAbortRequested.store(false);
     m_openSessionResult = m_workers.openSession();
 }
 

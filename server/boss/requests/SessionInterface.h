@@ -72,7 +72,9 @@ public:
     // A trace is open and m_context describes it. Status and cancel handlers
     // read it on the receive thread.
     std::atomic<bool> m_traceOpen{false};
-    // Set by an abort; a load still waiting for its turn gives up on it.
+    // Set by an abort, cleared by an open: the trace's load gives up while it
+    // still waits for its turn (also when the abort came before the load was
+    // taken up).
     std::atomic<bool> m_loadAbortRequested{false};
     // The merged context of the open trace.
     Stp::TraceContext m_context;
