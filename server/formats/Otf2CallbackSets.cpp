@@ -20,6 +20,7 @@ Otf2CallbackSets::Otf2CallbackSets()
     registerMarkerCallbacks(markerCallbacks);
     registerStateEventCallbacks(globalEvtCallbacks);
     registerSyncEventCallbacks(globalEvtCallbacks);
+    registerMessageEventCallbacks(globalEvtCallbacks);
 }
 
 Otf2CallbackSets::~Otf2CallbackSets()

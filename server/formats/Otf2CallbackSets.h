@@ -35,3 +35,12 @@ void registerStateEventCallbacks(OTF2_GlobalEvtReaderCallbacks* callbacks);
 void registerSyncEventCallbacks(OTF2_GlobalEvtReaderCallbacks* callbacks);
 // The event class switch of the state events: clears their callbacks.
 void disableStateEventCallbacks(OTF2_GlobalEvtReaderCallbacks* events, OTF2_GlobalSnapReaderCallbacks* snapshots);
+// MPI messages, requests and collective operations (Otf2MessageEvents.cpp).
+void registerMessageEventCallbacks(OTF2_GlobalEvtReaderCallbacks* callbacks);
+// The event class switches of messages, I/O, collective operations and
+// metrics: each clears the callbacks of its records (Otf2EventSwitches.cpp).
+void disableMessageEventCallbacks(OTF2_GlobalEvtReaderCallbacks* events, OTF2_GlobalSnapReaderCallbacks* snapshots);
+void disableIoEventCallbacks(OTF2_GlobalEvtReaderCallbacks* events, OTF2_GlobalSnapReaderCallbacks* snapshots);
+void disableCollectiveEventCallbacks(OTF2_GlobalEvtReaderCallbacks* events,
+                                     OTF2_GlobalSnapReaderCallbacks* snapshots);
+void disableMetricEventCallbacks(OTF2_GlobalEvtReaderCallbacks* events, OTF2_GlobalSnapReaderCallbacks* snapshots);

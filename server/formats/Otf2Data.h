@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <limits>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <variant>
 #include <vector>
 
 class Otf2Format;
@@ -342,6 +344,120 @@ public:
         bool isSystemTreeNode = false;
         std::unordered_set<std::uint8_t> domains;
     };
+    // --- Point-to-point messages, requests and collectives ------------------
+    // (Otf2MessageEvents.cpp)
+    enum class RequestKind : std::int32_t { Isend = 1, Irecv = 2, NonBlockingCollective = 3 };
+    // One message half as read, before the partner's rank is translated.
+    struct MessageEventS
+    {
+        // Number of the location that recorded the half (an irecv: the one
+        // that completed it).
+        std::int32_t location = -1;
+        double time = 0.0;
+        // The receiver of a send, the sender of a receive (a rank).
+        std::uint32_t peer = undefinedRef;
+        std::uint32_t communicator = undefinedRef;
+        std::uint32_t tag = undefinedRef;
+        std::uint64_t size = ~std::uint64_t{0};
+        std::unordered_map<std::int32_t, double> attributes;
+        bool isSend = true;
+    };
+    // One collective operation as read; root and communicator are still the
+    // archive's references.
+    struct CollectiveEventS
+    {
+        double beginTime = -1.0;
+        double endTime = -1.0;
+        std::uint32_t root = undefinedRef;
+        std::uint32_t communicator = undefinedRef;
+        std::uint32_t collectiveType = undefinedRef;
+        std::uint64_t sizeSent = ~std::uint64_t{0};
+        std::uint64_t sizeReceived = ~std::uint64_t{0};
+        // 1 for a blocking operation, 0 for a non-blocking one.
+        std::uint32_t issueMark = 0;
+        // Number of the location that ended the operation; -1 until known.
+        std::int32_t location = -1;
+    };
+    using PendingEvent = std::variant<MessageEventS, CollectiveEventS>;
+    // An unfinished non-blocking request of a process: its own event first,
+    // then the events held back behind it, oldest first.
+    struct PendingRequestS
+    {
+        RequestKind kind = RequestKind::Isend;
+        std::uint64_t requestId = 0;
+        std::deque<PendingEvent> events;
+    };
+    // A rank of a communicator as a communication location.
+    struct RankLocation
+    {
+        // -1: none (a collective without root).
+        std::int32_t location = -1;
+        // Trace-store index of the communicator.
+        std::int32_t communicator = -1;
+        std::uint8_t paradigm = 0;
+    };
+    using RequestUpdate = std::function<void(PendingEvent&)>;
+    using RequestConflict = std::function<bool(const PendingEvent&, const PendingEvent&)>;
+
+    OTF2_CallbackCode HandleMpiSend(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                    std::uint32_t receiver, std::uint32_t communicator, std::uint32_t msgTag,
+                                    std::uint64_t msgLength);
+    OTF2_CallbackCode HandleMpiRecv(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                    std::uint32_t sender, std::uint32_t communicator, std::uint32_t msgTag,
+                                    std::uint64_t msgLength);
+    OTF2_CallbackCode HandleMpiIsend(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                     std::uint32_t receiver, std::uint32_t communicator, std::uint32_t msgTag,
+                                     std::uint64_t msgLength, std::uint64_t requestId);
+    OTF2_CallbackCode HandleMpiIrecvRequest(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                            std::uint64_t requestId);
+    OTF2_CallbackCode HandleMpiIsendComplete(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                             std::uint64_t requestId);
+    OTF2_CallbackCode HandleMpiIrecv(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                     std::uint32_t sender, std::uint32_t communicator, std::uint32_t msgTag,
+                                     std::uint64_t msgLength, std::uint64_t requestId);
+    OTF2_CallbackCode HandleMpiRequestCancelled(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                                std::uint64_t requestId);
+    OTF2_CallbackCode HandleMpiCollectiveBegin(LocationS& location, double time, OTF2_AttributeList* attributes);
+    OTF2_CallbackCode HandleMpiCollectiveEnd(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                             std::uint8_t collectiveOp, std::uint32_t communicator,
+                                             std::uint32_t root, std::uint64_t sizeSent,
+                                             std::uint64_t sizeReceived);
+    OTF2_CallbackCode HandleRmaCollectiveBegin(LocationS& location, double time, OTF2_AttributeList* attributes);
+    OTF2_CallbackCode HandleNonBlockingCollectiveRequest(LocationS& location, double time,
+                                                         OTF2_AttributeList* attributes, std::uint64_t requestId);
+    OTF2_CallbackCode HandleNonBlockingCollectiveComplete(LocationS& location, double time,
+                                                          OTF2_AttributeList* attributes, std::uint8_t collectiveOp,
+                                                          std::uint32_t communicator, std::uint32_t root,
+                                                          std::uint64_t sizeSent, std::uint64_t sizeReceived,
+                                                          std::uint64_t requestId);
+    // Shared by the three completions: finds the request, updates its own
+    // event, then holds its events back behind the nearest older conflicting
+    // request of its kind or emits them.
+    OTF2_CallbackCode completeRequest(LocationS& location, RequestKind kind, std::uint64_t requestId,
+                                      const RequestUpdate& update, const RequestConflict& conflicts);
+    // Appends a new request unless the process has one with the id already.
+    void issueRequest(LocationS& location, RequestKind kind, std::uint64_t requestId, PendingEvent event);
+    void emitPendingEvent(const PendingEvent& event);
+    OTF2_CallbackCode emitMessageSend(LocationS& location, const MessageEventS& half);
+    OTF2_CallbackCode emitMessageReceive(LocationS& location, const MessageEventS& half);
+    OTF2_CallbackCode emitCollectiveOperation(LocationS& location, const CollectiveEventS& operation);
+    // Throws Otf2Exception for an unknown communicator, a rank beyond it or a
+    // location outside the communicator's paradigm (after a warning).
+    RankLocation rankToLocation(LocationS& location, std::uint32_t communicator, std::uint32_t rank,
+                                bool rootValues);
+    // The location's communication location in the paradigm. A thread
+    // outside the paradigm speaks for its process through the first location
+    // of its location group that is inside; with none, a warning and
+    // Otf2Exception.
+    std::int32_t ownCommLocation(const LocationS& location, std::uint8_t paradigm);
+    const LocationS* commSpeaker(const LocationS& location, std::uint8_t paradigm);
+    std::map<std::pair<std::uint32_t, std::uint8_t>, const LocationS*> m_commSpeakers;
+    // At the end of reading: what still waits behind requests that were
+    // never completed is stored, in issue order, and counted in one warning.
+    void flushPendingRequests();
+    LocationS* locationByNumber(std::int32_t number);
+    std::int32_t collectiveKindBase() const { return static_cast<std::int32_t>(collectiveTypeIds.size()); }
+
     struct LocationGroupS
     {
         std::uint8_t groupType = 0xFF;
@@ -349,6 +465,8 @@ public:
         std::unordered_map<std::uint8_t, std::uint32_t> locationTypeCounts;
         std::uint32_t rank = 0;
         std::uint32_t creatingGroupRef = undefinedRef;
+        // Unfinished non-blocking requests, oldest first.
+        std::list<PendingRequestS> pendingRequests;
     };
     struct SystemTreeNodeS
     {

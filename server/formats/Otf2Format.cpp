@@ -113,6 +113,31 @@ void Otf2Format::disableFunctionEvents()
     disableStateEventCallbacks(m_data->m_callbacks->globalEvtCallbacks, m_data->m_callbacks->globalSnapCallbacks);
 }
 
+void Otf2Format::disableMessageEvents()
+{
+    disableMessageEventCallbacks(m_data->m_callbacks->globalEvtCallbacks, m_data->m_callbacks->globalSnapCallbacks);
+    UniFmt::disableMessageEvents();
+}
+
+void Otf2Format::disableIoEvents()
+{
+    disableIoEventCallbacks(m_data->m_callbacks->globalEvtCallbacks, m_data->m_callbacks->globalSnapCallbacks);
+    UniFmt::disableIoEvents();
+}
+
+void Otf2Format::disableCollectiveEvents()
+{
+    disableCollectiveEventCallbacks(m_data->m_callbacks->globalEvtCallbacks,
+                                    m_data->m_callbacks->globalSnapCallbacks);
+    UniFmt::disableCollectiveEvents();
+}
+
+void Otf2Format::disableCounterEvents()
+{
+    disableMetricEventCallbacks(m_data->m_callbacks->globalEvtCallbacks, m_data->m_callbacks->globalSnapCallbacks);
+    UniFmt::disableCounterEvents();
+}
+
 void Otf2Format::readArchiveFacts(std::uint8_t major, std::uint8_t minor, std::uint8_t bugfix)
 {
     OTF2_Reader* reader = m_data->m_reader;
@@ -328,5 +353,6 @@ bool Otf2Format::readEvents()
     }
     if (!ok)
         throw Ctp::Error(Ctp::Error::TraceReadFailed, "Please, check the integrity of the file with otf2-print.");
+    data.flushPendingRequests();
     return true;
 }

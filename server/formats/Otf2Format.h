@@ -33,6 +33,10 @@ public:
     void setTimeInterval(double start, double end) override;
     void excludeLocations(const std::vector<std::int32_t>& locations) override;
     void disableFunctionEvents() override;
+    void disableMessageEvents() override;
+    void disableIoEvents() override;
+    void disableCollectiveEvents() override;
+    void disableCounterEvents() override;
 
     Otf2Data& data() { return *m_data; }
     const Otf2Data& data() const { return *m_data; }

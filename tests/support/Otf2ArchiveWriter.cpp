@@ -101,6 +101,14 @@ struct MpiCollectiveEndEvent {
     uint32_t comm, root;
     uint64_t sent, received;
 };
+struct NonBlockingCollectiveRequestEvent {
+    uint64_t request;
+};
+struct NonBlockingCollectiveCompleteEvent {
+    CollectiveOp op;
+    uint32_t comm, root;
+    uint64_t sent, received, request;
+};
 struct ProgramBeginEvent {
     uint32_t name;
     std::vector<uint32_t> arguments;
@@ -132,7 +140,8 @@ using EventPayload
     = std::variant<EnterEvent, LeaveEvent, MpiSendEvent, MpiRecvEvent, MpiIsendEvent, MpiIsendCompleteEvent,
         MpiIrecvRequestEvent, MpiIrecvEvent, MpiRequestTestEvent, MpiRequestCancelledEvent, MpiCollectiveBeginEvent,
         MpiCollectiveEndEvent, ProgramBeginEvent, ProgramEndEvent, MetricEvent, MeasurementOnOffEvent, BufferFlushEvent,
-        CallingContextEnterEvent, CallingContextLeaveEvent, CallingContextSampleEvent>;
+        CallingContextEnterEvent, CallingContextLeaveEvent, CallingContextSampleEvent, NonBlockingCollectiveRequestEvent,
+        NonBlockingCollectiveCompleteEvent>;
 
 struct Event {
     uint64_t time;
@@ -449,6 +458,7 @@ std::vector<std::string> Otf2ArchiveWriter::State::problems() const
                            [&](const MpiIsendEvent& e) { need(commIds, e.comm, "comm", user); },
                            [&](const MpiIrecvEvent& e) { need(commIds, e.comm, "comm", user); },
                            [&](const MpiCollectiveEndEvent& e) { need(commIds, e.comm, "comm", user); },
+                           [&](const NonBlockingCollectiveCompleteEvent& e) { need(commIds, e.comm, "comm", user); },
                            [&](const MetricEvent& e) { need(metricIds, e.metric, "metric", user); },
                            [&](const CallingContextEnterEvent& e) {
                                need(contextIds, e.callingContext, "calling context", user);
@@ -531,6 +541,13 @@ void Otf2ArchiveWriter::State::writeEvents(OTF2_EvtWriter* writer, const std::ve
                 [&](const MpiCollectiveEndEvent& e) {
                     return OTF2_EvtWriter_MpiCollectiveEnd(
                         writer, eventAttributes, t, OTF2_CollectiveOp(e.op), e.comm, e.root, e.sent, e.received);
+                },
+                [&](const NonBlockingCollectiveRequestEvent& e) {
+                    return OTF2_EvtWriter_NonBlockingCollectiveRequest(writer, eventAttributes, t, e.request);
+                },
+                [&](const NonBlockingCollectiveCompleteEvent& e) {
+                    return OTF2_EvtWriter_NonBlockingCollectiveComplete(writer, eventAttributes, t,
+                        OTF2_CollectiveOp(e.op), e.comm, e.root, e.sent, e.received, e.request);
                 },
                 [&](const ProgramBeginEvent& e) {
                     return OTF2_EvtWriter_ProgramBegin(
@@ -943,6 +960,22 @@ Otf2ArchiveWriter& Otf2ArchiveWriter::mpiRequestCancelled(
     uint64_t location, uint64_t time, uint64_t request, EventAttributes attributes)
 {
     m_state->addEvent(location, time, MpiRequestCancelledEvent { request }, std::move(attributes));
+    return *this;
+}
+
+Otf2ArchiveWriter& Otf2ArchiveWriter::nonBlockingCollectiveRequest(
+    uint64_t location, uint64_t time, uint64_t request, EventAttributes attributes)
+{
+    m_state->addEvent(location, time, NonBlockingCollectiveRequestEvent { request }, std::move(attributes));
+    return *this;
+}
+
+Otf2ArchiveWriter& Otf2ArchiveWriter::nonBlockingCollectiveComplete(uint64_t location, uint64_t time,
+    CollectiveOp op, uint32_t comm, uint32_t root, uint64_t sizeSent, uint64_t sizeReceived, uint64_t request,
+    EventAttributes attributes)
+{
+    m_state->addEvent(location, time,
+        NonBlockingCollectiveCompleteEvent { op, comm, root, sizeSent, sizeReceived, request }, std::move(attributes));
     return *this;
 }
 

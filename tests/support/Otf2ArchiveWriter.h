@@ -94,6 +94,12 @@ public:
     // root is a rank in the communicator, or kUndefined when there is none.
     Otf2ArchiveWriter& mpiCollectiveEnd(uint64_t location, uint64_t time, CollectiveOp op, uint32_t comm, uint32_t root,
         uint64_t sizeSent, uint64_t sizeReceived, EventAttributes attributes = {});
+    // A non-blocking collective: the request, and its completion (on any
+    // location of the same process) with the operation's data.
+    Otf2ArchiveWriter& nonBlockingCollectiveRequest(
+        uint64_t location, uint64_t time, uint64_t request, EventAttributes attributes = {});
+    Otf2ArchiveWriter& nonBlockingCollectiveComplete(uint64_t location, uint64_t time, CollectiveOp op, uint32_t comm,
+        uint32_t root, uint64_t sizeSent, uint64_t sizeReceived, uint64_t request, EventAttributes attributes = {});
     Otf2ArchiveWriter& programBegin(uint64_t location, uint64_t time, const std::string& programName,
         const std::vector<std::string>& arguments = {}, EventAttributes attributes = {});
     Otf2ArchiveWriter& programEnd(

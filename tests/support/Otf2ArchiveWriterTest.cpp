@@ -357,6 +357,15 @@ OTF2_CallbackCode onMpiCollectiveEnd(
 {
     return EVENT("MpiCollectiveEnd", int(op), c, int64_t(int32_t(root)), sent, received);
 }
+OTF2_CallbackCode onNonBlockingCollectiveRequest(EVENT_ARGS, uint64_t request)
+{
+    return EVENT("NonBlockingCollectiveRequest", request);
+}
+OTF2_CallbackCode onNonBlockingCollectiveComplete(EVENT_ARGS, OTF2_CollectiveOp op, OTF2_CommRef c, uint32_t root,
+    uint64_t sent, uint64_t received, uint64_t request)
+{
+    return EVENT("NonBlockingCollectiveComplete", int(op), c, int64_t(int32_t(root)), sent, received, request);
+}
 OTF2_CallbackCode onProgramBegin(EVENT_ARGS, OTF2_StringRef name, uint32_t count, const OTF2_StringRef* arguments)
 {
     std::string text = self(u).text(name);
@@ -484,6 +493,8 @@ void readEvents(OTF2_Reader* reader, ReadBack& rb)
     OTF2_GlobalEvtReaderCallbacks_SetMpiRequestCancelledCallback(callbacks, onMpiRequestCancelled);
     OTF2_GlobalEvtReaderCallbacks_SetMpiCollectiveBeginCallback(callbacks, onMpiCollectiveBegin);
     OTF2_GlobalEvtReaderCallbacks_SetMpiCollectiveEndCallback(callbacks, onMpiCollectiveEnd);
+    OTF2_GlobalEvtReaderCallbacks_SetNonBlockingCollectiveRequestCallback(callbacks, onNonBlockingCollectiveRequest);
+    OTF2_GlobalEvtReaderCallbacks_SetNonBlockingCollectiveCompleteCallback(callbacks, onNonBlockingCollectiveComplete);
     OTF2_GlobalEvtReaderCallbacks_SetProgramBeginCallback(callbacks, onProgramBegin);
     OTF2_GlobalEvtReaderCallbacks_SetProgramEndCallback(callbacks, onProgramEnd);
     OTF2_GlobalEvtReaderCallbacks_SetMetricCallback(callbacks, onMetric);
@@ -753,6 +764,8 @@ TEST_F(Otf2ArchiveWriterTest, EveryEventKindRoundTrips)
         .mpiIrecv(3, 154, 0, 5, 8, 200, 43)
         .mpiIrecvRequest(3, 155, 44)
         .mpiRequestCancelled(3, 156, 44)
+        .nonBlockingCollectiveRequest(3, 157, 45)
+        .nonBlockingCollectiveComplete(3, 158, CollectiveOp::Barrier, 5, kUndefined, 0, 0, 45)
         .metric(3, 160, 0, { uint64_t { 123456 }, 36.5 })
         .metric(3, 161, 1, { int64_t { -1 }, 0.25 })
         .callingContextEnter(3, 170, 1, 2)
@@ -783,6 +796,8 @@ TEST_F(Otf2ArchiveWriterTest, EveryEventKindRoundTrips)
             "@154 MpiIrecv 0 5 8 200 43",
             "@155 MpiIrecvRequest 44",
             "@156 MpiRequestCancelled 44",
+            "@157 NonBlockingCollectiveRequest 45",
+            "@158 NonBlockingCollectiveComplete 0 5 -1 0 0 45",
             "@160 Metric 0 u123456 d36.5",
             "@161 Metric 1 i-1 d0.25",
             "@170 CallingContextEnter 1 2",
@@ -790,7 +805,7 @@ TEST_F(Otf2ArchiveWriterTest, EveryEventKindRoundTrips)
             "@180 CallingContextLeave 0",
             "@190 ProgramEnd 3",
         }));
-    EXPECT_EQ(rb.announcedEvents.at(3), 22u);
+    EXPECT_EQ(rb.announcedEvents.at(3), 24u);
 }
 
 TEST_F(Otf2ArchiveWriterTest, DefinitionsRoundTrip)

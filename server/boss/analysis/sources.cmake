@@ -4,4 +4,7 @@ list(APPEND ORVANE_BOSS_SOURCES
     analysis/StateTimelineRequest.cpp
     analysis/MessageTimelineRequest.cpp
     analysis/IoRequests.cpp
+    analysis/StateQueryRequests.cpp
+    analysis/SummaryRequests.h
+    analysis/SummaryRequests.cpp
 )

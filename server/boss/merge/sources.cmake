@@ -8,13 +8,14 @@ list(APPEND ORVANE_BOSS_SOURCES
     merge/WarningMerge.cpp
     merge/ReplyMerge.h
     merge/ReplyMerge.cpp
-)
-# The state, message and I/O timeline merges.
-list(APPEND ORVANE_BOSS_SOURCES
     merge/StateTimelineMerge.h
     merge/StateTimelineMerge.cpp
     merge/MessageTimelineMerge.h
     merge/MessageTimelineMerge.cpp
     merge/IoTimelineMerge.h
     merge/IoTimelineMerge.cpp
+    merge/StateQueryMerge.h
+    merge/StateQueryMerge.cpp
+    merge/SummaryMerge.h
+    merge/SummaryMerge.cpp
 )

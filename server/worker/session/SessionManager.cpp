@@ -2,6 +2,7 @@
 
 #include "worker/queries/GroupTimelines.h"
 #include "worker/queries/StateQueries.h"
+#include "worker/queries/SummaryQueries.h"
 
 #include "rpc/ExceptionRegistry.h"
 #include "rpc/RpcRegistry.h"
@@ -77,6 +78,7 @@ void SessionManager::registerCallbacks(intercom::RpcRegistry& registry, const Re
     });
     registerTimelineFunctions(registry, *this);
     registerStateQueryFunctions(registry, *this);
+    registerSummaryQueryFunctions(registry, *this);
     registry.registerFunction(ProxyWorker::enqueueUnmatchedMessagesFunction,
                               [this](std::uint64_t id, std::vector<UnmatchedMessage> halves, bool last) {
                                   getSession(id)->enqueueUnmatchedMessages(std::move(halves), last);

@@ -5,6 +5,7 @@
 // same replies, the replies must match cells worked out by hand, and hostile
 // requests must each get exactly one reply while the session goes on.
 
+#include "AnalysisTestSupport.h"
 #include "server/boss/EdgeTimelineTrace.h"
 #include "server/boss/service/InternalServerTestSupport.h"
 #include "server/worker/GroupTimelinesTestSupport.h"
@@ -48,8 +49,7 @@ namespace {
 
 using namespace grouptimelinestest;
 using namespace servertest;
-
-constexpr const char* openTraceFunction = "test::openAnalysisTrace";
+using namespace analysistest;
 
 // A command of the frame alone, so that a test decides what the workers do:
 // answer (each counting once), or fail with a protocol error or another
@@ -91,59 +91,13 @@ void registerWorkerFunctions(intercom::RpcRegistry& registry, Worker::SessionMan
             throw std::out_of_range("worker range");
         return ProbeReply { 1, 0 };
     });
-    registry.registerFunction(openTraceFunction, [&manager](std::uint64_t id) {
+    registry.registerFunction(analysistest::openTestTraceFunction, [&manager](std::uint64_t id) {
         Worker::Session* session = manager.getSession(id);
         auto reader = std::make_unique<SyntheticReader>(session, EdgeTrace {});
         reader->openFiles();
         session->setTraceFormat(std::move(reader));
     });
 }
-
-// Opens the synthetic trace in the session's workers and loads it the way
-// the server's load does, then marks the trace open as the open handler
-// would. Blocks its session while it runs.
-constexpr auto openTestTraceCommand = static_cast<Ctp::Command>(60100);
-
-class OpenTestTrace : public Boss::RequestHandler {
-public:
-    OpenTestTrace(Boss::SessionInterface& session, const UniParListC& request)
-        : RequestHandler(request)
-        , m_session(session)
-    {
-    }
-
-    void execute() override
-    {
-        using intercom::Channel;
-        using intercom::Priority;
-        const auto& rpc = m_session.m_rpc;
-        rpc.getCollectiveImpl<void>(Channel::DOWN, Priority::Low, Worker::SessionManager::openSessionFunction)();
-        rpc.getCollectiveImpl<void>(Channel::DOWN, Priority::Low, openTraceFunction)();
-        const auto keepFirst = [](auto kept, auto, unsigned) { return kept; };
-        rpc.getCollectiveImpl<Stp::OpenTrace::ReadContextReply, Stp::OpenTrace::ContextData>(Channel::DOWN,
-            Priority::Low, Worker::SessionManager::readContextFunction, keepFirst,
-            std::tuple<Stp::OpenTrace::ContextData> {})(Stp::OpenTrace::ContextData {});
-        rpc.getCollectiveImpl<Stp::LoadEvents::WorkerReply, Ctp::LoadEvents::ClientRequest>(Channel::DOWN,
-            Priority::Low, Worker::SessionManager::loadEventsFunction, keepFirst,
-            std::tuple<Ctp::LoadEvents::ClientRequest> {})(workertreetest::loadEverything());
-        m_session.m_traceOpen = true;
-    }
-
-    std::optional<Replies> takeReplies() override
-    {
-        UniParListC reply = makeReply();
-        writeReplyHeader(reply);
-        Replies replies;
-        replies.push_back(std::move(reply));
-        return replies;
-    }
-
-private:
-    Boss::SessionInterface& m_session;
-};
-
-[[maybe_unused]] const bool openTestTraceRegistered
-    = Boss::RequestHandlerFactory::registerRequest<OpenTestTrace>(openTestTraceCommand);
 
 } // namespace
 
@@ -171,76 +125,12 @@ namespace {
 
 // ------------------------------------------------------------------ client
 
-// A client request list (version 3.0.0, as clients send) with payload.
-template <typename Payload>
-UniParListC clientRequest(std::uint32_t command, std::int32_t queryRef, const Payload& payload)
-{
-    UniParListC list(UniParListC::compressedVersion);
-    list.insert(Ctp::RequestKey::Command, command);
-    list.insert(Ctp::RequestKey::QueryReference, queryRef);
-    list.insert(Ctp::RequestKey::Payload, payload);
-    return list;
-}
-
-// A request whose payload is the msgpack value that write packs.
-UniParListC rawRequest(
-    std::uint32_t command, std::int32_t queryRef, const std::function<void(msgpack::packer<msgpack::sbuffer>&)>& write)
-{
-    UniParListC list(UniParListC::compressedVersion);
-    list.insert(Ctp::RequestKey::Command, command);
-    list.insert(Ctp::RequestKey::QueryReference, queryRef);
-    msgpack::sbuffer buffer;
-    msgpack::packer<msgpack::sbuffer> packer(buffer);
-    write(packer);
-    list.get(Ctp::RequestKey::Payload).setEncoded(buffer.data(), buffer.size());
-    return list;
-}
-
-// Sends request and returns the reply to it: the next list the client gets.
-UniParListC ask(Client& client, const UniParListC& request)
-{
-    EXPECT_EQ(client.send(request), ServiceApiC::Success);
-    std::optional<UniParListC> reply = client.receive(20s);
-    if (!reply) {
-        ADD_FAILURE() << "no reply";
-        return UniParListC();
-    }
-    EXPECT_EQ(intAt(*reply, Ctp::ReplyKey::QueryReference), intAt(request, Ctp::RequestKey::QueryReference));
-    return std::move(*reply);
-}
-
-template <typename Reply> Reply payloadOf(const UniParListC& reply)
-{
-    EXPECT_FALSE(isError(reply)) << textAt(reply, Ctp::ReplyKey::ErrorMessage);
-    const MsgPack* payload = valueAt(reply, Ctp::ReplyKey::Payload);
-    if (!payload) {
-        ADD_FAILURE() << "reply without payload";
-        return Reply {};
-    }
-    return payload->as<Reply>();
-}
-
-// A connected client of a running server with workers, its trace open.
-struct Served {
+// A connected client of a running server with the synthetic trace's reader.
+struct Served : analysistest::Served {
     explicit Served(std::uint32_t workers)
-        : server(workers, {}, registerWorkerFunctions)
+        : analysistest::Served(workers, registerWorkerFunctions)
     {
-        EXPECT_TRUE(client.connect());
     }
-    ~Served()
-    {
-        client.send(request(Ctp::SHUTDOWN, 999));
-        EXPECT_TRUE(server.finishedWithin(10s));
-    }
-
-    void openTrace()
-    {
-        const UniParListC reply = ask(client, request(openTestTraceCommand, 1));
-        ASSERT_FALSE(isError(reply)) << textAt(reply, Ctp::ReplyKey::ErrorMessage);
-    }
-
-    InternalServer server;
-    Client client;
 };
 
 // ---------------------------------------------------------------- requests

@@ -45,7 +45,7 @@ UniParListC capabilityRequest(std::int32_t queryRef)
     packer.pack_bin_body(version, 3);
     packer.pack(std::string("Features"));
     packer.pack(std::vector<int>{});
-    UniParListC list = request(Ctp::GET_CAPABILITIES, 1);
+    UniParListC list = request(Ctp::GET_CAPABILITIES, queryRef);
     list.get(Ctp::RequestKey::Payload).setEncoded(bytes.data(), bytes.size());
     return list;
 }

@@ -1,0 +1,104 @@
+// The requests that look at states along whole call paths: the state
+// summary (352), the state details (354), the call-level timeline (358) and
+// the call tree (359).
+
+#include "boss/analysis/StandardRequest.h"
+#include "boss/merge/StateQueryMerge.h"
+#include "boss/requests/RequestHandlerFactory.h"
+
+#include "worker/queries/StateQueries.h"
+
+namespace Boss {
+
+template <> struct StandardRequestTraits<Ctp::StateSummary::ClientRequest, Ctp::StateSummary::ServerReply> {
+    static constexpr const char* workerFunction = Worker::getStateSummaryFunction;
+
+    static void check(const Ctp::StateSummary::ClientRequest& request) { Merge::checkRequest(request); }
+
+    static void merge(Ctp::StateSummary::ServerReply& target, Ctp::StateSummary::ServerReply&& source)
+    {
+        Merge::merge(target, std::move(source));
+    }
+
+    static Ctp::StateSummary::ServerReply makeServerReply(
+        Ctp::StateSummary::ServerReply&& merged, const Ctp::StateSummary::ClientRequest& request)
+    {
+        return Merge::makeServerReply(std::move(merged), request);
+    }
+};
+
+template <> struct StandardRequestTraits<Ctp::StateDetails::ClientRequest, Ctp::StateDetails::ServerReply> {
+    static constexpr const char* workerFunction = Worker::getStateDetailsFunction;
+
+    static void check(const Ctp::StateDetails::ClientRequest& request) { Merge::checkRequest(request); }
+
+    static void merge(Ctp::StateDetails::ServerReply& target, Ctp::StateDetails::ServerReply&& source)
+    {
+        Merge::merge(target, std::move(source));
+    }
+
+    static Ctp::StateDetails::ServerReply makeServerReply(
+        Ctp::StateDetails::ServerReply&& merged, const Ctp::StateDetails::ClientRequest& request)
+    {
+        return Merge::makeServerReply(std::move(merged), request);
+    }
+};
+
+template <> struct StandardRequestTraits<Ctp::CallLevelTimeline::ClientRequest, Worker::CallLevelTimelineReply> {
+    static constexpr const char* workerFunction = Worker::getCallLevelTimelineFunction;
+
+    static void check(const Ctp::CallLevelTimeline::ClientRequest& request) { Merge::checkRequest(request); }
+
+    static void merge(Worker::CallLevelTimelineReply& target, Worker::CallLevelTimelineReply&& source)
+    {
+        Merge::merge(target, std::move(source));
+    }
+
+    static Ctp::CallLevelTimeline::ServerReply makeServerReply(
+        Worker::CallLevelTimelineReply&& merged, const Ctp::CallLevelTimeline::ClientRequest& request)
+    {
+        return Merge::makeServerReply(std::move(merged), request);
+    }
+};
+
+template <> struct StandardRequestTraits<Ctp::CallTree::ClientRequest, Merge::CallTreeShare> {
+    static constexpr const char* workerFunction = Worker::getCallTreeFunction;
+
+    static void check(const Ctp::CallTree::ClientRequest& request) { Merge::checkRequest(request); }
+
+    static void merge(Merge::CallTreeShare& target, Merge::CallTreeShare&& source)
+    {
+        Merge::merge(target, std::move(source));
+    }
+
+    static Stp::CallTree::WorkerReply makeServerReply(
+        Merge::CallTreeShare&& merged, const Ctp::CallTree::ClientRequest& request)
+    {
+        return Merge::makeServerReply(std::move(merged), request);
+    }
+};
+
+using StateSummaryRequest = StandardRequest<Ctp::StateSummary::ClientRequest, Ctp::StateSummary::ClientRequest,
+    Ctp::StateSummary::ServerReply>;
+using StateDetailsRequest = StandardRequest<Ctp::StateDetails::ClientRequest, Ctp::StateDetails::ClientRequest,
+    Ctp::StateDetails::ServerReply>;
+using CallLevelTimelineRequest = StandardRequest<Ctp::CallLevelTimeline::ClientRequest,
+    Ctp::CallLevelTimeline::ClientRequest, Worker::CallLevelTimelineReply>;
+using CallTreeRequest
+    = StandardRequest<Ctp::CallTree::ClientRequest, Ctp::CallTree::ClientRequest, Merge::CallTreeShare>;
+
+namespace {
+// The state summary has no name among the commands.
+constexpr auto getStateSummaryCommand = static_cast<Ctp::Command>(352);
+
+[[maybe_unused]] const bool stateSummaryRegistered
+    = RequestHandlerFactory::registerRequest<StateSummaryRequest>(getStateSummaryCommand);
+[[maybe_unused]] const bool stateDetailsRegistered
+    = RequestHandlerFactory::registerRequest<StateDetailsRequest>(Ctp::GET_STATE_DETAILS);
+[[maybe_unused]] const bool callLevelTimelineRegistered
+    = RequestHandlerFactory::registerRequest<CallLevelTimelineRequest>(Ctp::GET_CALL_LEVEL_TIMELINE);
+[[maybe_unused]] const bool callTreeRegistered
+    = RequestHandlerFactory::registerRequest<CallTreeRequest>(Ctp::GET_CALL_TREE);
+} // namespace
+
+} // namespace Boss

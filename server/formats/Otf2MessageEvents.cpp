@@ -1,0 +1,660 @@
+// MPI point-to-point messages, non-blocking requests and collective
+// operations. Halves of a message reach the trace store's matcher in the
+// order in which their process started them: an operation that conflicts
+// with an unfinished request of its process waits behind that request.
+
+#include "formats/Otf2CallbackSets.h"
+#include "formats/Otf2Data.h"
+#include "formats/Otf2Format.h"
+
+#include "worker/store/MessageMatching.h"
+#include "worker/store/UniFmtTypes.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+namespace {
+
+using LocationS = Otf2Data::LocationS;
+using MessageEventS = Otf2Data::MessageEventS;
+using CollectiveEventS = Otf2Data::CollectiveEventS;
+using PendingEvent = Otf2Data::PendingEvent;
+using PendingRequestS = Otf2Data::PendingRequestS;
+using RequestKind = Otf2Data::RequestKind;
+
+constexpr std::uint8_t paradigmMpi = OTF2_PARADIGM_MPI;
+constexpr std::uint32_t groupFlagGlobalMembers = 1;
+// Root values of collective operations that name no rank or the caller.
+constexpr std::uint32_t rootNone = 0xFFFFFFFF;
+constexpr std::uint32_t rootNull = 0xFFFFFFFD;
+constexpr std::uint32_t rootSelf = 0xFFFFFFFE;
+
+Otf2Data& dataOf(void* userData)
+{
+    return *static_cast<Otf2Data*>(userData);
+}
+
+bool sameChannel(const MessageEventS& a, const MessageEventS& b)
+{
+    return a.peer == b.peer && a.communicator == b.communicator && a.tag == b.tag;
+}
+
+OTF2_CallbackCode globalEvtMpiSend(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
+                                   OTF2_AttributeList* attributes, uint32_t receiver, OTF2_CommRef comm,
+                                   uint32_t tag, uint64_t length)
+{
+    Otf2Data& data = dataOf(userData);
+    return data.eventCallback("MpiSend", location, time, [&](LocationS& state, double t) {
+        return data.HandleMpiSend(state, t, attributes, receiver, comm, tag, length);
+    });
+}
+
+OTF2_CallbackCode globalEvtMpiRecv(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
+                                   OTF2_AttributeList* attributes, uint32_t sender, OTF2_CommRef comm,
+                                   uint32_t tag, uint64_t length)
+{
+    Otf2Data& data = dataOf(userData);
+    return data.eventCallback("MpiRecv", location, time, [&](LocationS& state, double t) {
+        return data.HandleMpiRecv(state, t, attributes, sender, comm, tag, length);
+    });
+}
+
+OTF2_CallbackCode globalEvtMpiIsend(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
+                                    OTF2_AttributeList* attributes, uint32_t receiver, OTF2_CommRef comm,
+                                    uint32_t tag, uint64_t length, uint64_t request)
+{
+    Otf2Data& data = dataOf(userData);
+    return data.eventCallback("MpiIsend", location, time, [&](LocationS& state, double t) {
+        return data.HandleMpiIsend(state, t, attributes, receiver, comm, tag, length, request);
+    });
+}
+
+OTF2_CallbackCode globalEvtMpiIsendComplete(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
+                                            OTF2_AttributeList* attributes, uint64_t request)
+{
+    Otf2Data& data = dataOf(userData);
+    return data.eventCallback("MpiIsendComplete", location, time, [&](LocationS& state, double t) {
+        return data.HandleMpiIsendComplete(state, t, attributes, request);
+    });
+}
+
+OTF2_CallbackCode globalEvtMpiIrecvRequest(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
+                                           OTF2_AttributeList* attributes, uint64_t request)
+{
+    Otf2Data& data = dataOf(userData);
+    return data.eventCallback("MpiIrecvRequest", location, time, [&](LocationS& state, double t) {
+        return data.HandleMpiIrecvRequest(state, t, attributes, request);
+    });
+}
+
+OTF2_CallbackCode globalEvtMpiIrecv(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
+                                    OTF2_AttributeList* attributes, uint32_t sender, OTF2_CommRef comm,
+                                    uint32_t tag, uint64_t length, uint64_t request)
+{
+    Otf2Data& data = dataOf(userData);
+    return data.eventCallback("MpiIrecv", location, time, [&](LocationS& state, double t) {
+        return data.HandleMpiIrecv(state, t, attributes, sender, comm, tag, length, request);
+    });
+}
+
+OTF2_CallbackCode globalEvtMpiRequestCancelled(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
+                                               OTF2_AttributeList* attributes, uint64_t request)
+{
+    Otf2Data& data = dataOf(userData);
+    return data.eventCallback("MpiRequestCancelled", location, time, [&](LocationS& state, double t) {
+        return data.HandleMpiRequestCancelled(state, t, attributes, request);
+    });
+}
+
+OTF2_CallbackCode globalEvtMpiCollectiveBegin(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
+                                              OTF2_AttributeList* attributes)
+{
+    Otf2Data& data = dataOf(userData);
+    return data.eventCallback("MpiCollectiveBegin", location, time, [&](LocationS& state, double t) {
+        return data.HandleMpiCollectiveBegin(state, t, attributes);
+    });
+}
+
+OTF2_CallbackCode globalEvtMpiCollectiveEnd(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
+                                            OTF2_AttributeList* attributes, OTF2_CollectiveOp op,
+                                            OTF2_CommRef comm, uint32_t root, uint64_t sizeSent,
+                                            uint64_t sizeReceived)
+{
+    Otf2Data& data = dataOf(userData);
+    return data.eventCallback("MpiCollectiveEnd", location, time, [&](LocationS& state, double t) {
+        return data.HandleMpiCollectiveEnd(state, t, attributes, op, comm, root, sizeSent, sizeReceived);
+    });
+}
+
+[[maybe_unused]] OTF2_CallbackCode globalEvtRmaCollectiveBegin(OTF2_LocationRef location, OTF2_TimeStamp time,
+                                                               void* userData, OTF2_AttributeList* attributes)
+{
+    Otf2Data& data = dataOf(userData);
+    return data.eventCallback("RmaCollectiveBegin", location, time, [&](LocationS& state, double t) {
+        return data.HandleRmaCollectiveBegin(state, t, attributes);
+    });
+}
+
+OTF2_CallbackCode globalEvtNonBlockingCollectiveRequest(OTF2_LocationRef location, OTF2_TimeStamp time,
+                                                        void* userData, OTF2_AttributeList* attributes,
+                                                        uint64_t request)
+{
+    Otf2Data& data = dataOf(userData);
+    return data.eventCallback("NonBlockingCollectiveRequest", location, time, [&](LocationS& state, double t) {
+        return data.HandleNonBlockingCollectiveRequest(state, t, attributes, request);
+    });
+}
+
+OTF2_CallbackCode globalEvtNonBlockingCollectiveComplete(OTF2_LocationRef location, OTF2_TimeStamp time,
+                                                         void* userData, OTF2_AttributeList* attributes,
+                                                         OTF2_CollectiveOp op, OTF2_CommRef comm, uint32_t root,
+                                                         uint64_t sizeSent, uint64_t sizeReceived,
+                                                         uint64_t request)
+{
+    Otf2Data& data = dataOf(userData);
+    return data.eventCallback("NonBlockingCollectiveComplete", location, time, [&](LocationS& state, double t) {
+        return data.HandleNonBlockingCollectiveComplete(state, t, attributes, op, comm, root, sizeSent,
+                                                        sizeReceived, request);
+    });
+}
+
+} // namespace
+
+void registerMessageEventCallbacks(OTF2_GlobalEvtReaderCallbacks* c)
+{
+    OTF2_GlobalEvtReaderCallbacks_SetMpiSendCallback(c, globalEvtMpiSend);
+    OTF2_GlobalEvtReaderCallbacks_SetMpiRecvCallback(c, globalEvtMpiRecv);
+    OTF2_GlobalEvtReaderCallbacks_SetMpiIsendCallback(c, globalEvtMpiIsend);
+    OTF2_GlobalEvtReaderCallbacks_SetMpiIsendCompleteCallback(c, globalEvtMpiIsendComplete);
+    OTF2_GlobalEvtReaderCallbacks_SetMpiIrecvRequestCallback(c, globalEvtMpiIrecvRequest);
+    OTF2_GlobalEvtReaderCallbacks_SetMpiIrecvCallback(c, globalEvtMpiIrecv);
+    OTF2_GlobalEvtReaderCallbacks_SetMpiRequestCancelledCallback(c, globalEvtMpiRequestCancelled);
+    OTF2_GlobalEvtReaderCallbacks_SetMpiCollectiveBeginCallback(c, globalEvtMpiCollectiveBegin);
+    OTF2_GlobalEvtReaderCallbacks_SetMpiCollectiveEndCallback(c, globalEvtMpiCollectiveEnd);
+    // RmaCollectiveBegin is installed together with the handler of its end,
+    // which alone resets the pending time: a begin without it would warn on
+    // every later RMA collective.
+    OTF2_GlobalEvtReaderCallbacks_SetNonBlockingCollectiveRequestCallback(c, globalEvtNonBlockingCollectiveRequest);
+    OTF2_GlobalEvtReaderCallbacks_SetNonBlockingCollectiveCompleteCallback(c,
+                                                                           globalEvtNonBlockingCollectiveComplete);
+}
+
+// --- Translation of ranks -------------------------------------------------------
+
+Otf2Data::LocationS* Otf2Data::locationByNumber(std::int32_t number)
+{
+    if (number < 0 || static_cast<std::size_t>(number) >= locationList.size())
+        return nullptr;
+    LocationS* location = locationList[static_cast<std::size_t>(number)];
+    return location && location->number == number ? location : nullptr;
+}
+
+const Otf2Data::LocationS* Otf2Data::commSpeaker(const LocationS& location, std::uint8_t paradigm)
+{
+    if (location.paradigmRanks.count(paradigm))
+        return &location;
+    const auto key = std::make_pair(location.locationGroupRef, paradigm);
+    const auto cached = m_commSpeakers.find(key);
+    if (cached != m_commSpeakers.end())
+        return cached->second;
+    const LocationS* speaker = nullptr;
+    for (const LocationS* candidate : locationList) {
+        if (candidate && candidate->locationGroupRef == location.locationGroupRef
+            && candidate->paradigmRanks.count(paradigm)) {
+            speaker = candidate;
+            break;
+        }
+    }
+    m_commSpeakers.emplace(key, speaker);
+    return speaker;
+}
+
+std::int32_t Otf2Data::ownCommLocation(const LocationS& location, std::uint8_t paradigm)
+{
+    if (const LocationS* speaker = commSpeaker(location, paradigm))
+        return static_cast<std::int32_t>(speaker->paradigmRanks.at(paradigm));
+    // A process outside the paradigm cannot take part in its communication.
+    eventHead() << "Invalid " << paradigmName(paradigm, undefinedRef) << " paradigm event";
+    flushEventWarning(recordTime, 10);
+    throw Otf2Exception{1};
+}
+
+Otf2Data::RankLocation Otf2Data::rankToLocation(LocationS& location, std::uint32_t communicator, std::uint32_t rank,
+                                                bool rootValues)
+{
+    RankLocation result;
+    if (m_commSelfCommunicators.count(communicator)) {
+        result.paradigm = paradigmMpi;
+        const LocationS* speaker = commSpeaker(location, paradigmMpi);
+        result.communicator = speaker ? speaker->selfCommunicator : -1;
+        if (result.communicator < 0) {
+            eventHead() << "Invalid " << paradigmName(paradigmMpi, undefinedRef) << " paradigm event";
+            flushEventWarning(recordTime, 10);
+            throw Otf2Exception{1};
+        }
+        const std::int32_t own = ownCommLocation(location, paradigmMpi);
+        result.location = rootValues && rank == rootNone ? -1 : own;
+        return result;
+    }
+    const auto found = m_communicators.find(communicator);
+    if (found == m_communicators.end() || !found->second || !found->second->group
+        || !found->second->group->paradigmComm) {
+        // Reported rather than dropped silently: the message would be lost.
+        eventHead() << "Invalid communicator #" << communicator;
+        flushEventWarning(recordTime, 7);
+        throw Otf2Exception{1};
+    }
+    const CommunicatorS& comm = *found->second;
+    const CommGroupS& group = *comm.group;
+    const ParadigmCommS& paradigm = *group.paradigmComm;
+    result.paradigm = static_cast<std::uint8_t>(paradigm.paradigm);
+    result.communicator = comm.storeId;
+    const std::int32_t own = ownCommLocation(location, result.paradigm);
+    if (rootValues && (rank == rootNone || rank == rootNull)) {
+        result.location = -1;
+        return result;
+    }
+    if (rootValues && rank == rootSelf) {
+        result.location = own;
+        return result;
+    }
+    const std::vector<std::int32_t>* members = &group.members;
+    if (group.flags & groupFlagGlobalMembers) {
+        members = &paradigm.commLocations;
+    } else if (comm.remoteGroup && std::find(group.members.begin(), group.members.end(), own) != group.members.end()) {
+        // On an inter-communicator a rank names a member of the other side.
+        members = &comm.remoteGroup->members;
+    }
+    if (rank >= members->size()) {
+        eventHead() << "Invalid rank #" << rank << " in communicator #" << communicator;
+        flushEventWarning(recordTime, 10);
+        throw Otf2Exception{1};
+    }
+    result.location = (*members)[rank];
+    return result;
+}
+
+// --- Emitting to the trace store --------------------------------------------------
+
+OTF2_CallbackCode Otf2Data::emitMessageSend(LocationS& location, const MessageEventS& half)
+{
+    const RankLocation receiver = rankToLocation(location, half.communicator, half.peer, false);
+    const std::int32_t sender = ownCommLocation(location, receiver.paradigm);
+    UniFmtTypes::MessageData message;
+    message.communicator = receiver.communicator;
+    message.type = UniFmtTypes::MessageData::pointToPoint;
+    message.tag = static_cast<std::int32_t>(half.tag);
+    message.attributes = half.attributes;
+    message.origin = {half.location, half.time, half.size, -1};
+    message.destination = {-1, 0.0, PendingMessageTable::unfilledSize, -1};
+    format->addMessageSend(sender, receiver.location, message);
+    return OTF2_CALLBACK_SUCCESS;
+}
+
+OTF2_CallbackCode Otf2Data::emitMessageReceive(LocationS& location, const MessageEventS& half)
+{
+    const RankLocation sender = rankToLocation(location, half.communicator, half.peer, false);
+    const std::int32_t receiver = ownCommLocation(location, sender.paradigm);
+    UniFmtTypes::MessageData message;
+    message.communicator = sender.communicator;
+    message.type = -1;
+    message.tag = static_cast<std::int32_t>(half.tag);
+    message.attributes = half.attributes;
+    message.origin = {-1, 0.0, PendingMessageTable::unfilledSize, -1};
+    message.destination = {half.location, half.time, half.size, -1};
+    format->addMessageReceive(sender.location, receiver, message);
+    return OTF2_CALLBACK_SUCCESS;
+}
+
+OTF2_CallbackCode Otf2Data::emitCollectiveOperation(LocationS& location, const CollectiveEventS& operation)
+{
+    const RankLocation root = rankToLocation(location, operation.communicator, operation.root, true);
+    UniFmtTypes::CollectiveOperationEvent event;
+    event.process = ownCommLocation(location, root.paradigm);
+    event.location = location.number;
+    event.sequence = UniFmtTypes::CollectiveOperationEvent::unnumbered;
+    event.startTime = operation.beginTime;
+    event.endTime = operation.endTime;
+    event.type = static_cast<std::int32_t>(operation.collectiveType);
+    event.communicator = root.communicator;
+    event.root = root.location;
+    event.bytesSent = operation.sizeSent;
+    event.bytesReceived = operation.sizeReceived;
+    event.flags = operation.issueMark;
+    format->addCollectiveOperationEvent(event);
+    return OTF2_CALLBACK_SUCCESS;
+}
+
+void Otf2Data::emitPendingEvent(const PendingEvent& event)
+{
+    // Each event is translated with the location that recorded it (an irecv
+    // and a non-blocking collective: the completing one), so that events
+    // held back behind another thread's request keep their own location.
+    // A failing event is dropped alone, after its warning.
+    try {
+        if (const auto* half = std::get_if<MessageEventS>(&event)) {
+            LocationS* recorder = locationByNumber(half->location);
+            if (!recorder)
+                return;
+            // A send's placeholder peer never reaches here: sends know it.
+            if (half->isSend)
+                emitMessageSend(*recorder, *half);
+            else
+                emitMessageReceive(*recorder, *half);
+            return;
+        }
+        const CollectiveEventS& operation = std::get<CollectiveEventS>(event);
+        if (LocationS* recorder = locationByNumber(operation.location))
+            emitCollectiveOperation(*recorder, operation);
+    } catch (const Otf2Exception&) {
+    }
+}
+
+// --- Requests ------------------------------------------------------------------------
+
+void Otf2Data::issueRequest(LocationS& location, RequestKind kind, std::uint64_t requestId, PendingEvent event)
+{
+    auto group = locationGroups.find(location.locationGroupRef);
+    if (group == locationGroups.end())
+        return;
+    std::list<PendingRequestS>& requests = group->second.pendingRequests;
+    for (const PendingRequestS& request : requests) {
+        if (request.requestId == requestId) {
+            eventHead() << "Got a request ID twice: " << requestId;
+            flushEventWarning(recordTime, 7);
+            return;
+        }
+    }
+    PendingRequestS request;
+    request.kind = kind;
+    request.requestId = requestId;
+    request.events.push_back(std::move(event));
+    requests.push_back(std::move(request));
+}
+
+OTF2_CallbackCode Otf2Data::completeRequest(LocationS& location, RequestKind kind, std::uint64_t requestId,
+                                            const RequestUpdate& update, const RequestConflict& conflicts)
+{
+    auto group = locationGroups.find(location.locationGroupRef);
+    if (group == locationGroups.end())
+        return OTF2_CALLBACK_SUCCESS;
+    std::list<PendingRequestS>& requests = group->second.pendingRequests;
+    auto request = std::find_if(requests.begin(), requests.end(),
+                                [&](const PendingRequestS& r) { return r.requestId == requestId; });
+    if (request == requests.end()) {
+        eventHead() << "Missing pending event for request " << requestId;
+        flushEventWarning(recordTime, 7);
+        return OTF2_CALLBACK_SUCCESS;
+    }
+    if (request->kind != kind) {
+        eventHead() << "Request type mismatch, expected " << static_cast<std::int32_t>(kind) << ", but got "
+                    << static_cast<std::int32_t>(request->kind) << ": " << requestId;
+        flushEventWarning(recordTime, 7);
+        return OTF2_CALLBACK_SUCCESS;
+    }
+    update(request->events.front());
+    for (auto earlier = std::make_reverse_iterator(request); earlier != requests.rend(); ++earlier) {
+        if (earlier->kind != kind || !conflicts(request->events.front(), earlier->events.front()))
+            continue;
+        std::move(request->events.begin(), request->events.end(), std::back_inserter(earlier->events));
+        requests.erase(request);
+        return OTF2_CALLBACK_SUCCESS;
+    }
+    // Taken off the list first: the events are stored whatever they meet.
+    std::deque<PendingEvent> events = std::move(request->events);
+    requests.erase(request);
+    for (const PendingEvent& event : events)
+        emitPendingEvent(event);
+    return OTF2_CALLBACK_SUCCESS;
+}
+
+void Otf2Data::flushPendingRequests()
+{
+    std::vector<std::uint32_t> refs;
+    for (const auto& [ref, group] : locationGroups)
+        if (!group.pendingRequests.empty())
+            refs.push_back(ref);
+    std::sort(refs.begin(), refs.end());
+    std::uint64_t count = 0;
+    for (const std::uint32_t ref : refs) {
+        std::list<PendingRequestS> requests = std::move(locationGroups[ref].pendingRequests);
+        locationGroups[ref].pendingRequests.clear();
+        for (PendingRequestS& request : requests) {
+            ++count;
+            // The request's own operation is incomplete; what waited behind
+            // it is whole and is stored in issue order.
+            for (std::size_t i = 1; i < request.events.size(); ++i)
+                emitPendingEvent(request.events[i]);
+        }
+    }
+    if (count > 0)
+        format->recordWarning(14, "Non-blocking requests never completed; their own operations are not stored",
+                              count, recordTime);
+}
+
+// --- Handlers ------------------------------------------------------------------------
+
+OTF2_CallbackCode Otf2Data::HandleMpiSend(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                          std::uint32_t receiver, std::uint32_t communicator, std::uint32_t msgTag,
+                                          std::uint64_t msgLength)
+{
+    auto group = locationGroups.find(location.locationGroupRef);
+    if (group == locationGroups.end())
+        return OTF2_CALLBACK_SUCCESS;
+    MessageEventS half{location.number, time, receiver, communicator, msgTag, msgLength, {}, true};
+    readEventAttributes(attributes, half.attributes);
+    std::list<PendingRequestS>& requests = group->second.pendingRequests;
+    for (auto request = requests.rbegin(); request != requests.rend(); ++request) {
+        if (request->kind == RequestKind::Isend
+            && sameChannel(std::get<MessageEventS>(request->events.front()), half)) {
+            request->events.push_back(std::move(half));
+            return OTF2_CALLBACK_SUCCESS;
+        }
+    }
+    return emitMessageSend(location, half);
+}
+
+OTF2_CallbackCode Otf2Data::HandleMpiRecv(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                          std::uint32_t sender, std::uint32_t communicator, std::uint32_t msgTag,
+                                          std::uint64_t msgLength)
+{
+    auto group = locationGroups.find(location.locationGroupRef);
+    if (group == locationGroups.end())
+        return OTF2_CALLBACK_SUCCESS;
+    MessageEventS half{location.number, time, sender, communicator, msgTag, msgLength, {}, false};
+    readEventAttributes(attributes, half.attributes);
+    std::list<PendingRequestS>& requests = group->second.pendingRequests;
+    for (auto request = requests.rbegin(); request != requests.rend(); ++request) {
+        // An unfinished irecv does not know its sender yet: any one holds.
+        if (request->kind == RequestKind::Irecv) {
+            request->events.push_back(std::move(half));
+            return OTF2_CALLBACK_SUCCESS;
+        }
+    }
+    return emitMessageReceive(location, half);
+}
+
+OTF2_CallbackCode Otf2Data::HandleMpiIsend(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                           std::uint32_t receiver, std::uint32_t communicator,
+                                           std::uint32_t msgTag, std::uint64_t msgLength, std::uint64_t requestId)
+{
+    MessageEventS half{location.number, time, receiver, communicator, msgTag, msgLength, {}, true};
+    readEventAttributes(attributes, half.attributes);
+    issueRequest(location, RequestKind::Isend, requestId, std::move(half));
+    return OTF2_CALLBACK_SUCCESS;
+}
+
+OTF2_CallbackCode Otf2Data::HandleMpiIrecvRequest(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                                  std::uint64_t requestId)
+{
+    (void)time;
+    MessageEventS half;
+    half.isSend = false;
+    half.time = -1.0;
+    readEventAttributes(attributes, half.attributes);
+    issueRequest(location, RequestKind::Irecv, requestId, std::move(half));
+    return OTF2_CALLBACK_SUCCESS;
+}
+
+OTF2_CallbackCode Otf2Data::HandleMpiIsendComplete(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                                   std::uint64_t requestId)
+{
+    (void)time;
+    return completeRequest(
+        location, RequestKind::Isend, requestId,
+        [&](PendingEvent& own) { readEventAttributes(attributes, std::get<MessageEventS>(own).attributes); },
+        [](const PendingEvent& own, const PendingEvent& earlier) {
+            return sameChannel(std::get<MessageEventS>(own), std::get<MessageEventS>(earlier));
+        });
+}
+
+OTF2_CallbackCode Otf2Data::HandleMpiIrecv(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                           std::uint32_t sender, std::uint32_t communicator, std::uint32_t msgTag,
+                                           std::uint64_t msgLength, std::uint64_t requestId)
+{
+    return completeRequest(
+        location, RequestKind::Irecv, requestId,
+        [&](PendingEvent& own) {
+            MessageEventS& half = std::get<MessageEventS>(own);
+            half.location = location.number;
+            half.time = time;
+            half.peer = sender;
+            half.communicator = communicator;
+            half.tag = msgTag;
+            half.size = msgLength;
+            readEventAttributes(attributes, half.attributes);
+        },
+        [](const PendingEvent&, const PendingEvent&) { return true; });
+}
+
+OTF2_CallbackCode Otf2Data::HandleNonBlockingCollectiveComplete(LocationS& location, double time,
+                                                                OTF2_AttributeList* attributes,
+                                                                std::uint8_t collectiveOp,
+                                                                std::uint32_t communicator, std::uint32_t root,
+                                                                std::uint64_t sizeSent, std::uint64_t sizeReceived,
+                                                                std::uint64_t requestId)
+{
+    (void)attributes;
+    return completeRequest(
+        location, RequestKind::NonBlockingCollective, requestId,
+        [&](PendingEvent& own) {
+            CollectiveEventS& operation = std::get<CollectiveEventS>(own);
+            operation.endTime = time;
+            operation.root = root;
+            operation.communicator = communicator;
+            operation.collectiveType = static_cast<std::uint32_t>(collectiveKindBase() + collectiveOp);
+            operation.sizeSent = sizeSent;
+            operation.sizeReceived = sizeReceived;
+            operation.location = location.number;
+        },
+        [](const PendingEvent&, const PendingEvent&) { return true; });
+}
+
+OTF2_CallbackCode Otf2Data::HandleMpiRequestCancelled(LocationS& location, double time,
+                                                      OTF2_AttributeList* attributes, std::uint64_t requestId)
+{
+    (void)time;
+    (void)attributes;
+    auto group = locationGroups.find(location.locationGroupRef);
+    if (group == locationGroups.end())
+        return OTF2_CALLBACK_SUCCESS;
+    std::list<PendingRequestS>& requests = group->second.pendingRequests;
+    auto request = std::find_if(requests.begin(), requests.end(),
+                                [&](const PendingRequestS& r) { return r.requestId == requestId; });
+    if (request == requests.end()) {
+        eventHead() << "Invalid request ID " << requestId << " to cancel";
+        flushEventWarning(recordTime, 7);
+        return OTF2_CALLBACK_SUCCESS;
+    }
+    const PendingEvent own = std::move(request->events.front());
+    request->events.pop_front();
+    for (auto earlier = std::make_reverse_iterator(request); earlier != requests.rend(); ++earlier) {
+        if (earlier->kind != request->kind)
+            continue;
+        if (request->kind == RequestKind::Isend
+            && !sameChannel(std::get<MessageEventS>(own), std::get<MessageEventS>(earlier->events.front())))
+            continue;
+        std::move(request->events.begin(), request->events.end(), std::back_inserter(earlier->events));
+        requests.erase(request);
+        return OTF2_CALLBACK_SUCCESS;
+    }
+    std::deque<PendingEvent> events = std::move(request->events);
+    requests.erase(request);
+    for (const PendingEvent& event : events)
+        emitPendingEvent(event);
+    return OTF2_CALLBACK_SUCCESS;
+}
+
+OTF2_CallbackCode Otf2Data::HandleMpiCollectiveBegin(LocationS& location, double time,
+                                                     OTF2_AttributeList* attributes)
+{
+    (void)attributes;
+    if (location.collectiveBeginTime < 0.0) {
+        location.collectiveBeginTime = time;
+        return OTF2_CALLBACK_SUCCESS;
+    }
+    eventHead() << "Multiple pending MPI collectives";
+    flushEventWarning(recordTime, 7);
+    return OTF2_CALLBACK_SUCCESS;
+}
+
+OTF2_CallbackCode Otf2Data::HandleRmaCollectiveBegin(LocationS& location, double time,
+                                                     OTF2_AttributeList* attributes)
+{
+    (void)attributes;
+    if (location.rmaCollectiveBeginTime < 0.0) {
+        location.rmaCollectiveBeginTime = time;
+        return OTF2_CALLBACK_SUCCESS;
+    }
+    eventHead() << "Already pending RMA collective";
+    flushEventWarning(recordTime, 7);
+    return OTF2_CALLBACK_SUCCESS;
+}
+
+OTF2_CallbackCode Otf2Data::HandleMpiCollectiveEnd(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                                   std::uint8_t collectiveOp, std::uint32_t communicator,
+                                                   std::uint32_t root, std::uint64_t sizeSent,
+                                                   std::uint64_t sizeReceived)
+{
+    (void)attributes;
+    if (location.collectiveBeginTime < 0.0) {
+        eventHead() << "End of MPI collectives without begin";
+        flushEventWarning(recordTime, 7);
+        return OTF2_CALLBACK_SUCCESS;
+    }
+    auto group = locationGroups.find(location.locationGroupRef);
+    if (group == locationGroups.end())
+        return OTF2_CALLBACK_SUCCESS;
+    CollectiveEventS operation;
+    operation.beginTime = location.collectiveBeginTime;
+    operation.endTime = time;
+    operation.root = root;
+    operation.communicator = communicator;
+    operation.collectiveType = static_cast<std::uint32_t>(collectiveKindBase() + collectiveOp);
+    operation.sizeSent = sizeSent;
+    operation.sizeReceived = sizeReceived;
+    operation.issueMark = 1;
+    operation.location = location.number;
+    location.collectiveBeginTime = -1.0;
+    std::list<PendingRequestS>& requests = group->second.pendingRequests;
+    for (auto request = requests.rbegin(); request != requests.rend(); ++request) {
+        if (request->kind == RequestKind::NonBlockingCollective) {
+            request->events.push_back(std::move(operation));
+            return OTF2_CALLBACK_SUCCESS;
+        }
+    }
+    return emitCollectiveOperation(location, operation);
+}
+
+OTF2_CallbackCode Otf2Data::HandleNonBlockingCollectiveRequest(LocationS& location, double time,
+                                                               OTF2_AttributeList* attributes,
+                                                               std::uint64_t requestId)
+{
+    (void)attributes;
+    CollectiveEventS operation;
+    operation.beginTime = time;
+    operation.issueMark = 0;
+    issueRequest(location, RequestKind::NonBlockingCollective, requestId, operation);
+    return OTF2_CALLBACK_SUCCESS;
+}
