@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+// One JSON scalar as the trace-event reader keeps it. Integers keep their
+// exact value; only "double" loses digits.
+struct ChromeJsonValue {
+    std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, std::string> value;
+
+    bool isNull() const { return std::holds_alternative<std::monostate>(value); }
+    bool isText() const { return std::holds_alternative<std::string>(value); }
+    const std::string* text() const { return std::get_if<std::string>(&value); }
+    // A finite number (numbers given as text count too); false for
+    // anything else, NaN and the infinities.
+    bool toNumber(double& out) const;
+    // The value as printed in comments and messages.
+    std::string toString() const;
+    // A stable text key for an id given as number or text: integers print
+    // exactly, a text gets a prefix so that "1" and 1 stay apart. False for
+    // values that name nothing exactly (null, containers, NaN, fractions,
+    // doubles beyond 2^53).
+    bool toIdKey(std::string& out) const;
+};
+
+// One trace event object as read, before it is interpreted.
+struct ChromeRawEvent {
+    // The "ph" text; more or fewer than one character makes the event invalid.
+    std::string phase;
+    bool hasPhase = false;
+    std::string name;
+    std::string category;
+    ChromeJsonValue ts, dur, pid, tid, id, scope, bp;
+    // The scalars under "args", by path ("a.b", "c[0]").
+    std::vector<std::pair<std::string, ChromeJsonValue>> args;
+    bool argsTruncated = false;
+    std::vector<std::string> unknownKeys;
+    // Position of the event in the file's event list (0-based).
+    std::uint64_t ordinal = 0;
+
+    void clear();
+};
+
+// Reads a trace-event JSON document (a bare event array, or an object with
+// "traceEvents") from a stream with RapidJSON's iterative SAX reader and
+// hands every event object to a callback. The reader never builds a
+// document tree: memory stays bounded by the caps below, whatever the file.
+//
+// Hostile input: nesting deeper than maxDepth, strings longer than
+// maxStringLength and syntax errors fail the read with Ctp::Error 4, as does
+// an input stream that reports a read error (a truncated gzip stream).
+// The only damage accepted is what the format allows: a bare event array
+// whose closing bracket (and possibly a trailing comma) is missing at the
+// end of the input.
+class ChromeJsonReader {
+public:
+    static constexpr std::size_t maxDepth = 128;
+    static constexpr std::size_t maxStringLength = std::size_t { 16 } << 20;
+    static constexpr std::size_t maxArgsPerEvent = 1024;
+    static constexpr std::size_t maxPathLength = 1024;
+    static constexpr std::size_t maxComments = 1000;
+    static constexpr std::size_t bufferSize = 131072;
+
+    using EventCallback = std::function<void(ChromeRawEvent&)>;
+    // A scalar of a top-level member other than the event list, by path.
+    using MemberCallback = std::function<void(const std::string& path, const ChromeJsonValue& value)>;
+    // Asked now and then with the bytes read so far; true stops the read
+    // quietly.
+    using AbortCallback = std::function<bool(std::uint64_t position)>;
+
+    struct Result {
+        // False when the document is empty or a single scalar.
+        bool document = false;
+        bool aborted = false;
+        // The bare array lacked its closing bracket.
+        bool unterminated = false;
+        std::uint64_t events = 0;
+    };
+
+    explicit ChromeJsonReader(std::istream& input);
+
+    Result read(const EventCallback& onEvent, const MemberCallback& onMember, const AbortCallback& abort);
+    // Bytes consumed so far.
+    std::uint64_t position() const;
+
+private:
+    std::istream& m_input;
+    std::uint64_t m_position = 0;
+};

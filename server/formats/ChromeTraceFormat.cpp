@@ -1,0 +1,280 @@
+#include "formats/ChromeTraceFormat.h"
+
+#include "formats/ChromeJsonReader.h"
+#include "formats/ChromeTraceParser.h"
+
+#include "worker/session/StreamedFileReader.h"
+
+#include "serialization/CtpError.h"
+
+#include "utils/FileAccess.h"
+#include "utils/GzipStream.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+// A std::streambuf over the chunks the boss streams. gzip-compressed bytes
+// (told by their magic number) are inflated on the way, so a streamed
+// ".json.gz" reads like its file. A compressed stream that ends early
+// throws from underflow(), which the stream turns into badbit: a cut trace
+// is an error, never a shorter trace.
+class FileReaderBuffer : public std::streambuf {
+public:
+    explicit FileReaderBuffer(std::shared_ptr<Worker::FileReader> input)
+        : m_input(std::move(input))
+        , m_raw(65536)
+        , m_buffer(65536)
+    {
+    }
+    ~FileReaderBuffer() override
+    {
+        if (m_inflating)
+            inflateEnd(&m_zlib);
+    }
+    FileReaderBuffer(const FileReaderBuffer&) = delete;
+    FileReaderBuffer& operator=(const FileReaderBuffer&) = delete;
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        if (!m_started)
+            start();
+        const std::size_t got = m_inflating ? inflateMore() : readPlain(m_buffer.data(), m_buffer.size());
+        if (got == 0)
+            return traits_type::eof();
+        setg(m_buffer.data(), m_buffer.data(), m_buffer.data() + got);
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    void start()
+    {
+        m_started = true;
+        // Enough bytes to see the magic number, whatever the chunking.
+        m_rawSize = 0;
+        while (m_rawSize < 2) {
+            const std::size_t got = m_input->read(m_raw.data() + m_rawSize, m_raw.size() - m_rawSize);
+            if (got == 0)
+                break;
+            m_rawSize += got;
+        }
+        if (m_rawSize >= 2 && static_cast<unsigned char>(m_raw[0]) == 0x1f
+            && static_cast<unsigned char>(m_raw[1]) == 0x8b) {
+            m_zlib = z_stream {};
+            // 16: a gzip wrapper.
+            if (inflateInit2(&m_zlib, 16 + MAX_WBITS) != Z_OK)
+                throw std::ios_base::failure("Cannot start decompressing the streamed trace.");
+            m_inflating = true;
+            m_zlib.next_in = reinterpret_cast<Bytef*>(m_raw.data());
+            m_zlib.avail_in = static_cast<uInt>(m_rawSize);
+            return;
+        }
+        // Plain text: hand out the bytes already read first.
+        m_pending = m_rawSize;
+    }
+
+    // Inflates until some output is there or the input has ended; several
+    // gzip members follow each other as in a file.
+    std::size_t inflateMore()
+    {
+        m_zlib.next_out = reinterpret_cast<Bytef*>(m_buffer.data());
+        m_zlib.avail_out = static_cast<uInt>(m_buffer.size());
+        while (!m_finished && m_zlib.avail_out == m_buffer.size()) {
+            if (m_zlib.avail_in == 0 && !refill()) {
+                if (m_betweenMembers) {
+                    m_finished = true;
+                    break;
+                }
+                throw std::ios_base::failure("The streamed trace ends inside its compressed data.");
+            }
+            m_betweenMembers = false;
+            const int status = inflate(&m_zlib, Z_NO_FLUSH);
+            if (status == Z_STREAM_END) {
+                m_betweenMembers = true;
+                inflateReset(&m_zlib);
+            } else if (status != Z_OK)
+                throw std::ios_base::failure("The streamed trace's compressed data are corrupt.");
+        }
+        return m_buffer.size() - m_zlib.avail_out;
+    }
+
+    bool refill()
+    {
+        m_rawSize = m_input->read(m_raw.data(), m_raw.size());
+        m_zlib.next_in = reinterpret_cast<Bytef*>(m_raw.data());
+        m_zlib.avail_in = static_cast<uInt>(m_rawSize);
+        return m_rawSize > 0;
+    }
+
+    std::size_t readPlain(char* out, std::size_t size)
+    {
+        if (m_pending > 0) {
+            const std::size_t n = std::min(size, m_pending);
+            std::copy_n(m_raw.data() + (m_rawSize - m_pending), n, out);
+            m_pending -= n;
+            return n;
+        }
+        return m_input->read(out, size);
+    }
+
+    std::shared_ptr<Worker::FileReader> m_input;
+    std::vector<char> m_raw;
+    std::vector<char> m_buffer;
+    std::size_t m_rawSize = 0;
+    std::size_t m_pending = 0;
+    z_stream m_zlib {};
+    bool m_started = false;
+    bool m_inflating = false;
+    bool m_finished = false;
+    bool m_betweenMembers = false;
+};
+
+} // namespace
+
+ChromeTraceFormat::ChromeTraceFormat(std::string fileName, Worker::SessionInterface* session)
+    : UniFmt(fileName, session)
+    , m_fileName(std::move(fileName))
+{
+}
+
+ChromeTraceFormat::ChromeTraceFormat(
+    std::string fileName, std::shared_ptr<Worker::FileReader> input, Worker::SessionInterface* session)
+    : UniFmt(fileName, session)
+    , m_fileName(std::move(fileName))
+    , m_streamInput(std::move(input))
+{
+}
+
+ChromeTraceFormat::ChromeTraceFormat(std::string fileName, std::string text, Worker::SessionInterface* session)
+    : UniFmt(fileName, session)
+    , m_fileName(std::move(fileName))
+    , m_text(std::move(text))
+{
+}
+
+ChromeTraceFormat::~ChromeTraceFormat() = default;
+
+ChromeArgumentTables& ChromeTraceFormat::argumentTables()
+{
+    if (!m_argumentTables)
+        m_argumentTables = std::make_unique<ChromeArgumentTables>();
+    return *m_argumentTables;
+}
+
+void ChromeTraceFormat::openFiles()
+{
+    std::unique_ptr<std::streambuf> streamBuffer;
+    std::unique_ptr<std::istream> input;
+    std::unique_ptr<gzifstream> gzipInput;
+    if (m_streamInput) {
+        streamBuffer = std::make_unique<FileReaderBuffer>(m_streamInput);
+        input = std::make_unique<std::istream>(streamBuffer.get());
+    } else if (!m_text.empty()) {
+        m_inputSize = m_text.size();
+        input = std::make_unique<std::istringstream>(m_text);
+    } else {
+        // A missing file fails here, before any open attempt.
+        m_inputSize = utils::fileSize(m_fileName);
+        gzipInput = std::make_unique<gzifstream>(m_fileName.c_str());
+        if (!gzipInput->is_open() || gzipInput->fail()) {
+            gzipInput.reset();
+            auto plain = std::make_unique<std::ifstream>(m_fileName, std::ios::binary);
+            if (!plain->is_open())
+                throw Ctp::Error(Ctp::Error::TraceOpenFailed, "Failed to open the file.");
+            input = std::move(plain);
+        }
+    }
+    m_gzipInput = std::move(gzipInput);
+    m_input = std::move(input);
+    m_streamBuffer = std::move(streamBuffer);
+    m_opened = true;
+    m_eventsRead = false;
+}
+
+void ChromeTraceFormat::closeEventFiles()
+{
+    m_input.reset();
+    m_gzipInput.reset();
+    m_opened = false;
+}
+
+std::istream* ChromeTraceFormat::rewoundInput()
+{
+    if (m_gzipInput) {
+        m_gzipInput->close();
+        m_gzipInput->clear();
+        m_gzipInput->open(m_fileName.c_str());
+        if (!m_gzipInput->is_open())
+            throw Ctp::Error(Ctp::Error::TraceOpenFailed, "Failed to open the file.");
+        return m_gzipInput.get();
+    }
+    if (!m_input)
+        return nullptr;
+    if (m_streamInput) {
+        // A stream is read once.
+        if (m_streamConsumed)
+            return nullptr;
+        m_streamConsumed = true;
+        return m_input.get();
+    }
+    m_input->clear();
+    m_input->seekg(0);
+    return m_input.get();
+}
+
+bool ChromeTraceFormat::readPass(bool definitions, bool events)
+{
+    std::istream* input = rewoundInput();
+    if (!input)
+        return false;
+    // An events pass starts from the definitions' argument tables; a
+    // definitions pass builds them anew.
+    if (definitions)
+        argumentTables() = ChromeArgumentTables {};
+    ChromeTraceParser parser(*this, definitions, events, argumentTables());
+    ChromeJsonReader reader(*input);
+    const ChromeJsonReader::Result result = reader.read([&parser](ChromeRawEvent& event) { parser.handleEvent(event); },
+        [&parser](const std::string& path, const ChromeJsonValue& value) { parser.handleMember(path, value); },
+        [this, input](std::uint64_t position) {
+            // Progress in bytes of the file as stored, also when compressed.
+            const std::uint64_t done = m_gzipInput && m_gzipInput->compressed_offset() >= 0
+                ? static_cast<std::uint64_t>(m_gzipInput->compressed_offset())
+                : position;
+            if (m_inputSize > 0)
+                session().setLoadStatus(1, std::min(1.0, static_cast<double>(done) / static_cast<double>(m_inputSize)));
+            return session().isAborted();
+        });
+    if (!result.document)
+        return false;
+    parser.finishPass();
+    return true;
+}
+
+bool ChromeTraceFormat::readDefinitions(bool withEvents)
+{
+    if (!m_opened)
+        return false;
+    // A stream cannot be read twice: its events come with the definitions.
+    const bool events = withEvents || m_streamInput != nullptr;
+    const bool ok = readPass(true, events);
+    m_eventsRead = events && ok;
+    return ok;
+}
+
+bool ChromeTraceFormat::readEvents()
+{
+    if (!m_opened)
+        return false;
+    if (m_eventsRead)
+        return true;
+    m_eventsRead = readPass(false, true);
+    return m_eventsRead;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "worker/store/UniFmt.h"
+
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <streambuf>
+#include <string>
+
+class gzifstream;
+struct ChromeArgumentTables;
+
+namespace Worker {
+class FileReader;
+}
+
+// The trace-store reader of Chrome trace-event JSON files, plain or
+// gzip-compressed (decided by the content: the gzip reader passes plain
+// text through). Every worker reads the whole file; see ChromeTraceParser
+// for what each worker keeps.
+class ChromeTraceFormat : public UniFmt {
+public:
+    // A file on the worker's file system.
+    ChromeTraceFormat(std::string fileName, Worker::SessionInterface* session);
+    // A trace whose bytes the boss streams: read once, definitions and
+    // events in one pass.
+    ChromeTraceFormat(
+        std::string fileName, std::shared_ptr<Worker::FileReader> input, Worker::SessionInterface* session);
+    // A document held in memory.
+    ChromeTraceFormat(std::string fileName, std::string text, Worker::SessionInterface* session);
+    ~ChromeTraceFormat() override;
+
+    // FileNotFoundError for a missing file; Ctp::Error 3 when it cannot be
+    // opened.
+    void openFiles() override;
+    void closeEventFiles() override;
+    // Ctp::Error 4 for a document that is no trace-event JSON, is damaged or
+    // truncated (only a bare event array may lack its closing bracket).
+    // False for an empty document.
+    bool readDefinitions(bool withEvents) override;
+    bool readEvents() override;
+
+private:
+    // One pass over the input from its start.
+    bool readPass(bool definitions, bool events);
+    // The input at its start, reopened or sought back.
+    std::istream* rewoundInput();
+    ChromeArgumentTables& argumentTables();
+
+    std::string m_fileName;
+    std::string m_text;
+    std::shared_ptr<Worker::FileReader> m_streamInput;
+    std::unique_ptr<std::streambuf> m_streamBuffer;
+    std::unique_ptr<std::istream> m_input;
+    std::unique_ptr<gzifstream> m_gzipInput;
+    // Bytes of the input as stored: the denominator of the load progress
+    // (0: unknown, for a stream).
+    std::uint64_t m_inputSize = 0;
+    std::unique_ptr<ChromeArgumentTables> m_argumentTables;
+    bool m_opened = false;
+    bool m_eventsRead = false;
+    bool m_streamConsumed = false;
+};
