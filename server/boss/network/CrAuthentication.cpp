@@ -200,7 +200,7 @@ bool CrAuthentication::isAcceptedSalt(std::string_view salt)
     });
 }
 
-bool CrAuthentication::createCredentials(bool enable, std::string& user, std::string& password)
+bool CrAuthentication::createCredentials(bool enable, std::string& user, std::string& password, bool keepPassword)
 {
     const auto disable = [] {
         std::lock_guard lock(stateMutex());
@@ -212,7 +212,8 @@ bool CrAuthentication::createCredentials(bool enable, std::string& user, std::st
 
     // The slow part runs outside the lock; the result replaces the old state.
     ServerCredentials made;
-    const std::optional<std::string> secret = randomPassword();
+    const std::optional<std::string> secret
+        = keepPassword ? (password.empty() ? std::nullopt : std::optional<std::string>(password)) : randomPassword();
     if (!secret)
         return disable();
     password = *secret;

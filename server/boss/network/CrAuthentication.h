@@ -70,7 +70,9 @@ public:
     // 12-character password and its key under a new salt, the user name
     // (computed once per process), and the key used for unknown names.
     // enable false (or any failure) disables them: every login is refused.
-    static bool createCredentials(bool enable, std::string& user, std::string& password);
+    // With keepPassword the password passed in (the operator's, non-empty)
+    // is used instead of a random one.
+    static bool createCredentials(bool enable, std::string& user, std::string& password, bool keepPassword = false);
     // The key and salt for a user name. Unknown names get the dummy key made
     // with the credentials and a salt that is stable per name, so they cost
     // the same as the real one and look like it. False when no credentials

@@ -6,4 +6,5 @@ list(APPEND ORVANE_BOSS_SOURCES
     network/CrHandshake.cpp
     network/AuthThrottle.cpp
     network/HandshakePool.cpp
+    network/ServiceApiSocketsC.cpp
 )

@@ -1,5 +1,6 @@
 #include "boss/service/SessionManager.h"
 
+#include "boss/network/ServiceApiSocketsC.h"
 #include "boss/service/ServiceApiThreadsC.h"
 #include "boss/service/Poller.h"
 #include "boss/service/Session.h"
@@ -130,8 +131,9 @@ std::unique_ptr<ServiceApiC> SessionManager::createServiceApi() const
     switch (m_serviceApiType) {
     case inProcessService:
         return std::make_unique<ServiceApiThreadsC>();
+    case socketService:
+        return ServiceApiSocketsC::create();
     default:
-        // The socket front end is not part of this build.
         throw std::invalid_argument("Unknown service API type!");
     }
 }
