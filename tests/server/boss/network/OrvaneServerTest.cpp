@@ -275,9 +275,12 @@ TEST_P(OrvaneServerStopTest, ManyClientsAndAClientThatNeverReads)
     const auto stopAt = Clock::now();
     if (GetParam().bySignal)
         server.process.signal(SIGTERM);
-    const std::optional<int> status = server.process.waitExit(5s);
-    ASSERT_TRUE(status) << "still running 5 s after the stop";
-    EXPECT_LT(Clock::now() - stopAt, 5s);
+    // The server cuts every connection a second after the stop and ends
+    // well within 5 s on an idle machine; the bound leaves room for a
+    // loaded one ending 57 sessions' threads.
+    const std::optional<int> status = server.process.waitExit(10s);
+    ASSERT_TRUE(status) << "still running 10 s after the stop";
+    EXPECT_LT(Clock::now() - stopAt, 10s);
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 0) << server.process.errors();
 }

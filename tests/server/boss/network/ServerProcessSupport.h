@@ -138,7 +138,8 @@ public:
 
     void signal(int number) { ::kill(m_pid, number); }
 
-    // The exit status once the process ended within limit.
+    // The exit status once the process ended within limit, with everything
+    // it printed read (its pipes closed).
     std::optional<int> waitExit(std::chrono::milliseconds limit)
     {
         if (m_exitStatus)
@@ -148,6 +149,8 @@ public:
             int status = 0;
             if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
                 m_exitStatus = status;
+                std::unique_lock lock(m_mutex);
+                m_changed.wait_for(lock, 5s, [this] { return m_closed == 2; });
                 return status;
             }
             std::this_thread::sleep_for(10ms);

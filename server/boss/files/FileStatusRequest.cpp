@@ -1,0 +1,25 @@
+#include "boss/files/FileStatusRequest.h"
+
+#include "boss/files/FileMessages.h"
+#include "boss/files/FileRoots.h"
+
+namespace Boss {
+
+const bool FileStatusRequest::registered
+    = RequestHandlerFactory::registerRequest<FileStatusRequest>(Ctp::GET_FILE_STATUS);
+
+FileStatusRequest::FileStatusRequest(SessionInterface&, const UniParListC& request)
+    : FileRequest(request)
+    , m_path(readRequest<Ctp::FileStatus::ClientRequest>(request).path)
+{
+}
+
+std::optional<RequestHandler::Replies> FileStatusRequest::takeReplies()
+{
+    Ctp::FileStatus::ServerReply reply;
+    reply.request.path = m_path;
+    reply.exists = FileRoots::resolveExisting(m_path).has_value();
+    return replyWith(reply);
+}
+
+} // namespace Boss
