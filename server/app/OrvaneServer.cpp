@@ -4,6 +4,7 @@
 
 #include "ServerOptions.h"
 
+#include "boss/files/FileRoots.h"
 #include "boss/network/ServiceApiSocketsC.h"
 #include "boss/service/SessionManager.h"
 #include "formats/TraceFormatRegistration.h"
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <future>
 #include <mutex>
@@ -170,6 +172,15 @@ bool showPassword(const std::string& password, PasswordFile& file)
 int run(const OrvaneServer::Options& options, const std::string& operatorPassword)
 {
     Formats::registerTraceFormats();
+    // Clients reach files only below these directories.
+    std::vector<std::filesystem::path> roots(options.roots.begin(), options.roots.end());
+    if (roots.empty())
+        roots.push_back(std::filesystem::current_path());
+    Boss::FileRoots::set(roots);
+    for (const std::filesystem::path& root : Boss::FileRoots::roots())
+        printLine(std::cout, "Serving files below: " + root.string());
+    if (Boss::FileRoots::roots().empty())
+        printLine(std::cerr, "Warning: no --root directory exists; no file can be opened.");
     const std::uint32_t workers
         = options.workers != 0 ? options.workers : std::max(1u, std::thread::hardware_concurrency());
     const std::uint64_t workerFiles = filesPerWorker(workers);

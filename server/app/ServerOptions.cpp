@@ -96,6 +96,14 @@ std::optional<Options> parseOptions(const std::vector<std::string>& arguments, s
             if (!takeValue())
                 return std::nullopt;
             options.passwordFile = value;
+        } else if (key == "--root") {
+            if (!takeValue())
+                return std::nullopt;
+            if (value.empty()) {
+                error = "--root needs a directory.";
+                return std::nullopt;
+            }
+            options.roots.push_back(value);
         } else {
             error = "Unknown option \"" + name + "\".";
             return std::nullopt;
@@ -121,6 +129,8 @@ std::string usageText()
            "                         without a password only loopback addresses are allowed\n"
            "  --password-file FILE   read the password from the first line of FILE instead of\n"
            "                         making a random one\n"
+           "  --root DIR             let clients reach the files below DIR (repeatable;\n"
+           "                         default: the working directory)\n"
            "  --help                 show this text\n"
            "  --version              show the version\n"
            "\n"

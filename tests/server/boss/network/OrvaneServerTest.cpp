@@ -5,7 +5,9 @@
 #include "ServerProcessSupport.h"
 #include "NetworkTestSupport.h"
 
+#include "boss/files/FileMessages.h"
 #include "boss/network/CrAuthentication.h"
+#include "support/TempDir.h"
 
 #include "serialization/Frame.h"
 
@@ -17,6 +19,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <string>
@@ -417,6 +420,43 @@ TEST(OrvaneServerTest, CommandLinesThatEndAtOnce)
         EXPECT_NE((process.output() + process.errors()).find(row.text), std::string::npos)
             << process.output() << process.errors();
     }
+}
+
+} // namespace
+
+namespace {
+
+bool fileExistsOnServer(ConnectionSocket& connection, const std::string& path, std::int32_t queryRef)
+{
+    UniParListC list = request(Ctp::GET_FILE_STATUS, queryRef);
+    list.insert(Ctp::RequestKey::Payload, Ctp::FileStatus::ClientRequest{path});
+    EXPECT_TRUE(connection.send(list));
+    const std::optional<UniParListC> reply = receiveWithin(connection);
+    EXPECT_TRUE(reply);
+    if (!reply || !reply->contains(Ctp::ReplyKey::Payload))
+        return false;
+    return dynamic_cast<const MsgPack&>(reply->at(Ctp::ReplyKey::Payload)).as<Ctp::FileStatus::ServerReply>().exists;
+}
+
+namespace fs = std::filesystem;
+
+// Clients reach the files below the --root directories and nothing else:
+// a file outside answers as a missing one.
+TEST(OrvaneServerTest, FilesAreServedOnlyBelowTheRoots)
+{
+    testsupport::TempDir served;
+    testsupport::TempDir other;
+    std::ofstream(served.path() / "inside.osettings") << "x";
+    std::ofstream(other.path() / "outside.osettings") << "x";
+    Running server({"--root", served.path().string()});
+    ASSERT_NE(server.port, 0) << server.process.errors();
+    EXPECT_NE(server.process.output().find("Serving files below: " + fs::canonical(served.path()).string()),
+              std::string::npos);
+    auto client = login(server.port, server.user, server.process.password());
+    ASSERT_TRUE(client);
+    EXPECT_TRUE(fileExistsOnServer(*client, (served.path() / "inside.osettings").string(), 1));
+    EXPECT_FALSE(fileExistsOnServer(*client, (other.path() / "outside.osettings").string(), 2));
+    EXPECT_FALSE(fileExistsOnServer(*client, (served.path() / ".." / other.path().filename() / "outside.osettings").string(), 3));
 }
 
 } // namespace
