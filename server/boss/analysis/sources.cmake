@@ -7,4 +7,10 @@ list(APPEND ORVANE_BOSS_SOURCES
     analysis/StateQueryRequests.cpp
     analysis/SummaryRequests.h
     analysis/SummaryRequests.cpp
+    analysis/FunctionRequests.h
+    analysis/FunctionRequests.cpp
+    analysis/CommunicationRequests.h
+    analysis/CommunicationRequests.cpp
+    analysis/CollectiveRequests.h
+    analysis/CollectiveRequests.cpp
 )

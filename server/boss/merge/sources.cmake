@@ -18,4 +18,6 @@ list(APPEND ORVANE_BOSS_SOURCES
     merge/StateQueryMerge.cpp
     merge/SummaryMerge.h
     merge/SummaryMerge.cpp
+    merge/CommunicationMerge.h
+    merge/CommunicationMerge.cpp
 )

@@ -1,6 +1,8 @@
 #include "worker/session/SessionManager.h"
 
+#include "worker/queries/AlignTraceQuery.h"
 #include "worker/queries/GroupTimelines.h"
+#include "worker/queries/MessageQueries.h"
 #include "worker/queries/StateQueries.h"
 #include "worker/queries/SummaryQueries.h"
 
@@ -79,6 +81,8 @@ void SessionManager::registerCallbacks(intercom::RpcRegistry& registry, const Re
     registerTimelineFunctions(registry, *this);
     registerStateQueryFunctions(registry, *this);
     registerSummaryQueryFunctions(registry, *this);
+    registerAlignTraceFunction(registry, *this);
+    registerMessageQueryFunctions(registry, *this);
     registry.registerFunction(ProxyWorker::enqueueUnmatchedMessagesFunction,
                               [this](std::uint64_t id, std::vector<UnmatchedMessage> halves, bool last) {
                                   getSession(id)->enqueueUnmatchedMessages(std::move(halves), last);

@@ -54,14 +54,14 @@ const std::vector<NameRow>& workerFunctionTable()
         { "worker::session::loadEvents", true },
         { "worker::session::abortLoad", true },
         { "worker::session::appendFileChunk", true },
-        { "worker::session::getCollectiveOperationTimeline", false },
-        { "worker::session::getCollectiveOperationSelection", false },
-        { "worker::session::getCollectiveOperationSummary", false },
-        { "worker::session::getCollectiveOperationDetails", false },
-        { "worker::session::getMessageSummary", false },
+        { "worker::session::getCollectiveOperationTimeline", true },
+        { "worker::session::getCollectiveOperationSelection", true },
+        { "worker::session::getCollectiveOperationSummary", true },
+        { "worker::session::getCollectiveOperationDetails", true },
+        { "worker::session::getMessageSummary", true },
         { "worker::session::getMessageTimeline", true },
-        { "worker::session::getMessageSummaryTimeline", false },
-        { "worker::session::getCommunicationMatrix", false },
+        { "worker::session::getMessageSummaryTimeline", true },
+        { "worker::session::getCommunicationMatrix", true },
         { "worker::session::addFunctionFilter", true },
         { "worker::session::removeFunctionFilter", true },
         { "worker::session::getStateTimeline", true },
@@ -71,7 +71,7 @@ const std::vector<NameRow>& workerFunctionTable()
         { "worker::session::getSummaryTimeline", true },
         { "worker::session::getIdleSummary", true },
         { "worker::session::getCallTree", true },
-        { "worker::session::alignTrace", false },
+        { "worker::session::alignTrace", true },
         { "worker::session::getLocationStateSummary", true },
         { "worker::session::getIoTimeline", true },
         { "worker::session::getIoStateTimeline", false },
@@ -223,6 +223,14 @@ TEST_P(WorkerFunctionRegistrationTest, TheNewFunctionsAnswerByName)
             [](RpcRegistry& boss, std::uint64_t id) { EXPECT_EQ(workersWithFilter(boss, id, 3), 0u); } },
         { "removal of a filter never added", Manager::removeFunctionFilterFunction,
             [](std::uint64_t id) { return packArguments(id, std::int32_t { -8 }); }, "", nullptr },
+        // No worker owns a location the trace does not define; the first says so.
+        { "alignment at an unknown location", "worker::session::alignTrace",
+            [](std::uint64_t id) {
+                Ctp::AlignTrace::ClientRequest request;
+                request.location = 5;
+                return packArguments(id, request);
+            },
+            "Non-existing location token specified!", nullptr },
         { "abort of a session that is not loading", Manager::abortLoadFunction,
             [](std::uint64_t id) { return packArguments(id); }, "", nullptr },
     };
