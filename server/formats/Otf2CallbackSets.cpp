@@ -21,6 +21,7 @@ Otf2CallbackSets::Otf2CallbackSets()
     registerStateEventCallbacks(globalEvtCallbacks);
     registerSyncEventCallbacks(globalEvtCallbacks);
     registerMessageEventCallbacks(globalEvtCallbacks);
+    registerMetricEventCallbacks(globalEvtCallbacks, globalSnapCallbacks);
 }
 
 Otf2CallbackSets::~Otf2CallbackSets()

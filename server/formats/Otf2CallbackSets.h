@@ -37,6 +37,8 @@ void registerSyncEventCallbacks(OTF2_GlobalEvtReaderCallbacks* callbacks);
 void disableStateEventCallbacks(OTF2_GlobalEvtReaderCallbacks* events, OTF2_GlobalSnapReaderCallbacks* snapshots);
 // MPI messages, requests and collective operations (Otf2MessageEvents.cpp).
 void registerMessageEventCallbacks(OTF2_GlobalEvtReaderCallbacks* callbacks);
+// Metrics, parameters and program begin (Otf2MetricEvents.cpp).
+void registerMetricEventCallbacks(OTF2_GlobalEvtReaderCallbacks* events, OTF2_GlobalSnapReaderCallbacks* snapshots);
 // The event class switches of messages, I/O, collective operations and
 // metrics: each clears the callbacks of its records (Otf2EventSwitches.cpp).
 void disableMessageEventCallbacks(OTF2_GlobalEvtReaderCallbacks* events, OTF2_GlobalSnapReaderCallbacks* snapshots);

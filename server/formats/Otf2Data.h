@@ -130,9 +130,11 @@ public:
     // Event frame: window stop, time conversion, location lookup, virtual
     // locations, then handler(LocationS&, double time). Exceptions other than
     // Otf2Exception are kept and the reading is stopped.
+    // passVirtual lets records of virtual locations reach the handler (the
+    // recorders of metric instances).
     template <typename Handler>
     OTF2_CallbackCode eventCallback(const char* name, OTF2_LocationRef location, OTF2_TimeStamp time,
-                                    Handler&& handler) noexcept;
+                                    Handler&& handler, bool passVirtual = false) noexcept;
     // The trace-store time of a raw timestamp, with the range and precision
     // warnings.
     double convertTime(std::uint64_t timestamp);
@@ -798,6 +800,28 @@ public:
     OTF2_CallbackCode HandleMarker(std::uint64_t timestamp, std::uint64_t duration, std::uint32_t marker,
                                    std::uint32_t scope, std::uint64_t scopeRef, const std::string& text);
     std::unordered_map<std::string, std::int32_t> m_markerGroups;
+    // Metrics, parameters and program begin (Otf2MetricEvents.cpp).
+    OTF2_CallbackCode HandleMetric(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                   std::uint32_t metric, std::uint8_t numberOfMetrics, const OTF2_Type* typeIDs,
+                                   const OTF2_MetricValue* metricValues);
+    OTF2_CallbackCode HandleParameterString(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                            std::uint32_t parameter, std::uint32_t string);
+    OTF2_CallbackCode HandleParameterInt(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                         std::uint32_t parameter, std::int64_t value);
+    OTF2_CallbackCode HandleParameterUnsignedInt(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                                 std::uint32_t parameter, std::uint64_t value);
+    OTF2_CallbackCode HandleProgramBegin(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                         std::uint32_t programName, std::uint32_t numberOfArguments,
+                                         const std::uint32_t* programArguments);
+    // The parameter's attribute id when it is defined with that type; a
+    // trace-wide warning and -1 otherwise.
+    std::int32_t parameterAttribute(std::uint32_t parameter, std::uint8_t type);
+    // Attaches the values to the innermost open call of the location, on
+    // whichever worker owns it; dropped when no call is open.
+    void addCallAttributes(LocationS& location, std::unordered_map<std::int32_t, double> attributes);
+    // The virtual recorders of metric instances this worker reads: each one
+    // on exactly one worker, the owner of its first instance's scope.
+    std::vector<LocationS*> metricRecordersToRead();
     // === End of definitions ===================================================
 };
 
@@ -820,7 +844,7 @@ OTF2_CallbackCode Otf2Data::definitionCallback(const char* name, Handler&& handl
 
 template <typename Handler>
 OTF2_CallbackCode Otf2Data::eventCallback(const char* name, OTF2_LocationRef location, OTF2_TimeStamp time,
-                                          Handler&& handler) noexcept
+                                          Handler&& handler, bool passVirtual) noexcept
 {
     recordLocation = location;
     recordName = name;
@@ -837,7 +861,7 @@ OTF2_CallbackCode Otf2Data::eventCallback(const char* name, OTF2_LocationRef loc
                 return OTF2_CALLBACK_SUCCESS;
             }
             ++state->eventsRead;
-            if (state->number < 0) {
+            if (state->number < 0 && !passVirtual) {
                 messageStream << recordName << ": " << location << "@" << time << ": "
                               << "Events from virtual location are ignored";
                 flushEventWarning(recordTime, 7);

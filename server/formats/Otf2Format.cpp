@@ -301,6 +301,10 @@ bool Otf2Format::readEvents()
             selected.push_back(location);
         }
     }
+    for (Otf2Data::LocationS* recorder : data.metricRecordersToRead()) {
+        OTF2_Reader_SelectLocation(data.m_reader, recorder->locationRef);
+        selected.push_back(recorder);
+    }
 
     const OTF2_ErrorCode defFiles = OTF2_Reader_OpenDefFiles(data.m_reader);
     data.m_hasLocalDefinitions = defFiles == OTF2_SUCCESS;

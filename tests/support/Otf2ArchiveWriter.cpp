@@ -120,6 +120,17 @@ struct MetricEvent {
     uint32_t metric;
     std::vector<MetricValue> values;
 };
+struct ParameterStringEvent {
+    uint32_t parameter, string;
+};
+struct ParameterIntEvent {
+    uint32_t parameter;
+    int64_t value;
+};
+struct ParameterUnsignedIntEvent {
+    uint32_t parameter;
+    uint64_t value;
+};
 struct MeasurementOnOffEvent {
     bool on;
 };
@@ -141,7 +152,7 @@ using EventPayload
         MpiIrecvRequestEvent, MpiIrecvEvent, MpiRequestTestEvent, MpiRequestCancelledEvent, MpiCollectiveBeginEvent,
         MpiCollectiveEndEvent, ProgramBeginEvent, ProgramEndEvent, MetricEvent, MeasurementOnOffEvent, BufferFlushEvent,
         CallingContextEnterEvent, CallingContextLeaveEvent, CallingContextSampleEvent, NonBlockingCollectiveRequestEvent,
-        NonBlockingCollectiveCompleteEvent>;
+        NonBlockingCollectiveCompleteEvent, ParameterStringEvent, ParameterIntEvent, ParameterUnsignedIntEvent>;
 
 struct Event {
     uint64_t time;
@@ -228,6 +239,7 @@ struct Otf2ArchiveWriter::State {
     std::vector<MetricMember> metricMembers;
     std::vector<MetricClass> metricClasses;
     std::vector<MetricInstance> metricInstances;
+    std::vector<Parameter> parameters;
     std::vector<InterruptGenerator> interruptGenerators;
     std::vector<CallingContext> callingContexts;
 
@@ -359,6 +371,7 @@ std::vector<std::string> Otf2ArchiveWriter::State::problems() const
     const auto classIds = collect(metricClasses, "metric", byId);
     const auto generatorIds = collect(interruptGenerators, "interrupt generator", byId);
     const auto contextIds = collect(callingContexts, "calling context", byId);
+    const auto parameterIds = collect(parameters, "parameter", byId);
     collect(paradigms, "paradigm", [](const auto& d) { return uint8_t(d.paradigm); });
     auto metricIds = classIds;
     for (const auto& instance : metricInstances) {
@@ -460,6 +473,11 @@ std::vector<std::string> Otf2ArchiveWriter::State::problems() const
                            [&](const MpiCollectiveEndEvent& e) { need(commIds, e.comm, "comm", user); },
                            [&](const NonBlockingCollectiveCompleteEvent& e) { need(commIds, e.comm, "comm", user); },
                            [&](const MetricEvent& e) { need(metricIds, e.metric, "metric", user); },
+                           [&](const ParameterStringEvent& e) { need(parameterIds, e.parameter, "parameter", user); },
+                           [&](const ParameterIntEvent& e) { need(parameterIds, e.parameter, "parameter", user); },
+                           [&](const ParameterUnsignedIntEvent& e) {
+                               need(parameterIds, e.parameter, "parameter", user);
+                           },
                            [&](const CallingContextEnterEvent& e) {
                                need(contextIds, e.callingContext, "calling context", user);
                            },
@@ -575,6 +593,15 @@ void Otf2ArchiveWriter::State::writeEvents(OTF2_EvtWriter* writer, const std::ve
                     }
                     return OTF2_EvtWriter_Metric(
                         writer, eventAttributes, t, e.metric, uint8_t(values.size()), types.data(), values.data());
+                },
+                [&](const ParameterStringEvent& e) {
+                    return OTF2_EvtWriter_ParameterString(writer, eventAttributes, t, e.parameter, e.string);
+                },
+                [&](const ParameterIntEvent& e) {
+                    return OTF2_EvtWriter_ParameterInt(writer, eventAttributes, t, e.parameter, e.value);
+                },
+                [&](const ParameterUnsignedIntEvent& e) {
+                    return OTF2_EvtWriter_ParameterUnsignedInt(writer, eventAttributes, t, e.parameter, e.value);
                 },
                 [&](const MeasurementOnOffEvent& e) {
                     return OTF2_EvtWriter_MeasurementOnOff(
@@ -715,6 +742,11 @@ void Otf2ArchiveWriter::State::writeGlobalDefinitions(OTF2_GlobalDefWriter* writ
         check(OTF2_GlobalDefWriter_WriteMetricInstance(writer, instance.id, instance.metricClass, instance.recorder,
                   OTF2_MetricScope(instance.scope), instance.scopeRef),
             "writing a metric instance");
+    }
+    for (const auto& parameter : parameters) {
+        check(OTF2_GlobalDefWriter_WriteParameter(
+                  writer, parameter.id, stringIds.at(parameter.name), OTF2_ParameterType(parameter.type)),
+            "writing a parameter");
     }
     for (const auto& generator : interruptGenerators) {
         check(OTF2_GlobalDefWriter_WriteInterruptGenerator(writer, generator.id, stringIds.at(generator.name),
@@ -873,6 +905,13 @@ Otf2ArchiveWriter& Otf2ArchiveWriter::metricInstance(MetricInstance definition)
     return *this;
 }
 
+Otf2ArchiveWriter& Otf2ArchiveWriter::parameter(Parameter definition)
+{
+    m_state->intern(definition.name);
+    m_state->parameters.push_back(std::move(definition));
+    return *this;
+}
+
 Otf2ArchiveWriter& Otf2ArchiveWriter::interruptGenerator(InterruptGenerator definition)
 {
     m_state->intern(definition.name);
@@ -1008,6 +1047,28 @@ Otf2ArchiveWriter& Otf2ArchiveWriter::programEnd(
     uint64_t location, uint64_t time, int64_t exitStatus, EventAttributes attributes)
 {
     m_state->addEvent(location, time, ProgramEndEvent { exitStatus }, std::move(attributes));
+    return *this;
+}
+
+Otf2ArchiveWriter& Otf2ArchiveWriter::parameterString(
+    uint64_t location, uint64_t time, uint32_t parameter, const std::string& text, EventAttributes attributes)
+{
+    m_state->addEvent(
+        location, time, ParameterStringEvent { parameter, m_state->intern(text) }, std::move(attributes));
+    return *this;
+}
+
+Otf2ArchiveWriter& Otf2ArchiveWriter::parameterInt(
+    uint64_t location, uint64_t time, uint32_t parameter, int64_t value, EventAttributes attributes)
+{
+    m_state->addEvent(location, time, ParameterIntEvent { parameter, value }, std::move(attributes));
+    return *this;
+}
+
+Otf2ArchiveWriter& Otf2ArchiveWriter::parameterUnsignedInt(
+    uint64_t location, uint64_t time, uint32_t parameter, uint64_t value, EventAttributes attributes)
+{
+    m_state->addEvent(location, time, ParameterUnsignedIntEvent { parameter, value }, std::move(attributes));
     return *this;
 }
 

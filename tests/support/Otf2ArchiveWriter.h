@@ -64,6 +64,7 @@ public:
     Otf2ArchiveWriter& metricMember(MetricMember definition);
     Otf2ArchiveWriter& metricClass(MetricClass definition);
     Otf2ArchiveWriter& metricInstance(MetricInstance definition);
+    Otf2ArchiveWriter& parameter(Parameter definition);
     Otf2ArchiveWriter& interruptGenerator(InterruptGenerator definition);
     Otf2ArchiveWriter& callingContext(CallingContext definition);
 
@@ -105,6 +106,13 @@ public:
     Otf2ArchiveWriter& programEnd(
         uint64_t location, uint64_t time, int64_t exitStatus, EventAttributes attributes = {});
     // metric is a metric class or instance; one value per class member.
+    // Parameter values; the parameter is a Parameter definition's id.
+    Otf2ArchiveWriter& parameterString(uint64_t location, uint64_t time, uint32_t parameter, const std::string& text,
+        EventAttributes attributes = {});
+    Otf2ArchiveWriter& parameterInt(
+        uint64_t location, uint64_t time, uint32_t parameter, int64_t value, EventAttributes attributes = {});
+    Otf2ArchiveWriter& parameterUnsignedInt(
+        uint64_t location, uint64_t time, uint32_t parameter, uint64_t value, EventAttributes attributes = {});
     Otf2ArchiveWriter& metric(uint64_t location, uint64_t time, uint32_t metric, std::vector<MetricValue> values,
         EventAttributes attributes = {});
     Otf2ArchiveWriter& measurementOnOff(uint64_t location, uint64_t time, bool on, EventAttributes attributes = {});

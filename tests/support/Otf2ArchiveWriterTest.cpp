@@ -884,6 +884,7 @@ TEST_F(Otf2ArchiveWriterTest, UndefinedReferencesAreRefusedUnlessAllowed)
                 w.enter(0, 10, 1, { { 3, uint64_t { 1 } } });
             },
             "names undefined attribute 3" },
+        { "parameter never defined", [](auto& w) { w.parameterInt(0, 10, 4, 1); }, "names undefined parameter 4" },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);

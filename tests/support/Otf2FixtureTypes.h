@@ -294,6 +294,15 @@ struct MetricMember {
     std::string unit = "#";
 };
 
+// A profiling parameter; its values are ParameterString/Int/UnsignedInt events.
+enum class ParameterType : uint8_t { String = 0, Int64 = 1, Uint64 = 2 };
+
+struct Parameter {
+    uint32_t id = 0;
+    std::string name;
+    ParameterType type = ParameterType::Int64;
+};
+
 // Metric classes and instances share one id space (the metric reference).
 struct MetricClass {
     uint32_t id = 0;

@@ -2,6 +2,7 @@
 
 #include "worker/statedb/StateEventRecord.h"
 #include "worker/statedb/TdbState.h"
+#include "worker/store/EventOrdering.h"
 #include "worker/store/WarningTableUpdate.h"
 
 #include "serialization/CtpError.h"
@@ -368,6 +369,24 @@ void UniFmt::exchangeAtEndOfReading()
         throw Ctp::Error(Ctp::Error::Unspecified, "The load was aborted.");
     }
     applyReceivedEvents();
+    buildCounterStore();
+}
+
+void UniFmt::buildCounterStore()
+{
+    Worker::CounterStore& store = m_counterStore;
+    store.clearSamples();
+    for (const auto& [id, counter] : m_session->definitionTables().counters.counters())
+        store.defineCounter(id, counter.group, counter.name, counter.unit, counter.accumulated, counter.timing);
+    store.setExcluded(m_loadSelection.counterFilter);
+    if (!m_loadCounters)
+        return;
+    // Time order first: relative samples add up, and forwarded samples
+    // arrive later than the worker's own.
+    UniFmtTypes::EventsPerWorker& owned = m_session->ownedRecords();
+    EventOrdering::orderOwnedRecords(owned);
+    for (const UniFmtTypes::CounterSample& sample : owned.counterSamples)
+        Worker::addCounterSample(store, sample);
 }
 
 void UniFmt::abandonExchange() noexcept

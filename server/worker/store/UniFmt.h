@@ -1,5 +1,6 @@
 #pragma once
 
+#include "worker/store/CounterStore.h"
 #include "worker/store/LoadSelection.h"
 #include "worker/store/MessageMatching.h"
 #include "worker/store/OwnerRule.h"
@@ -292,6 +293,14 @@ public:
                                  std::string& text);
     virtual PendingHalves pendingMessageHalves() const;
 
+    // The counter curves of this worker's samples, filled in time order at
+    // the end of the exchange, alike for any number of workers.
+    Worker::CounterStore& counterStore() { return m_counterStore; }
+    const Worker::CounterStore& counterStore() const { return m_counterStore; }
+    // Refills the counter store from the counters defined and the samples
+    // this worker owns.
+    void buildCounterStore();
+
     // What the current load keeps (set before reading).
     LoadSelection& loadSelection() { return m_loadSelection; }
     const LoadSelection& loadSelection() const { return m_loadSelection; }
@@ -355,4 +364,5 @@ private:
     bool m_loadCollectiveOperations = true;
     bool m_loadCounters = true;
     LoadSelection m_loadSelection;
+    Worker::CounterStore m_counterStore;
 };
