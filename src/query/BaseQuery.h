@@ -25,11 +25,18 @@ public:
     bool isCancelled() const { return m_cancelled; }
     void setCancelled(bool cancelled) { m_cancelled = cancelled; }
 
+    // False once a reply could not be read; the connection then keeps that
+    // reply out of the reply cache.
+    bool replyReadable() const { return m_replyReadable; }
+
 protected:
     BaseQuery() = default;
     BaseQuery(const BaseQuery&) = default;
     BaseQuery& operator=(const BaseQuery&) = default;
 
+    void setReplyReadable(bool readable) { m_replyReadable = readable; }
+
 private:
     bool m_cancelled = false;
+    bool m_replyReadable = true;
 };

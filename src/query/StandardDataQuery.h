@@ -65,6 +65,7 @@ public:
                     dynamic_cast<const MsgPack&>(reply.at(Ctp::ReplyKey::Payload)).load(record);
                     postProcess(record);
                 } catch (const std::exception& e) {
+                    this->setReplyReadable(false);
                     record = ServerReply {};
                     data->success = false;
                     data->message = std::string("The reply could not be read: ") + e.what();

@@ -5,7 +5,13 @@
 #include "serialization/StateMessages.h"
 
 // Command 352: the per-function (or per-group) statistics of a time window.
-using StateSummaryQuery
-    = StandardDataQuery<352, Ctp::StateSummary::ClientRequest, Ctp::StateSummary::ServerReply, true>;
+// The summary under id -1 (no function) is dropped before delivery.
+class StateSummaryQuery
+    : public StandardDataQuery<352, Ctp::StateSummary::ClientRequest, Ctp::StateSummary::ServerReply, true> {
+public:
+    using StandardDataQuery::StandardDataQuery;
+
+    void postProcess(Ctp::StateSummary::ServerReply& reply) override { reply.summaries.erase(-1); }
+};
 using StateSummaryData = StateSummaryQuery::Data;
 using StateSummaryReceiver = StateSummaryQuery::Receiver;
