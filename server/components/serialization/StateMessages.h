@@ -13,6 +13,7 @@
 #include <compare>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <type_traits>
 #include <unordered_map>
@@ -326,6 +327,19 @@ struct ServerReply
             "LocationGroupGpuStreamIds", self.locationGroupGpuStreamIds);
     }
     ORVANE_MAP_HOOKS_OUT_OF_LINE
+
+    // The figures of the device whose stream set is exactly streams; none
+    // when no device has that set or its key has no figures.
+    std::optional<IdleTimes> find(const std::set<std::int32_t>& streams) const
+    {
+        const auto device = locationGroupGpuStreamIds.find(streams);
+        if (device == locationGroupGpuStreamIds.end())
+            return std::nullopt;
+        const auto figures = idleSummaries.find(device->second);
+        if (figures == idleSummaries.end())
+            return std::nullopt;
+        return figures->second;
+    }
 
     friend bool operator==(const ServerReply&, const ServerReply&) = default;
 };

@@ -414,3 +414,18 @@ TEST(StateMessages, MalformedInputs)
         EXPECT_THROW(row.decode(), msgpack::type_error);
     }
 }
+
+// Only the device whose stream set is exactly the one asked for answers.
+TEST(StateMessages, IdleSummaryLookupMatchesWholeStreamSets)
+{
+    Ctp::IdleSummary::ServerReply reply;
+    reply.locationGroupGpuStreamIds = {{{1, 2}, Ctp::IdleSummaryKey{0, 0, 5}}, {{7}, Ctp::IdleSummaryKey{0, 0, 9}}};
+    reply.idleSummaries = {{Ctp::IdleSummaryKey{0, 0, 5}, Ctp::IdleTimes{3.0, 12.0}}};
+
+    const std::optional<Ctp::IdleTimes> device = reply.find({1, 2});
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->idleTime, 3.0);
+    EXPECT_EQ(device->totalTime, 12.0);
+    for (const std::set<std::int32_t>& streams : std::vector<std::set<std::int32_t>>{{1}, {1, 2, 3}, {}, {7}})
+        EXPECT_FALSE(reply.find(streams)) << streams.size() << " streams";
+}
