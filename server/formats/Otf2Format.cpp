@@ -1,5 +1,6 @@
 #include "formats/Otf2Format.h"
 
+#include "formats/Otf2AnchorCheck.h"
 #include "formats/Otf2CallbackSets.h"
 #include "formats/Otf2Data.h"
 #include "formats/Otf2FunctionGroups.h"
@@ -8,6 +9,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <cstdlib>
 #include <mutex>
 #include <sstream>
@@ -65,13 +67,28 @@ void Otf2Format::openFiles()
     Otf2Data& data = *m_data;
     if (data.m_reader)
         return;
+    const std::string& anchor = traceFileName();
     // The library leaks its archive object when the anchor file is missing.
     std::error_code error;
-    if (!std::filesystem::is_regular_file(traceFileName(), error))
-        throw Ctp::Error(Ctp::Error::TraceOpenFailed);
-    data.m_reader = OTF2_Reader_Open(traceFileName().c_str());
+    if (!std::filesystem::is_regular_file(anchor, error))
+        throw Ctp::Error(Ctp::Error::TraceOpenFailed,
+                         "The anchor file " + anchor + " cannot be read: it is missing or not a regular file.");
+    // Before the library sizes its arrays by the counts in the file.
+    checkOtf2AnchorFile(anchor);
+    data.m_reader = OTF2_Reader_Open(anchor.c_str());
     if (!data.m_reader)
-        throw Ctp::Error(Ctp::Error::TraceOpenFailed);
+        throw Ctp::Error(Ctp::Error::TraceOpenFailed,
+                         "The anchor file " + anchor + " cannot be read: the OTF2 library refused it.");
+    // Some damaged headers stop the library's reading without an error and
+    // leave the location count undefined.
+    std::uint64_t locations = 0;
+    if (OTF2_Reader_GetNumberOfLocations(data.m_reader, &locations) != OTF2_SUCCESS
+        || locations > std::numeric_limits<std::uint32_t>::max()) {
+        OTF2_Reader_Close(data.m_reader);
+        data.m_reader = nullptr;
+        throw Ctp::Error(Ctp::Error::TraceOpenFailed,
+                         "The anchor file " + anchor + " cannot be read: its header is damaged.");
+    }
     OTF2_Reader_SetSerialCollectiveCallbacks(data.m_reader);
     OTF2_Boolean global = OTF2_TRUE;
     OTF2_Reader_SetHint(data.m_reader, OTF2_HINT_GLOBAL_READER, &global);

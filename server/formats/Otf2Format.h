@@ -20,8 +20,8 @@ public:
     Otf2Format(std::string traceFileName, Worker::SessionInterface* session);
     ~Otf2Format() override;
 
-    // Ctp::Error 9 (missing anchor) or 3 (not an archive) when the archive
-    // cannot be opened.
+    // Ctp::Error 3 with a sentence naming the anchor file when the archive
+    // cannot be opened: missing, not an archive, or a damaged anchor file.
     void openFiles() override;
     void closeEventFiles() override;
     // Ctp::Error 4 when the definitions cannot be read (a truncated file
@@ -37,6 +37,9 @@ public:
     void disableIoEvents() override;
     void disableCollectiveEvents() override;
     void disableCounterEvents() override;
+    // The archive's thumbnails that this reader knows, by protocol type;
+    // run after the global definitions.
+    void readThumbnails(Thumbnails& thumbnails) override;
 
     Otf2Data& data() { return *m_data; }
     const Otf2Data& data() const { return *m_data; }

@@ -242,6 +242,7 @@ struct Otf2ArchiveWriter::State {
     std::vector<Parameter> parameters;
     std::vector<InterruptGenerator> interruptGenerators;
     std::vector<CallingContext> callingContexts;
+    std::vector<Thumbnail> thumbnails;
 
     std::map<uint64_t, std::vector<ClockOffset>> clockOffsets;
     std::map<uint64_t, std::vector<Event>> events;
@@ -793,6 +794,12 @@ Otf2ArchiveWriter& Otf2ArchiveWriter::machineName(std::string text)
     return *this;
 }
 
+Otf2ArchiveWriter& Otf2ArchiveWriter::thumbnail(Thumbnail definition)
+{
+    m_state->thumbnails.push_back(std::move(definition));
+    return *this;
+}
+
 Otf2ArchiveWriter& Otf2ArchiveWriter::traceProperty(std::string name, std::string value)
 {
     m_state->traceProperties.emplace_back(std::move(name), std::move(value));
@@ -1234,6 +1241,20 @@ void Otf2ArchiveWriter::State::writeArchive(const std::filesystem::path& directo
     }
     writeGlobalDefinitions(globalWriter);
     check(OTF2_Archive_CloseGlobalDefWriter(a, globalWriter), "closing the global definition writer");
+
+    for (const auto& thumb : thumbnails) {
+        OTF2_ThumbWriter* writer = OTF2_Archive_GetThumbWriter(a, thumb.name.c_str(), thumb.description.c_str(),
+            thumb.type, static_cast<uint32_t>(thumb.samples.size()), static_cast<uint32_t>(thumb.refs.size()),
+            thumb.refs.data());
+        if (!writer) {
+            throw std::runtime_error("OTF2 gave no thumbnail writer for " + thumb.name);
+        }
+        for (const auto& sample : thumb.samples) {
+            check(OTF2_ThumbWriter_WriteSample(writer, sample.baseline, static_cast<uint32_t>(sample.values.size()),
+                      sample.values.data()),
+                "writing a thumbnail sample");
+        }
+    }
 
     check(OTF2_Archive_Close(archive.release()), "closing the archive");
 }

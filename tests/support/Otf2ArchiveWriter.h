@@ -67,6 +67,8 @@ public:
     Otf2ArchiveWriter& parameter(Parameter definition);
     Otf2ArchiveWriter& interruptGenerator(InterruptGenerator definition);
     Otf2ArchiveWriter& callingContext(CallingContext definition);
+    // Written with OTF2's thumbnail writer after the global definitions.
+    Otf2ArchiveWriter& thumbnail(Thumbnail definition);
 
     // Local definition of a location: its clock offset at a time.
     Otf2ArchiveWriter& clockOffset(uint64_t location, uint64_t time, int64_t offset, double standardDeviation = 0.0);

@@ -336,4 +336,20 @@ struct CallingContext {
     uint32_t parent = kUndefined;
 };
 
+// A thumbnail of the archive: a header and its samples, one value per
+// metric reference each. type is OTF2's thumbnail type (0 region, 3
+// communicator, 4 RMA window, 5 I/O handle).
+struct ThumbnailSample {
+    uint64_t baseline = 0;
+    std::vector<uint64_t> values;
+};
+
+struct Thumbnail {
+    std::string name;
+    std::string description;
+    uint8_t type = 0;
+    std::vector<uint64_t> refs;
+    std::vector<ThumbnailSample> samples;
+};
+
 } // namespace otf2test

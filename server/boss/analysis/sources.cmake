@@ -4,6 +4,8 @@ list(APPEND ORVANE_BOSS_SOURCES
     analysis/StateTimelineRequest.cpp
     analysis/MessageTimelineRequest.cpp
     analysis/IoRequests.cpp
+    analysis/IoSummaryRequest.cpp
+    analysis/IoStateTimelineRequest.cpp
     analysis/StateQueryRequests.cpp
     analysis/SummaryRequests.h
     analysis/SummaryRequests.cpp

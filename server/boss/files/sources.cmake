@@ -19,4 +19,6 @@ list(APPEND ORVANE_BOSS_SOURCES
     files/ThumbnailMessages.h
     files/ThumbnailRequest.h
     files/ThumbnailRequest.cpp
+    files/BatchedTraceSummariesRequest.h
+    files/BatchedTraceSummariesRequest.cpp
 )

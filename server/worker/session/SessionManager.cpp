@@ -1,7 +1,9 @@
 #include "worker/session/SessionManager.h"
+#include "worker/session/BatchedTraceSummaries.h"
 
 #include "worker/queries/AlignTraceQuery.h"
 #include "worker/queries/GroupTimelines.h"
+#include "worker/queries/IoSummaryQuery.h"
 #include "worker/queries/MessageQueries.h"
 #include "worker/queries/StateQueries.h"
 #include "worker/queries/SummaryQueries.h"
@@ -13,6 +15,7 @@
 #include <malloc.h>
 
 #include <cstddef>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -20,6 +23,21 @@
 #include <vector>
 
 namespace Worker {
+
+namespace {
+
+// Gives freed memory back to the system after a session's data is gone. All
+// workers share one process, so one trim at a time: concurrent calls race in
+// the allocator's lazy set-up under AddressSanitizer, and one trim already
+// covers every arena.
+void returnFreedMemory()
+{
+    static std::mutex trimMutex;
+    std::lock_guard lock(trimMutex);
+    malloc_trim(0);
+}
+
+} // namespace
 
 void SessionManager::registerErrorTypes()
 {
@@ -78,11 +96,13 @@ void SessionManager::registerCallbacks(intercom::RpcRegistry& registry, const Re
     registry.registerFunction(removeFunctionFilterFunction, [this](std::uint64_t id, std::int32_t filterId) {
         getSession(id)->removeFunctionFilter(filterId);
     });
+    registerBatchedTraceSummaries(registry, *this);
     registerTimelineFunctions(registry, *this);
     registerStateQueryFunctions(registry, *this);
     registerSummaryQueryFunctions(registry, *this);
     registerAlignTraceFunction(registry, *this);
     registerMessageQueryFunctions(registry, *this);
+    registerIoAnalysisFunctions(registry, *this);
     registry.registerFunction(ProxyWorker::enqueueUnmatchedMessagesFunction,
                               [this](std::uint64_t id, std::vector<UnmatchedMessage> halves, bool last) {
                                   getSession(id)->enqueueUnmatchedMessages(std::move(halves), last);
@@ -145,7 +165,7 @@ void SessionManager::closeSession(std::uint64_t id)
     // Destroyed outside the lock: its abort may wait for running chunk
     // calls, and other sessions' lookups need not wait for that.
     closed.reset();
-    malloc_trim(0);
+    returnFreedMemory();
 }
 
 Stp::Status::WorkerReply SessionManager::statusOf(std::uint64_t id) const

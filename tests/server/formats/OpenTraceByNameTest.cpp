@@ -183,7 +183,8 @@ TEST_P(OpenTraceByNameTest, ANameOfNoTraceOrNoRegularFileIsRefused)
         { "FIFO", pipe, Ctp::Error::TraceOpenFailed, "Not a regular file: " + pipe },
         { "directory holding a FIFO anchor", (s_dir / "fifodir").string(), Ctp::Error::TraceOpenFailed,
             "Not a regular file: " + pipeInDir },
-        { "file that is no archive", (s_dir / "bogus.otf2").string(), Ctp::Error::TraceOpenFailed, "Ctp::Error 3" },
+        { "file that is no archive", (s_dir / "bogus.otf2").string(), Ctp::Error::TraceOpenFailed,
+            "The anchor file " + (s_dir / "bogus.otf2").string() + " cannot be read: it is not an OTF2 anchor file." },
     };
     workertreetest::runSessionTree(GetParam(), {}, [&](RpcRegistry& boss) {
         std::uint64_t id = 20;

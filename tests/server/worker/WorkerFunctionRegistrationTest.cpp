@@ -47,7 +47,7 @@ const std::vector<NameRow>& workerFunctionTable()
         { "worker::openSession", true },
         { "worker::closeTrace", true },
         { "worker::shutdown", true },
-        { "worker::getBatchedTraceSummaries", false },
+        { "worker::getBatchedTraceSummaries", true },
         { "worker::session::openTrace", true },
         { "worker::session::getStatus", true },
         { "worker::session::readContext", true },
@@ -74,9 +74,9 @@ const std::vector<NameRow>& workerFunctionTable()
         { "worker::session::alignTrace", true },
         { "worker::session::getLocationStateSummary", true },
         { "worker::session::getIoTimeline", true },
-        { "worker::session::getIoStateTimeline", false },
-        { "worker::session::getIoSummary", false },
-        { "worker::session::getIoSummaryTimeline", false },
+        { "worker::session::getIoStateTimeline", true },
+        { "worker::session::getIoSummary", true },
+        { "worker::session::getIoSummaryTimeline", true },
         { "worker::session::getIoDetails", true },
         { "worker::session::getMetricHistogram", false },
         { "worker::session::getMetricTimeline", false },
@@ -126,6 +126,12 @@ TEST_P(WorkerFunctionRegistrationTest, AWorkerServesExactlyTheFunctionsBuiltSoFa
             const std::string error = errorOf(boss, name, packArguments(std::uint64_t { 77 }));
             const bool unknownName = error.find("has no registered callback") != std::string::npos;
             EXPECT_EQ(!unknownName, row.served) << name << ": " << error;
+            // The batched summaries take a file list, not a session id: the
+            // session id does not decode as their argument.
+            if (name == "worker::getBatchedTraceSummaries") {
+                EXPECT_NE(error.find("bad_cast"), std::string::npos) << name << ": " << error;
+                continue;
+            }
             if (row.served && !error.empty()) {
                 EXPECT_TRUE(startsWith(error, "unordered_map::at")) << name << ": " << error;
             }
