@@ -167,37 +167,8 @@ Stp::StateTimeline::WorkerReply getStateTimeline(SessionInterface& session,
 
 namespace {
 
-// The I/O record of a location: its representative's.
-const IoEventStore::IoEventGroup* findLocationRecord(const IoEventStore& store, const LocationTable& locations,
-                                                     std::int32_t location)
-{
-    const std::optional<std::uint32_t> position = locations.find(location);
-    if (!position)
-        return nullptr;
-    return store.findGroup(locations.entry(*position).representative);
-}
 
-IoFlagBits flagBitsOf(const IoEventStore& store)
-{
-    IoFlagBits bits;
-    const auto& flags = store.flags();
-    for (std::size_t b = 0; b < flags.size() && b < IoEventStore::maskBits; ++b)
-        bits.emplace(flags[b].id, static_cast<std::uint32_t>(b));
-    return bits;
-}
 
-// Flag ids of a flag word, in ascending bit order, for the bits the
-// table covers.
-std::vector<std::int32_t> flagIdsOf(const IoEventStore& store, std::uint32_t word)
-{
-    std::vector<std::int32_t> ids;
-    const auto& flags = store.flags();
-    for (std::size_t b = 0; b < flags.size() && b < IoEventStore::maskBits; ++b) {
-        if ((word >> b & 1u) != 0)
-            ids.push_back(flags[b].id);
-    }
-    return ids;
-}
 
 // The attributes of operation index of the paradigm; the first value of an
 // id wins.
@@ -227,7 +198,7 @@ Ctp::IoTimeline::Timeline ioTimelineEventsOfLocation(const IoEventStore& store, 
     if (window.startTime > window.stopTime || window.timelineWidth == 0 || !filter.locationSelection.contains(location)
         || !filter.paradigmSelection.contains(paradigm))
         return timeline;
-    const IoEventStore::IoEventGroup* group = findLocationRecord(store, locations, location);
+    const IoEventStore::IoEventGroup* group = findIoRecord(store, locations, location);
     if (group == nullptr)
         return timeline;
     const auto list = group->lists.find(paradigm);
@@ -268,7 +239,7 @@ Ctp::IoDetails::ServerReply ioDetailsOfLocation(const IoEventStore& store, const
                                                 const Ctp::IoDetails::ClientRequest& request)
 {
     Ctp::IoDetails::ServerReply reply;
-    const IoEventStore::IoEventGroup* group = findLocationRecord(store, locations, request.location);
+    const IoEventStore::IoEventGroup* group = findIoRecord(store, locations, request.location);
     if (group == nullptr)
         return reply;
     const auto list = group->lists.find(request.paradigm);

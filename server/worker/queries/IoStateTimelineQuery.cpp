@@ -21,36 +21,8 @@ namespace {
 
 using Ctp::IoStateTimeline::State;
 
-const IoEventStore::IoEventGroup* findLocationRecord(
-    const IoEventStore& store, const LocationTable& locations, std::int32_t location)
-{
-    const std::optional<std::uint32_t> position = locations.find(location);
-    if (!position)
-        return nullptr;
-    return store.findGroup(locations.entry(*position).representative);
-}
 
-IoFlagBits flagBitsOf(const IoEventStore& store)
-{
-    IoFlagBits bits;
-    const auto& flags = store.flags();
-    for (std::size_t b = 0; b < flags.size() && b < IoEventStore::maskBits; ++b)
-        bits.emplace(flags[b].id, static_cast<std::uint32_t>(b));
-    return bits;
-}
 
-// The flag ids of a word, ascending.
-std::vector<std::int32_t> flagIdsOf(const IoEventStore& store, std::uint32_t word)
-{
-    std::vector<std::int32_t> ids;
-    const auto& flags = store.flags();
-    for (std::size_t b = 0; b < flags.size() && b < IoEventStore::maskBits; ++b) {
-        if ((word >> b & 1u) != 0)
-            ids.push_back(flags[b].id);
-    }
-    std::sort(ids.begin(), ids.end());
-    return ids;
-}
 
 // The pixel of a time, limited to 0 .. width - 1; NaN (a window of no
 // length) gives 0.
@@ -106,7 +78,7 @@ Stp::IoStateTimeline::WorkerReply ioStateTimelineOfLocation(const IoEventStore& 
     const std::uint32_t width = window.timelineWidth;
     if (window.stopTime < window.startTime || width == 0 || !filter.locationSelection.contains(location))
         return reply;
-    const IoEventStore::IoEventGroup* group = findLocationRecord(store, locations, location);
+    const IoEventStore::IoEventGroup* group = findIoRecord(store, locations, location);
     if (group == nullptr)
         return reply;
     const CompiledIoFilter compiled = CompiledIoFilter::compile(filter, flagBitsOf(store));
@@ -158,7 +130,10 @@ Stp::IoStateTimeline::WorkerReply ioStateTimelineOfLocation(const IoEventStore& 
             state.index = index;
             state.handle = op.handle;
             state.type = op.operation;
-            state.flags = reply.flagIndex(op.flags, flagIdsOf(store, op.flags));
+            // Each flag set lists its ids in ascending order.
+            std::vector<std::int32_t> ids = flagIdsOf(store, op.flags);
+            std::sort(ids.begin(), ids.end());
+            state.flags = reply.flagIndex(op.flags, ids);
             for (const std::int32_t id : *opRows) {
                 Row& row = partial[id];
                 // An operation may reach back over earlier states of the

@@ -24,24 +24,7 @@ namespace {
 
 constexpr std::uint64_t unknownSize = ~std::uint64_t { 0 };
 
-const IoEventStore::IoEventGroup* findLocationRecord(
-    const IoEventStore& store, const LocationTable& locations, std::int32_t location)
-{
-    const std::optional<std::uint32_t> position = locations.find(location);
-    if (!position)
-        return nullptr;
-    return store.findGroup(locations.entry(*position).representative);
-}
 
-// Flag id to bit for the flags that have one; later flags have none.
-IoFlagBits flagBitsOf(const IoEventStore& store)
-{
-    IoFlagBits bits;
-    const auto& flags = store.flags();
-    for (std::size_t b = 0; b < flags.size() && b < IoEventStore::maskBits; ++b)
-        bits.emplace(flags[b].id, static_cast<std::uint32_t>(b));
-    return bits;
-}
 
 std::int32_t fileOf(const IoEventStore& store, std::int32_t handle)
 {
@@ -67,7 +50,7 @@ void forEachOperation(const IoEventStore& store, const LocationTable& locations,
     if (request.startTime > request.stopTime || !filter.locationSelection.contains(location)
         || !filter.paradigmSelection.contains(paradigm))
         return;
-    const IoEventStore::IoEventGroup* group = findLocationRecord(store, locations, location);
+    const IoEventStore::IoEventGroup* group = findIoRecord(store, locations, location);
     if (group == nullptr)
         return;
     const auto list = group->lists.find(paradigm);

@@ -1,8 +1,11 @@
 #include "worker/queries/QueryBuildingBlocks.h"
 
+#include "worker/store/LocationTable.h"
+
 #include "serialization/CompressedSetWire.h"
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 
 IoStatistics IoStatistics::fromOperation(double begin, double end, double size)
@@ -110,4 +113,33 @@ int MessageMatchKey::compare(const MessageMatchKey& other) const
 {
     const auto order = *this <=> other;
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+const IoEventStore::IoEventGroup* findIoRecord(const IoEventStore& store, const LocationTable& locations,
+                                               std::int32_t location)
+{
+    const std::optional<std::uint32_t> position = locations.find(location);
+    if (!position)
+        return nullptr;
+    return store.findGroup(locations.entry(*position).representative);
+}
+
+IoFlagBits flagBitsOf(const IoEventStore& store)
+{
+    IoFlagBits bits;
+    const auto& flags = store.flags();
+    for (std::size_t b = 0; b < flags.size() && b < IoEventStore::maskBits; ++b)
+        bits.emplace(flags[b].id, static_cast<std::uint32_t>(b));
+    return bits;
+}
+
+std::vector<std::int32_t> flagIdsOf(const IoEventStore& store, std::uint32_t word)
+{
+    std::vector<std::int32_t> ids;
+    const auto& flags = store.flags();
+    for (std::size_t b = 0; b < flags.size() && b < IoEventStore::maskBits; ++b) {
+        if ((word >> b & 1u) != 0)
+            ids.push_back(flags[b].id);
+    }
+    return ids;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 // Pieces that the worker's I/O and message queries share: the statistics of
-// I/O operations, the compiled I/O filter and the key of pending message
-// halves.
+// I/O operations, the compiled I/O filter, the lookups of a location's I/O
+// record and of flag bits, and the key of pending message halves.
 
 #include "serialization/TimelineRows.h"
+#include "worker/store/IoEventStore.h"
 #include "utils/CompressedSet.h"
 #include "utils/Types.h"
 
@@ -13,6 +14,7 @@
 #include <limits>
 #include <map>
 #include <unordered_map>
+#include <vector>
 
 // Figures of a set of I/O operations. A default record is the neutral one:
 // counts and totals 0, minima at the largest double, maxima at its negative.
@@ -55,6 +57,17 @@ IoStatistics& accumulateIoStatistics(IoStatisticsTable& table, std::int32_t key,
 
 // The session's I/O flag table: flag id to its bit number (0 to 31).
 using IoFlagBits = std::map<std::int32_t, std::uint32_t>;
+
+class LocationTable;
+
+// The I/O record of a location: its representative's; none for a location
+// the table does not know.
+const IoEventStore::IoEventGroup* findIoRecord(const IoEventStore& store, const LocationTable& locations,
+                                               std::int32_t location);
+// Flag id to its bit in the store's flag words.
+IoFlagBits flagBitsOf(const IoEventStore& store);
+// The flag ids of a flag word, in bit order, for the bits the table covers.
+std::vector<std::int32_t> flagIdsOf(const IoEventStore& store, std::uint32_t word);
 
 // A Ctp::IoFilter in the form the I/O queries test operations with.
 struct CompiledIoFilter
