@@ -175,16 +175,21 @@ void Timeline::finalize(const ClientRequest& request)
         const auto first = std::lower_bound(events.begin(), events.end(), burst.startTime,
                                             [](const Io& e, double t) { return e.startTime < t; });
         auto last = first;
-        double gap = 0.0;
-        while (last != events.end() && segmentIndex(request, last->startTime) == i) {
-            if (last != first)
-                gap = std::max(gap, pixelDistance(request, (last - 1)->startTime, last->startTime));
+        while (last != events.end() && segmentIndex(request, last->startTime) == i)
             ++last;
-        }
         const auto found = static_cast<std::uint64_t>(last - first);
         if (found > burst.count)
             throw std::logic_error("Found more events for burst than stored in burst!");
-        const bool keep = gap <= request.maxIoEventsPerPixel && found == burst.count
+        // The density is judged as add judges it, events per pixel of the
+        // burst, so the edge between single operations and a burst is the
+        // same whichever worker read them.
+        bool dense = false;
+        if (burst.count > 1) {
+            const double distance = pixelDistance(request, burst.startTime, burst.endTime);
+            const double density = distance == 0.0 ? HUGE_VAL : static_cast<double>(burst.count) / distance;
+            dense = !(density <= request.maxIoEventsPerPixel);
+        }
+        const bool keep = !dense && found == burst.count
                           && static_cast<double>(burst.count) <= request.maxIoEventsPerSegment;
         if (!keep)
             events.erase(first, last);

@@ -192,6 +192,20 @@ TEST(IoTimelineRows, AddMergeFinalize)
     EXPECT_TRUE(copy.isCollapsedBurst(1));
     EXPECT_THROW(copy.isCollapsedBurst(4), std::out_of_range);
 
+    // Three operations spread over ten pixels (0.3 per pixel): a limit of
+    // 0.5 per pixel keeps them, as add would have, though two of them lie
+    // nine pixels apart; at 0.2 per pixel they fold into the burst.
+    Ctp::IoTimeline::Timeline spread;
+    for (double t : {30.0, 31.0, 39.5}) {
+        Io e = op(t, t + 0.5);
+        spread.add(loose, e);
+    }
+    Ctp::IoTimeline::Timeline spreadCopy = spread;
+    spread.finalize(ioRequest(4, 10, 0.5));
+    EXPECT_EQ(spread.events.size(), 3u);
+    spreadCopy.finalize(ioRequest(4, 10, 0.2));
+    EXPECT_TRUE(spreadCopy.events.empty());
+
     Ctp::IoTimeline::Timeline five;
     five.bursts.resize(5);
     Ctp::IoTimeline::Timeline four;
