@@ -1,6 +1,7 @@
 #include "socket/BaseSocket.h"
 
 #include "socket/InternalSocket.h"
+#include "socket/TcpSocket.h"
 
 #include <QMetaType>
 
@@ -19,11 +20,13 @@ BaseSocket::BaseSocket()
 
 BaseSocket::~BaseSocket() = default;
 
-BaseSocket* BaseSocket::createSocket(const QString& host, unsigned int /*port*/)
+BaseSocket* BaseSocket::createSocket(const QString& host, unsigned int port)
 {
     if (host.isEmpty())
         return new InternalSocket();
-    return nullptr;
+    if (port == 0 || port > 65535)
+        return nullptr;
+    return new TcpSocket(host, static_cast<int>(port));
 }
 
 void BaseSocket::assignNewId()

@@ -19,7 +19,7 @@ public:
     ~BaseSocket() override;
 
     // An in-process transport for an empty host, else a TCP transport.
-    // Returns null for a host while no TCP transport is built in.
+    // Returns null for a port outside 1..65535.
     static BaseSocket* createSocket(const QString& host, unsigned int port);
 
     // Sends one list; failures are reported through the signals.
