@@ -1,5 +1,5 @@
 // The OTF2 reader end to end: archives written by the fixture writer (and
-// the real Score-P archives) are opened by 1, 2 and 4 worker sessions; the
+// the real archives of the test data) are opened by 1, 2 and 4 worker sessions; the
 // states, definitions and warnings that reach each worker's trace store are
 // compared with what the archive holds.
 
