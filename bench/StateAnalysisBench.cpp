@@ -10,6 +10,8 @@
 // one time unit apart. Prints per worker
 // count the load time and the fastest and median time of each query.
 
+#include "BenchSupport.h"
+
 #include "boss/merge/StateQueryMerge.h"
 
 #include "rpc/Channel.h"
@@ -39,7 +41,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace benchsupport;
 using intercom::Channel;
 using intercom::Priority;
 
@@ -51,41 +53,7 @@ constexpr std::uint32_t maxDepth = 12;
 constexpr std::uint32_t calleesPerFunction = 3;
 constexpr const char* openBenchTraceFunction = "bench::openGeneratedTrace";
 
-class Random {
-public:
-    explicit Random(std::uint64_t seed)
-        : m_state(seed * 0x9E3779B97F4A7C15ull + 1)
-    {
-    }
 
-    std::uint64_t next()
-    {
-        m_state ^= m_state << 13;
-        m_state ^= m_state >> 7;
-        m_state ^= m_state << 17;
-        return m_state;
-    }
-
-    std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>((next() >> 32) % n); }
-
-private:
-    std::uint64_t m_state;
-};
-
-// Process keys that give each of four workers the same number of locations.
-std::vector<std::int32_t> balancedKeys()
-{
-    std::vector<std::int32_t> keys;
-    std::vector<std::int32_t> perWorker(4, 0);
-    for (std::int32_t key = 100; static_cast<std::int32_t>(keys.size()) < locationCount; ++key) {
-        const std::uint32_t owner = OwnerRule::scale(OwnerRule::hashId(key), 4);
-        if (perWorker[owner] < locationCount / 4) {
-            ++perWorker[owner];
-            keys.push_back(key);
-        }
-    }
-    return keys;
-}
 
 // Each worker makes the events of the locations it owns, so loading costs
 // no exchange between workers.
@@ -94,7 +62,7 @@ public:
     GeneratedTrace(Worker::SessionInterface* session, std::uint64_t eventsPerLocation)
         : UniFmt("generated.trace", session)
         , m_eventsPerLocation(eventsPerLocation)
-        , m_keys(balancedKeys())
+        , m_keys(balancedKeys(locationCount))
     {
     }
 
@@ -165,27 +133,8 @@ private:
     std::vector<std::int32_t> m_keys;
 };
 
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
-struct Timing {
-    double fastest = 0.0;
-    double median = 0.0;
-};
 
-Timing timed(int repetitions, const std::function<void()>& run)
-{
-    std::vector<double> seconds;
-    for (int i = 0; i < repetitions; ++i) {
-        const auto start = Clock::now();
-        run();
-        seconds.push_back(secondsSince(start));
-    }
-    std::sort(seconds.begin(), seconds.end());
-    return { seconds.front(), seconds[seconds.size() / 2] };
-}
 
 void runBoss(intercom::RpcRegistry& boss, std::uint32_t workers, std::uint64_t events, int repetitions)
 {

@@ -91,11 +91,8 @@ void registerWorkerFunctions(intercom::RpcRegistry& registry, Worker::SessionMan
             throw std::out_of_range("worker range");
         return ProbeReply { 1, 0 };
     });
-    registry.registerFunction(analysistest::openTestTraceFunction, [&manager](std::uint64_t id) {
-        Worker::Session* session = manager.getSession(id);
-        auto reader = std::make_unique<SyntheticReader>(session, EdgeTrace {});
-        reader->openFiles();
-        session->setTraceFormat(std::move(reader));
+    analysistest::registerTestTrace(registry, manager, [](Worker::Session* session) {
+        return std::make_unique<SyntheticReader>(session, EdgeTrace {});
     });
 }
 

@@ -17,6 +17,8 @@
 #include "serialization/Envelope.h"
 #include "serialization/OpenTraceMessages.h"
 #include "worker/session/SessionManager.h"
+#include "worker/session/WorkerSession.h"
+#include "worker/store/UniFmt.h"
 
 #include <gtest/gtest.h>
 #include <msgpack.hpp>
@@ -35,6 +37,19 @@ using namespace servertest;
 // The worker function a test registers to set its reader on the session.
 inline constexpr const char* openTestTraceFunction = "test::openAnalysisTrace";
 inline constexpr auto openTestTraceCommand = static_cast<Ctp::Command>(60100);
+
+// Registers on a worker the opening of the test's trace under
+// openTestTraceFunction: makeReader(session) gives the session's reader.
+template <typename MakeReader>
+void registerTestTrace(intercom::RpcRegistry& registry, Worker::SessionManager& manager, MakeReader makeReader)
+{
+    registry.registerFunction(openTestTraceFunction, [&manager, makeReader](std::uint64_t id) {
+        Worker::Session* session = manager.getSession(id);
+        std::unique_ptr<UniFmt> reader = makeReader(session);
+        reader->openFiles();
+        session->setTraceFormat(std::move(reader));
+    });
+}
 
 // Opens the test's trace in the session's workers and loads it the way the
 // server's load does, then marks the trace open as the open handler would.

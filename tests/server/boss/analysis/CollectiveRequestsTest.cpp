@@ -99,11 +99,8 @@ private:
 
 void registerWorkerFunctions(intercom::RpcRegistry& registry, Worker::SessionManager& manager)
 {
-    registry.registerFunction(analysistest::openTestTraceFunction, [&manager](std::uint64_t id) {
-        Worker::Session* session = manager.getSession(id);
-        auto reader = std::make_unique<CollectiveReader>(session);
-        reader->openFiles();
-        session->setTraceFormat(std::move(reader));
+    analysistest::registerTestTrace(registry, manager, [](Worker::Session* session) {
+        return std::make_unique<CollectiveReader>(session);
     });
 }
 

@@ -146,11 +146,8 @@ private:
 inline Worker::SessionManager::Registrations registrationsFor(Trace trace)
 {
     return [trace = std::move(trace)](intercom::RpcRegistry& registry, Worker::SessionManager& manager) {
-        registry.registerFunction(analysistest::openTestTraceFunction, [&manager, trace](std::uint64_t id) {
-            Worker::Session* session = manager.getSession(id);
-            auto reader = std::make_unique<ProcessReader>(session, trace);
-            reader->openFiles();
-            session->setTraceFormat(std::move(reader));
+        analysistest::registerTestTrace(registry, manager, [trace](Worker::Session* session) {
+            return std::make_unique<ProcessReader>(session, trace);
         });
     };
 }

@@ -105,11 +105,8 @@ Worker::IdleGrouping ownerGrouping()
 
 void registerWorkerFunctions(intercom::RpcRegistry& registry, Worker::SessionManager& manager)
 {
-    registry.registerFunction(analysistest::openTestTraceFunction, [&manager](std::uint64_t id) {
-        Worker::Session* session = manager.getSession(id);
-        auto reader = std::make_unique<SyntheticReader>(session);
-        reader->openFiles();
-        session->setTraceFormat(std::move(reader));
+    analysistest::registerTestTrace(registry, manager, [](Worker::Session* session) {
+        return std::make_unique<SyntheticReader>(session);
     });
     registry.registerFunction(groupedIdleFunction, [&manager](std::uint64_t id, GroupedIdleRequest request) {
         return Worker::getIdleSummary(

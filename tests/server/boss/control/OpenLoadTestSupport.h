@@ -11,7 +11,9 @@
 #include "serialization/Envelope.h"
 #include "serialization/LoadEventsRequest.h"
 #include "serialization/OpenTraceMessages.h"
+#include "serialization/StateMessages.h"
 #include "serialization/TraceContext.h"
+#include "serialization/WirePacker.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +144,41 @@ inline void shutDown(InternalServer& server, Client& client)
 {
     ASSERT_EQ(client.send(request(Ctp::SHUTDOWN, 999)), ServiceApiC::Success);
     EXPECT_TRUE(server.finishedWithin(20s));
+}
+
+// A capability request as the viewer writes it.
+inline UniParListC capabilityRequest(std::int32_t queryRef)
+{
+    // {"Version": bin[3], "Features": []}, as the viewer sends it.
+    std::vector<char> bytes;
+    WireBuffer buffer(bytes);
+    WirePacker packer(buffer);
+    packer.pack_map(2);
+    packer.pack(std::string("Version"));
+    const char version[] = {10, 8, 1};
+    packer.pack_bin(3);
+    packer.pack_bin_body(version, 3);
+    packer.pack(std::string("Features"));
+    packer.pack(std::vector<int>{});
+    UniParListC list = request(Ctp::GET_CAPABILITIES, queryRef);
+    list.get(Ctp::RequestKey::Payload).setEncoded(bytes.data(), bytes.size());
+    return list;
+}
+
+// Each location in a group of its own, and all of them in group 1000.
+inline Ctp::BaseHierarchicTimeline::TimelineRequest windowOver(const Stp::TraceContext& context, std::uint32_t width)
+{
+    Ctp::BaseHierarchicTimeline::TimelineRequest window;
+    window.startTime = context.startTime;
+    window.stopTime = context.stopTime;
+    window.timelineWidth = width;
+    std::vector<int> all;
+    for (const auto& [token, location] : context.locations.locations) {
+        window.locationGroups.emplace(token, CompressedSet<int>::fromValues({token}));
+        all.push_back(token);
+    }
+    window.locationGroups.emplace(1000, CompressedSet<int>::fromValues(all));
+    return window;
 }
 
 } // namespace controltest

@@ -15,39 +15,7 @@ namespace {
 
 using namespace controltest;
 
-UniParListC capabilityRequest(std::int32_t queryRef)
-{
-    // {"Version": bin[3], "Features": []}, as the viewer sends it.
-    std::vector<char> bytes;
-    WireBuffer buffer(bytes);
-    WirePacker packer(buffer);
-    packer.pack_map(2);
-    packer.pack(std::string("Version"));
-    const char version[] = {10, 8, 1};
-    packer.pack_bin(3);
-    packer.pack_bin_body(version, 3);
-    packer.pack(std::string("Features"));
-    packer.pack(std::vector<int>{});
-    UniParListC list = request(Ctp::GET_CAPABILITIES, queryRef);
-    list.get(Ctp::RequestKey::Payload).setEncoded(bytes.data(), bytes.size());
-    return list;
-}
 
-// Each location in a group of its own, and all of them in group 1000.
-Ctp::BaseHierarchicTimeline::TimelineRequest windowOver(const Stp::TraceContext& context, std::uint32_t width)
-{
-    Ctp::BaseHierarchicTimeline::TimelineRequest window;
-    window.startTime = context.startTime;
-    window.stopTime = context.stopTime;
-    window.timelineWidth = width;
-    std::vector<int> all;
-    for (const auto& [token, location] : context.locations.locations) {
-        window.locationGroups.emplace(token, CompressedSet<int>::fromValues({token}));
-        all.push_back(token);
-    }
-    window.locationGroups.emplace(1000, CompressedSet<int>::fromValues(all));
-    return window;
-}
 
 // Sends and waits for the reply to the request's reference; a reply to an
 // earlier request (such as a status poll) is skipped.
