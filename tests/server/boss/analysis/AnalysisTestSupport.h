@@ -26,6 +26,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <sstream>
+#include <fstream>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -168,5 +171,21 @@ struct Served {
     InternalServer server;
     Client client;
 };
+
+// The process's peak resident memory so far, in KiB.
+inline std::int64_t peakResidentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            std::istringstream fields(line.substr(6));
+            std::int64_t kib = 0;
+            fields >> kib;
+            return kib;
+        }
+    }
+    return 0;
+}
 
 } // namespace analysistest

@@ -345,21 +345,6 @@ TEST_F(CommunicationRequests, TheSummaryTimelineCountsEveryMessageOnce)
 
 // ------------------------------------------------------------ hostile table
 
-std::int64_t peakResidentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            std::istringstream fields(line.substr(6));
-            std::int64_t kib = 0;
-            fields >> kib;
-            return kib;
-        }
-    }
-    return 0;
-}
-
 struct Hostile {
     std::string name;
     std::function<UniParListC(std::int32_t queryRef)> make;

@@ -405,21 +405,6 @@ TEST(SummaryRequests, IdleSummaryOfOneWorkerByLocationStreamAndDevice)
 
 // ------------------------------------------------------------ hostile table
 
-std::int64_t peakResidentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            std::istringstream fields(line.substr(6));
-            std::int64_t kib = 0;
-            fields >> kib;
-            return kib;
-        }
-    }
-    return 0;
-}
-
 const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
 constexpr std::uint32_t maxU32 = std::numeric_limits<std::uint32_t>::max();
