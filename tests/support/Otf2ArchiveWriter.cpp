@@ -146,13 +146,17 @@ struct CallingContextLeaveEvent {
 struct CallingContextSampleEvent {
     uint32_t callingContext, unwindDistance, interruptGenerator;
 };
+struct RawEventPayload {
+    Otf2ArchiveWriter::RawEvent write;
+};
 
 using EventPayload
     = std::variant<EnterEvent, LeaveEvent, MpiSendEvent, MpiRecvEvent, MpiIsendEvent, MpiIsendCompleteEvent,
         MpiIrecvRequestEvent, MpiIrecvEvent, MpiRequestTestEvent, MpiRequestCancelledEvent, MpiCollectiveBeginEvent,
         MpiCollectiveEndEvent, ProgramBeginEvent, ProgramEndEvent, MetricEvent, MeasurementOnOffEvent, BufferFlushEvent,
         CallingContextEnterEvent, CallingContextLeaveEvent, CallingContextSampleEvent, NonBlockingCollectiveRequestEvent,
-        NonBlockingCollectiveCompleteEvent, ParameterStringEvent, ParameterIntEvent, ParameterUnsignedIntEvent>;
+        NonBlockingCollectiveCompleteEvent, ParameterStringEvent, ParameterIntEvent, ParameterUnsignedIntEvent,
+        RawEventPayload>;
 
 struct Event {
     uint64_t time;
@@ -243,6 +247,8 @@ struct Otf2ArchiveWriter::State {
     std::vector<InterruptGenerator> interruptGenerators;
     std::vector<CallingContext> callingContexts;
     std::vector<Thumbnail> thumbnails;
+    std::vector<Otf2ArchiveWriter::RawDefinition> rawDefinitions;
+    std::map<uint64_t, std::vector<Otf2ArchiveWriter::RawSnapshots>> rawSnapshots;
 
     std::map<uint64_t, std::vector<ClockOffset>> clockOffsets;
     std::map<uint64_t, std::vector<Event>> events;
@@ -526,6 +532,7 @@ void Otf2ArchiveWriter::State::writeEvents(OTF2_EvtWriter* writer, const std::ve
         const OTF2_TimeStamp t = event.time;
         const OTF2_ErrorCode code = std::visit(
             Overloaded {
+                [&](const RawEventPayload& e) { return e.write(writer, eventAttributes, t); },
                 [&](const EnterEvent& e) { return OTF2_EvtWriter_Enter(writer, eventAttributes, t, e.region); },
                 [&](const LeaveEvent& e) { return OTF2_EvtWriter_Leave(writer, eventAttributes, t, e.region); },
                 [&](const MpiSendEvent& e) {
@@ -759,6 +766,9 @@ void Otf2ArchiveWriter::State::writeGlobalDefinitions(OTF2_GlobalDefWriter* writ
         check(OTF2_GlobalDefWriter_WriteCallingContext(
                   writer, context.id, context.region, OTF2_UNDEFINED_SOURCE_CODE_LOCATION, context.parent),
             "writing a calling context");
+    }
+    for (const auto& write : rawDefinitions) {
+        check(write(writer), "writing a raw global definition");
     }
 }
 
@@ -1126,6 +1136,25 @@ Otf2ArchiveWriter& Otf2ArchiveWriter::callingContextSample(uint64_t location, ui
     return *this;
 }
 
+Otf2ArchiveWriter& Otf2ArchiveWriter::rawEvent(
+    uint64_t location, uint64_t time, RawEvent write, EventAttributes attributes)
+{
+    m_state->addEvent(location, time, RawEventPayload { std::move(write) }, std::move(attributes));
+    return *this;
+}
+
+Otf2ArchiveWriter& Otf2ArchiveWriter::rawDefinition(RawDefinition write)
+{
+    m_state->rawDefinitions.push_back(std::move(write));
+    return *this;
+}
+
+Otf2ArchiveWriter& Otf2ArchiveWriter::rawSnapshots(uint64_t location, RawSnapshots write)
+{
+    m_state->rawSnapshots[location].push_back(std::move(write));
+    return *this;
+}
+
 Otf2ArchiveWriter& Otf2ArchiveWriter::allowUndefinedReferences(bool allow)
 {
     m_state->allowUndefinedReferences = allow;
@@ -1218,6 +1247,21 @@ void Otf2ArchiveWriter::State::writeArchive(const std::filesystem::path& directo
         check(OTF2_Archive_CloseEvtWriter(a, writer), "closing an event writer");
     }
     check(OTF2_Archive_CloseEvtFiles(a), "closing the event files");
+
+    if (!rawSnapshots.empty()) {
+        check(OTF2_Archive_OpenSnapFiles(a), "opening the snapshot files");
+        for (const auto& [location, writes] : rawSnapshots) {
+            OTF2_SnapWriter* writer = OTF2_Archive_GetSnapWriter(a, location);
+            if (!writer) {
+                throw std::runtime_error("OTF2 gave no snapshot writer for location " + std::to_string(location));
+            }
+            for (const auto& write : writes) {
+                check(write(writer), "writing raw snapshot records");
+            }
+            check(OTF2_Archive_CloseSnapWriter(a, writer), "closing a snapshot writer");
+        }
+        check(OTF2_Archive_CloseSnapFiles(a), "closing the snapshot files");
+    }
 
     check(OTF2_Archive_OpenDefFiles(a), "opening the local definition files");
     for (uint64_t location : locationIds) {

@@ -2,8 +2,11 @@
 
 #include "support/Otf2FixtureTypes.h"
 
+#include <otf2/otf2.h>
+
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,6 +129,18 @@ public:
         uint64_t location, uint64_t time, uint32_t callingContext, EventAttributes attributes = {});
     Otf2ArchiveWriter& callingContextSample(uint64_t location, uint64_t time, uint32_t callingContext,
         uint32_t unwindDistance, uint32_t interruptGenerator, EventAttributes attributes = {});
+
+    // Records this writer has no method of its own for: the test writes them
+    // through OTF2's writer API. A raw event is written in its place among
+    // the location's events; raw global definitions after every other
+    // global definition; raw snapshot records into the location's snapshot
+    // file (OTF2_SnapWriter), which is written only when one is given.
+    using RawEvent = std::function<OTF2_ErrorCode(OTF2_EvtWriter*, OTF2_AttributeList*, OTF2_TimeStamp)>;
+    using RawDefinition = std::function<OTF2_ErrorCode(OTF2_GlobalDefWriter*)>;
+    using RawSnapshots = std::function<OTF2_ErrorCode(OTF2_SnapWriter*)>;
+    Otf2ArchiveWriter& rawEvent(uint64_t location, uint64_t time, RawEvent write, EventAttributes attributes = {});
+    Otf2ArchiveWriter& rawDefinition(RawDefinition write);
+    Otf2ArchiveWriter& rawSnapshots(uint64_t location, RawSnapshots write);
 
     // Deliberate faults. Undefined references: events or definitions may
     // name regions, calling contexts, groups, locations ... that are not
