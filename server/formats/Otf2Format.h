@@ -1,5 +1,7 @@
 #pragma once
 
+#include "formats/Otf2Thumbnails.h"
+
 #include "worker/session/TraceFormats.h"
 #include "worker/store/UniFmt.h"
 
@@ -40,6 +42,10 @@ public:
     // The archive's thumbnails that this reader knows, by protocol type;
     // run after the global definitions.
     void readThumbnails(Thumbnails& thumbnails) override;
+    // The store's thumbnails of the archive's raw ones, in index order: the
+    // first thumbnail of each type counts, unknown or unreadable ones and
+    // those naming undefined definitions are skipped.
+    void convertThumbnails(const std::vector<Otf2Thumbnails::RawThumbnail>& raw, Thumbnails& thumbnails);
 
     Otf2Data& data() { return *m_data; }
     const Otf2Data& data() const { return *m_data; }

@@ -146,48 +146,64 @@ std::vector<std::int32_t> mapReferences(const Otf2Data& data, OTF2_ThumbnailType
     return ids;
 }
 
-// The summaries of one thumbnail, or nothing when it is unknown, refers to
-// an undefined definition or cannot be read whole.
-std::optional<std::pair<Ctp::Thumbnail::Type, std::vector<Ctp::Thumbnail::Summary>>>
-readOneThumbnail(const Otf2Data& data, OTF2_ThumbReader* thumb,
-                 const std::unordered_map<std::string, ThumbnailKind>& kinds)
+// Everything the library hands over of one thumbnail. Reading stops at the
+// first sample that cannot be read, so a damaged sample count costs no more
+// than the file holds.
+RawThumbnail readRawThumbnail(OTF2_ThumbReader* thumb)
 {
+    RawThumbnail raw;
     char* rawName = nullptr;
     char* rawDescription = nullptr;
-    OTF2_ThumbnailType otf2Type = 0;
-    std::uint32_t numberOfSamples = 0;
     std::uint32_t numberOfMetrics = 0;
     std::uint64_t* rawRefs = nullptr;
-    const bool headerRead = OTF2_ThumbReader_GetHeader(thumb, &rawName, &rawDescription, &otf2Type, &numberOfSamples,
-                                                       &numberOfMetrics, &rawRefs) == OTF2_SUCCESS;
+    const bool headerRead = OTF2_ThumbReader_GetHeader(thumb, &rawName, &rawDescription, &raw.otf2Type,
+                                                       &raw.numberOfSamples, &numberOfMetrics, &rawRefs)
+                            == OTF2_SUCCESS;
     CBuffer<char> name(rawName);
     CBuffer<char> description(rawDescription);
     CBuffer<std::uint64_t> refs(rawRefs);
-    description.reset();
+    if (!headerRead || (numberOfMetrics > 0 && !refs))
+        return raw;
+    if (name)
+        raw.name = name.get();
+    raw.refs.assign(refs.get(), refs.get() + numberOfMetrics);
 
-    const std::string nameText = headerRead && name ? std::string(name.get()) : std::string();
-    name.reset();
-    auto kind = kinds.find(nameText);
-    if (!headerRead || kind == kinds.end() || kind->second.otf2Type != otf2Type) {
-        std::cerr << "[Info] Unknown thumbnail named: " << nameText << "\n";
+    raw.samples.reserve(std::min(raw.numberOfSamples, reserveLimit));
+    for (std::uint32_t sample = 0; sample < raw.numberOfSamples; ++sample) {
+        RawThumbnail::Sample read;
+        read.values.resize(numberOfMetrics);
+        if (OTF2_ThumbReader_ReadSample(thumb, &read.baseline, numberOfMetrics, read.values.data()) != OTF2_SUCCESS)
+            return raw;
+        raw.samples.push_back(std::move(read));
+    }
+    raw.complete = true;
+    return raw;
+}
+
+// The summaries of one thumbnail, or nothing when it is unknown, refers to
+// an undefined definition or was not read whole.
+std::optional<std::pair<Ctp::Thumbnail::Type, std::vector<Ctp::Thumbnail::Summary>>>
+convertOneThumbnail(const Otf2Data& data, const RawThumbnail& raw,
+                    const std::unordered_map<std::string, ThumbnailKind>& kinds)
+{
+    auto kind = kinds.find(raw.name);
+    if (kind == kinds.end() || kind->second.otf2Type != raw.otf2Type) {
+        std::cerr << "[Info] Unknown thumbnail named: " << raw.name << "\n";
         return std::nullopt;
     }
-    if (numberOfMetrics > 0 && !refs)
+    if (!raw.complete || raw.numberOfSamples == 0)
         return std::nullopt;
-
-    const std::vector<std::int32_t> ids = mapReferences(data, otf2Type, refs.get(), numberOfMetrics);
-    refs.reset();
-    if (ids.size() < numberOfMetrics || numberOfSamples == 0)
+    const auto metrics = static_cast<std::uint32_t>(raw.refs.size());
+    const std::vector<std::int32_t> ids = mapReferences(data, raw.otf2Type, raw.refs.data(), metrics);
+    if (ids.size() < metrics)
         return std::nullopt;
 
     std::vector<Ctp::Thumbnail::Summary> summaries;
-    summaries.reserve(std::min(numberOfSamples, reserveLimit));
-    std::vector<std::uint64_t> values(numberOfMetrics);
-    for (std::uint32_t sample = 0; sample < numberOfSamples; ++sample) {
-        std::uint64_t baseline = 0;
-        if (OTF2_ThumbReader_ReadSample(thumb, &baseline, numberOfMetrics, values.data()) != OTF2_SUCCESS)
+    summaries.reserve(raw.samples.size());
+    for (const RawThumbnail::Sample& sample : raw.samples) {
+        if (sample.values.size() != metrics)
             return std::nullopt;
-        summaries.push_back(makeSummary(ids, baseline, values));
+        summaries.push_back(makeSummary(ids, sample.baseline, sample.values));
     }
     return std::make_pair(kind->second.type, std::move(summaries));
 }
@@ -203,8 +219,7 @@ void Otf2Format::readThumbnails(Thumbnails& thumbnails)
     if (OTF2_Reader_GetNumberOfThumbnails(data.m_reader, &count) != OTF2_SUCCESS || count == 0)
         return;
 
-    const auto kinds = thumbnailKinds();
-    Thumbnails result;
+    std::vector<RawThumbnail> raw;
     for (std::uint32_t index = 0; index < count; ++index) {
         ThumbReaderOwner thumb(data.m_reader, OTF2_Reader_GetThumbReader(data.m_reader, index));
         // Thumbnails are numbered without gaps: a missing one means the
@@ -212,9 +227,19 @@ void Otf2Format::readThumbnails(Thumbnails& thumbnails)
         // this loop run up to 2^32 times).
         if (!thumb.get())
             break;
-        auto read = readOneThumbnail(data, thumb.get(), kinds);
-        if (read)
-            result.try_emplace(read->first, std::move(read->second)); // the first of a type stays
+        raw.push_back(readRawThumbnail(thumb.get()));
+    }
+    convertThumbnails(raw, thumbnails);
+}
+
+void Otf2Format::convertThumbnails(const std::vector<RawThumbnail>& raw, Thumbnails& thumbnails)
+{
+    const auto kinds = thumbnailKinds();
+    Thumbnails result;
+    for (const RawThumbnail& one : raw) {
+        auto converted = convertOneThumbnail(*m_data, one, kinds);
+        if (converted)
+            result.try_emplace(converted->first, std::move(converted->second)); // the first of a type stays
     }
     if (!result.empty())
         addTraceFeature(3);

@@ -33,4 +33,22 @@ std::unordered_map<std::string, ThumbnailKind> thumbnailKinds();
 Ctp::Thumbnail::Summary makeSummary(const std::vector<std::int32_t>& ids, std::uint64_t baseline,
                                     const std::vector<std::uint64_t>& values);
 
+// One thumbnail as OTF2's thumbnail reader hands it over: its header and
+// the samples that could be read. A thumbnail whose header or a sample could
+// not be read is marked incomplete and yields nothing.
+struct RawThumbnail
+{
+    struct Sample
+    {
+        std::uint64_t baseline = 0;
+        std::vector<std::uint64_t> values;
+    };
+    std::string name;
+    OTF2_ThumbnailType otf2Type = 0;
+    std::vector<std::uint64_t> refs;
+    std::uint32_t numberOfSamples = 0;
+    std::vector<Sample> samples;
+    bool complete = false;
+};
+
 } // namespace Otf2Thumbnails

@@ -20,6 +20,7 @@ namespace {
 
 using namespace otf2test;
 using Values = std::unordered_map<std::int32_t, double>;
+using Otf2Thumbnails::RawThumbnail;
 constexpr std::int32_t other = -1;
 constexpr std::uint64_t allBits = ~std::uint64_t{0};
 
@@ -137,5 +138,65 @@ INSTANTIATE_TEST_SUITE_P(
         SkippedCase{"undefinedRegion", {.name = "Region exclusive time", .type = 0, .refs = {1, 99}, .samples = {{0, {1, 2}}}}},
         SkippedCase{"known", {.name = "Region exclusive time", .type = 0, .refs = {1, 2}, .samples = {{0, {1, 2}}}}}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// This OTF2 version cannot open the thumbnails it writes (its thumbnail
+// reader never fills its buffer from the file), so the conversion is shown
+// on thumbnails as the library would hand them over, against the
+// definitions of a loaded archive.
+RawThumbnail raw(std::string name, OTF2_ThumbnailType type, std::vector<std::uint64_t> refs,
+                 std::vector<RawThumbnail::Sample> samples, bool complete = true)
+{
+    RawThumbnail r;
+    r.name = std::move(name);
+    r.otf2Type = type;
+    r.refs = std::move(refs);
+    r.numberOfSamples = static_cast<std::uint32_t>(samples.size());
+    r.samples = std::move(samples);
+    r.complete = complete;
+    return r;
+}
+
+TEST(Otf2Thumbnails, RawThumbnailsBecomeTheFirstOfEachTypeMappedToStoreIds)
+{
+    testsupport::TempDir dir;
+    auto worker = otf2loadtest::loadDefinitions(baseArchive().write(dir.path()));
+    const Otf2Data::CommunicatorS* communicator = worker->data().findCommunicator(0);
+    ASSERT_NE(communicator, nullptr);
+    const std::int32_t world = communicator->storeId;
+
+    UniFmt::Thumbnails thumbnails;
+    worker->format->convertThumbnails(
+        {
+            raw("Something else", 0, {1}, {{10, {1}}}),
+            raw("Region exclusive time", 0, {1, 99}, {{10, {1, 2}}}),           // undefined region
+            raw("Region exclusive time", 0, {1, 2}, {{10, {1, 2}}}, false),     // a sample was unreadable
+            raw("Region exclusive time", 0, {1, 2}, {{10, {4, 5}}, {20, {20, 0}}}),
+            raw("Region exclusive time", 0, {1}, {{10, {9}}}),                  // a later one of the same type
+            raw("Collective send operation count", 3, {0}, {{0, {7}}}),
+        },
+        thumbnails);
+
+    ASSERT_EQ(thumbnails.size(), 2u);
+    const auto& regions = thumbnails.at(Otf2Thumbnails::thumbnailKinds().at("Region exclusive time").type);
+    ASSERT_EQ(regions.size(), 2u);
+    EXPECT_EQ(regions[0].values, (Values{{1, 4.0}, {2, 5.0}, {other, 1.0}}));
+    EXPECT_EQ(regions[1].values, (Values{{1, 20.0}, {2, 0.0}}));
+    const auto& collectives
+        = thumbnails.at(Otf2Thumbnails::thumbnailKinds().at("Collective send operation count").type);
+    ASSERT_EQ(collectives.size(), 1u);
+    EXPECT_EQ(collectives[0].values, (Values{{world, 7.0}}));
+    EXPECT_EQ(worker->tables().properties.traceFeatures.count(3), 1u);
+}
+
+TEST(Otf2Thumbnails, NoUsableRawThumbnailGivesNothingAndNoFeature)
+{
+    testsupport::TempDir dir;
+    auto worker = otf2loadtest::loadDefinitions(baseArchive().write(dir.path()));
+    UniFmt::Thumbnails thumbnails;
+    worker->format->convertThumbnails({raw("Region exclusive time", 0, {1}, {}), raw("I/O bytes read", 0, {1}, {{1, {1}}})},
+                                      thumbnails);
+    EXPECT_TRUE(thumbnails.empty());
+    EXPECT_EQ(worker->tables().properties.traceFeatures.count(3), 0u);
+}
 
 } // namespace

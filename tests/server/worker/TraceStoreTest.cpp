@@ -269,6 +269,24 @@ TEST(TraceStoreTest, SwitchedOffEventClassesAreNeitherKeptNorQueued)
     EXPECT_TRUE(store.outgoingEvents().empty());
 }
 
+TEST(TraceStoreTest, ADefaultStoreLoadsEveryClassAndSharesNothing)
+{
+    Shipments shipments;
+    auto session = recordingSession(2, 0, shipments);
+    NullReader store(session.get());
+    EXPECT_TRUE(store.loadsFunctionEvents());
+    EXPECT_TRUE(store.loadsMessageEvents());
+    EXPECT_TRUE(store.loadsIoEvents());
+    EXPECT_TRUE(store.loadsCollectiveEvents());
+    EXPECT_TRUE(store.loadsCounterEvents());
+
+    bool complete = false;
+    EXPECT_TRUE(store.takeSharedData(complete).empty());
+    EXPECT_FALSE(complete);
+    store.setSharedData({'x', 'y'}, true);
+    EXPECT_TRUE(store.takeSharedData(complete).empty());
+}
+
 TEST(TraceStoreTest, AReceivedRecordOfAForeignLocationIsRefusedNotLost)
 {
     Shipments shipments;

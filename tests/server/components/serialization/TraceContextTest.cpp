@@ -142,6 +142,39 @@ TEST(TraceContext, DefaultEncodesAllTwentyFiveEntries)
     EXPECT_EQ(decodeAs<Stp::TraceContext>(W::m()), Stp::TraceContext{});
 }
 
+TEST(TraceContext, IntegerSignsFollowTheValueNotTheField)
+{
+    Stp::TraceContext c;
+    c.traceId = 4294967295u;
+    c.comments = {"first", ""};
+    c.messageTagNames[-1] = "any";
+    c.messageTagNames[5] = "halo";
+    const std::string bytes = encode(c);
+    const msgpack::object_handle handle = unpacked(bytes);
+    const msgpack::object& map = handle.get();
+
+    const msgpack::object* traceId = member(map, "TraceID");
+    ASSERT_EQ(traceId->type, msgpack::type::POSITIVE_INTEGER);
+    EXPECT_EQ(traceId->via.u64, 4294967295u);
+
+    const msgpack::object* comments = member(map, "Comments");
+    ASSERT_EQ(comments->via.array.size, 2u);
+    EXPECT_EQ(hex(objectBytes(comments->via.array.ptr[0])), "A5 66 69 72 73 74");
+    EXPECT_EQ(hex(objectBytes(comments->via.array.ptr[1])), "A0");
+
+    const msgpack::object* tags = member(map, "MessageTagNames");
+    ASSERT_EQ(tags->via.map.size, 2u);
+    for (std::uint32_t i = 0; i < tags->via.map.size; ++i) {
+        const msgpack::object& key = tags->via.map.ptr[i].key;
+        if (key.type == msgpack::type::NEGATIVE_INTEGER) {
+            EXPECT_EQ(key.via.i64, -1);
+        } else {
+            ASSERT_EQ(key.type, msgpack::type::POSITIVE_INTEGER);
+            EXPECT_EQ(key.via.u64, 5u);
+        }
+    }
+}
+
 TEST(TraceContext, NestedRecordsWriteTheirEntriesInOrder)
 {
     const std::string bytes = encode(sampleContext());
