@@ -83,11 +83,13 @@ ServiceApiC::Result ServiceApiThreadsC::connect(double timeoutMs)
     m_channels = *r.pending.begin();
     r.pending.erase(r.pending.begin());
     m_channels->taken = true;
-    m_channels->joined = true;
     m_receiveChannel = &m_channels->toClient;
     m_sendChannel = &m_channels->toServer;
     openChannel(m_channels->toClient);
     openChannel(m_channels->toServer);
+    // Only now: a server that sees the pair joined must find both channels
+    // open, or its first receive would take the pair for closed.
+    m_channels->joined = true;
     return Success;
 }
 

@@ -160,9 +160,11 @@ void SessionManager::createSession(std::unique_ptr<ServiceApiC> connection)
         return;
     }
     const unsigned long id = m_nextSessionId.fetch_add(1);
+    // Made under the lock: the session serves its client from the moment it
+    // exists, and a worker's thumbnails for its first open must find it.
+    std::lock_guard lock(m_sessionsMutex);
     auto session = std::make_unique<Session>(id, std::move(connection), makeProxy(id), m_registry.get(),
                                              m_limits.maxQueuedRequests);
-    std::lock_guard lock(m_sessionsMutex);
     // A client accepted while the stop ran would otherwise be served on.
     if (m_stop.load())
         session->enqueueClose();

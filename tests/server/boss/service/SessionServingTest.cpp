@@ -275,6 +275,10 @@ TEST(SessionShutdownTest, ShutdownWithRequestsInFlight)
         Client busy;
         Client stopper;
         ASSERT_TRUE(busy.connect());
+        // Connecting does not wait for the server's session; a shutdown that
+        // came first would close the busy client before it was served.
+        ASSERT_EQ(busy.send(request(Echo, -1)), ServiceApiC::Success);
+        ASSERT_TRUE(busy.receive(20s));
         ASSERT_TRUE(stopper.connect());
         ASSERT_EQ(busy.send(request(WorkerCall, 1)), ServiceApiC::Success);
         ASSERT_EQ(busy.send(request(Echo, 2)), ServiceApiC::Success);
