@@ -28,6 +28,26 @@ if(NOT TARGET LLVM::Demangle)
         INTERFACE_INCLUDE_DIRECTORIES ${LLVM_DEMANGLE_INCLUDE_DIR})
 endif()
 
+# The OTF (version 1) library and its auxiliary library (thumbnails), from
+# Debian's libopen-trace-format-dev, which ships no pkg-config file.
+find_path(OTF_INCLUDE_DIR otf.h PATH_SUFFIXES open-trace-format)
+find_library(OTF_LIBRARY NAMES open-trace-format)
+find_library(OTFAUX_LIBRARY NAMES otfaux)
+if(NOT OTF_INCLUDE_DIR OR NOT OTF_LIBRARY OR NOT OTFAUX_LIBRARY)
+    message(FATAL_ERROR "The OTF library was not found (Debian package libopen-trace-format-dev)")
+endif()
+if(NOT TARGET OTF::otf)
+    add_library(OTF::otf UNKNOWN IMPORTED)
+    set_target_properties(OTF::otf PROPERTIES
+        IMPORTED_LOCATION ${OTF_LIBRARY}
+        INTERFACE_INCLUDE_DIRECTORIES ${OTF_INCLUDE_DIR})
+    add_library(OTF::otfaux UNKNOWN IMPORTED)
+    set_target_properties(OTF::otfaux PROPERTIES
+        IMPORTED_LOCATION ${OTFAUX_LIBRARY}
+        INTERFACE_INCLUDE_DIRECTORIES ${OTF_INCLUDE_DIR}
+        INTERFACE_LINK_LIBRARIES OTF::otf)
+endif()
+
 # orvane_add_library(<name> <include dir> <sources...>)
 # A static library of one layer; its include root is public.
 function(orvane_add_library name include_dir)

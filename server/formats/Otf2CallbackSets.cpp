@@ -20,8 +20,13 @@ Otf2CallbackSets::Otf2CallbackSets()
     registerMarkerCallbacks(markerCallbacks);
     registerStateEventCallbacks(globalEvtCallbacks);
     registerSyncEventCallbacks(globalEvtCallbacks);
+    registerThreadEventCallbacks(globalEvtCallbacks);
+    registerTaskEventCallbacks(globalEvtCallbacks, globalSnapCallbacks);
     registerMessageEventCallbacks(globalEvtCallbacks);
+    registerRmaEventCallbacks(globalEvtCallbacks);
+    registerIoEventCallbacks(globalEvtCallbacks);
     registerMetricEventCallbacks(globalEvtCallbacks, globalSnapCallbacks);
+    registerSnapshotCallbacks(*this);
 }
 
 Otf2CallbackSets::~Otf2CallbackSets()

@@ -183,6 +183,7 @@ bool Otf2Data::openLocationReaders(LocationS& location)
     if (!location.eventReader)
         return false;
     if (m_hasLocalDefinitions) {
+        // Closed at once: its buffer is only needed for the mappings.
         OTF2_DefReader* local = OTF2_Reader_GetDefReader(m_reader, location.locationRef);
         if (local) {
             std::uint64_t read = 0;
@@ -192,7 +193,53 @@ bool Otf2Data::openLocationReaders(LocationS& location)
                 return false;
         }
     }
+    if (!hasTimeInterval || !m_snapshotFilesOpen)
+        return true;
+    // The library's merged snapshot reader fails as a whole once one of its
+    // locations was asked for a snapshot reader that it has no file for.
+    if (!m_locationsWithSnapshots.count(location.locationRef))
+        return true;
+    location.snapReader = OTF2_Reader_GetSnapReader(m_reader, location.locationRef);
+    if (!location.snapReader)
+        return true;
+    location.endPosition = location.numberOfEvents;
+    bool found = false;
+    if (OTF2_SnapReader_Seek(location.snapReader, intervalEnd, &found) != OTF2_SUCCESS)
+        return false;
+    if (found) {
+        // The snapshot at or before the window end, then the next one,
+        // whose continue position ends the events to read.
+        OTF2_Reader_RegisterSnapCallbacks(m_reader, location.snapReader, m_callbacks->snapCallbacks, this);
+        std::uint64_t read = 0;
+        OTF2_Reader_ReadAllLocalSnapshots(m_reader, location.snapReader, &read);
+        rethrowPendingException();
+    }
+    location.snapshotEndsSeen = 2;
+    OTF2_SnapReader_Seek(location.snapReader, intervalStart, &found);
     return true;
+}
+
+void Otf2Data::findSnapshotFiles(const std::vector<LocationS*>& locations)
+{
+    m_locationsWithSnapshots.clear();
+    // A reader of its own: asking for a missing file spoils the asking
+    // reader's merged snapshot reading.
+    std::unique_ptr<OTF2_Reader, decltype(&OTF2_Reader_Close)> probe(
+        OTF2_Reader_Open(format->traceFileName().c_str()), &OTF2_Reader_Close);
+    if (!probe)
+        return;
+    OTF2_Reader_SetSerialCollectiveCallbacks(probe.get());
+    for (const LocationS* location : locations)
+        OTF2_Reader_SelectLocation(probe.get(), location->locationRef);
+    if (OTF2_Reader_OpenSnapFiles(probe.get()) != OTF2_SUCCESS)
+        return;
+    for (const LocationS* location : locations) {
+        if (OTF2_SnapReader* reader = OTF2_Reader_GetSnapReader(probe.get(), location->locationRef)) {
+            m_locationsWithSnapshots.insert(location->locationRef);
+            OTF2_Reader_CloseSnapReader(probe.get(), reader);
+        }
+    }
+    OTF2_Reader_CloseSnapFiles(probe.get());
 }
 
 void Otf2Data::loadProgress(double& done, double& total) const
@@ -200,7 +247,7 @@ void Otf2Data::loadProgress(double& done, double& total) const
     done = 0.0;
     total = 0.0;
     for (const auto& [ref, location] : locationStates) {
-        if (location->eventReader && location->expectedEvents != 0) {
+        if (location->selectedForReading && location->expectedEvents != 0) {
             done += static_cast<double>(location->eventsRead);
             total += static_cast<double>(location->expectedEvents);
         }

@@ -70,6 +70,48 @@ public:
         double barrierTime = -1.0;
     };
 
+    // RMA windows and transfers (Otf2RmaEvents.cpp).
+    struct RmaWindowS;
+    // One RMA transfer waiting for its completion.
+    struct RmaOperationS
+    {
+        // Message type: -3 put, -4 get, 0..7 the atomic type.
+        std::int32_t messageType = -3;
+        double time = 0.0;
+        // The target's location number.
+        std::int32_t peer = -1;
+        std::uint64_t bytes = 0;
+        std::int32_t sourceCodeLocation = -1;
+    };
+    // A window open on a location or a location group.
+    struct OpenRmaWindowS
+    {
+        const RmaWindowS* window = nullptr;
+        std::unordered_map<std::uint64_t, std::vector<RmaOperationS>> pendingOperations;
+    };
+    // I/O operations begun and not yet completed (Otf2IoEvents.cpp).
+    struct IoOperationKey
+    {
+        std::uint32_t handle = 0;
+        std::uint64_t matchingId = 0;
+        friend bool operator==(const IoOperationKey&, const IoOperationKey&) = default;
+    };
+    struct IoOperationKeyHash
+    {
+        std::size_t operator()(const IoOperationKey& key) const noexcept
+        {
+            return static_cast<std::size_t>((key.matchingId << 1) ^ std::uint64_t{key.handle});
+        }
+    };
+    struct PendingIoOperationS
+    {
+        double beginTime = 0.0;
+        std::int32_t operation = -1;
+        std::vector<std::int32_t> operationFlagIds;
+        std::uint64_t bytesRequested = 0;
+        std::unordered_map<std::int32_t, double> attributes;
+    };
+
     // One location of the archive.
     struct LocationS
     {
@@ -80,12 +122,19 @@ public:
         std::int32_t ordinal = -1;
         std::uint32_t locationGroupRef = undefinedRef;
         OTF2_EvtReader* eventReader = nullptr;
+        // Open only while a time window's snapshots are read.
+        OTF2_SnapReader* snapReader = nullptr;
         std::uint32_t nameRef = undefinedRef;
         std::uint8_t locationType = 0;
         std::uint64_t eventsRead = 0;
         std::uint64_t numberOfEvents = 0;
         std::uint64_t expectedEvents = 0;
         std::uint32_t snapshotEndsSeen = 0;
+        // Event position where the first snapshot after the window end
+        // continues; the location's event count when there is none.
+        std::uint64_t endPosition = 0;
+        // Chosen for this worker's event reading: counts in the progress.
+        bool selectedForReading = false;
         double collectiveBeginTime = -1.0;
         double rmaCollectiveBeginTime = -1.0;
         std::int32_t selfCommunicator = -1;
@@ -104,6 +153,8 @@ public:
         std::uint32_t callingContextMode = 0;
         std::int32_t lastCallingContext = -1;
         std::unordered_map<std::int32_t, double> properties;
+        std::unordered_map<std::uint32_t, OpenRmaWindowS> openRmaWindows;
+        std::unordered_map<IoOperationKey, PendingIoOperationS, IoOperationKeyHash> pendingIoOperations;
     };
 
     explicit Otf2Data(Otf2Format* owner);
@@ -145,8 +196,12 @@ public:
 
     // --- Archive and location readers --------------------------------------------
     // Opens the event reader of one location and reads its local
-    // definitions; false when that fails.
+    // definitions; with a time window also places its snapshot reader at the
+    // last snapshot at or before the window start, after finding where the
+    // window ends. false when that fails.
     bool openLocationReaders(LocationS& location);
+    // Which of the locations have a snapshot file (m_locationsWithSnapshots).
+    void findSnapshotFiles(const std::vector<LocationS*>& locations);
     // Events read so far and expected, over the locations being read.
     void loadProgress(double& done, double& total) const;
     // After the global definitions: the reader's own regions, functions,
@@ -198,6 +253,16 @@ public:
     OTF2_CallbackCode HandleUnknownEvent(LocationS& location, double time, OTF2_AttributeList* attributes);
     OTF2_CallbackCode HandleUnknownMarker();
 
+    // --- Snapshots (Otf2SnapshotEvents.cpp) -----------------------------------
+    // A snapshot's record count becomes the location's expected events.
+    OTF2_CallbackCode HandleSnapshotStart(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                          std::uint64_t numberOfRecords);
+    // The first two ends (per-location pass) find the window's end
+    // position; later ones move the event reader to the snapshot's
+    // continue position. true interrupts the reading.
+    bool HandleSnapshotEnd(LocationS& location, double time, OTF2_AttributeList* attributes,
+                           std::uint64_t contReadPos);
+
     // --- State path (Otf2StateEvents.cpp) ----------------------------------------
     OTF2_CallbackCode HandleEnter(LocationS& location, double time, OTF2_AttributeList* attributes,
                                   OTF2_RegionRef region);
@@ -218,6 +283,13 @@ public:
     void emitPendingBufferFlush(LocationS& location);
     // Pending thread create/wait operations of enters and leaves.
     void trackThreadOperation(LocationS& location, std::uint32_t region, double time, bool enter);
+    // Barrier waits of the innermost open thread team, from enters and leaves.
+    void trackBarrier(LocationS& location, std::uint32_t region, double time, bool enter);
+    // A leave that names another region than the innermost open one still
+    // closes that one; counted per location as a warning, since the
+    // location's states are then approximate.
+    void noteUnmatchedLeave(const LocationS& location, const char* what, std::uint32_t left,
+                            std::uint32_t innermost);
     // The trace-store calling context of an OTF2 one; -1 when undefined.
     std::int32_t callingContextId(std::uint32_t ref) const;
 
@@ -263,6 +335,10 @@ public:
     OTF2_Reader* m_reader = nullptr;
     OTF2_GlobalEvtReader* m_globalEvtReader = nullptr;
     bool m_hasLocalDefinitions = false;
+    // Library files open during event reading; closed by closeEventFiles.
+    bool m_eventFilesOpen = false;
+    bool m_snapshotFilesOpen = false;
+    std::unordered_set<std::uint64_t> m_locationsWithSnapshots;
     std::unique_ptr<Otf2CallbackSets> m_callbacks;
     bool m_definitionsRead = false;
     // An exception a callback caught; rethrown after the OTF2 call.
@@ -469,6 +545,7 @@ public:
         std::uint32_t creatingGroupRef = undefinedRef;
         // Unfinished non-blocking requests, oldest first.
         std::list<PendingRequestS> pendingRequests;
+        std::unordered_map<std::uint32_t, OpenRmaWindowS> openRmaWindows;
     };
     struct SystemTreeNodeS
     {
@@ -822,6 +899,126 @@ public:
     // The virtual recorders of metric instances this worker reads: each one
     // on exactly one worker, the owner of its first instance's scope.
     std::vector<LocationS*> metricRecordersToRead();
+
+    // RMA window events and transfers (Otf2RmaEvents.cpp).
+    OTF2_CallbackCode HandleRmaWinCreate(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                         std::uint32_t win);
+    OTF2_CallbackCode HandleRmaWinDestroy(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                          std::uint32_t win);
+    OTF2_CallbackCode HandleRmaCollectiveEnd(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                             std::uint8_t collectiveOp, std::uint32_t syncLevel, std::uint32_t win,
+                                             std::uint32_t root, std::uint64_t bytesSent,
+                                             std::uint64_t bytesReceived);
+    OTF2_CallbackCode HandleRmaPut(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                   std::uint32_t win, std::uint32_t remote, std::uint64_t bytes,
+                                   std::uint64_t matchingId);
+    OTF2_CallbackCode HandleRmaGet(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                   std::uint32_t win, std::uint32_t remote, std::uint64_t bytes,
+                                   std::uint64_t matchingId);
+    OTF2_CallbackCode HandleRmaAtomic(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                      std::uint32_t win, std::uint32_t remote, std::uint8_t type,
+                                      std::uint64_t bytesSent, std::uint64_t bytesReceived,
+                                      std::uint64_t matchingId);
+    OTF2_CallbackCode HandleRmaOpCompleteBlocking(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                                  std::uint32_t win, std::uint64_t matchingId);
+    OTF2_CallbackCode HandleRmaOpCompleteNonBlocking(LocationS& location, double time,
+                                                     OTF2_AttributeList* attributes, std::uint32_t win,
+                                                     std::uint64_t matchingId);
+    OTF2_CallbackCode HandleRmaOpCompleteRemote(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                                std::uint32_t win, std::uint64_t matchingId);
+    // Shared by the three completions and the destroy event.
+    void completeRmaOperations(LocationS& location, double time, std::uint32_t win, std::uint64_t matchingId);
+    void addPendingRmaOperation(LocationS& location, double time, std::int32_t messageType,
+                                OTF2_AttributeList* attributes, std::uint32_t win, std::uint32_t remote,
+                                std::uint64_t matchingId, std::uint64_t bytes);
+    // Opens the window at its home for the location (Otf2Exception when it
+    // is open there already).
+    void openRmaWindow(LocationS& location, std::uint32_t win);
+    // The window's state at its home; a window without create and destroy
+    // events is opened on first use. Otf2Exception, after a warning, for an
+    // undefined window or one that is not open.
+    OpenRmaWindowS& lookupRmaWindow(LocationS& location, std::uint32_t win);
+    void closeRmaWindow(LocationS& location, std::uint32_t win);
+
+    // I/O handle, file and operation events (Otf2IoEvents.cpp).
+    OTF2_CallbackCode HandleIoCreateHandle(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                           std::uint32_t handle, std::uint8_t mode, std::uint32_t creationFlags,
+                                           std::uint32_t statusFlags);
+    OTF2_CallbackCode HandleIoDestroyHandle(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                            std::uint32_t handle);
+    OTF2_CallbackCode HandleIoDuplicateHandle(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                              std::uint32_t oldHandle, std::uint32_t newHandle,
+                                              std::uint32_t statusFlags);
+    OTF2_CallbackCode HandleIoChangeStatusFlags(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                                std::uint32_t handle, std::uint32_t statusFlags);
+    OTF2_CallbackCode HandleIoAcquireLock(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                          std::uint32_t handle, std::uint8_t lockType);
+    OTF2_CallbackCode HandleIoReleaseLock(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                          std::uint32_t handle, std::uint8_t lockType);
+    OTF2_CallbackCode HandleIoTryLock(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                      std::uint32_t handle, std::uint8_t lockType);
+    OTF2_CallbackCode HandleIoDeleteFile(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                         std::uint8_t ioParadigm, std::uint32_t file);
+    OTF2_CallbackCode HandleIoSeek(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                   std::uint32_t handle, std::int64_t offsetRequest, std::uint8_t whence,
+                                   std::uint64_t offsetResult);
+    OTF2_CallbackCode HandleIoOperationBegin(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                             std::uint32_t handle, std::uint8_t mode, std::uint32_t operationFlags,
+                                             std::uint64_t bytesRequest, std::uint64_t matchingId);
+    OTF2_CallbackCode HandleIoOperationComplete(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                                std::uint32_t handle, std::uint64_t bytesResult,
+                                                std::uint64_t matchingId);
+    OTF2_CallbackCode HandleIoOperationCancelled(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                                 std::uint32_t handle, std::uint64_t matchingId);
+    // I/O operations begun on the locations read and never completed.
+    std::uint64_t pendingIoOperationCount() const;
+    // RMA transfers still waiting on open windows.
+    std::uint64_t pendingRmaOperationCount() const;
+    // At the end of reading: one warning counting the I/O operations, one
+    // counting the RMA transfers that never completed.
+    void reportUnfinishedOperations();
+    // --- Threads and tasks (Otf2ThreadEvents.cpp, Otf2TaskEvents.cpp) --------
+    OTF2_CallbackCode HandleThreadFork(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                       OTF2_Paradigm model, std::uint32_t numberOfRequestedThreads);
+    OTF2_CallbackCode HandleThreadJoin(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                       OTF2_Paradigm model);
+    OTF2_CallbackCode HandleThreadTeamBegin(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                            OTF2_CommRef threadTeam);
+    OTF2_CallbackCode HandleThreadTeamEnd(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                          OTF2_CommRef threadTeam);
+    OTF2_CallbackCode HandleThreadCreate(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                         OTF2_CommRef threadContingent, std::uint64_t sequenceCount);
+    OTF2_CallbackCode HandleThreadBegin(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                        OTF2_CommRef threadContingent, std::uint64_t sequenceCount);
+    OTF2_CallbackCode HandleThreadWait(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                       OTF2_CommRef threadContingent, std::uint64_t sequenceCount);
+    OTF2_CallbackCode HandleThreadEnd(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                      OTF2_CommRef threadContingent, std::uint64_t sequenceCount);
+    OTF2_CallbackCode HandleOmpTaskSwitch(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                          std::uint64_t taskId);
+    OTF2_CallbackCode HandleThreadTaskSwitch(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                             OTF2_CommRef threadTeam, std::uint32_t creatingThread,
+                                             std::uint32_t generationNumber);
+    OTF2_CallbackCode HandleOmpTaskCreate(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                          std::uint64_t taskId);
+    OTF2_CallbackCode HandleThreadTaskCreate(LocationS& location, double time, OTF2_AttributeList* attributes,
+                                             OTF2_CommRef threadTeam, std::uint32_t creatingThread,
+                                             std::uint32_t generationNumber);
+    // The communicator of a thread record; null, after a warning, when the
+    // archive does not define it. A location outside the communicator's
+    // paradigm is only warned about.
+    const CommunicatorS* checkThreadCommunicator(const LocationS& location, OTF2_CommRef communicator);
+    // Warns when the location takes no part in the paradigm.
+    void checkThreadParadigm(const LocationS& location, OTF2_Paradigm paradigm);
+    // The collective type id of one of the reader's thread operations.
+    std::int32_t threadCollectiveType(const char* name) const;
+    // The sequence index shared by the two records of a create (wait) pair.
+    std::int64_t threadOperationIndex(const char* typeName, std::uint64_t sequenceCount);
+    // ThreadCreate and ThreadWait: the operation of the pending region.
+    OTF2_CallbackCode completeThreadOperation(LocationS& location, double time, OTF2_CommRef threadContingent,
+                                              std::uint64_t sequenceCount, bool create);
+    // The record's "ThreadId" attribute as a property of the location.
+    void addThreadIdProperty(const LocationS& location, OTF2_AttributeList* attributes);
     // === End of definitions ===================================================
 };
 

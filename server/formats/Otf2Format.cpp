@@ -7,6 +7,7 @@
 
 #include "serialization/CtpError.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <sstream>
 #include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -98,11 +100,26 @@ void Otf2Format::openFiles()
 void Otf2Format::closeEventFiles()
 {
     Otf2Data& data = *m_data;
-    if (!data.m_globalEvtReader)
-        return;
-    OTF2_Reader_CloseGlobalEvtReader(data.m_reader, data.m_globalEvtReader);
-    data.m_globalEvtReader = nullptr;
-    OTF2_Reader_CloseEvtFiles(data.m_reader);
+    if (data.m_globalEvtReader) {
+        OTF2_Reader_CloseGlobalEvtReader(data.m_reader, data.m_globalEvtReader);
+        data.m_globalEvtReader = nullptr;
+    }
+    for (Otf2Data::LocationS* location : data.locationList) {
+        location->eventReader = nullptr;
+        location->snapReader = nullptr;
+    }
+    if (data.m_hasLocalDefinitions) {
+        OTF2_Reader_CloseDefFiles(data.m_reader);
+        data.m_hasLocalDefinitions = false;
+    }
+    if (data.m_snapshotFilesOpen) {
+        OTF2_Reader_CloseSnapFiles(data.m_reader);
+        data.m_snapshotFilesOpen = false;
+    }
+    if (data.m_eventFilesOpen) {
+        OTF2_Reader_CloseEvtFiles(data.m_reader);
+        data.m_eventFilesOpen = false;
+    }
 }
 
 void Otf2Format::setTimeInterval(double start, double end)
@@ -313,14 +330,14 @@ bool Otf2Format::readEvents()
     Otf2Data& data = *m_data;
     std::vector<Otf2Data::LocationS*> selected;
     for (Otf2Data::LocationS* location : data.locationList) {
-        if (location->number >= 0 && !location->skipEvents && ownsLocation(location->number)) {
-            OTF2_Reader_SelectLocation(data.m_reader, location->locationRef);
+        if (location->number >= 0 && !location->skipEvents && ownsLocation(location->number))
             selected.push_back(location);
-        }
     }
-    for (Otf2Data::LocationS* recorder : data.metricRecordersToRead()) {
-        OTF2_Reader_SelectLocation(data.m_reader, recorder->locationRef);
+    for (Otf2Data::LocationS* recorder : data.metricRecordersToRead())
         selected.push_back(recorder);
+    for (Otf2Data::LocationS* location : selected) {
+        OTF2_Reader_SelectLocation(data.m_reader, location->locationRef);
+        location->selectedForReading = true;
     }
 
     const OTF2_ErrorCode defFiles = OTF2_Reader_OpenDefFiles(data.m_reader);
@@ -328,52 +345,114 @@ bool Otf2Format::readEvents()
     if (defFiles != OTF2_SUCCESS && defFiles != OTF2_ERROR_ENOENT)
         throw Ctp::Error(Ctp::Error::TraceOpenFailed, "OTF2_Reader_OpenDefFiles failed.");
     if (OTF2_Reader_OpenEvtFiles(data.m_reader) != OTF2_SUCCESS) {
-        if (data.m_hasLocalDefinitions)
-            OTF2_Reader_CloseDefFiles(data.m_reader);
+        closeEventFiles();
         throw Ctp::Error(Ctp::Error::TraceOpenFailed, "OTF2_Reader_OpenEvtFiles failed.");
     }
-    for (Otf2Data::LocationS* location : selected) {
-        if (!data.openLocationReaders(*location)) {
-            if (data.m_hasLocalDefinitions)
-                OTF2_Reader_CloseDefFiles(data.m_reader);
-            OTF2_Reader_CloseEvtFiles(data.m_reader);
-            std::ostringstream text;
-            text << "OpenEventReader failed for location #" << location->locationRef << ".";
-            throw Ctp::Error(Ctp::Error::TraceOpenFailed, text.str());
+    data.m_eventFilesOpen = true;
+    if (data.hasTimeInterval) {
+        if (OTF2_Reader_OpenSnapFiles(data.m_reader) != OTF2_SUCCESS) {
+            closeEventFiles();
+            throw Ctp::Error(Ctp::Error::TraceOpenFailed, "OTF2_Reader_OpenSnapFiles failed.");
         }
+        data.m_snapshotFilesOpen = true;
     }
-    if (data.m_hasLocalDefinitions)
-        OTF2_Reader_CloseDefFiles(data.m_reader);
     if (selected.empty()) {
-        OTF2_Reader_CloseEvtFiles(data.m_reader);
+        closeEventFiles();
         return false;
     }
 
-    data.m_globalEvtReader = OTF2_Reader_GetGlobalEvtReader(data.m_reader);
-    if (!data.m_globalEvtReader) {
-        OTF2_Reader_CloseEvtFiles(data.m_reader);
-        throw Ctp::Error(Ctp::Error::TraceOpenFailed, "No global event reader found.");
+    if (data.hasTimeInterval)
+        data.findSnapshotFiles(selected);
+    // One location group at a time through its own merged reader: the
+    // library keeps a buffer of a whole chunk (often 1 MiB) per open
+    // location, so opening all of them at once costs memory by locations,
+    // not by events. A group's events are merged in time order, as the
+    // handlers of a process's threads and requests need them; groups are
+    // independent (other workers read them in any order anyway).
+    bool ok = true;
+    for (const std::vector<Otf2Data::LocationS*>& group : readingGroups(selected)) {
+        for (Otf2Data::LocationS* location : group) {
+            if (!data.openLocationReaders(*location)) {
+                closeEventFiles();
+                std::ostringstream text;
+                text << "OpenEventReader failed for location #" << location->locationRef << ".";
+                throw Ctp::Error(Ctp::Error::TraceOpenFailed, text.str());
+            }
+        }
+        if (data.hasTimeInterval)
+            readSnapshots(group);
+        ok = readGroupEvents();
+        // Closing the merged reader closes the group's event readers and
+        // frees their buffers before the next group opens its own.
+        OTF2_Reader_CloseGlobalEvtReader(data.m_reader, data.m_globalEvtReader);
+        data.m_globalEvtReader = nullptr;
+        for (Otf2Data::LocationS* location : group)
+            location->eventReader = nullptr;
+        if (!ok || session().isAborted())
+            break;
     }
+    closeEventFiles();
+    if (!ok)
+        throw Ctp::Error(Ctp::Error::TraceReadFailed, "Please, check the integrity of the file with otf2-print.");
+    data.flushPendingRequests();
+    data.reportUnfinishedOperations();
+    return true;
+}
+
+std::vector<std::vector<Otf2Data::LocationS*>>
+Otf2Format::readingGroups(const std::vector<Otf2Data::LocationS*>& selected) const
+{
+    std::vector<std::vector<Otf2Data::LocationS*>> groups;
+    std::unordered_map<std::uint32_t, std::size_t> groupIndex;
+    for (Otf2Data::LocationS* location : selected) {
+        const auto [it, added] = groupIndex.try_emplace(location->locationGroupRef, groups.size());
+        if (added)
+            groups.emplace_back();
+        groups[it->second].push_back(location);
+    }
+    return groups;
+}
+
+void Otf2Format::readSnapshots(const std::vector<Otf2Data::LocationS*>& group)
+{
+    Otf2Data& data = *m_data;
+    const bool any = std::any_of(group.begin(), group.end(),
+                                 [](const Otf2Data::LocationS* location) { return location->snapReader != nullptr; });
+    if (!any)
+        return;
+    OTF2_GlobalSnapReader* snapshots = OTF2_Reader_GetGlobalSnapReader(data.m_reader);
+    if (!snapshots)
+        throw Ctp::Error(Ctp::Error::TraceOpenFailed, "Reading of snapshot failed.");
+    OTF2_Reader_RegisterGlobalSnapCallbacks(data.m_reader, snapshots, data.m_callbacks->globalSnapCallbacks, &data);
+    std::uint64_t read = 0;
+    const OTF2_ErrorCode status = OTF2_Reader_ReadAllGlobalSnapshots(data.m_reader, snapshots, &read);
+    OTF2_Reader_CloseGlobalSnapReader(data.m_reader, snapshots);
+    for (Otf2Data::LocationS* location : group)
+        location->snapReader = nullptr;
+    data.rethrowPendingException();
+    if (status != OTF2_SUCCESS && status != OTF2_ERROR_INTERRUPTED_BY_CALLBACK)
+        throw Ctp::Error(Ctp::Error::TraceOpenFailed, "Reading of snapshot failed.");
+}
+
+bool Otf2Format::readGroupEvents()
+{
+    Otf2Data& data = *m_data;
+    data.m_globalEvtReader = OTF2_Reader_GetGlobalEvtReader(data.m_reader);
+    if (!data.m_globalEvtReader)
+        throw Ctp::Error(Ctp::Error::TraceOpenFailed, "No global event reader found.");
     OTF2_Reader_RegisterGlobalEvtCallbacks(data.m_reader, data.m_globalEvtReader,
                                            data.m_callbacks->globalEvtCallbacks, &data);
-    bool ok = true;
     for (;;) {
         std::uint64_t read = 0;
         const OTF2_ErrorCode status = OTF2_Reader_ReadGlobalEvents(data.m_reader, data.m_globalEvtReader, 10000, &read);
         data.rethrowPendingException();
-        if (read == 0 || status != OTF2_SUCCESS) {
-            ok = status == OTF2_SUCCESS || status == OTF2_ERROR_INTERRUPTED_BY_CALLBACK;
-            break;
-        }
+        if (read == 0 || status != OTF2_SUCCESS)
+            return status == OTF2_SUCCESS || status == OTF2_ERROR_INTERRUPTED_BY_CALLBACK;
         if (session().isAborted())
-            break;
+            return true;
         exchangeDuringReading();
         double done = 0.0, total = 0.0;
         data.loadProgress(done, total);
         session().setLoadStatus(1, std::min(done, total) / total * 0.93 + 0.03);
     }
-    if (!ok)
-        throw Ctp::Error(Ctp::Error::TraceReadFailed, "Please, check the integrity of the file with otf2-print.");
-    data.flushPendingRequests();
-    return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/Otf2Data.h"
 #include "formats/Otf2Thumbnails.h"
 
 #include "worker/session/TraceFormats.h"
@@ -11,8 +12,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-class Otf2Data;
 
 // The trace-store reader of OTF2 archives. traceFileName is the archive's
 // anchor file (.otf2). All reading state is in one Otf2Data.
@@ -57,6 +56,16 @@ private:
     void readTraceProperties(OTF2_Reader* reader);
     // Throws Ctp::Error 4 with what the OTF2 call and its callbacks reported.
     void checkReading(OTF2_ErrorCode code, const char* what);
+    // The worker's locations by location group, each group read through a
+    // merged reader of its own.
+    std::vector<std::vector<Otf2Data::LocationS*>>
+    readingGroups(const std::vector<Otf2Data::LocationS*>& selected) const;
+    // Replays the snapshots at the window start of a group's locations and
+    // moves their event readers to where those snapshots continue.
+    void readSnapshots(const std::vector<Otf2Data::LocationS*>& group);
+    // Reads the events of the open group, handing over to the other workers
+    // between chunks; false when the library reports a read error.
+    bool readGroupEvents();
 
     std::unique_ptr<Otf2Data> m_data;
 };

@@ -196,6 +196,7 @@ OTF2_CallbackCode Otf2Data::HandleEnter(LocationS& location, double time, OTF2_A
     const std::uint64_t number = format->addStackStateEvent(
         {location.number, time, static_cast<std::int32_t>(region), sourceCodeLocation, std::move(values)});
     location.callStack.push_back({time, region, storedNumber(number), -1});
+    trackBarrier(location, region, time, true);
     trackThreadOperation(location, region, time, true);
     if (location.interruptionPending)
         emitPendingBufferFlush(location);
@@ -227,10 +228,13 @@ OTF2_CallbackCode Otf2Data::HandleLeave(LocationS& location, double time, OTF2_A
     } else {
         const CallFrame frame = location.callStack.back();
         location.callStack.pop_back();
+        if (frame.region != region)
+            noteUnmatchedLeave(location, "region", region, frame.region);
         if (frame.eventNumber != CallFrame::droppedEnter)
             format->addStackStateEvent(
                 {location.number, time, UniFmtTypes::StackStateEvent::leaveFunction, -1, std::move(values)});
     }
+    trackBarrier(location, region, time, false);
     trackThreadOperation(location, region, time, false);
     emitPendingBufferFlush(location);
     location.currentTask = -1;
@@ -278,6 +282,7 @@ OTF2_CallbackCode Otf2Data::HandleCallingContextEnter(LocationS& location, doubl
         {location.number, time, context, UniFmtTypes::TreeStateEvent::enterKind, std::move(values)});
     location.callStack.push_back({time, region, storedNumber(number), context});
     location.lastCallingContext = context;
+    trackBarrier(location, region, time, true);
     trackThreadOperation(location, region, time, true);
     if (location.interruptionPending)
         emitPendingBufferFlush(location);
@@ -309,6 +314,9 @@ OTF2_CallbackCode Otf2Data::HandleCallingContextLeave(LocationS& location, doubl
     } else {
         const CallFrame frame = location.callStack.back();
         location.callStack.pop_back();
+        if (context >= 0 && frame.callingContext != context)
+            noteUnmatchedLeave(location, "calling context", callingContext,
+                               static_cast<std::uint32_t>(frame.callingContext));
         if (frame.eventNumber != CallFrame::droppedEnter) {
             // An undefined calling context closes the frame it leaves under
             // that frame's own context.
@@ -320,6 +328,7 @@ OTF2_CallbackCode Otf2Data::HandleCallingContextLeave(LocationS& location, doubl
     }
     if (context >= 0)
         location.lastCallingContext = context;
+    trackBarrier(location, region, time, false);
     trackThreadOperation(location, region, time, false);
     emitPendingBufferFlush(location);
     location.currentTask = -1;
@@ -337,6 +346,7 @@ OTF2_CallbackCode Otf2Data::HandleCallingContextSample(LocationS& location, doub
     if (callingContext == OTF2_UNDEFINED_CALLING_CONTEXT) {
         format->addTreeStateEvent({location.number, time, -1, 0, std::move(values)});
         location.lastCallingContext = -1;
+        location.callingContextMode = 2;
         return OTF2_CALLBACK_SUCCESS;
     }
     const std::int32_t context = callingContextId(callingContext);
@@ -347,6 +357,7 @@ OTF2_CallbackCode Otf2Data::HandleCallingContextSample(LocationS& location, doub
     }
     format->addTreeStateEvent({location.number, time, context, 1, std::move(values)});
     location.lastCallingContext = context;
+    location.callingContextMode = 1;
     return OTF2_CALLBACK_SUCCESS;
 }
 
@@ -437,4 +448,55 @@ void Otf2Data::trackThreadOperation(LocationS& location, std::uint32_t region, d
         location.pendingThreadRole = operation->second.second;
         location.pendingThreadTime = time;
     }
+}
+
+void Otf2Data::trackBarrier(LocationS& location, std::uint32_t region, double time, bool enter)
+{
+    if (location.teamStack.empty() || !format->loadsCollectiveEvents())
+        return;
+    TeamEntry& team = location.teamStack.back();
+    auto barrier = barrierRegions.find(region);
+    if (barrier == barrierRegions.end()) {
+        // Calls made while waiting move the start of the wait.
+        if (team.barrierTime != -1.0)
+            team.barrierTime = time;
+        return;
+    }
+    if (barrier->second != team.paradigm) {
+        if (enter) {
+            messageStream << "Invalid thread team/barrier region combination @" << time;
+            flushEventWarning(time, UniFmt::RecordOrderCorrupted);
+            team.barrierTime = -1.0;
+        }
+        return;
+    }
+    if (enter) {
+        team.barrierTime = time;
+        return;
+    }
+    if (team.barrierTime == -1.0) {
+        messageStream << "Missing enter into thread barrier @" << time;
+        flushEventWarning(time, UniFmt::RecordOrderCorrupted);
+        return;
+    }
+    UniFmtTypes::CollectiveOperationEvent wait;
+    wait.process = location.number;
+    wait.location = location.number;
+    wait.startTime = team.barrierTime;
+    wait.endTime = time;
+    wait.type = collectiveKindBase();
+    wait.communicator = team.communicatorId;
+    team.barrierTime = -1.0;
+    format->addCollectiveOperationEvent(wait);
+}
+
+void Otf2Data::noteUnmatchedLeave(const LocationS& location, const char* what, std::uint32_t left,
+                                  std::uint32_t innermost)
+{
+    // One title per location, so that the warning counts that location's
+    // leaves (a task runtime that suspends tasks on a thread gives many).
+    messageStream << "Leaves not matching the innermost open region on location #" << location.locationRef
+                  << ", its states are approximate: ";
+    eventHead() << what << " #" << left << " left while #" << innermost << " is innermost";
+    flushEventWarning(recordTime, UniFmt::RecordOrderCorrupted);
 }

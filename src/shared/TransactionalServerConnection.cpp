@@ -1,6 +1,7 @@
 #include "shared/TransactionalServerConnection.h"
 
 #include "shared/QueryCache.h"
+#include "shared/ServerConnection.h"
 
 #include "serialization/Envelope.h"
 
@@ -65,8 +66,17 @@ TransactionalServerConnection::TransactionalServerConnection(std::shared_ptr<Bas
         connect(m_cache, &QueryCache::processReply, this, &TransactionalServerConnection::processReply);
 }
 
+TransactionalServerConnection::TransactionalServerConnection(std::shared_ptr<ServerConnection> connection,
+                                                             QueryCache* cache)
+    : TransactionalServerConnection(connection->socket(), cache)
+{
+    m_connection = std::move(connection);
+}
+
 TransactionalServerConnection::~TransactionalServerConnection()
 {
+    if (m_connection)
+        m_connection->disconnect(this);
     if (m_socket)
         m_socket->disconnect(this);
 }
@@ -75,11 +85,25 @@ void TransactionalServerConnection::start()
 {
     m_manager = std::make_unique<TransactionManager>(weak_from_this(), TransactionManager::KeepPending);
     setTransactionManager(m_manager.get());
+    const auto closedByServer
+        = [this] { onSocketError(QAbstractSocket::RemoteHostClosedError, tr("The server closed the connection.")); };
+    if (m_connection) {
+        if (!m_socket) {
+            onSocketError(QAbstractSocket::OperationError, tr("The connection has been closed."));
+            return;
+        }
+        ServerConnection* connection = m_connection.get();
+        connect(connection, &ServerConnection::ready, this, &TransactionalServerConnection::onConnected);
+        connect(connection, &ServerConnection::replyIncoming, this, &TransactionalServerConnection::onReplyIncoming);
+        connect(connection, &ServerConnection::socketError, this, &TransactionalServerConnection::onSocketError);
+        connect(connection, &ServerConnection::closed, this, closedByServer);
+        m_connection->connectToHost();
+        return;
+    }
     connect(m_socket.get(), &BaseSocket::connected, this, &TransactionalServerConnection::onConnected);
     connect(m_socket.get(), &BaseSocket::replyIncoming, this, &TransactionalServerConnection::onReplyIncoming);
     connect(m_socket.get(), &BaseSocket::error, this, &TransactionalServerConnection::onSocketError);
-    connect(m_socket.get(), &BaseSocket::disconnected, this,
-            [this] { onSocketError(QAbstractSocket::RemoteHostClosedError, tr("The server closed the connection.")); });
+    connect(m_socket.get(), &BaseSocket::disconnected, this, closedByServer);
     m_socket->connectToHost();
 }
 
@@ -186,6 +210,7 @@ void TransactionalServerConnection::dispatchQuery(transaction_t transaction, que
     QueryRef& entry = m_refs[ref];
     entry.transaction = transaction;
     entry.query = queryId;
+    entry.command = list.find<std::uint32_t>(Ctp::RequestKey::Command).value_or(0);
     emit numberOfRequestsChanged(m_refs.size());
     if (m_cache && query->isCacheable()) {
         entry.key = QueryCache::makeKey(list, m_socket->socketId());
@@ -312,7 +337,18 @@ std::optional<bool> TransactionalServerConnection::deliver(const QSharedPointer<
     std::unique_ptr<BaseQuery> query = takeQuery(entry.transaction, entry.query);
     if (!query || query->isCancelled())
         return std::nullopt;
-    const BaseQueryData header = headerOf(*reply, entry.transaction, entry.query);
+    BaseQueryData header = headerOf(*reply, entry.transaction, entry.query);
+    const std::optional<std::uint32_t> answered = reply->find<std::uint32_t>(Ctp::ReplyKey::Command);
+    if (answered && *answered != entry.command) {
+        // Not the answer to this request: its payload is not read.
+        header.success = false;
+        header.message = tr("The server answered command %1 to a request of command %2.")
+                             .arg(*answered)
+                             .arg(entry.command)
+                             .toStdString();
+        deliverTo(*query, UniParListC(), header);
+        return false;
+    }
     if (!deliverTo(*query, *reply, header))
         return false;
     return header.success && query->replyReadable();

@@ -20,6 +20,7 @@
 #include <vector>
 
 class QueryCache;
+class ServerConnection;
 
 // Carries the transactions of one server connection: checks the server's
 // capabilities first and holds everything else back until that has passed,
@@ -43,10 +44,13 @@ public:
 
     // cache may be null (nothing cached); it must outlive the connection.
     TransactionalServerConnection(std::shared_ptr<BaseSocket> socket, QueryCache* cache);
+    // Over a server connection: its ready starts the capability check, its
+    // replies, errors and closing reach this object.
+    TransactionalServerConnection(std::shared_ptr<ServerConnection> connection, QueryCache* cache);
     ~TransactionalServerConnection() override;
 
-    // Connects to the socket's signals and starts connecting. Call on a
-    // connection owned by a shared pointer.
+    // Connects to the signals of the socket (or server connection) and
+    // starts connecting. Call on a connection owned by a shared pointer.
     void start();
 
     transaction_t send(Transaction&& transaction) override;
@@ -85,6 +89,7 @@ private:
         transaction_t transaction = 0;
         query_t query = 0;
         QByteArray key; // empty when not cached
+        std::uint32_t command = 0; // of the request
     };
     struct InFlight {
         int leader = 0;
@@ -113,6 +118,7 @@ private:
     void failEverything(const QString& message);
     void answerUnsuccessfully(transaction_t transaction, query_t query, const QString& message);
 
+    std::shared_ptr<ServerConnection> m_connection; // null when built on a bare socket
     std::shared_ptr<BaseSocket> m_socket;
     QueryCache* m_cache;
     std::unique_ptr<TransactionManager> m_manager;

@@ -227,6 +227,35 @@ TcpSocket& TcpSocket::operator<<(const UniParListC& list)
     return *this;
 }
 
+namespace {
+
+// The error reply a query gets for a request or reply that never made it.
+QSharedPointer<UniParListC> errorReply(UniParListC::FormatVersion version, std::uint32_t command, std::int32_t ref,
+                                       std::uint32_t errorType, const QString& message)
+{
+    auto reply = QSharedPointer<UniParListC>::create(version);
+    reply->insert(Ctp::ReplyKey::Command, command);
+    reply->insert(Ctp::ReplyKey::Status, static_cast<std::uint32_t>(Ctp::ReplyStatus::Error));
+    reply->insert(Ctp::ReplyKey::QueryReference, ref);
+    reply->insert(Ctp::ReplyKey::ErrorCode, errorType);
+    reply->insert(Ctp::ReplyKey::ErrorMessage, message.toStdString());
+    return reply;
+}
+
+// The innermost reason of a decoding failure.
+QString reasonOf(const std::exception& exception)
+{
+    try {
+        std::rethrow_if_nested(exception);
+    } catch (const std::exception& inner) {
+        return reasonOf(inner);
+    } catch (...) {
+    }
+    return QString::fromUtf8(exception.what());
+}
+
+} // namespace
+
 void TcpSocket::answerUnsent(const UniParListC& request, const QString& reason)
 {
     // The sender hears of a request that never left as of any failed query,
@@ -234,13 +263,35 @@ void TcpSocket::answerUnsent(const UniParListC& request, const QString& reason)
     const std::optional<std::int32_t> ref = request.find<std::int32_t>(Ctp::RequestKey::QueryReference);
     if (!ref)
         return;
-    auto reply = QSharedPointer<UniParListC>::create(request.version());
-    reply->insert(Ctp::ReplyKey::Command, request.find<std::uint32_t>(Ctp::RequestKey::Command).value_or(0));
-    reply->insert(Ctp::ReplyKey::Status, static_cast<std::uint32_t>(Ctp::ReplyStatus::Error));
-    reply->insert(Ctp::ReplyKey::QueryReference, *ref);
-    reply->insert(Ctp::ReplyKey::ErrorCode, std::uint32_t { invalidRequestError });
-    reply->insert(Ctp::ReplyKey::ErrorMessage, (tr("The request could not be encoded: ") + reason).toStdString());
+    const QSharedPointer<UniParListC> reply
+        = errorReply(request.version(), request.find<std::uint32_t>(Ctp::RequestKey::Command).value_or(0), *ref,
+                     invalidRequestError, tr("The request could not be encoded: ") + reason);
     QMetaObject::invokeMethod(this, [this, reply] { emit replyIncoming(reply); }, Qt::QueuedConnection);
+}
+
+void TcpSocket::answerUnreadable(const std::vector<char>& body, const QString& reason)
+{
+    // Entries come in ascending key order, so the envelope (command, status,
+    // query reference) is read before a broken payload stops the decoding.
+    UniParListC envelope;
+    try {
+        envelope.deserialize(body);
+    } catch (const std::exception&) {
+    }
+    const std::optional<std::int32_t> ref = envelope.find<std::int32_t>(Ctp::ReplyKey::QueryReference);
+    if (!ref) {
+        // Whichever query it answered would wait forever.
+        dropConnection(QAbstractSocket::ProxyProtocolError,
+                       tr("The server sent a reply that could not be read nor matched to its request (%1); "
+                          "the connection was closed.")
+                           .arg(reason));
+        return;
+    }
+    qWarning().noquote() << "The reply for query reference" << *ref << "could not be read:" << reason;
+    // Frames are delimited by their length, so the stream is still in step:
+    // only this reply's query fails.
+    emit replyIncoming(errorReply(envelope.version(), envelope.find<std::uint32_t>(Ctp::ReplyKey::Command).value_or(0),
+                                  *ref, unreadableReplyError, tr("The server's reply could not be read: ") + reason));
 }
 
 void TcpSocket::readyReadSlot()
@@ -287,7 +338,7 @@ void TcpSocket::handleFrame(std::vector<char>&& body)
             failLogin(QAbstractSocket::ProxyProtocolError, tr("The server's login message could not be read."));
             return;
         }
-        emit error(QAbstractSocket::ProxyProtocolError, tr("Serialization Exception : ") + QString::fromUtf8(exception.what()));
+        answerUnreadable(body, reasonOf(exception));
         return;
     }
     if (loginInProgress()) {

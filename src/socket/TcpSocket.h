@@ -87,6 +87,9 @@ private:
     void resetReader(std::size_t maxLength);
     bool sendFrame(const UniParListC& list);
     void answerUnsent(const UniParListC& request, const QString& reason);
+    // A reply body that does not decode: answered in place when its query
+    // reference can still be read, else the connection is dropped.
+    void answerUnreadable(const std::vector<char>& body, const QString& reason);
     bool loginInProgress() const;
 
     QTcpSocket m_socket;
@@ -98,8 +101,11 @@ private:
     PasswordPrompt m_prompt;
     bool m_passwordRefused = false;
     Phase m_phase = Phase::Idle;
-    // The error type ("Invalid operand.") of a request that could not be encoded.
+    // The error types of a request that could not be encoded ("Invalid
+    // operand.") and of a reply that could not be read ("Exception thrown in
+    // server").
     static constexpr std::uint32_t invalidRequestError = 7;
+    static constexpr std::uint32_t unreadableReplyError = 18;
 
     FrameReader m_reader;
     QTimer m_loginTimer;

@@ -15,4 +15,9 @@ list(APPEND ORVANE_BOSS_SOURCES
     analysis/CommunicationRequests.cpp
     analysis/CollectiveRequests.h
     analysis/CollectiveRequests.cpp
+    analysis/MetricRequests.h
+    analysis/MetricRequests.cpp
+    analysis/MetricTimelineRequest.h
+    analysis/MetricTimelineRequest.cpp
+    analysis/MetricHistogramRequest.cpp
 )

@@ -20,4 +20,6 @@ list(APPEND ORVANE_BOSS_SOURCES
     merge/SummaryMerge.cpp
     merge/CommunicationMerge.h
     merge/CommunicationMerge.cpp
+    merge/MetricTimelineMerge.h
+    merge/MetricTimelineMerge.cpp
 )

@@ -109,6 +109,7 @@ std::vector<std::uint32_t> callLevelsAt(SessionInterface& session, std::int32_t 
     const std::optional<std::uint32_t> position = session.locationTable().find(location);
     TdbState& database = session.stateDatabase();
     const auto guard = database.lock();
+    database.checkFunctionFilter(filterId);
     if (!position || *position >= database.locations().size() || !database.locations()[*position])
         return levels;
     TdbState::SingleLocation* part = database.locations()[*position].get();
@@ -154,6 +155,7 @@ Stp::StateTimeline::WorkerReply getStateTimeline(SessionInterface& session,
     TimelineLimits::checkRequest(request.timeline, 0);
     Stp::StateTimeline::WorkerReply reply;
     TdbState& database = session.stateDatabase();
+    database.checkFunctionFilter(request.functionFilterId);
     const auto located = locationsWithGroups(session, serialization::fullSet<int>(), request.timeline.locationGroups);
     for (const auto& [location, groups] : located) {
         Stp::StateTimeline::WorkerReply part;

@@ -20,6 +20,7 @@ Stp::CallTree::WorkerReply getCallTree(SessionInterface& session, const Ctp::Cal
 {
     CallTreeMerge merge;
     TdbState& database = session.stateDatabase();
+    database.checkFunctionFilter(request.functionFilterId);
     for (const std::int32_t location : localLocations(session, request.locations))
         merge.add(::getCallTree(database, location, request));
     Stp::CallTree::WorkerReply reply;
@@ -30,6 +31,7 @@ Stp::CallTree::WorkerReply getCallTree(SessionInterface& session, const Ctp::Cal
 Ctp::StateSummary::ServerReply getStateSummary(SessionInterface& session,
                                                const Ctp::StateSummary::ClientRequest& request)
 {
+    session.stateDatabase().checkFunctionFilter(request.functionFilterId);
     // Only the own locations: the location table also knows other workers'.
     Ctp::StateSummary::ClientRequest own = request;
     own.locations = CompressedSet<int>::intersection(CompressedSet<int>::fromValues(session.ownLocations()),
@@ -42,6 +44,7 @@ Ctp::StateSummary::ServerReply getStateSummary(SessionInterface& session,
 Ctp::StateDetails::ServerReply getStateDetails(SessionInterface& session,
                                                const Ctp::StateDetails::ClientRequest& request)
 {
+    session.stateDatabase().checkFunctionFilter(request.functionFilterId);
     const std::vector<std::int32_t>& own = session.ownLocations();
     if (std::find(own.begin(), own.end(), request.location) == own.end()) {
         Ctp::StateDetails::ServerReply reply;
@@ -59,6 +62,7 @@ CallLevelTimelineReply getCallLevelTimeline(SessionInterface& session,
 {
     CallLevelTimelineReply reply;
     TdbState& database = session.stateDatabase();
+    database.checkFunctionFilter(request.functionFilterId);
     for (const std::int32_t location : localLocations(session, request.timeline.locations))
         reply.timelines.emplace(location, ::getCallLevelTimeline(database, location, request));
     return reply;

@@ -124,6 +124,7 @@ Stp::IdleSummary::WorkerReply computeIdleSummary(TdbState& database, const std::
 Stp::IdleSummary::WorkerReply getIdleSummary(
     SessionInterface& session, const IdleGrouping& grouping, const Ctp::IdleSummary::ClientRequest& request)
 {
+    session.stateDatabase().checkFunctionFilter(request.functionFilterId);
     return computeIdleSummary(session.stateDatabase(), session.ownLocations(), grouping, request);
 }
 
@@ -132,6 +133,7 @@ Ctp::LocationStateSummary::ServerReply getLocationStateSummary(
 {
     Ctp::StateSummary::ClientRequest single = request.stateSummaryRequest;
     TdbState& database = session.stateDatabase();
+    database.checkFunctionFilter(single.functionFilterId);
     Ctp::LocationStateSummary::ServerReply reply;
     for (const std::int32_t location : localLocations(session, request.stateSummaryRequest.locations)) {
         single.locations = CompressedSet<int>::fromValues({ location });
@@ -155,6 +157,7 @@ Ctp::SummaryTimeline::ServerReply getSummaryTimeline(
     SessionInterface& session, const Ctp::SummaryTimeline::ClientRequest& request)
 {
     Ctp::SummaryTimeline::ServerReply reply;
+    session.stateDatabase().checkFunctionFilter(request.stateSummaryRequest.functionFilterId);
     const std::uint32_t width = request.timelineWidth;
     if (width == 0)
         return reply;

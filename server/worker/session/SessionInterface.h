@@ -1,6 +1,7 @@
 #pragma once
 
 #include "worker/store/CollectiveOperationStore.h"
+#include "worker/store/CounterStore.h"
 #include "worker/store/IoEventStore.h"
 #include "worker/store/MarkerStore.h"
 #include "worker/store/MessageStore.h"
@@ -80,6 +81,11 @@ public:
     IoEventStore& ioEvents() { return m_ioEvents; }
     const IoEventStore& ioEvents() const { return m_ioEvents; }
 
+    // The counter curves of this worker's samples, built from the owned
+    // counter samples at the end of reading; what counter queries read.
+    CounterStore& counters() { return m_counters; }
+    const CounterStore& counters() const { return m_counters; }
+
     // Owned records whose stores the session does not hold yet (location
     // group properties, counter samples), in arrival
     // order; those stores take them over.
@@ -118,6 +124,7 @@ private:
     MessageStore m_messages{m_state.trace.attributes};
     IoEventStore m_ioEvents{m_state.trace.attributes};
     UniFmtTypes::EventsPerWorker m_ownedRecords;
+    CounterStore m_counters;
     WorkerDefinitionTables m_definitionTables;
     mutable std::mutex m_statusMutex;
     std::int32_t m_loadState = 0;

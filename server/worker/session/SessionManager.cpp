@@ -5,6 +5,7 @@
 #include "worker/queries/GroupTimelines.h"
 #include "worker/queries/IoSummaryQuery.h"
 #include "worker/queries/MessageQueries.h"
+#include "worker/queries/MetricQueries.h"
 #include "worker/queries/StateQueries.h"
 #include "worker/queries/SummaryQueries.h"
 
@@ -103,6 +104,7 @@ void SessionManager::registerCallbacks(intercom::RpcRegistry& registry, const Re
     registerAlignTraceFunction(registry, *this);
     registerMessageQueryFunctions(registry, *this);
     registerIoAnalysisFunctions(registry, *this);
+    registerMetricFunctions(registry, *this);
     registry.registerFunction(ProxyWorker::enqueueUnmatchedMessagesFunction,
                               [this](std::uint64_t id, std::vector<UnmatchedMessage> halves, bool last) {
                                   getSession(id)->enqueueUnmatchedMessages(std::move(halves), last);

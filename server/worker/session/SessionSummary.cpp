@@ -25,13 +25,9 @@ void widen(std::optional<TimeRange>& range, double start, double stop)
 
 } // namespace
 
-StoreSummary counterSummary(const std::vector<UniFmtTypes::CounterSample>& samples)
+StoreSummary counterSummary(const CounterStore& store)
 {
-    StoreSummary summary;
-    summary.eventCount = samples.size();
-    for (const UniFmtTypes::CounterSample& sample : samples)
-        widen(summary.timeRange, sample.time, sample.time);
-    return summary;
+    return StoreSummary{store.sampleCount(), store.timeRange()};
 }
 
 StoreSummary ioSummary(const IoEventStore& store)
@@ -66,9 +62,8 @@ TimeRange SessionInterface::traceTimeRange()
     std::optional<TimeRange>& range = m_definitionTables.properties.timeRange;
     if (range)
         return *range;
-    const UniFmtTypes::EventsPerWorker& owned = m_ownedRecords;
     std::optional<TimeRange> combined
-        = combineTimeRanges({counterSummary(owned.counterSamples).timeRange,
+        = combineTimeRanges({counterSummary(m_counters).timeRange,
                              collectiveSummary(m_collectiveOperations).timeRange,
                              ioSummary(m_ioEvents).timeRange, messageSummary(m_messages).timeRange});
     if (!combined)
@@ -86,7 +81,7 @@ Ctp::Context::EventCounts SessionInterface::eventCounts() const
     counts.messages = messageSummary(m_messages).eventCount;
     counts.collectives = collectiveSummary(m_collectiveOperations).eventCount;
     counts.fileIo = ioSummary(m_ioEvents).eventCount;
-    counts.counter = counterSummary(m_ownedRecords.counterSamples).eventCount;
+    counts.counter = counterSummary(m_counters).eventCount;
     return counts;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "worker/store/CollectiveOperationStore.h"
+#include "worker/store/CounterStore.h"
 #include "worker/store/IoEventStore.h"
 #include "worker/store/MessageStore.h"
 #include "worker/store/UniFmtTypes.h"
@@ -23,7 +24,7 @@ struct StoreSummary
     std::optional<TimeRange> timeRange;
 };
 
-StoreSummary counterSummary(const std::vector<UniFmtTypes::CounterSample>& samples);
+StoreSummary counterSummary(const CounterStore& store);
 StoreSummary ioSummary(const IoEventStore& store);
 // Two events per message: its send and its receive.
 StoreSummary messageSummary(const MessageStore& store);

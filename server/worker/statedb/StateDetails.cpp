@@ -372,11 +372,10 @@ Reply getStateDetails(TdbStateTree& database, std::int32_t locationId, const Req
         reply.calledStates.push_back(node.functionId);
         reply.calledScls.push_back(node.sourceCodeLocation);
     }
-    if (const auto* attributes = part->attributesOf(begin)) {
-        for (const auto& [id, value] : *attributes) {
-            if (id != sourceCodeAttribute)
-                reply.attributes.emplace(id, value);
-        }
+    // The node's attributes stand in for those the event did not record.
+    for (const auto& [id, value] : TdbStateTree::eventAttributeValues(database, *part, begin)) {
+        if (id != sourceCodeAttribute)
+            reply.attributes.emplace(id, value);
     }
     return reply;
 }

@@ -331,6 +331,12 @@ bool TdbState::hasFunctionFilter(std::uint32_t filterId) const
     return m_filters.count(filterId) != 0;
 }
 
+void TdbState::checkFunctionFilter(std::uint32_t filterId) const
+{
+    if (filterId != 0 && !hasFunctionFilter(filterId))
+        throw Ctp::Error(Ctp::Error::InvalidArgument, "Unknown function filter " + std::to_string(filterId));
+}
+
 std::int32_t TdbState::filterInSlot(unsigned slot) const
 {
     const auto guard = lock();

@@ -156,6 +156,10 @@ public:
     // when it has none; noFilterSlot for id 0 and unknown ids.
     unsigned acquireFilterSlot(std::int32_t filterId);
     bool hasFunctionFilter(std::uint32_t filterId) const;
+    // For a query that names a filter: Ctp::Error (InvalidArgument) unless
+    // the id is 0 (no filter) or a registered filter. A removed or never
+    // added filter must not answer as if nothing were filtered.
+    void checkFunctionFilter(std::uint32_t filterId) const;
     // The filter id in the slot; 0 for a free slot.
     std::int32_t filterInSlot(unsigned slot) const;
     const std::deque<std::int32_t>& filterOrder() const;

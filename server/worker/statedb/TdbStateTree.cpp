@@ -175,6 +175,25 @@ bool TdbStateTree::anyRecordedEvent(Test test) const
     return false;
 }
 
+std::unordered_map<std::int32_t, double> TdbStateTree::eventAttributeValues(const TdbStateTree& database,
+                                                                           const SingleLocation& part,
+                                                                           std::uint64_t index)
+{
+    const std::uint32_t node = part.events().at(index).context;
+    // try_emplace keeps the first value of an id: the event's own values
+    // come first, so they win over the node's.
+    std::unordered_map<std::int32_t, double> values;
+    if (const EventAttributes* own = part.attributesOf(index)) {
+        for (const auto& [id, value] : *own)
+            values.try_emplace(id, value);
+    }
+    if (const AttributeList* ofNode = database.definitions().contextProperties(node)) {
+        for (const auto& [id, value] : *ofNode)
+            values.try_emplace(id, value);
+    }
+    return values;
+}
+
 bool TdbStateTree::hasInstrumentedEvents() const
 {
     const std::uint32_t noState = m_definitions->noStateContext();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <unordered_map>
 
 // The tree form of the state database: per location the calling-context
 // events (enter, leave, sample) in time order, each naming a node of the
@@ -69,6 +70,13 @@ public:
 
     // The tree part that answers for the location (see checkedLocationIndex).
     SingleLocation* treeLocation(std::int32_t locationId) const;
+
+    // The attribute values of one event of the location: those recorded with
+    // the event, then those of its calling-context node for ids the event
+    // does not carry. std::out_of_range for an index past the events.
+    static std::unordered_map<std::int32_t, double> eventAttributeValues(const TdbStateTree& database,
+                                                                        const SingleLocation& part,
+                                                                        std::uint64_t index);
 
     // Whether any location holds enter or leave events, or sample events.
     bool hasInstrumentedEvents() const;

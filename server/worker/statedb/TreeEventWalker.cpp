@@ -102,6 +102,8 @@ bool TreeEventWalker::isBeforeEnd(std::uint64_t index) const
 std::uint64_t TreeEventWalker::nextAdmitted(std::uint64_t index) const
 {
     const TdbStateTree::Events& events = *m_eventBuffer;
+    if (index >= events.size())
+        return index;
     for (std::uint64_t i = index; i < events.size(); ++i) {
         if (TdbStateTree::admits(m_eventMode, events[i].kind))
             return i;

@@ -53,7 +53,7 @@ public:
     // Inside the buffer and not later than the window end.
     bool isBeforeEnd(std::uint64_t index) const;
     // The first admitted index at or after the given one; the event count
-    // when there is none.
+    // when there is none. An index at or past the end comes back unchanged.
     std::uint64_t nextAdmitted(std::uint64_t index) const;
 
     std::uint64_t position() const;

@@ -372,9 +372,19 @@ void UniFmt::exchangeAtEndOfReading()
     buildCounterStore();
 }
 
+Worker::CounterStore& UniFmt::counterStore()
+{
+    return m_session->counters();
+}
+
+const Worker::CounterStore& UniFmt::counterStore() const
+{
+    return m_session->counters();
+}
+
 void UniFmt::buildCounterStore()
 {
-    Worker::CounterStore& store = m_counterStore;
+    Worker::CounterStore& store = m_session->counters();
     store.clearSamples();
     for (const auto& [id, counter] : m_session->definitionTables().counters.counters())
         store.defineCounter(id, counter.group, counter.name, counter.unit, counter.accumulated, counter.timing);

@@ -295,8 +295,8 @@ public:
 
     // The counter curves of this worker's samples, filled in time order at
     // the end of the exchange, alike for any number of workers.
-    Worker::CounterStore& counterStore() { return m_counterStore; }
-    const Worker::CounterStore& counterStore() const { return m_counterStore; }
+    Worker::CounterStore& counterStore();
+    const Worker::CounterStore& counterStore() const;
     // Refills the counter store from the counters defined and the samples
     // this worker owns.
     void buildCounterStore();
@@ -364,5 +364,4 @@ private:
     bool m_loadCollectiveOperations = true;
     bool m_loadCounters = true;
     LoadSelection m_loadSelection;
-    Worker::CounterStore m_counterStore;
 };

@@ -237,10 +237,12 @@ TEST(TraceStoreOwnerTest, CommentsOnlyOnTheMasterAndForeignIoEventsTravelWithThe
 TEST_F(TraceStoreDefinitionsTest, SummaryRangeIsFixedOnceTheStoresGiveOne)
 {
     EXPECT_EQ(session->traceTimeRange(), std::make_pair(-1.0, -1.0));
-    session->ownedRecords().counterSamples.push_back({1, 4.0, 3, 1.0, true});
-    session->ownedRecords().counterSamples.push_back({1, 2.0, 3, 1.0, true});
+    // The summaries read the counter store, which the end of reading fills.
+    session->counters().defineCounter(3, -1, "c", "#", 0, 1);
+    Worker::addCounterSample(session->counters(), {1, 4.0, 3, 1.0, true});
+    Worker::addCounterSample(session->counters(), {1, 2.0, 3, 1.0, true});
     EXPECT_EQ(session->traceTimeRange(), std::make_pair(2.0, 4.0));
-    session->ownedRecords().counterSamples.push_back({1, 12.0, 3, 1.0, true});
+    Worker::addCounterSample(session->counters(), {1, 12.0, 3, 1.0, true});
     EXPECT_EQ(session->traceTimeRange(), std::make_pair(2.0, 4.0));
     EXPECT_EQ(session->eventCounts().counter, 3u);
 }

@@ -78,8 +78,8 @@ const std::vector<NameRow>& workerFunctionTable()
         { "worker::session::getIoSummary", true },
         { "worker::session::getIoSummaryTimeline", true },
         { "worker::session::getIoDetails", true },
-        { "worker::session::getMetricHistogram", false },
-        { "worker::session::getMetricTimeline", false },
+        { "worker::session::getMetricHistogram", true },
+        { "worker::session::getMetricTimeline", true },
         { "worker::session::enqueueUnmatchedMessages", true },
         { "worker::session::enqueueEventsToDistribute", true },
     };

@@ -2,7 +2,8 @@
 // server with 1 and 4 workers, through the in-process transport and a Qt
 // event loop: capability check, open a written archive, load with progress,
 // state timeline and summary, close; identical queries in flight go out
-// once, and error replies are not cached.
+// once, and error replies are not cached. The same session also runs
+// through the server connection.
 
 #include "ConnectionTestSupport.h"
 #include "SessionTestSupport.h"
@@ -17,6 +18,7 @@
 #include "query/StateSummaryQuery.h"
 #include "query/StateTimelineQuery.h"
 #include "shared/QueryCache.h"
+#include "shared/ServerConnection.h"
 #include "shared/TransactionalServerConnection.h"
 #include "socket/InternalSocket.h"
 
@@ -179,6 +181,38 @@ TEST_P(InternalServerSessionTest, WholeSessionThroughTheConnection)
     EXPECT_TRUE(server.finishedWithin(std::chrono::seconds(20)));
     EXPECT_TRUE(failures.empty());
 }
+
+// The same through the server connection, as the program opens it.
+TEST_P(InternalServerSessionTest, WholeSessionThroughTheServerConnection)
+{
+    testsupport::TempDir dir;
+    const fs::path archive = writeArchive(dir.path());
+    servertest::InternalServer server(GetParam());
+    ASSERT_TRUE(spinUntil([] { return ServiceApiThreadsC::pendingCount() > 0; }));
+
+    ServerConfiguration configuration;
+    configuration.server.clear();
+    configuration.authenticationType = 1; // no login in process
+    auto connection = std::make_shared<ServerConnection>(configuration, QList<ServerConfiguration> {});
+    auto* socket = qobject_cast<InternalSocket*>(connection->socket().get());
+    ASSERT_TRUE(socket);
+    std::vector<QString> failures;
+    socket->setFailureReporter([&](const QString&, const QString& text) { failures.push_back(text); }, false);
+    QueryCache cache(std::uint64_t { 64 } << 20);
+    auto transactions = std::make_shared<TransactionalServerConnection>(connection, &cache);
+    transactions->start();
+    ASSERT_TRUE(spinUntil([&] { return transactions->state() != TransactionalServerConnection::State::Unconnected && transactions->state() != TransactionalServerConnection::State::Checking; }));
+    ASSERT_EQ(transactions->state(), TransactionalServerConnection::State::Ready) << transactions->capabilities().m_checkMessage.toStdString();
+    EXPECT_TRUE(connection->isReady());
+    EXPECT_EQ(transactions->capabilities().workerCount, GetParam());
+
+    runTraceSession(transactions, archive);
+
+    socket->shutdownServer();
+    EXPECT_TRUE(server.finishedWithin(std::chrono::seconds(20)));
+    EXPECT_TRUE(failures.empty());
+}
+
 
 INSTANTIATE_TEST_SUITE_P(Workers, InternalServerSessionTest, ::testing::Values(1u, 4u));
 

@@ -2,8 +2,11 @@
 // server program, the ways a login ends (wrong password, cancel, time-out)
 // and a misbehaving peer on loopback that sends broken frames.
 
+#include "src/socket/RawPeer.h"
+
 #include "server/boss/network/ServerProcessSupport.h"
 #include "src/shared/ConnectionTestSupport.h"
+#include "src/shared/PasswordServerFixture.h"
 #include "src/shared/SessionTestSupport.h"
 #include "support/Otf2ArchiveWriter.h"
 #include "support/TempDir.h"
@@ -67,31 +70,8 @@ struct Heard {
 };
 
 // The program with an operator's password and the fixture's folder as root.
-class TcpServerTest : public ::testing::Test {
+class TcpServerTest : public PasswordServerTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        coreApplication();
-        s_dir = std::make_unique<testsupport::TempDir>();
-        s_archive = writeArchive(s_dir->path());
-        const fs::path passwordFile = s_dir->path() / "password";
-        std::ofstream(passwordFile) << s_password << "\n";
-        s_server = std::make_unique<servertest::ServerProcess>(std::vector<std::string> {
-            "--ports", "0", "--workers", "2", "--password-file", passwordFile.string(), "--root", s_dir->path().string() });
-        s_port = s_server->port();
-        s_user = s_server->user();
-    }
-    static void TearDownTestSuite()
-    {
-        s_server.reset();
-        s_dir.reset();
-    }
-    void SetUp() override
-    {
-        if (s_port == 0)
-            GTEST_SKIP() << "the server did not start: " << s_server->errors();
-    }
-
     static std::unique_ptr<TcpSocket> makeSocket()
     {
         auto socket = std::make_unique<TcpSocket>(QStringLiteral("127.0.0.1"), s_port);
@@ -99,12 +79,6 @@ protected:
         return socket;
     }
 
-    static inline std::unique_ptr<testsupport::TempDir> s_dir;
-    static inline fs::path s_archive;
-    static inline std::unique_ptr<servertest::ServerProcess> s_server;
-    static inline std::uint16_t s_port = 0;
-    static inline std::string s_user;
-    static inline const std::string s_password = "a long operator secret";
 };
 
 TEST_F(TcpServerTest, WholeSessionAfterLogin)
@@ -121,38 +95,7 @@ TEST_F(TcpServerTest, WholeSessionAfterLogin)
     EXPECT_TRUE(socket->isLoggedIn());
     EXPECT_EQ(connection->capabilities().workerCount, 2u);
 
-    Keeper<OpenTraceQuery> openKeeper;
-    const OpenTraceData opened = ask(
-        connection, std::make_unique<OpenTraceQuery>(&openKeeper, Ctp::OpenTrace::ClientRequest { s_archive.string(), false }), openKeeper);
-    ASSERT_TRUE(opened.success) << opened.message;
-
-    Keeper<ContextQuery> contextKeeper;
-    const Stp::TraceContext context = ask(connection, std::make_unique<ContextQuery>(&contextKeeper), contextKeeper);
-    ASSERT_EQ(context.locations.locations.size(), 2u);
-
-    Ctp::LoadEvents::ClientRequest load;
-    std::vector<int> tokens;
-    for (const auto& [token, location] : context.locations.locations)
-        tokens.push_back(token);
-    load.locationSelection = CompressedSet<int>::fromValues(tokens);
-    Keeper<LoadEventsQuery> loadKeeper;
-    const auto loaded = ask(connection, std::make_unique<LoadEventsQuery>(&loadKeeper, load), loadKeeper);
-    ASSERT_TRUE(loaded.success) << loaded.message;
-
-    Ctp::StateTimeline::ClientRequest timelineRequest;
-    timelineRequest.timeline.startTime = context.startTime;
-    timelineRequest.timeline.stopTime = context.stopTime;
-    timelineRequest.timeline.timelineWidth = 100;
-    timelineRequest.timeline.locationGroups.emplace(1000, CompressedSet<int>::fromValues(tokens));
-    Keeper<StateTimelineQuery> timelineKeeper;
-    const StateTimelineData timeline
-        = ask(connection, std::make_unique<StateTimelineQuery>(&timelineKeeper, timelineRequest), timelineKeeper);
-    ASSERT_TRUE(timeline.success) << timeline.message;
-    ASSERT_TRUE(timeline.timelines.contains(1000));
-    EXPECT_FALSE(timeline.timelines.at(1000).states.empty());
-
-    Keeper<CloseTraceQuery> closeKeeper;
-    EXPECT_TRUE(ask(connection, std::make_unique<CloseTraceQuery>(&closeKeeper), closeKeeper).success);
+    runTraceSession(connection, s_archive);
     EXPECT_EQ(connection->state(), State::Ready);
     EXPECT_TRUE(heard.errors.empty());
     EXPECT_EQ(heard.refused, 0);
@@ -218,30 +161,6 @@ TEST_F(TcpServerTest, CancelLoginWhileConnecting)
     spinUntil([] { return false; }, 300ms);
     EXPECT_EQ(heard.connected, 0);
 }
-
-// A raw peer on loopback, written to by the test.
-class RawPeer {
-public:
-    RawPeer()
-    {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* peer = m_server.nextPendingConnection())
-                m_peers.push_back(peer);
-        });
-    }
-    int port() const { return m_server.serverPort(); }
-    QTcpSocket* waitPeer(std::size_t count = 1)
-    {
-        spinUntil([&] { return m_peers.size() >= count; }, 10s);
-        return m_peers.size() >= count ? m_peers[count - 1] : nullptr;
-    }
-    std::size_t connections() const { return m_peers.size(); }
-
-private:
-    QTcpServer m_server;
-    std::vector<QTcpSocket*> m_peers; // children of m_server
-};
 
 // A server that accepts and never answers the login: the time-out ends it,
 // and the user can try again.
@@ -341,6 +260,21 @@ TEST_P(TcpMisbehavingPeerTest, EndsCleanly)
     }
     server->write(bytes.data(), static_cast<qint64>(bytes.size()));
 
+    if (!GetParam().closes) {
+        // In step: the broken reply is answered in place as its query's
+        // error, the frames around it arrive, the connection stays.
+        ASSERT_TRUE(spinUntil([&] { return heard.replies.size() == 3; }, 5s));
+        spinUntil([] { return false; }, 100ms);
+        EXPECT_TRUE(heard.errors.empty());
+        const UniParListC& answered = heard.replies[1];
+        EXPECT_EQ(answered.find<std::int32_t>(Ctp::ReplyKey::QueryReference), 7);
+        EXPECT_EQ(answered.find<std::uint32_t>(Ctp::ReplyKey::Command), 5u);
+        EXPECT_EQ(answered.find<std::uint32_t>(Ctp::ReplyKey::Status), std::uint32_t(Ctp::ReplyStatus::Error));
+        EXPECT_FALSE(answered.find<std::string>(Ctp::ReplyKey::ErrorMessage).value_or("").empty());
+        EXPECT_EQ(heard.replies[2].find<std::int32_t>(Ctp::ReplyKey::QueryReference), 2);
+        EXPECT_EQ(server->state(), QAbstractSocket::ConnectedState);
+        return;
+    }
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
@@ -352,18 +286,28 @@ TEST_P(TcpMisbehavingPeerTest, EndsCleanly)
         EXPECT_GE(ticks, 5) << "the event loop did not run while waiting";
     }
     spinUntil([] { return false; }, 100ms);
-    if (GetParam().closes) {
-        EXPECT_EQ(heard.replies.size(), 1u);
-        EXPECT_EQ(heard.errors.size(), 1u);
-        EXPECT_TRUE(spinUntil([&] { return server->state() != QAbstractSocket::ConnectedState; }, 5s));
-        // Writing now is refused without a send.
-        socket << servertest::request(5, 3);
-        EXPECT_EQ(heard.disconnected, 1);
-    } else {
-        EXPECT_TRUE(heard.texts.front().startsWith(QStringLiteral("Serialization Exception : ")));
-        ASSERT_EQ(heard.replies.size(), 2u);
-        EXPECT_EQ(heard.replies[1].find<std::int32_t>(Ctp::ReplyKey::QueryReference), 2);
-    }
+    EXPECT_EQ(heard.replies.size(), 1u);
+    EXPECT_EQ(heard.errors.size(), 1u);
+    EXPECT_TRUE(spinUntil([&] { return server->state() != QAbstractSocket::ConnectedState; }, 5s));
+    // Writing now is refused without a send.
+    socket << servertest::request(5, 3);
+    EXPECT_EQ(heard.disconnected, 1);
+}
+
+// A reply of command 5 for reference 7 whose envelope is intact and whose
+// payload does not parse.
+std::vector<char> frameWithBrokenPayload()
+{
+    UniParListC envelope;
+    envelope.insert(Ctp::ReplyKey::Command, std::uint32_t { 5 });
+    envelope.insert(Ctp::ReplyKey::Status, std::uint32_t { 0 });
+    envelope.insert(Ctp::ReplyKey::QueryReference, std::int32_t { 7 });
+    std::vector<char> body = envelope.serialize();
+    // Key 0x20001 as a msgpack uint32, then a byte msgpack never uses.
+    body.insert(body.end(), { '\xce', 0x00, 0x02, 0x00, 0x01, '\xc1', '\xc1' });
+    std::vector<char> bytes = header(static_cast<std::int32_t>(Frame::headerSize + body.size()));
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    return bytes;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -379,13 +323,15 @@ INSTANTIATE_TEST_SUITE_P(
                         return bytes;
                     },
                     true, QAbstractSocket::SocketTimeoutError },
+        // No query reference can be read: its query would wait forever.
         BadStream { "BodyThatDoesNotParse",
                     [] {
                         std::vector<char> bytes = header(12);
                         bytes.insert(bytes.end(), { '\xc1', '\xc1', '\xc1', '\xc1', '\xc1', '\xc1', '\xc1' });
                         return bytes;
                     },
-                    false, QAbstractSocket::ProxyProtocolError }),
+                    true, QAbstractSocket::ProxyProtocolError },
+        BadStream { "PayloadThatDoesNotParse", frameWithBrokenPayload, false, QAbstractSocket::UnknownSocketError }),
     [](const ::testing::TestParamInfo<BadStream>& info) { return std::string(info.param.name); });
 
 // Frames cut anywhere are put together again: two in one write, a header
@@ -451,9 +397,14 @@ private:
         m_reader.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
         while (std::optional<UniParListC> request = m_reader.takeList()) {
             const std::int32_t ref = *request->find<std::int32_t>(Ctp::RequestKey::QueryReference);
-            const std::vector<char> out = request->find<std::uint32_t>(Ctp::RequestKey::Command) == std::uint32_t(Ctp::GET_CAPABILITIES)
-                ? Frame::encode(capabilityReply(ref))
-                : m_answer(ref);
+            const std::uint32_t command = request->find<std::uint32_t>(Ctp::RequestKey::Command).value_or(0);
+            std::vector<char> out;
+            if (command == std::uint32_t(Ctp::GET_CAPABILITIES))
+                out = Frame::encode(capabilityReply(ref));
+            else if (command == std::uint32_t(Ctp::CLOSE_TRACE))
+                out = Frame::encode(okReply(ref)); // the follow-up after a bad answer
+            else
+                out = m_answer(ref);
             if (out.empty())
                 m_peer->close();
             else
@@ -530,6 +481,12 @@ TEST_P(TcpMisbehavingServerTest, QueryEndsUnsuccessfully)
     ASSERT_TRUE(spinUntil([&] { return !keeper.received.empty(); }, 5s));
     EXPECT_FALSE(keeper.received[0].success);
     EXPECT_EQ(connection->state(), GetParam().staysUsable ? State::Ready : State::Broken);
+    // The next query goes through on a usable connection and fails at once
+    // on a broken one.
+    Keeper<CloseTraceQuery> closeKeeper(&manager);
+    ASSERT_TRUE(manager.submitQuery(std::make_unique<CloseTraceQuery>(&closeKeeper)));
+    ASSERT_TRUE(spinUntil([&] { return !closeKeeper.received.empty(); }, 5s));
+    EXPECT_EQ(closeKeeper.received[0].success, GetParam().staysUsable) << closeKeeper.received[0].message;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -545,6 +502,28 @@ INSTANTIATE_TEST_SUITE_P(
                         reply.insert(Ctp::ReplyKey::QueryReference, ref);
                         reply.insert(Ctp::ReplyKey::Payload, std::string("not a summary"));
                         return join(Frame::encode(stray), Frame::encode(reply));
+                    },
+                    true },
+        BadAnswer { "PayloadThatDoesNotParse",
+                    [](std::int32_t ref) {
+                        UniParListC envelope;
+                        envelope.insert(Ctp::ReplyKey::Command, std::uint32_t { 352 });
+                        envelope.insert(Ctp::ReplyKey::Status, std::uint32_t { 0 });
+                        envelope.insert(Ctp::ReplyKey::QueryReference, ref);
+                        std::vector<char> body = envelope.serialize();
+                        body.insert(body.end(), { '\xce', 0x00, 0x02, 0x00, 0x01, '\xdb', 0x7f, 0x00 });
+                        return join(header(static_cast<std::int32_t>(Frame::headerSize + body.size())), body);
+                    },
+                    true },
+        BadAnswer { "ReplyToAnotherCommand",
+                    [](std::int32_t ref) {
+                        Ctp::StateSummary::ServerReply summary;
+                        UniParListC reply;
+                        reply.insert(Ctp::ReplyKey::Command, std::uint32_t { Ctp::GET_STATE_TIMELINE });
+                        reply.insert(Ctp::ReplyKey::Status, std::uint32_t { 0 });
+                        reply.insert(Ctp::ReplyKey::QueryReference, ref);
+                        reply.insert(Ctp::ReplyKey::Payload, summary);
+                        return Frame::encode(reply);
                     },
                     true },
         BadAnswer { "LengthBelowHeader", [](std::int32_t) { return header(4); }, false },

@@ -93,16 +93,40 @@ const Summaries eitherRuleHides {
     { recurseFunction, { 6, 0, 21, 21 } },
 };
 
-Summaries summaryWith(Client& client, std::int32_t& queryRef, std::uint32_t filterId)
+UniParListC summaryRequest(std::int32_t& queryRef, std::uint32_t filterId)
 {
     Ctp::StateSummary::ClientRequest request;
     request.startTime = 0;
     request.stopTime = 20;
     request.functionFilterId = filterId;
-    const auto reply = payloadOf<Ctp::StateSummary::ServerReply>(
-        ask(client, clientRequest(stateSummaryCommand, ++queryRef, request)));
+    return clientRequest(stateSummaryCommand, ++queryRef, request);
+}
+
+Summaries summaryWith(Client& client, std::int32_t& queryRef, std::uint32_t filterId)
+{
+    const auto reply = payloadOf<Ctp::StateSummary::ServerReply>(ask(client, summaryRequest(queryRef, filterId)));
     EXPECT_EQ(reply.request.functionFilterId, filterId);
     return reply.summaries;
+}
+
+// The error of a state summary that names a filter no worker knows: one
+// error reply (type, text), after which the session answers on.
+std::pair<std::int64_t, std::string> summaryError(Client& client, std::int32_t& queryRef, std::uint32_t filterId)
+{
+    const UniParListC reply = ask(client, summaryRequest(queryRef, filterId));
+    if (!isError(reply)) {
+        ADD_FAILURE() << "filter " << filterId << " answered without an error";
+        return {};
+    }
+    return { intAt(reply, Ctp::ReplyKey::ErrorCode).value_or(-1), textAt(reply, Ctp::ReplyKey::ErrorMessage) };
+}
+
+void expectUnknownFilter(Client& client, std::int32_t& queryRef, std::uint32_t filterId)
+{
+    const auto [type, text] = summaryError(client, queryRef, filterId);
+    EXPECT_EQ(type, Ctp::Error::InvalidArgument) << text;
+    const std::string expected = "Unknown function filter " + std::to_string(filterId);
+    EXPECT_EQ(text.rfind(expected, 0), 0u) << text;
 }
 
 // The id an add answers, or nothing for an error reply (whose type and
@@ -251,18 +275,21 @@ TEST_P(FunctionFilterRequests, AddUseAndRemove)
     EXPECT_EQ(summaryWith(client, queryRef, 15), eitherRuleHides);
 
     // Removing: every removal that names an id answers success, known or
-    // not, twice or not. A filter id that no worker knows (removed, never
-    // added) filters nothing: the summary is the unfiltered one.
+    // not, twice or not. A query that names a filter no worker knows
+    // (removed, refused, never added) gets one error reply, not the
+    // unfiltered answer; the session answers on.
     EXPECT_EQ(removeFilter(client, queryRef, 1), std::nullopt);
-    EXPECT_EQ(summaryWith(client, queryRef, 1), unfiltered);
+    expectUnknownFilter(client, queryRef, 1);
     EXPECT_EQ(summaryWith(client, queryRef, 2), eitherRuleHides);
     EXPECT_EQ(removeFilter(client, queryRef, 1), std::nullopt);
     EXPECT_EQ(removeFilter(client, queryRef, 999), std::nullopt);
-    EXPECT_EQ(summaryWith(client, queryRef, 999), unfiltered);
+    expectUnknownFilter(client, queryRef, 999);
+    expectUnknownFilter(client, queryRef, 4);
     EXPECT_EQ(removeFilter(client, queryRef, 4294967295u), std::nullopt);
     EXPECT_EQ(removeFilter(client, queryRef, [](auto& pk) { pk.pack_map(0); }), std::nullopt);
+    EXPECT_EQ(summaryWith(client, queryRef, 0), unfiltered);
     EXPECT_EQ(removeFilter(client, queryRef, 2), std::nullopt);
-    EXPECT_EQ(summaryWith(client, queryRef, 2), unfiltered);
+    expectUnknownFilter(client, queryRef, 2);
     EXPECT_EQ(summaryWith(client, queryRef, 3), bothRulesHide);
 
     // Malformed removals: one error reply each, the session goes on.

@@ -1,0 +1,335 @@
+// Fork/join and create/wait threading. A fork-join region becomes a "FORK"
+// and a "JOIN" collective operation on every member of its thread team; a
+// thread create and the begin of the created thread (a wait and the end of
+// the awaited thread) become "THREAD_CREATE" ("THREAD_WAIT") operations
+// that share a sequence index made from the archive's sequence count.
+
+#include "formats/Otf2CallbackSets.h"
+#include "formats/Otf2Data.h"
+#include "formats/Otf2EventFrame.h"
+#include "formats/Otf2Format.h"
+
+#include "worker/store/UniFmtTypes.h"
+
+#include <optional>
+
+namespace {
+
+using LocationS = Otf2Data::LocationS;
+using CommunicatorS = Otf2Data::CommunicatorS;
+
+constexpr std::uint64_t undefinedSequence = ~std::uint64_t { 0 };
+constexpr std::uint8_t roleThreadCreate = 32;
+constexpr std::uint8_t roleThreadWait = 33;
+
+constexpr char threadForkName[] = "ThreadFork";
+constexpr char threadJoinName[] = "ThreadJoin";
+constexpr char threadTeamBeginName[] = "ThreadTeamBegin";
+constexpr char threadTeamEndName[] = "ThreadTeamEnd";
+constexpr char threadCreateName[] = "ThreadCreate";
+constexpr char threadBeginName[] = "ThreadBegin";
+constexpr char threadWaitName[] = "ThreadWait";
+constexpr char threadEndName[] = "ThreadEnd";
+
+std::uint8_t paradigmOf(const CommunicatorS& communicator)
+{
+    if (!communicator.group || !communicator.group->paradigmComm)
+        return 0;
+    return static_cast<std::uint8_t>(communicator.group->paradigmComm->paradigm);
+}
+
+// The thread that forks the team: the first member of its group. None for
+// a group without members.
+std::optional<std::int32_t> firstMember(const CommunicatorS& team)
+{
+    if (!team.group || team.group->members.empty())
+        return std::nullopt;
+    return team.group->members.front();
+}
+
+// A thread operation of the location; the fields the reader never fills
+// keep their defaults (no source location, no second reference, flags 0).
+UniFmtTypes::CollectiveOperationEvent threadOperation(const LocationS& location, std::int32_t type,
+    std::int32_t communicator, std::int32_t root, std::int64_t sequence, double begin, double end)
+{
+    UniFmtTypes::CollectiveOperationEvent event;
+    event.process = location.number;
+    event.location = location.number;
+    event.sequence = sequence;
+    event.startTime = begin;
+    event.endTime = end;
+    event.type = type;
+    event.communicator = communicator;
+    event.root = root;
+    return event;
+}
+
+// The end of the location's current calling context, as an undefined
+// sample marks it.
+void endCallingContext(UniFmt& store, LocationS& location, double time)
+{
+    store.addTreeStateEvent({ location.number, time, -1, 0, {} });
+    location.lastCallingContext = -1;
+}
+
+} // namespace
+
+void registerThreadEventCallbacks(OTF2_GlobalEvtReaderCallbacks* c)
+{
+    OTF2_GlobalEvtReaderCallbacks_SetThreadForkCallback(
+        c, otf2EventCallback<threadForkName, &Otf2Data::HandleThreadFork>);
+    OTF2_GlobalEvtReaderCallbacks_SetThreadJoinCallback(
+        c, otf2EventCallback<threadJoinName, &Otf2Data::HandleThreadJoin>);
+    OTF2_GlobalEvtReaderCallbacks_SetThreadTeamBeginCallback(
+        c, otf2EventCallback<threadTeamBeginName, &Otf2Data::HandleThreadTeamBegin>);
+    OTF2_GlobalEvtReaderCallbacks_SetThreadTeamEndCallback(
+        c, otf2EventCallback<threadTeamEndName, &Otf2Data::HandleThreadTeamEnd>);
+    OTF2_GlobalEvtReaderCallbacks_SetThreadCreateCallback(
+        c, otf2EventCallback<threadCreateName, &Otf2Data::HandleThreadCreate>);
+    OTF2_GlobalEvtReaderCallbacks_SetThreadBeginCallback(
+        c, otf2EventCallback<threadBeginName, &Otf2Data::HandleThreadBegin>);
+    OTF2_GlobalEvtReaderCallbacks_SetThreadWaitCallback(
+        c, otf2EventCallback<threadWaitName, &Otf2Data::HandleThreadWait>);
+    OTF2_GlobalEvtReaderCallbacks_SetThreadEndCallback(c, otf2EventCallback<threadEndName, &Otf2Data::HandleThreadEnd>);
+}
+
+const Otf2Data::CommunicatorS* Otf2Data::checkThreadCommunicator(const LocationS& location, OTF2_CommRef communicator)
+{
+    const CommunicatorS* record = findCommunicator(communicator);
+    if (!record) {
+        eventHead() << "Invalid communicator #" << communicator;
+        flushEventWarning(recordTime, UniFmt::EventIgnored);
+        return nullptr;
+    }
+    const std::uint8_t paradigm = paradigmOf(*record);
+    if (!location.paradigmRanks.count(paradigm)) {
+        const bool named = record->group && record->group->paradigmComm;
+        eventHead() << "Invalid " << (named ? record->group->paradigmComm->name : paradigmName(paradigm, undefinedRef))
+                    << " paradigm event";
+        flushEventWarning(recordTime, UniFmt::RangeViolated);
+    }
+    return record;
+}
+
+void Otf2Data::checkThreadParadigm(const LocationS& location, OTF2_Paradigm paradigm)
+{
+    auto group = m_commLocationsByParadigm.find(paradigm);
+    const bool known = group != m_commLocationsByParadigm.end() && group->second;
+    if (known && location.paradigmRanks.count(paradigm))
+        return;
+    // Without a group of its locations the paradigm is named by its code.
+    eventHead() << "Invalid " << (known ? group->second->name : paradigmName(paradigm, undefinedRef))
+                << " paradigm event";
+    flushEventWarning(recordTime, UniFmt::RangeViolated);
+}
+
+OTF2_CallbackCode Otf2Data::HandleThreadFork(
+    LocationS& location, double time, OTF2_AttributeList*, OTF2_Paradigm model, std::uint32_t)
+{
+    checkThreadParadigm(location, model);
+    if (location.forkTime != -1.0) {
+        eventHead() << "Pending fork/join";
+        flushEventWarning(recordTime, UniFmt::EventIgnored);
+        return OTF2_CALLBACK_SUCCESS;
+    }
+    location.forkTime = time;
+    return OTF2_CALLBACK_SUCCESS;
+}
+
+OTF2_CallbackCode Otf2Data::HandleThreadTeamBegin(
+    LocationS& location, double time, OTF2_AttributeList* attributes, OTF2_CommRef threadTeam)
+{
+    location.callingContextMode = 0;
+    const CommunicatorS* team = checkThreadCommunicator(location, threadTeam);
+    if (!team)
+        return OTF2_CALLBACK_SUCCESS;
+    const std::optional<std::int32_t> root = firstMember(*team);
+    if (!root) {
+        eventHead() << "Thread team #" << threadTeam << " without members";
+        flushEventWarning(recordTime, UniFmt::EventIgnored);
+        return OTF2_CALLBACK_SUCCESS;
+    }
+    double begin = time;
+    if (location.number == *root) {
+        if (location.forkTime == -1.0) {
+            eventHead() << "No previous Fork";
+            flushEventWarning(recordTime, UniFmt::EventIgnored);
+            return OTF2_CALLBACK_SUCCESS;
+        }
+        begin = location.forkTime;
+        location.forkTime = -1.0;
+    }
+    location.teamStack.push_back({ team->storeId, paradigmOf(*team), -1.0 });
+    auto fork = threadOperation(location, threadCollectiveType("FORK"), team->storeId, *root,
+        UniFmtTypes::CollectiveOperationEvent::unnumbered, begin, time);
+    format->addCollectiveOperationEvent(fork);
+    addThreadIdProperty(location, attributes);
+    return OTF2_CALLBACK_SUCCESS;
+}
+
+OTF2_CallbackCode Otf2Data::HandleThreadTeamEnd(
+    LocationS& location, double time, OTF2_AttributeList*, OTF2_CommRef threadTeam)
+{
+    if (location.teamStack.empty()) {
+        eventHead() << "Invalid thread team end";
+        flushEventWarning(recordTime, UniFmt::EventIgnored);
+        return OTF2_CALLBACK_SUCCESS;
+    }
+    const CommunicatorS* team = findCommunicator(threadTeam);
+    if (!team) {
+        eventHead() << "Invalid communicator #" << threadTeam;
+        flushEventWarning(recordTime, UniFmt::EventIgnored);
+        return OTF2_CALLBACK_SUCCESS;
+    }
+    if (location.teamStack.back().communicatorId != team->storeId) {
+        eventHead() << "Thread team events are not properly nested: #" << threadTeam;
+        flushEventWarning(recordTime, UniFmt::EventIgnored);
+        return OTF2_CALLBACK_SUCCESS;
+    }
+    // The forking thread leaves the team at its join.
+    const std::optional<std::int32_t> root = firstMember(*team);
+    if (root && location.number == *root) {
+        if (location.forkTime != -1.0) {
+            eventHead() << "Pending fork/join";
+            flushEventWarning(recordTime, UniFmt::EventIgnored);
+            return OTF2_CALLBACK_SUCCESS;
+        }
+        location.forkTime = time;
+        return OTF2_CALLBACK_SUCCESS;
+    }
+    location.teamStack.pop_back();
+    if (location.callingContextMode == 1) {
+        endCallingContext(*format, location, time);
+        location.callingContextMode = 2;
+    }
+    auto join = threadOperation(location, threadCollectiveType("JOIN"), team->storeId, root.value_or(-1),
+        UniFmtTypes::CollectiveOperationEvent::unnumbered, time, time);
+    format->addCollectiveOperationEvent(join);
+    return OTF2_CALLBACK_SUCCESS;
+}
+
+OTF2_CallbackCode Otf2Data::HandleThreadJoin(LocationS& location, double time, OTF2_AttributeList*, OTF2_Paradigm model)
+{
+    checkThreadParadigm(location, model);
+    if (location.teamStack.empty()) {
+        eventHead() << "Invalid join";
+        flushEventWarning(recordTime, UniFmt::EventIgnored);
+        return OTF2_CALLBACK_SUCCESS;
+    }
+    const TeamEntry team = location.teamStack.back();
+    location.teamStack.pop_back();
+    if (location.forkTime == -1.0) {
+        eventHead() << "No previous ThreadTeamEnd";
+        flushEventWarning(recordTime, UniFmt::EventIgnored);
+        return OTF2_CALLBACK_SUCCESS;
+    }
+    auto join = threadOperation(location, threadCollectiveType("JOIN"), team.communicatorId, location.number,
+        UniFmtTypes::CollectiveOperationEvent::unnumbered, location.forkTime, time);
+    location.forkTime = -1.0;
+    format->addCollectiveOperationEvent(join);
+    return OTF2_CALLBACK_SUCCESS;
+}
+
+std::int32_t Otf2Data::threadCollectiveType(const char* name) const
+{
+    auto found = collectiveTypeIds.find(name);
+    return found == collectiveTypeIds.end() ? -1 : found->second;
+}
+
+std::int64_t Otf2Data::threadOperationIndex(const char* typeName, std::uint64_t sequenceCount)
+{
+    // Create and wait pairs of every count get distinct indexes as long as
+    // nothing wraps.
+    const auto types = static_cast<std::uint64_t>(collectiveTypeIds.size());
+    const auto id = static_cast<std::uint64_t>(static_cast<std::int64_t>(threadCollectiveType(typeName)));
+    const std::uint64_t index = id + sequenceCount * types;
+    if (sequenceCount > index)
+        format->recordWarning(UniFmt::RangeViolated, "Sequence overflow for thread collectives", 1, recordTime);
+    return static_cast<std::int64_t>(index);
+}
+
+OTF2_CallbackCode Otf2Data::completeThreadOperation(
+    LocationS& location, double time, OTF2_CommRef threadContingent, std::uint64_t sequenceCount, bool create)
+{
+    const CommunicatorS* contingent = checkThreadCommunicator(location, threadContingent);
+    if (!contingent)
+        return OTF2_CALLBACK_SUCCESS;
+    const std::uint8_t role = create ? roleThreadCreate : roleThreadWait;
+    if (location.pendingThreadTime == -1.0 || location.pendingThreadRole != role
+        || location.pendingThreadParadigm != paradigmOf(*contingent)) {
+        eventHead() << (create ? "Thread create" : "Thread wait") << " event without corresponding enter event";
+        flushEventWarning(recordTime, UniFmt::RecordOrderCorrupted);
+        return OTF2_CALLBACK_SUCCESS;
+    }
+    const double begin = location.pendingThreadTime;
+    location.pendingThreadTime = -1.0;
+    if (sequenceCount == undefinedSequence)
+        return OTF2_CALLBACK_SUCCESS;
+    const char* type = create ? "THREAD_CREATE" : "THREAD_WAIT";
+    auto operation = threadOperation(location, threadCollectiveType(type), contingent->storeId,
+        create ? location.number : -1, threadOperationIndex(type, sequenceCount), begin, time);
+    format->addCollectiveOperationEvent(operation);
+    return OTF2_CALLBACK_SUCCESS;
+}
+
+OTF2_CallbackCode Otf2Data::HandleThreadCreate(
+    LocationS& location, double time, OTF2_AttributeList*, OTF2_CommRef threadContingent, std::uint64_t sequenceCount)
+{
+    return completeThreadOperation(location, time, threadContingent, sequenceCount, true);
+}
+
+OTF2_CallbackCode Otf2Data::HandleThreadWait(
+    LocationS& location, double time, OTF2_AttributeList*, OTF2_CommRef threadContingent, std::uint64_t sequenceCount)
+{
+    return completeThreadOperation(location, time, threadContingent, sequenceCount, false);
+}
+
+OTF2_CallbackCode Otf2Data::HandleThreadBegin(LocationS& location, double time, OTF2_AttributeList* attributes,
+    OTF2_CommRef threadContingent, std::uint64_t sequenceCount)
+{
+    location.callingContextMode = 0;
+    const CommunicatorS* contingent = checkThreadCommunicator(location, threadContingent);
+    if (!contingent)
+        return OTF2_CALLBACK_SUCCESS;
+    if (sequenceCount != undefinedSequence) {
+        auto operation = threadOperation(location, threadCollectiveType("THREAD_CREATE"), contingent->storeId, -1,
+            threadOperationIndex("THREAD_CREATE", sequenceCount), time, time);
+        format->addCollectiveOperationEvent(operation);
+    }
+    addThreadIdProperty(location, attributes);
+    return OTF2_CALLBACK_SUCCESS;
+}
+
+OTF2_CallbackCode Otf2Data::HandleThreadEnd(
+    LocationS& location, double time, OTF2_AttributeList*, OTF2_CommRef threadContingent, std::uint64_t sequenceCount)
+{
+    const CommunicatorS* contingent = checkThreadCommunicator(location, threadContingent);
+    if (!contingent)
+        return OTF2_CALLBACK_SUCCESS;
+    // Unlike a team end, the calling-context state stays as it is.
+    if (location.callingContextMode == 1)
+        endCallingContext(*format, location, time);
+    if (sequenceCount == undefinedSequence)
+        return OTF2_CALLBACK_SUCCESS;
+    auto operation = threadOperation(location, threadCollectiveType("THREAD_WAIT"), contingent->storeId, -1,
+        threadOperationIndex("THREAD_WAIT", sequenceCount), time, time);
+    format->addCollectiveOperationEvent(operation);
+    return OTF2_CALLBACK_SUCCESS;
+}
+
+void Otf2Data::addThreadIdProperty(const LocationS& location, OTF2_AttributeList* attributes)
+{
+    auto named = m_namedAttributes.find("ThreadId");
+    if (named == m_namedAttributes.end() || !attributes
+        || !OTF2_AttributeList_TestAttributeByID(attributes, named->second))
+        return;
+    auto attribute = m_attributes.find(named->second);
+    if (attribute == m_attributes.end())
+        return;
+    // A value of another type is not read and stays all bits set.
+    std::uint64_t value = ~std::uint64_t { 0 };
+    OTF2_AttributeList_GetUint64(attributes, named->second, &value);
+    if (value == ~std::uint64_t { 0 })
+        return;
+    format->addLocationProperties({ location.number, { { attribute->second, static_cast<double>(value) } } });
+}
