@@ -10,16 +10,12 @@
 // context read and the event load, events per second, the peak resident
 // memory of each step and the resident bytes per event after the load.
 
+#include "LoadBenchSupport.h"
+
 #include "formats/Otf2Format.h"
 
-#include "rpc/Channel.h"
-#include "rpc/IntercomSharedMemory.h"
-#include "rpc/RpcRegistry.h"
 #include "serialization/LoadEventsRequest.h"
 #include "serialization/OpenTraceMessages.h"
-#include "worker/session/SessionManager.h"
-#include "worker/session/WorkerSession.h"
-#include "worker/store/ThumbnailTypes.h"
 
 #include <otf2/otf2.h>
 
@@ -28,11 +24,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <functional>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -43,49 +35,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using intercom::Channel;
 using intercom::Priority;
+using loadbench::mib;
+using loadbench::peakBytes;
+using loadbench::residentBytes;
+using loadbench::resetPeak;
 
 constexpr const char* openBenchTraceFunction = "bench::openOtf2";
 
 double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// VmRSS or VmHWM of this process in bytes.
-std::uint64_t statusBytes(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key, 0) == 0) {
-            std::istringstream fields(line.substr(line.find(':') + 1));
-            std::uint64_t kib = 0;
-            fields >> kib;
-            return kib * 1024;
-        }
-    }
-    return 0;
-}
-
-std::uint64_t residentBytes()
-{
-    return statusBytes("VmRSS");
-}
-
-std::uint64_t peakBytes()
-{
-    return statusBytes("VmHWM");
-}
-
-// Starts a new peak from the current resident size.
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double mib(std::uint64_t bytes)
-{
-    return static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 
 // ------------------------------------------------------------- library only
@@ -279,51 +238,11 @@ ServerLoad loadThroughServer(const std::string& anchor, std::uint32_t workers)
     resetPeak();
     const std::uint64_t before = residentBytes();
     ServerLoad result;
-    intercom::IntercomSharedMemory tree({
-        { 1,
-          [&](std::unique_ptr<intercom::RpcRegistry> registry) {
-              registry->registerFunction(Worker::SessionManager::setWorkerCountFunction, [](std::uint64_t) {});
-              registry->registerFunction(Worker::Session::setThumbnailsFunction,
-                                         [](std::uint64_t, Ctp::Thumbnail::Thumbnails) {});
-              registry->finalizeCallbacks();
-              runBoss(*registry, anchor, before, result);
-              registry->getCollective<void()>(Channel::DOWN, Priority::High,
-                                              Worker::SessionManager::shutdownFunction)();
-          } },
-        { workers,
-          [](std::unique_ptr<intercom::RpcRegistry> registry) {
-              Worker::SessionManager manager(
-                  std::move(registry), 64, [](intercom::RpcRegistry& functions, Worker::SessionManager& sessions) {
-                      functions.registerFunction(openBenchTraceFunction,
-                                                 [&sessions](std::uint64_t id, std::string anchor) {
-                                                     Worker::Session* session = sessions.getSession(id);
-                                                     auto reader = std::make_unique<Otf2Format>(anchor, session);
-                                                     reader->openFiles();
-                                                     session->setTraceFormat(std::move(reader));
-                                                 });
-                  });
-              manager.waitForShutdown();
-          } },
-    });
-    tree.run();
+    loadbench::runLoadTree(
+        workers, openBenchTraceFunction,
+        [](const std::string& name, Worker::Session* session) { return std::make_unique<Otf2Format>(name, session); },
+        [&](intercom::RpcRegistry& boss) { runBoss(boss, anchor, before, result); });
     return result;
-}
-
-std::vector<std::uint32_t> workerCounts(int argc, char** argv)
-{
-    std::vector<std::uint32_t> counts;
-    for (int i = 2; i + 1 < argc; ++i) {
-        if (std::string(argv[i]) != "--workers")
-            continue;
-        std::stringstream list(argv[i + 1]);
-        std::string item;
-        while (std::getline(list, item, ','))
-            if (const auto n = std::strtoul(item.c_str(), nullptr, 10); n > 0)
-                counts.push_back(static_cast<std::uint32_t>(n));
-    }
-    if (counts.empty())
-        counts = { 1, 2, 4, 8 };
-    return counts;
 }
 
 } // namespace
@@ -341,7 +260,7 @@ int main(int argc, char** argv)
         std::printf("%7s | %9s %9s | %9s %9s | %8s %8s | %10s | %9s %9s %9s | %11s %9s %7s\n", "workers",
                     "merged s", "perloc s", "context s", "load s", "/merged", "/perloc", "Mevents/s", "lib MiB",
                     "perloc MiB", "load MiB", "context MiB", "after MiB", "B/event");
-        for (const std::uint32_t workers : workerCounts(argc, argv)) {
+        for (const std::uint32_t workers : loadbench::workerCounts(argc, argv, { 1, 2, 4, 8 })) {
             const Measured merged = readWithLibrary(anchor, locations, workers, readMerged);
             const Measured perLocation = readWithLibrary(anchor, locations, workers, readPerLocation);
             const ServerLoad load = loadThroughServer(anchor, workers);

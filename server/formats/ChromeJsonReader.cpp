@@ -1,5 +1,7 @@
 #include "formats/ChromeJsonReader.h"
 
+#include "formats/ChromeJsonInput.h"
+
 #include "serialization/CtpError.h"
 
 #include <rapidjson/error/en.h>
@@ -9,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <iomanip>
+#include <limits>
 #include <sstream>
 #include <string_view>
 #include <unordered_map>
@@ -17,80 +20,43 @@ namespace {
 
 constexpr double maxExactInteger = 9007199254740992.0; // 2^53
 
-// RapidJSON's input stream over a std::istream, through our own buffer so
-// that the end of the input and a read error can be told apart from a NUL
-// byte in the text.
-class BufferedInput {
-public:
-    using Ch = char;
+enum class EventKey { Name, Category, Phase, Ts, Dur, Pid, Tid, Id, Scope, Bp, Args, Rpid, Rid, Hid, Roid, Ignored };
 
-    BufferedInput(std::istream& input, std::size_t size)
-        : m_input(input)
-        , m_buffer(size)
-    {
-    }
-
-    Ch Peek()
-    {
-        if (m_current == m_end)
-            fill();
-        return m_current == m_end ? '\0' : *m_current;
-    }
-    Ch Take()
-    {
-        const Ch c = Peek();
-        if (m_current != m_end) {
-            ++m_current;
-            ++m_count;
-        }
-        return c;
-    }
-    std::size_t Tell() const { return m_count; }
-    Ch* PutBegin() { return nullptr; }
-    void Put(Ch) { }
-    void Flush() { }
-    std::size_t PutEnd(Ch*) { return 0; }
-
-    bool atEnd()
-    {
-        Peek();
-        return m_current == m_end;
-    }
-
-private:
-    void fill()
-    {
-        if (m_exhausted)
-            return;
-        m_input.read(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
-        const auto got = static_cast<std::size_t>(m_input.gcount());
-        m_current = m_buffer.data();
-        m_end = m_current + got;
-        if (got == 0)
-            m_exhausted = true;
-    }
-
-    std::istream& m_input;
-    std::vector<char> m_buffer;
-    const char* m_current = nullptr;
-    const char* m_end = nullptr;
-    std::size_t m_count = 0;
-    bool m_exhausted = false;
+struct EventKeyName {
+    std::string_view name;
+    EventKey key;
 };
 
-enum class EventKey { Name, Category, Phase, Ts, Dur, Pid, Tid, Id, Scope, Bp, Args, Ignored };
+// Every member of every event is looked up here: a short scan over the
+// lengths beats hashing the name.
+constexpr EventKeyName eventKeyNames[] = { { "ph", EventKey::Phase }, { "ts", EventKey::Ts },
+    { "pid", EventKey::Pid }, { "tid", EventKey::Tid }, { "name", EventKey::Name }, { "cat", EventKey::Category },
+    { "dur", EventKey::Dur }, { "args", EventKey::Args }, { "id", EventKey::Id }, { "s", EventKey::Scope },
+    { "bp", EventKey::Bp }, { "rid", EventKey::Rid }, { "hid", EventKey::Hid }, { "rpid", EventKey::Rpid },
+    { "roid", EventKey::Roid }, { "tdur", EventKey::Ignored }, { "tts", EventKey::Ignored },
+    { "id2", EventKey::Ignored }, { "scope", EventKey::Ignored }, { "cname", EventKey::Ignored },
+    { "sf", EventKey::Ignored }, { "stack", EventKey::Ignored }, { "esf", EventKey::Ignored },
+    { "estack", EventKey::Ignored }, { "flow_in", EventKey::Ignored }, { "flow_out", EventKey::Ignored },
+    { "bind_id", EventKey::Ignored } };
 
-const std::unordered_map<std::string_view, EventKey>& eventKeys()
+// False for a member name the format does not know.
+bool eventKeyOf(std::string_view name, EventKey& key)
 {
-    static const std::unordered_map<std::string_view, EventKey> keys = { { "name", EventKey::Name },
-        { "cat", EventKey::Category }, { "ph", EventKey::Phase }, { "ts", EventKey::Ts }, { "dur", EventKey::Dur },
-        { "pid", EventKey::Pid }, { "tid", EventKey::Tid }, { "id", EventKey::Id }, { "s", EventKey::Scope },
-        { "bp", EventKey::Bp }, { "args", EventKey::Args }, { "rid", EventKey::Ignored }, { "hid", EventKey::Ignored },
-        { "rpid", EventKey::Ignored }, { "roid", EventKey::Ignored }, { "tdur", EventKey::Ignored },
-        { "tts", EventKey::Ignored }, { "id2", EventKey::Ignored }, { "scope", EventKey::Ignored },
-        { "cname", EventKey::Ignored }, { "sf", EventKey::Ignored }, { "stack", EventKey::Ignored },
-        { "esf", EventKey::Ignored }, { "estack", EventKey::Ignored }, { "flow_in", EventKey::Ignored },
-        { "flow_out", EventKey::Ignored }, { "bind_id", EventKey::Ignored } };
+    for (const EventKeyName& entry : eventKeyNames) {
+        if (entry.name.size() == name.size() && entry.name == name) {
+            key = entry.key;
+            return true;
+        }
+    }
+    return false;
+}
+
+enum class FrameKey { Name, Category, Parent, Args };
+
+const std::unordered_map<std::string_view, FrameKey>& frameKeys()
+{
+    static const std::unordered_map<std::string_view, FrameKey> keys = { { "name", FrameKey::Name },
+        { "category", FrameKey::Category }, { "parent", FrameKey::Parent }, { "args", FrameKey::Args } };
     return keys;
 }
 
@@ -100,10 +66,16 @@ bool isSkippedTopLevelMember(std::string_view key)
         || key == "callingContexts" || key == "samples" || key == "controllerTraceDataKey";
 }
 
+std::string textOf(const ChromeJsonValue& value)
+{
+    return value.isText() ? *value.text() : value.toString();
+}
+
 // The SAX handler: a small state machine over a stack of open containers.
 class Handler {
 public:
-    enum class Kind { EventList, TopObject, Event, Args, Member, Skip };
+    // Frames: the "callingContexts" dictionary; Frame: one frame object.
+    enum class Kind { EventList, TopObject, Event, Args, Member, Frames, Frame, Skip };
 
     struct Frame {
         Frame(Kind k, bool array, std::size_t i = 0, std::string p = {})
@@ -120,12 +92,14 @@ public:
         std::string key;
     };
 
-    Handler(const BufferedInput& input, const ChromeJsonReader::EventCallback& onEvent,
-        const ChromeJsonReader::MemberCallback& onMember, const ChromeJsonReader::AbortCallback& abort)
+    Handler(const ChromeJsonInput& input, const ChromeJsonReader::EventCallback& onEvent,
+        const ChromeJsonReader::MemberCallback& onMember, const ChromeJsonReader::AbortCallback& abort,
+        const ChromeJsonReader::FrameCallback& onFrame)
         : m_input(input)
         , m_onEvent(onEvent)
         , m_onMember(onMember)
         , m_abort(abort)
+        , m_onFrame(onFrame)
     {
     }
 
@@ -141,6 +115,10 @@ public:
     {
         if (length > ChromeJsonReader::maxStringLength)
             return fail("A JSON string is longer than the reader accepts.");
+        // The texts of every event go straight into their fields, which
+        // keep their buffers from event to event.
+        if (!m_stack.empty() && m_stack.back().kind == Kind::Event && eventText(m_stack.back().key, text, length))
+            return true;
         return scalar(ChromeJsonValue { std::string(text, length) });
     }
     bool Key(const char* text, rapidjson::SizeType length, bool)
@@ -161,6 +139,7 @@ public:
     bool scalarDocument() const { return m_scalarDocument; }
     std::size_t depth() const { return m_stack.size(); }
     std::uint64_t events() const { return m_events; }
+    std::uint64_t framesDropped() const { return m_framesDropped; }
 
 private:
     bool fail(std::string text)
@@ -194,6 +173,8 @@ private:
         case Kind::TopObject:
             if (parent.key == "traceEvents" && isArray)
                 m_stack.push_back({ Kind::EventList, true });
+            else if (parent.key == "callingContexts" && !isArray && m_onFrame)
+                m_stack.push_back({ Kind::Frames, false });
             else if (isSkippedTopLevelMember(parent.key))
                 m_stack.push_back({ Kind::Skip, isArray });
             else
@@ -209,12 +190,39 @@ private:
             m_stack.push_back({ Kind::Event, false });
             return true;
         case Kind::Event: {
-            const auto found = eventKeys().find(parent.key);
-            if (found != eventKeys().end() && found->second == EventKey::Args)
+            EventKey key = EventKey::Ignored;
+            const bool known = eventKeyOf(parent.key, key);
+            if (known && key == EventKey::Args) {
+                m_frameArgs = false;
                 m_stack.push_back({ Kind::Args, isArray });
-            else {
-                if (found == eventKeys().end())
-                    noteUnknownKey(parent.key);
+            } else {
+                if (!known)
+                    noteUnknownKey(m_event.unknownKeys, parent.key);
+                m_stack.push_back({ Kind::Skip, isArray });
+            }
+            return true;
+        }
+        case Kind::Frames:
+            // A frame is an object; an array has no key for its items.
+            if (isArray)
+                return fail("Expected a key before the stack frame data.");
+            if (!countFrame()) {
+                m_stack.push_back({ Kind::Skip, false });
+                return true;
+            }
+            m_frame.clear();
+            m_frame.key = parent.key;
+            m_frame.isObject = true;
+            m_stack.push_back({ Kind::Frame, false });
+            return true;
+        case Kind::Frame: {
+            const auto found = frameKeys().find(parent.key);
+            if (found != frameKeys().end() && found->second == FrameKey::Args) {
+                m_frameArgs = true;
+                m_stack.push_back({ Kind::Args, isArray });
+            } else {
+                if (found == frameKeys().end())
+                    noteUnknownKey(m_frame.unknownKeys, parent.key);
                 m_stack.push_back({ Kind::Skip, isArray });
             }
             return true;
@@ -225,7 +233,7 @@ private:
             const Kind kind = parent.kind;
             if (path.size() > ChromeJsonReader::maxPathLength) {
                 if (kind == Kind::Args)
-                    m_event.argsTruncated = true;
+                    argsTruncated() = true;
                 m_stack.push_back({ Kind::Skip, isArray });
             } else
                 m_stack.push_back({ kind, isArray, 0, std::move(path) });
@@ -242,6 +250,8 @@ private:
     {
         const Kind kind = m_stack.back().kind;
         m_stack.pop_back();
+        if (kind == Kind::Frame)
+            m_onFrame(m_frame);
         if (kind == Kind::Event) {
             ++m_events;
             m_onEvent(m_event);
@@ -253,10 +263,24 @@ private:
         return true;
     }
 
-    void noteUnknownKey(const std::string& key)
+    static void noteUnknownKey(std::vector<std::string>& keys, const std::string& key)
     {
-        if (m_event.unknownKeys.size() < 16)
-            m_event.unknownKeys.push_back(key.substr(0, 256));
+        if (keys.size() < 16)
+            keys.push_back(key.substr(0, 256));
+    }
+
+    std::vector<std::pair<std::string, ChromeJsonValue>>& args() { return m_frameArgs ? m_frame.args : m_event.args; }
+    bool& argsTruncated() { return m_frameArgs ? m_frame.argsTruncated : m_event.argsTruncated; }
+
+    // Counts one more frame; false once the cap is reached.
+    bool countFrame()
+    {
+        if (m_frames >= ChromeJsonReader::maxStackFrames) {
+            ++m_framesDropped;
+            return false;
+        }
+        ++m_frames;
+        return true;
     }
 
     bool scalar(ChromeJsonValue value)
@@ -279,13 +303,23 @@ private:
         }
         case Kind::Args: {
             std::string path = childPath(frame);
-            if (m_event.args.size() >= ChromeJsonReader::maxArgsPerEvent
-                || path.size() > ChromeJsonReader::maxPathLength)
-                m_event.argsTruncated = true;
+            if (args().size() >= ChromeJsonReader::maxArgsPerEvent || path.size() > ChromeJsonReader::maxPathLength)
+                argsTruncated() = true;
             else
-                m_event.args.emplace_back(std::move(path), std::move(value));
+                args().emplace_back(std::move(path), std::move(value));
             return true;
         }
+        case Kind::Frames:
+            // A scalar frame: a frame without name, parent or arguments.
+            if (countFrame()) {
+                m_frame.clear();
+                m_frame.key = frame.key;
+                m_onFrame(m_frame);
+            }
+            return true;
+        case Kind::Frame:
+            frameField(frame.key, std::move(value));
+            return true;
         case Kind::Event:
             return eventField(frame.key, std::move(value));
         case Kind::EventList:
@@ -303,16 +337,65 @@ private:
         m_onMember(path, value);
     }
 
+    bool eventText(const std::string& key, const char* text, std::size_t length)
+    {
+        EventKey found = EventKey::Ignored;
+        if (!eventKeyOf(key, found))
+            return false;
+        switch (found) {
+        case EventKey::Name:
+            m_event.name.assign(text, length);
+            return true;
+        case EventKey::Category:
+            m_event.category.assign(text, length);
+            return true;
+        case EventKey::Phase:
+            m_event.hasPhase = true;
+            m_event.phase.assign(text, length);
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    void frameField(const std::string& key, ChromeJsonValue value)
+    {
+        const auto found = frameKeys().find(key);
+        if (found == frameKeys().end()) {
+            noteUnknownKey(m_frame.unknownKeys, key);
+            return;
+        }
+        ChromeStackFrame& f = m_frame;
+        switch (found->second) {
+        case FrameKey::Name:
+            f.name = textOf(value);
+            f.hasName = true;
+            break;
+        case FrameKey::Category:
+            f.category = textOf(value);
+            f.hasCategory = true;
+            f.nameBeforeCategory = !f.name.empty();
+            break;
+        case FrameKey::Parent:
+            f.parent = std::move(value);
+            f.hasParent = true;
+            break;
+        case FrameKey::Args:
+            f.args.emplace_back("args", std::move(value));
+            break;
+        }
+    }
+
     bool eventField(const std::string& key, ChromeJsonValue value)
     {
-        const auto found = eventKeys().find(key);
-        if (found == eventKeys().end()) {
-            noteUnknownKey(key);
+        EventKey found = EventKey::Ignored;
+        if (!eventKeyOf(key, found)) {
+            noteUnknownKey(m_event.unknownKeys, key);
             return true;
         }
         ChromeRawEvent& e = m_event;
-        auto text = [&value]() -> std::string { return value.isText() ? *value.text() : value.toString(); };
-        switch (found->second) {
+        auto text = [&value]() { return textOf(value); };
+        switch (found) {
         case EventKey::Name:
             e.name = text();
             break;
@@ -347,18 +430,36 @@ private:
         case EventKey::Args:
             e.args.emplace_back("args", std::move(value));
             break;
+        case EventKey::Rpid:
+            e.rpid = std::move(value);
+            break;
+        case EventKey::Rid:
+            e.rid = std::move(value);
+            break;
+        case EventKey::Hid:
+            e.hid = std::move(value);
+            break;
+        case EventKey::Roid:
+            e.roid = std::move(value);
+            break;
         case EventKey::Ignored:
             break;
         }
         return true;
     }
 
-    const BufferedInput& m_input;
+    const ChromeJsonInput& m_input;
     const ChromeJsonReader::EventCallback& m_onEvent;
     const ChromeJsonReader::MemberCallback& m_onMember;
     const ChromeJsonReader::AbortCallback& m_abort;
+    const ChromeJsonReader::FrameCallback& m_onFrame;
     std::vector<Frame> m_stack;
     ChromeRawEvent m_event;
+    ChromeStackFrame m_frame;
+    // The open "args" belong to the frame, not the event.
+    bool m_frameArgs = false;
+    std::uint64_t m_frames = 0;
+    std::uint64_t m_framesDropped = 0;
     std::uint64_t m_events = 0;
     std::size_t m_members = 0;
     std::string m_failure;
@@ -438,13 +539,87 @@ bool ChromeJsonValue::toIdKey(std::string& out) const
     return false;
 }
 
+bool ChromeJsonValue::toExactUnsigned(std::uint64_t& out) const
+{
+    if (const auto* u = std::get_if<std::uint64_t>(&value)) {
+        out = *u;
+        return true;
+    }
+    if (const auto* i = std::get_if<std::int64_t>(&value)) {
+        if (*i < 0)
+            return false;
+        out = static_cast<std::uint64_t>(*i);
+        return true;
+    }
+    if (const auto* d = std::get_if<double>(&value)) {
+        if (!std::isfinite(*d) || std::trunc(*d) != *d || *d < 0.0 || *d > maxExactInteger)
+            return false;
+        out = static_cast<std::uint64_t>(*d);
+        return true;
+    }
+    if (const auto* t = std::get_if<std::string>(&value))
+        return parseIdText(*t, out);
+    return false;
+}
+
+bool ChromeJsonValue::toExactInteger(std::int64_t& out) const
+{
+    if (const auto* i = std::get_if<std::int64_t>(&value)) {
+        out = *i;
+        return true;
+    }
+    if (const auto* t = std::get_if<std::string>(&value); t && !t->empty() && t->front() == '-') {
+        std::uint64_t magnitude = 0;
+        if (!parseIdText(t->substr(1), magnitude) || magnitude > std::uint64_t { 1 } << 63)
+            return false;
+        out = static_cast<std::int64_t>(0 - magnitude);
+        return true;
+    }
+    if (const auto* d = std::get_if<double>(&value); d && *d < 0.0) {
+        if (!std::isfinite(*d) || std::trunc(*d) != *d || *d < -maxExactInteger)
+            return false;
+        out = static_cast<std::int64_t>(*d);
+        return true;
+    }
+    std::uint64_t u = 0;
+    if (!toExactUnsigned(u) || u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return false;
+    out = static_cast<std::int64_t>(u);
+    return true;
+}
+
+bool parseIdText(const std::string& text, std::uint64_t& out)
+{
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const char* begin = text.data() + (hex ? 2 : 0);
+    const char* end = text.data() + text.size();
+    if (begin == end)
+        return false;
+    const auto [ptr, error] = std::from_chars(begin, end, out, hex ? 16 : 10);
+    return error == std::errc() && ptr == end;
+}
+
+void ChromeStackFrame::clear()
+{
+    key.clear();
+    isObject = false;
+    name.clear();
+    category.clear();
+    hasName = hasCategory = nameBeforeCategory = hasParent = false;
+    parent = ChromeJsonValue {};
+    args.clear();
+    argsTruncated = false;
+    unknownKeys.clear();
+}
+
 void ChromeRawEvent::clear()
 {
     phase.clear();
     hasPhase = false;
     name.clear();
     category.clear();
-    ts = dur = pid = tid = id = scope = bp = ChromeJsonValue {};
+    for (ChromeJsonValue* value : { &ts, &dur, &pid, &tid, &id, &scope, &bp, &rpid, &rid, &hid, &roid })
+        value->value.emplace<std::monostate>();
     args.clear();
     argsTruncated = false;
     unknownKeys.clear();
@@ -462,16 +637,17 @@ std::uint64_t ChromeJsonReader::position() const
 }
 
 ChromeJsonReader::Result ChromeJsonReader::read(
-    const EventCallback& onEvent, const MemberCallback& onMember, const AbortCallback& abort)
+    const EventCallback& onEvent, const MemberCallback& onMember, const AbortCallback& abort, const FrameCallback& onFrame)
 {
     Result result;
-    BufferedInput input(m_input, bufferSize);
-    Handler handler(input, onEvent, onMember, abort);
+    ChromeJsonInput input(m_input, bufferSize);
+    Handler handler(input, onEvent, onMember, abort, onFrame);
     rapidjson::Reader reader;
     constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseNanAndInfFlag;
     const rapidjson::ParseResult parsed = reader.Parse<flags>(input, handler);
     m_position = input.Tell();
     result.events = handler.events();
+    result.framesDropped = handler.framesDropped();
 
     // A read error of the input (a truncated or corrupt compressed file)
     // must never pass as the end of a shorter trace.

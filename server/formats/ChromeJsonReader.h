@@ -27,7 +27,16 @@ struct ChromeJsonValue {
     // values that name nothing exactly (null, containers, NaN, fractions,
     // doubles beyond 2^53).
     bool toIdKey(std::string& out) const;
+    // A whole number that fits the target exactly: integers, doubles
+    // without a fraction and texts in decimal (or hexadecimal after "0x").
+    // False for anything else, so that no id is ever truncated or wrapped.
+    bool toExactInteger(std::int64_t& out) const;
+    bool toExactUnsigned(std::uint64_t& out) const;
 };
+
+// A stack-frame id as a dictionary key gives it: decimal, or hexadecimal
+// after "0x" or "0X", the whole text. False for anything else.
+bool parseIdText(const std::string& text, std::uint64_t& out);
 
 // One trace event object as read, before it is interpreted.
 struct ChromeRawEvent {
@@ -37,12 +46,37 @@ struct ChromeRawEvent {
     std::string name;
     std::string category;
     ChromeJsonValue ts, dur, pid, tid, id, scope, bp;
+    // The resource ids of I/O events and their metadata: paradigm, file
+    // ("rid"), handle and operation.
+    ChromeJsonValue rpid, rid, hid, roid;
     // The scalars under "args", by path ("a.b", "c[0]").
     std::vector<std::pair<std::string, ChromeJsonValue>> args;
     bool argsTruncated = false;
     std::vector<std::string> unknownKeys;
     // Position of the event in the file's event list (0-based).
     std::uint64_t ordinal = 0;
+
+    void clear();
+};
+
+// One member of the top-level "callingContexts" dictionary as read.
+struct ChromeStackFrame {
+    // The member name: the frame id as text.
+    std::string key;
+    // False when the value was a scalar: a frame without any field.
+    bool isObject = false;
+    std::string name;
+    std::string category;
+    bool hasName = false;
+    bool hasCategory = false;
+    // "name" came before "category": only then is the category the
+    // function's group.
+    bool nameBeforeCategory = false;
+    ChromeJsonValue parent;
+    bool hasParent = false;
+    std::vector<std::pair<std::string, ChromeJsonValue>> args;
+    bool argsTruncated = false;
+    std::vector<std::string> unknownKeys;
 
     void clear();
 };
@@ -65,6 +99,8 @@ public:
     static constexpr std::size_t maxArgsPerEvent = 1024;
     static constexpr std::size_t maxPathLength = 1024;
     static constexpr std::size_t maxComments = 1000;
+    // Stack frames read per document; later ones are counted, not read.
+    static constexpr std::size_t maxStackFrames = std::size_t { 1 } << 20;
     static constexpr std::size_t bufferSize = 131072;
 
     using EventCallback = std::function<void(ChromeRawEvent&)>;
@@ -73,6 +109,8 @@ public:
     // Asked now and then with the bytes read so far; true stops the read
     // quietly.
     using AbortCallback = std::function<bool(std::uint64_t position)>;
+    // A member of "callingContexts", in file order.
+    using FrameCallback = std::function<void(ChromeStackFrame&)>;
 
     struct Result {
         // False when the document is empty or a single scalar.
@@ -81,11 +119,17 @@ public:
         // The bare array lacked its closing bracket.
         bool unterminated = false;
         std::uint64_t events = 0;
+        // Stack frames beyond maxStackFrames, not read.
+        std::uint64_t framesDropped = 0;
     };
 
     explicit ChromeJsonReader(std::istream& input);
 
-    Result read(const EventCallback& onEvent, const MemberCallback& onMember, const AbortCallback& abort);
+    // onFrame gets the members of "callingContexts". A frame given as an
+    // array fails the read (Ctp::Error 4); frames beyond maxStackFrames are
+    // only counted (framesDropped).
+    Result read(const EventCallback& onEvent, const MemberCallback& onMember, const AbortCallback& abort,
+        const FrameCallback& onFrame = FrameCallback {});
     // Bytes consumed so far.
     std::uint64_t position() const;
 

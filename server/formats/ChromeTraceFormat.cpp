@@ -251,9 +251,11 @@ bool ChromeTraceFormat::readPass(bool definitions, bool events)
             if (m_inputSize > 0)
                 session().setLoadStatus(1, std::min(1.0, static_cast<double>(done) / static_cast<double>(m_inputSize)));
             return session().isAborted();
-        });
+        },
+        [&parser](ChromeStackFrame& frame) { parser.handleStackFrame(frame); });
     if (!result.document)
         return false;
+    parser.noteDroppedFrames(result.framesDropped);
     parser.finishPass();
     return true;
 }

@@ -1,5 +1,6 @@
 #include "formats/ChromeTraceParser.h"
 
+#include "serialization/CtpError.h"
 #include "worker/store/OwnerRule.h"
 #include "worker/store/UniFmt.h"
 #include "worker/store/WarningTableUpdate.h"
@@ -10,6 +11,8 @@
 #include <limits>
 #include <set>
 #include <sstream>
+#include <tuple>
+#include <unordered_set>
 #include <variant>
 
 namespace {
@@ -118,6 +121,20 @@ bool numberOf(const ChromeJsonValue& value, double& out)
     return value.toNumber(out);
 }
 
+// An integer id that names the same key as its decimal text.
+bool integerId(const ChromeJsonValue& value, std::int64_t& out)
+{
+    if (const auto* i = std::get_if<std::int64_t>(&value.value)) {
+        out = *i;
+        return true;
+    }
+    const auto* u = std::get_if<std::uint64_t>(&value.value);
+    if (!u || *u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return false;
+    out = static_cast<std::int64_t>(*u);
+    return true;
+}
+
 std::string phaseText(char phase)
 {
     return std::string(1, phase);
@@ -181,9 +198,6 @@ bool unsupportedPhase(char phase, std::string& title, std::string& detail)
     case ')':
         title = "Context event";
         break;
-    case 'r':
-        title = "I/O event";
-        break;
     default:
         return false;
     }
@@ -226,10 +240,11 @@ void ChromeTraceParser::mergeArgumentType(std::int32_t key, std::int32_t type)
     recorded = std::min(typeRank(recorded), typeRank(type)) == typeRank(recorded) ? recorded : type;
 }
 
-ChromeTraceParser::RawArguments ChromeTraceParser::readArguments(const ChromeRawEvent& event, bool keep)
+ChromeTraceParser::RawArguments ChromeTraceParser::readArguments(
+    std::vector<std::pair<std::string, ChromeJsonValue>>& args, bool keep)
 {
     RawArguments kept;
-    for (const auto& [path, value] : event.args) {
+    for (auto& [path, value] : args) {
         const std::int32_t key = argumentKeyId(path);
         const std::int32_t type = valueType(value);
         const bool wasText = m_tables.keys[key].second == textAttributeType;
@@ -239,7 +254,7 @@ ChromeTraceParser::RawArguments ChromeTraceParser::readArguments(const ChromeRaw
         if (type == textAttributeType || wasText)
             stringId(printed(value));
         if (keep && !isReservedKey(path) && !value.isNull())
-            kept.emplace_back(key, value);
+            kept.emplace_back(key, std::move(value));
     }
     return kept;
 }
@@ -267,6 +282,37 @@ std::unordered_map<std::int32_t, double> ChromeTraceParser::convertArguments(
             });
     }
     return result;
+}
+
+ChromeTraceParser::FlatMap<int, double> ChromeTraceParser::argumentMap(const RawArguments& arguments) const
+{
+    FlatMap<int, double> result;
+    for (const auto& [key, value] : arguments) {
+        if (m_tables.keys[key].second == textAttributeType) {
+            if (const auto found = m_stringIds.find(printed(value)); found != m_stringIds.end())
+                result.append(key, found->second);
+            continue;
+        }
+        double number = 0.0;
+        if (numberOf(value, number))
+            result.append(key, number);
+    }
+    return result;
+}
+
+std::optional<std::string_view> ChromeTraceParser::stringAttribute(
+    const FlatMap<int, double>& arguments, int attribute) const
+{
+    if (attribute < 0 || static_cast<std::size_t>(attribute) >= m_tables.keys.size()
+        || m_tables.keys[attribute].second != textAttributeType)
+        return std::nullopt;
+    const double* value = arguments.find(attribute);
+    // A string id is a whole number inside the table; anything else names
+    // no text.
+    if (!value || !std::isfinite(*value) || std::trunc(*value) != *value || *value < 0.0
+        || *value >= static_cast<double>(m_tables.strings.size()))
+        return std::nullopt;
+    return std::string_view(m_tables.strings[static_cast<std::size_t>(*value)]);
 }
 
 bool ChromeTraceParser::ownsProcess(std::int32_t process) const
@@ -312,6 +358,17 @@ void ChromeTraceParser::handleMember(const std::string& path, const ChromeJsonVa
 
 std::int32_t ChromeTraceParser::processOf(const ChromeRawEvent& event, char phase)
 {
+    std::int64_t number = 0;
+    const bool numbered = integerId(event.pid, number);
+    if (numbered) {
+        // Events of one process tend to come in runs.
+        if (m_lastProcess >= 0 && number == m_lastProcessNumber)
+            return m_lastProcess;
+        if (const auto found = m_processByNumber.find(number); found != m_processByNumber.end()) {
+            m_lastProcessNumber = number;
+            return m_lastProcess = found->second;
+        }
+    }
     if (event.pid.isNull()) {
         warn(-1, UniFmt::EventIgnored, "Event without process id",
             [&] { return "Phase type: " + phaseText(phase) + ", " + describe(event); });
@@ -330,6 +387,8 @@ std::int32_t ChromeTraceParser::processOf(const ChromeRawEvent& event, char phas
         process.textKey = key.front() == '"';
         m_processes.push_back(std::move(process));
     }
+    if (numbered)
+        m_processByNumber.emplace(number, found->second);
     return found->second;
 }
 
@@ -357,13 +416,23 @@ std::int32_t ChromeTraceParser::threadOf(
             [&] { return "Phase type: " + phaseText(phase) + ", " + describe(event); });
         return -1;
     }
+    std::int64_t number = 0;
+    const bool numbered = integerId(event.tid, number);
+    auto& byNumber = m_processes[process].threadByNumber;
+    if (numbered) {
+        if (const auto found = byNumber.find(number); found != byNumber.end())
+            return found->second;
+    }
     std::string key;
     if (!event.tid.toIdKey(key)) {
         warn(process, UniFmt::RangeViolated, "Invalid thread id",
             [&] { return "\"" + event.tid.toString() + "\" in " + describe(event); });
         return -1;
     }
-    return threadId(process, key, displayOf(key));
+    const std::int32_t thread = threadId(process, key, displayOf(key));
+    if (numbered)
+        byNumber.emplace(number, thread);
+    return thread;
 }
 
 std::int32_t ChromeTraceParser::stateGroupId(const std::string& name)
@@ -393,6 +462,7 @@ std::int32_t ChromeTraceParser::counterId(const std::string& name)
     if (added) {
         m_counters.push_back(name);
         m_counterThreads.emplace_back();
+        m_lastCounterThread.push_back(-1);
     }
     return found->second;
 }
@@ -455,10 +525,10 @@ void ChromeTraceParser::handleEvent(ChromeRawEvent& event)
     // Arguments are typed on every worker, whoever handles the event.
     RawArguments arguments;
     if (phase != 'C')
-        arguments = readArguments(event, phase == 'B' || phase == 'X');
+        arguments = readArguments(event.args, phase == 'B' || phase == 'X' || phase == 'r');
     std::string title, detail;
     const bool located = phase == 'B' || phase == 'E' || phase == 'X' || phase == 'C' || phase == 'M' || phase == 's'
-        || phase == 't' || phase == 'f';
+        || phase == 't' || phase == 'f' || phase == 'r';
     if (!located) {
         // Instants have nothing to store; the rest is not supported. Their
         // process only decides who reports them.
@@ -477,6 +547,13 @@ void ChromeTraceParser::handleEvent(ChromeRawEvent& event)
         return;
     }
 
+    // I/O resources belong to the whole trace, not to a process.
+    if (phase == 'M'
+        && (event.name == "resource_paradigm" || event.name == "resource_operation_name"
+            || event.name == "resource_path" || event.name == "resource_handle_name")) {
+        handleResourceMetadata(event);
+        return;
+    }
     const std::int32_t process = processOf(event, phase);
     if (process < 0)
         return;
@@ -498,6 +575,10 @@ void ChromeTraceParser::handleEvent(ChromeRawEvent& event)
         handleFlow(event, phase, process, ts);
         return;
     }
+    if (phase == 'r') {
+        handleIoEvent(event, process, ts, std::move(arguments));
+        return;
+    }
     if (phase == 'C') {
         const std::int32_t thread = threadOf(event, process, phase, true);
         if (thread < 0)
@@ -511,9 +592,12 @@ void ChromeTraceParser::handleEvent(ChromeRawEvent& event)
                 continue;
             }
             const std::int32_t counter = counterId(path == "args" ? event.name : event.name + "." + path);
-            m_counterThreads[counter].insert(thread);
+            if (m_lastCounterThread[counter] != thread) {
+                m_counterThreads[counter].insert(thread);
+                m_lastCounterThread[counter] = thread;
+            }
             if (m_eventsPass && ownsProcess(process))
-                m_ownEvents[thread].samples.push_back({ ts, event.ordinal, counter, number });
+                ownEvents(thread).samples.push_back({ ts, event.ordinal, counter, number });
         }
         return;
     }
@@ -523,29 +607,206 @@ void ChromeTraceParser::handleEvent(ChromeRawEvent& event)
     if (thread < 0)
         return;
     double end = ts;
-    if (phase == 'X') {
-        double duration = 0.0;
-        if (!timeOf(event, event.dur, "duration", process, duration))
-            return;
-        if (duration < 0.0) {
-            warn(process, UniFmt::RangeViolated, "Negative duration", [&] { return describe(event); });
-            return;
-        }
-        end = ts + duration;
-        if (std::fabs(end) > maxExactInteger) {
-            warn(process, UniFmt::RangeViolated, "Invalid duration", [&] { return describe(event); });
-            return;
-        }
-    }
+    if (phase == 'X' && !endOf(event, process, ts, end))
+        return;
     noteTime(ts, end);
     const std::int32_t function = phase == 'E' ? -1 : functionId(event.name, event.category);
     if (!m_eventsPass || !ownsProcess(process))
         return;
-    ThreadEvents& own = m_ownEvents[thread];
+    const std::optional<std::uint64_t> context = contextOf(event, process);
+    ThreadEvents& own = ownEvents(thread);
     if (phase == 'X')
-        own.slices.push_back({ ts, end, function, event.ordinal, std::move(arguments) });
+        own.slices.push_back({ ts, end, function, event.ordinal, std::move(arguments), context });
     else
-        own.marks.push_back({ ts, event.ordinal, function, event.name, std::move(arguments) });
+        own.marks.push_back({ ts, event.ordinal, function, event.name, std::move(arguments), context });
+}
+
+ChromeTraceParser::ThreadEvents& ChromeTraceParser::ownEvents(std::int32_t thread)
+{
+    // Events of one thread tend to come in runs; the map's nodes stay put.
+    if (thread != m_lastOwnThread) {
+        m_lastOwnEvents = &m_ownEvents[thread];
+        m_lastOwnThread = thread;
+    }
+    return *m_lastOwnEvents;
+}
+
+bool ChromeTraceParser::endOf(const ChromeRawEvent& event, std::int32_t process, double start, double& end)
+{
+    double duration = 0.0;
+    if (!timeOf(event, event.dur, "duration", process, duration))
+        return false;
+    if (duration < 0.0) {
+        warn(process, UniFmt::RangeViolated, "Negative duration", [&] { return describe(event); });
+        return false;
+    }
+    end = start + duration;
+    if (std::fabs(end) > maxExactInteger) {
+        warn(process, UniFmt::RangeViolated, "Invalid duration", [&] { return describe(event); });
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::uint64_t> ChromeTraceParser::contextOf(const ChromeRawEvent& event, std::int32_t process)
+{
+    for (const auto& [path, value] : event.args) {
+        if (path != "cc")
+            continue;
+        std::uint64_t context = 0;
+        if (value.toExactUnsigned(context))
+            return context;
+        warn(process, UniFmt::RangeViolated, "Invalid calling context",
+            [&] { return "\"" + value.toString().substr(0, 200) + "\" in " + describe(event); });
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool ChromeTraceParser::resourceId(
+    const ChromeRawEvent& event, const ChromeJsonValue& value, const char* what, std::int32_t& out)
+{
+    out = -1;
+    if (value.isNull())
+        return true;
+    std::int64_t id = 0;
+    if (value.toExactInteger(id) && id >= std::numeric_limits<std::int32_t>::min()
+        && id <= std::numeric_limits<std::int32_t>::max()) {
+        out = static_cast<std::int32_t>(id);
+        return true;
+    }
+    warn(-1, UniFmt::RangeViolated, std::string("Invalid ") + what,
+        [&] { return "\"" + value.toString().substr(0, 200) + "\" in " + describe(event); });
+    return false;
+}
+
+void ChromeTraceParser::handleIoEvent(ChromeRawEvent& event, std::int32_t process, double ts, RawArguments arguments)
+{
+    const std::int32_t thread = threadOf(event, process, 'r');
+    if (thread < 0)
+        return;
+    double end = ts;
+    std::int32_t handle = -1;
+    std::int32_t operation = -1;
+    if (!endOf(event, process, ts, end) || !resourceId(event, event.hid, "handle id", handle)
+        || !resourceId(event, event.roid, "operation id", operation))
+        return;
+    noteTime(ts, end);
+    if (!m_eventsPass || !ownsProcess(process) || !m_store.loadsIoEvents())
+        return;
+    ownEvents(thread).io.push_back({ ts, end, event.ordinal, handle, operation, std::move(arguments) });
+}
+
+void ChromeTraceParser::handleResourceMetadata(const ChromeRawEvent& event)
+{
+    ResourceDefinition resource;
+    resource.kind = event.name;
+    if (!resourceId(event, event.rpid, "resource paradigm id", resource.paradigm)
+        || !resourceId(event, event.rid, "resource id", resource.file)
+        || !resourceId(event, event.hid, "handle id", resource.handle)
+        || !resourceId(event, event.roid, "operation id", resource.operation) || !m_definitionsPass)
+        return;
+    for (const auto& [path, value] : event.args)
+        resource.arguments.emplace_back(argumentKeyId(path), value);
+    m_resources.push_back(std::move(resource));
+}
+
+void ChromeTraceParser::handleStackFrame(ChromeStackFrame& frame)
+{
+    std::uint64_t id = 0;
+    if (!parseIdText(frame.key, id))
+        throw Ctp::Error(Ctp::Error::TraceReadFailed,
+            "The JSON value '" + frame.key.substr(0, 200) + "' cannot be converted to a number!");
+    // Every pass numbers the frames' names and groups as the definitions
+    // pass does, so that the events pass finds the same function ids.
+    StackFrame read;
+    if (frame.hasCategory && !frame.category.empty())
+        stateGroupId(frame.category);
+    if (frame.nameBeforeCategory)
+        read.functionId = functionId(frame.name, frame.category);
+    if (!frame.name.empty())
+        read.functionId = functionId(frame.name, std::string());
+    read.args = readArguments(frame.args, true);
+    for (const std::string& key : frame.unknownKeys)
+        warn(-1, UniFmt::PropertyIgnored, key, [] { return std::string("Unknown event key for stackFrame"); });
+    if (frame.argsTruncated)
+        warn(-1, UniFmt::PropertyIgnored, "Arguments truncated",
+            [&] { return "Too many or too deeply nested arguments in stack frame " + frame.key.substr(0, 200); });
+    if (frame.hasParent && !frame.parent.isNull()) {
+        if (frame.parent.toExactUnsigned(read.parent))
+            read.hasParent = true;
+        else
+            warn(-1, UniFmt::RangeViolated, "Invalid stack frame parent", [&] {
+                return "\"" + frame.parent.toString().substr(0, 200) + "\" in stack frame " + frame.key.substr(0, 200);
+            });
+    }
+    if (m_definitionsPass)
+        placeStackFrame(id, std::move(read));
+}
+
+void ChromeTraceParser::noteDroppedFrames(std::uint64_t count)
+{
+    if (count > 0)
+        warn(-1, UniFmt::PropertyIgnored, "Stack frames dropped", [&] {
+            return std::to_string(count) + " stack frames beyond the first "
+                + std::to_string(ChromeJsonReader::maxStackFrames);
+        });
+}
+
+void ChromeTraceParser::placeStackFrame(std::uint64_t id, StackFrame frame)
+{
+    // The first frame read under an id wins, also over a waiting one.
+    if (m_pendingIndex.count(id) || m_tables.callingContexts.count(id))
+        return;
+    if (frame.hasParent && !m_tables.callingContexts.count(frame.parent)) {
+        m_pendingIndex.emplace(id, m_pendingFrames.size());
+        m_pendingFrames.emplace_back(id, std::move(frame));
+        return;
+    }
+    defineStackFrame(id, frame);
+}
+
+void ChromeTraceParser::defineStackFrame(std::uint64_t id, const StackFrame& frame)
+{
+    auto& contexts = m_tables.callingContexts;
+    if (!contexts.try_emplace(id, m_nextCallingContextId).second)
+        return;
+    // A context is never its own parent.
+    std::int32_t parent = -1;
+    if (frame.hasParent && frame.parent != id) {
+        if (const auto found = contexts.find(frame.parent); found != contexts.end())
+            parent = found->second;
+    }
+    m_contextDefinitions.push_back({ m_nextCallingContextId, frame.functionId, parent, frame.args });
+    ++m_nextCallingContextId;
+}
+
+void ChromeTraceParser::definePendingFrames()
+{
+    // Each waiting frame with its waiting ancestors, topmost first; a
+    // chain that leads back into itself ends at the repeated id, one that
+    // reaches a defined frame ends there.
+    std::vector<std::uint64_t> chain;
+    std::unordered_set<std::uint64_t> inChain;
+    for (std::size_t i = 0; i < m_pendingFrames.size(); ++i) {
+        chain.clear();
+        inChain.clear();
+        std::uint64_t current = m_pendingFrames[i].first;
+        while (!m_tables.callingContexts.count(current) && inChain.insert(current).second) {
+            const auto found = m_pendingIndex.find(current);
+            if (found == m_pendingIndex.end())
+                break;
+            chain.push_back(current);
+            const StackFrame& frame = m_pendingFrames[found->second].second;
+            if (!frame.hasParent)
+                break;
+            current = frame.parent;
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+            defineStackFrame(*it, m_pendingFrames[m_pendingIndex.at(*it)].second);
+    }
+    m_pendingFrames.clear();
+    m_pendingIndex.clear();
 }
 
 void ChromeTraceParser::handleMetadata(const ChromeRawEvent& event, std::int32_t process)
@@ -655,8 +916,10 @@ void ChromeTraceParser::finishPass()
     // The events pass may have added strings (numbers of text keys).
     for (std::size_t i = 0; i < m_tables.strings.size(); ++i)
         m_store.defineAttributeString(static_cast<std::int32_t>(i), m_tables.strings[i]);
-    if (m_definitionsPass)
+    if (m_definitionsPass) {
+        definePendingFrames();
         defineEverything();
+    }
     if (m_eventsPass)
         storeEvents();
 }
@@ -680,6 +943,13 @@ void ChromeTraceParser::defineEverything()
         if (!isReservedKey(name))
             store.defineAttribute(static_cast<std::int32_t>(key), type, 0, name, "");
     }
+    // Parents come before their children: each id is defined once.
+    for (const ContextDefinition& context : m_contextDefinitions) {
+        store.defineCallingContext(context.id, context.function, context.parent, false, -1);
+        store.setCallingContextProperties(context.id, convertArguments(context.properties, -1));
+    }
+    m_contextDefinitions.clear();
+    defineResources();
     for (std::size_t c = 0; c < m_counters.size(); ++c) {
         // Timing 2: each value holds at its point in time.
         store.defineCounter(static_cast<std::int32_t>(c), -1, m_counters[c], "", 0, pointTiming);
@@ -757,6 +1027,43 @@ void ChromeTraceParser::defineEverything()
     store.finishDefinitions();
 }
 
+void ChromeTraceParser::defineResources()
+{
+    auto keyOf = [this](const char* name) {
+        const auto found = m_argumentKeys.find(name);
+        return found == m_argumentKeys.end() ? -1 : found->second;
+    };
+    const std::int32_t nameKey = keyOf("name");
+    const std::int32_t altNameKey = keyOf("Name");
+    for (const ResourceDefinition& resource : m_resources) {
+        FlatMap<int, double> arguments = argumentMap(resource.arguments);
+        std::optional<std::string_view> name = stringAttribute(arguments, nameKey);
+        std::int32_t usedKey = nameKey;
+        if (!name) {
+            name = stringAttribute(arguments, altNameKey);
+            usedKey = altNameKey;
+        }
+        if (!name)
+            continue;
+        if (resource.kind == "resource_paradigm")
+            m_store.defineIoParadigm(resource.paradigm, std::string(*name), 0, 0);
+        else if (resource.kind == "resource_operation_name")
+            m_store.defineIoOperation(resource.operation, std::string(*name), false);
+        else if (resource.kind == "resource_handle_name")
+            m_store.defineIoHandle({ resource.handle, std::string(*name), resource.file, resource.paradigm, -1, -1 });
+        else {
+            m_store.defineIoFile(resource.file, std::string(*name), 1, -1);
+            // The other arguments are the file's properties.
+            arguments.take(usedKey);
+            UniFmtTypes::PropertyMap properties;
+            for (const auto& entry : arguments.entries())
+                properties.emplace(entry.key, entry.value);
+            m_store.setIoFileProperties(resource.file, properties);
+        }
+    }
+    m_resources.clear();
+}
+
 void ChromeTraceParser::storeEvents()
 {
     // Threads in number order: the same order on every worker count.
@@ -766,8 +1073,13 @@ void ChromeTraceParser::storeEvents()
     std::sort(threads.begin(), threads.end());
     for (const std::int32_t thread : threads) {
         ThreadEvents& events = m_ownEvents[thread];
-        if (m_store.loadsFunctionEvents())
-            storeThreadStates(thread, events);
+        if (m_store.loadsFunctionEvents()) {
+            if (m_tables.callingContexts.empty())
+                storeThreadStates(thread, events);
+            else
+                storeThreadContexts(thread, events);
+        }
+        storeThreadIo(thread, events);
         std::stable_sort(
             events.samples.begin(), events.samples.end(), [](const Sample& a, const Sample& b) { return a.ts < b.ts; });
         for (const Sample& sample : events.samples)
@@ -787,8 +1099,8 @@ void ChromeTraceParser::storeThreadStates(std::int32_t thread, ThreadEvents& eve
     // closes the innermost open begin.
     std::stable_sort(
         events.marks.begin(), events.marks.end(), [](const Mark& a, const Mark& b) { return a.ts < b.ts; });
-    std::vector<const Mark*> open;
-    for (const Mark& mark : events.marks) {
+    std::vector<Mark*> open;
+    for (Mark& mark : events.marks) {
         if (mark.function >= 0) {
             open.push_back(&mark);
             continue;
@@ -798,20 +1110,22 @@ void ChromeTraceParser::storeThreadStates(std::int32_t thread, ThreadEvents& eve
                 [&] { return "event #" + std::to_string(mark.ordinal); });
             continue;
         }
-        const Mark& begin = *open.back();
+        Mark& begin = *open.back();
         open.pop_back();
         if (!mark.name.empty() && mark.name != begin.name)
             warn(process, UniFmt::EventMatchingIrregular, "End event does not match its begin", [&] {
                 return "\"" + mark.name.substr(0, 200) + "\" closes \"" + begin.name.substr(0, 200) + "\" (event #"
                     + std::to_string(mark.ordinal) + ")";
             });
-        events.slices.push_back({ begin.ts, mark.ts, begin.function, begin.ordinal, begin.arguments });
+        events.slices.push_back(
+            { begin.ts, mark.ts, begin.function, begin.ordinal, std::move(begin.arguments), begin.context });
     }
     // What is still open ends with the trace.
-    for (const Mark* begin : open) {
+    for (Mark* begin : open) {
         warn(process, UniFmt::EventMatchingIrregular, "Begin event without end",
             [&] { return "event #" + std::to_string(begin->ordinal); });
-        events.slices.push_back({ begin->ts, m_maxTs, begin->function, begin->ordinal, begin->arguments });
+        events.slices.push_back(
+            { begin->ts, m_maxTs, begin->function, begin->ordinal, std::move(begin->arguments), begin->context });
     }
 
     // Outer slices first: earlier start, then later end, then file order.
@@ -851,6 +1165,65 @@ void ChromeTraceParser::storeThreadStates(std::int32_t thread, ThreadEvents& eve
     }
     while (!ends.empty())
         leave();
+}
+
+void ChromeTraceParser::storeThreadContexts(std::int32_t thread, ThreadEvents& events)
+{
+    struct Point {
+        double time = 0.0;
+        std::uint64_t ordinal = 0;
+        // A complete event's leave follows its enter.
+        bool laterHalf = false;
+        bool enter = false;
+        std::optional<std::uint64_t> context;
+    };
+    std::vector<Point> points;
+    points.reserve(events.marks.size() + 2 * events.slices.size());
+    for (const Mark& mark : events.marks)
+        points.push_back({ mark.ts, mark.ordinal, false, mark.function >= 0, mark.context });
+    for (const Slice& slice : events.slices) {
+        points.push_back({ slice.start, slice.ordinal, false, true, slice.context });
+        points.push_back({ slice.end, slice.ordinal, true, false, slice.context });
+    }
+    // Time order; equal times keep file order.
+    std::sort(points.begin(), points.end(), [](const Point& a, const Point& b) {
+        return std::tie(a.time, a.ordinal, a.laterHalf) < std::tie(b.time, b.ordinal, b.laterHalf);
+    });
+    const std::int32_t process = m_threads[thread].process;
+    const std::int32_t location = locationOfThread(thread);
+    for (const Point& point : points) {
+        // A trace with stack frames names its states only by them.
+        if (!point.context)
+            continue;
+        const auto found = m_tables.callingContexts.find(*point.context);
+        if (found == m_tables.callingContexts.end()) {
+            warn(process, UniFmt::EventIgnored, "State Event", [] { return std::string("Does not have a stack frame"); });
+            continue;
+        }
+        UniFmtTypes::TreeStateEvent event;
+        event.location = location;
+        event.time = relative(point.time);
+        event.callingContext = found->second;
+        event.kind = point.enter ? UniFmtTypes::TreeStateEvent::enterKind : UniFmtTypes::TreeStateEvent::leaveKind;
+        m_store.addTreeStateEvent(std::move(event));
+    }
+}
+
+void ChromeTraceParser::storeThreadIo(std::int32_t thread, ThreadEvents& events)
+{
+    std::stable_sort(events.io.begin(), events.io.end(),
+        [](const IoOperation& a, const IoOperation& b) { return a.start < b.start; });
+    const std::int32_t process = m_threads[thread].process;
+    for (const IoOperation& operation : events.io) {
+        UniFmtTypes::IoEvent event;
+        event.location = locationOfThread(thread);
+        event.startTime = relative(operation.start);
+        event.endTime = relative(operation.end);
+        event.handle = operation.handle;
+        event.operation = operation.operation;
+        event.attributes = convertArguments(operation.arguments, process);
+        m_store.addIoEvent(std::move(event));
+    }
 }
 
 void ChromeTraceParser::storeFlows()

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
+#include <string_view>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -14,12 +16,15 @@
 
 class UniFmt;
 
-// The argument keys with their value types and the attribute strings of a
-// trace. The definitions pass fills them; a later events pass starts from
-// them, so that ids and types stay those of the definitions.
+// The argument keys with their value types, the attribute strings and the
+// calling contexts of a trace. The definitions pass fills them; a later
+// events pass starts from them, so that ids and types stay those of the
+// definitions.
 struct ChromeArgumentTables {
     std::vector<std::pair<std::string, std::int32_t>> keys;
     std::vector<std::string> strings;
+    // Stack-frame id of "callingContexts" to the store's calling context.
+    std::unordered_map<std::uint64_t, std::int32_t> callingContexts;
 };
 
 // One reading pass over a Chrome trace-event document, on one worker.
@@ -45,16 +50,68 @@ struct ChromeArgumentTables {
 // (text before duration before double before integer); texts are stored
 // as attribute-string ids. Because every worker reads every argument, keys,
 // types and strings come out identical on all workers.
+//
+// A trace with "callingContexts" stores its states in the tree form: each
+// frame becomes a calling context (numbered densely, parents first) and a
+// "B", "E" or "X" event names its context by the argument "cc". Events
+// without a known context are then dropped.
 class ChromeTraceParser {
 public:
+    // Arguments in arrival order, without sorting or hashing: the maps are
+    // small and a repeated key keeps its first value where it is read.
+    template <typename Key, typename Value> class FlatMap {
+    public:
+        struct Entry {
+            Key key;
+            Value value;
+        };
+        void append(Key key, Value value) { m_entries.push_back({ key, value }); }
+        // The first entry's value of key.
+        const Value* find(Key key) const
+        {
+            for (const Entry& entry : m_entries) {
+                if (entry.key == key)
+                    return &entry.value;
+            }
+            return nullptr;
+        }
+        // Removes the first entry of key, keeping the order of the rest.
+        std::optional<Value> take(Key key)
+        {
+            for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+                if (it->key == key) {
+                    Value value = it->value;
+                    m_entries.erase(it);
+                    return value;
+                }
+            }
+            return std::nullopt;
+        }
+        const std::vector<Entry>& entries() const { return m_entries; }
+        bool empty() const { return m_entries.empty(); }
+        std::size_t size() const { return m_entries.size(); }
+
+    private:
+        std::vector<Entry> m_entries;
+    };
+
     ChromeTraceParser(UniFmt& store, bool definitionsPass, bool eventsPass, ChromeArgumentTables& tables);
 
     void handleEvent(ChromeRawEvent& event);
+    // A member of the top-level "callingContexts". Ctp::Error 4 for a frame
+    // id that is no number.
+    void handleStackFrame(ChromeStackFrame& frame);
+    // Frames beyond the reader's cap: one warning.
+    void noteDroppedFrames(std::uint64_t count);
     // A scalar of a top-level member other than the event list.
     void handleMember(const std::string& path, const ChromeJsonValue& value);
     // Hands the definitions (definitions pass) and the kept events (events
     // pass) to the store.
     void finishPass();
+
+    // The text of a string-typed argument of a converted argument map; none
+    // for another type, a missing key or an unknown string id.
+    std::optional<std::string_view> stringAttribute(const FlatMap<int, double>& arguments, int attribute) const;
 
 private:
     struct Process {
@@ -68,6 +125,8 @@ private:
         // The "parent_pid" of its name metadata, as an id key.
         std::string parentKey;
         std::vector<std::int32_t> threads;
+        // Threads by integer tid: the usual case, without a text key.
+        std::unordered_map<std::int64_t, std::int32_t> threadByNumber;
     };
     struct Thread {
         std::int32_t process = -1;
@@ -86,12 +145,24 @@ private:
         std::int32_t function = -1; // -1: an end
         std::string name;
         RawArguments arguments;
+        // The "cc" argument.
+        std::optional<std::uint64_t> context;
     };
     struct Slice {
         double start = 0.0;
         double end = 0.0;
         std::int32_t function = -1;
         std::uint64_t ordinal = 0;
+        RawArguments arguments;
+        std::optional<std::uint64_t> context;
+    };
+    // An "r" event of an owned thread.
+    struct IoOperation {
+        double start = 0.0;
+        double end = 0.0;
+        std::uint64_t ordinal = 0;
+        std::int32_t handle = -1;
+        std::int32_t operation = -1;
         RawArguments arguments;
     };
     struct Sample {
@@ -104,6 +175,29 @@ private:
         std::vector<Mark> marks;
         std::vector<Slice> slices;
         std::vector<Sample> samples;
+        std::vector<IoOperation> io;
+    };
+    // A frame of "callingContexts" while the definitions pass reads them.
+    struct StackFrame {
+        std::int32_t functionId = -1;
+        RawArguments args;
+        std::uint64_t parent = 0;
+        bool hasParent = false;
+    };
+    struct ContextDefinition {
+        std::int32_t id = -1;
+        std::int32_t function = -1;
+        std::int32_t parent = -1;
+        RawArguments properties;
+    };
+    // A "resource_*" metadata event, defined at the end of the pass.
+    struct ResourceDefinition {
+        std::string kind;
+        std::int32_t paradigm = -1;
+        std::int32_t file = -1;
+        std::int32_t handle = -1;
+        std::int32_t operation = -1;
+        RawArguments arguments;
     };
     struct FlowPoint {
         char phase = 0;
@@ -133,8 +227,10 @@ private:
     // over integer over none).
     void mergeArgumentType(std::int32_t key, std::int32_t type);
     // Types the event's arguments and keeps what an owned state needs.
-    RawArguments readArguments(const ChromeRawEvent& event, bool keep);
+    // Kept values are moved out of args.
+    RawArguments readArguments(std::vector<std::pair<std::string, ChromeJsonValue>>& args, bool keep);
     std::unordered_map<std::int32_t, double> convertArguments(const RawArguments& arguments, std::int32_t process);
+    FlatMap<int, double> argumentMap(const RawArguments& arguments) const;
     // The display name of a process or thread from its metadata.
     static std::string displayName(
         const std::string& name, const std::string& labels, const std::string& key, bool textKey, const char* prefix);
@@ -150,12 +246,35 @@ private:
     void warn(
         std::int32_t process, std::int32_t type, const std::string& title, const std::function<std::string()>& detail);
 
+    // The kept events of an owned thread.
+    ThreadEvents& ownEvents(std::int32_t thread);
     void handleMetadata(const ChromeRawEvent& event, std::int32_t process);
+    // "resource_*" metadata: I/O paradigms, operations, files and handles.
+    void handleResourceMetadata(const ChromeRawEvent& event);
     void handleFlow(const ChromeRawEvent& event, char phase, std::int32_t process, double ts);
+    void handleIoEvent(ChromeRawEvent& event, std::int32_t process, double ts, RawArguments arguments);
+    // The end of an event with "dur"; false (after a warning) when it has
+    // none or an invalid one.
+    bool endOf(const ChromeRawEvent& event, std::int32_t process, double start, double& end);
+    // The "cc" argument of a state event; none (after a warning when
+    // invalid) when it has none.
+    std::optional<std::uint64_t> contextOf(const ChromeRawEvent& event, std::int32_t process);
+    // A resource id of an event; -1 when absent, false (after a warning)
+    // when it is no 32-bit integer.
+    bool resourceId(const ChromeRawEvent& event, const ChromeJsonValue& value, const char* what, std::int32_t& out);
+    // Defines the frames' contexts: at once when the parent is defined,
+    // the waiting ones (ancestors first) at the end of the pass.
+    void placeStackFrame(std::uint64_t id, StackFrame frame);
+    void defineStackFrame(std::uint64_t id, const StackFrame& frame);
+    void definePendingFrames();
+    void defineResources();
 
     void defineEverything();
     void storeEvents();
     void storeThreadStates(std::int32_t thread, ThreadEvents& events);
+    // The tree form: enters and leaves by calling context.
+    void storeThreadContexts(std::int32_t thread, ThreadEvents& events);
+    void storeThreadIo(std::int32_t thread, ThreadEvents& events);
     void storeFlows();
     void matchFlowEvents(std::int32_t category, const FlowPoint& a, const FlowPoint& b);
     std::int32_t locationOfThread(std::int32_t thread) const;
@@ -170,6 +289,10 @@ private:
     const bool m_master;
 
     std::unordered_map<std::string, std::int32_t> m_processByKey;
+    // Processes by integer pid, beside their key above.
+    std::unordered_map<std::int64_t, std::int32_t> m_processByNumber;
+    std::int64_t m_lastProcessNumber = 0;
+    std::int32_t m_lastProcess = -1;
     std::vector<Process> m_processes;
     std::map<std::pair<std::int32_t, std::string>, std::int32_t> m_threadByKey;
     std::vector<Thread> m_threads;
@@ -181,6 +304,8 @@ private:
     std::vector<std::string> m_counters;
     // The locations that report each counter.
     std::vector<std::set<std::int32_t>> m_counterThreads;
+    // The thread last added to each counter's set, to skip repeats.
+    std::vector<std::int32_t> m_lastCounterThread;
     std::unordered_map<std::string, std::int32_t> m_stringIds;
     std::unordered_map<std::string, std::int32_t> m_argumentKeys;
     std::unordered_map<std::string, std::int32_t> m_flowCategoryByName;
@@ -189,6 +314,14 @@ private:
     std::map<std::tuple<std::int32_t, std::int64_t, std::string>, FlowPoint> m_openFlows;
     std::vector<FlowMessage> m_flowMessages;
     std::unordered_map<std::int32_t, ThreadEvents> m_ownEvents;
+    std::int32_t m_lastOwnThread = -1;
+    ThreadEvents* m_lastOwnEvents = nullptr;
+    // Frames whose parent is not defined yet, in arrival order.
+    std::vector<std::pair<std::uint64_t, StackFrame>> m_pendingFrames;
+    std::unordered_map<std::uint64_t, std::size_t> m_pendingIndex;
+    std::int32_t m_nextCallingContextId = 0;
+    std::vector<ContextDefinition> m_contextDefinitions;
+    std::vector<ResourceDefinition> m_resources;
     bool m_commentHeaderWritten = false;
     bool m_anyTime = false;
     double m_minTs = 0.0;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace {
@@ -305,19 +306,33 @@ int OtfFormat::handleMarker(void* userData, std::uint64_t time, std::uint32_t pr
 
 // ---------------------------------------------------------------- messages
 
+std::optional<UniFmtTypes::MessageData> OtfFormat::messageHalf(double time, std::uint32_t sender,
+                                                              std::uint32_t receiver, std::uint32_t group,
+                                                              std::uint32_t tag, std::int32_t type)
+{
+    if (!checkLocation(sender, time) || !checkLocation(receiver, time))
+        return std::nullopt;
+    ensureGroupUsed(group);
+    UniFmtTypes::MessageData message;
+    message.communicator = id32(group);
+    message.type = type;
+    message.tag = id32(tag);
+    // The other half's end is not known yet.
+    message.origin = {id32(sender), 0.0, PendingMessageTable::unfilledSize, -1};
+    message.destination = {id32(receiver), 0.0, PendingMessageTable::unfilledSize, -1};
+    return message;
+}
+
 void OtfFormat::sendMessage(std::uint64_t time, std::uint32_t sender, std::uint32_t receiver, std::uint32_t group,
                             std::uint32_t tag, std::uint32_t length, std::uint32_t source, OTF_KeyValueList* list)
 {
     ReaderState& state = *m_state;
     const double t = storeTime(time);
-    if (!checkLocation(sender, t) || !checkLocation(receiver, t))
+    std::optional<UniFmtTypes::MessageData> message
+        = messageHalf(t, sender, receiver, group, tag, UniFmtTypes::MessageData::pointToPoint);
+    if (!message)
         return;
-    ensureGroupUsed(group);
-    UniFmtTypes::MessageData message;
-    message.communicator = id32(group);
-    message.type = UniFmtTypes::MessageData::pointToPoint;
-    message.tag = id32(tag);
-    message.origin = {id32(sender), t, length, sourceOf(source)};
+    message->origin = {id32(sender), t, length, sourceOf(source)};
     if (state.m_receivedTimeKey != 0) {
         // The send record carries its receive.
         std::uint64_t received = 0;
@@ -327,14 +342,12 @@ void OtfFormat::sendMessage(std::uint64_t time, std::uint32_t sender, std::uint3
         std::uint32_t scl = 0;
         if (state.m_receivedSourceKey != 0 && OTF_KeyValueList_getUint32(list, state.m_receivedSourceKey, &scl) == 0)
             receiveSource = sourceOf(scl);
-        message.destination = {id32(receiver), storeTime(received), length, receiveSource};
-        addMessage(std::move(message));
+        message->destination = {id32(receiver), storeTime(received), length, receiveSource};
+        addMessage(std::move(*message));
         return;
     }
-    if (!loadsMessageEvents())
-        return;
-    message.destination = {id32(receiver), 0.0, PendingMessageTable::unfilledSize, -1};
-    addMessageSend(id32(sender), id32(receiver), message);
+    if (loadsMessageEvents())
+        addMessageSend(id32(sender), id32(receiver), *message);
 }
 
 void OtfFormat::receiveMessage(std::uint64_t time, std::uint32_t receiver, std::uint32_t sender, std::uint32_t group,
@@ -343,16 +356,11 @@ void OtfFormat::receiveMessage(std::uint64_t time, std::uint32_t receiver, std::
     if (m_state->m_receivedTimeKey != 0)
         return;
     const double t = storeTime(time);
-    if (!checkLocation(sender, t) || !checkLocation(receiver, t))
+    std::optional<UniFmtTypes::MessageData> message = messageHalf(t, sender, receiver, group, tag, -1);
+    if (!message)
         return;
-    ensureGroupUsed(group);
-    UniFmtTypes::MessageData message;
-    message.communicator = id32(group);
-    message.type = -1;
-    message.tag = id32(tag);
-    message.origin = {id32(sender), 0.0, PendingMessageTable::unfilledSize, -1};
-    message.destination = {id32(receiver), t, length, sourceOf(source)};
-    addMessageReceive(id32(sender), id32(receiver), message);
+    message->destination = {id32(receiver), t, length, sourceOf(source)};
+    addMessageReceive(id32(sender), id32(receiver), *message);
 }
 
 int OtfFormat::handleSendMsg(void* userData, std::uint64_t time, std::uint32_t sender, std::uint32_t receiver,

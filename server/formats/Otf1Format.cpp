@@ -360,7 +360,8 @@ bool OtfFormat::setUpLocations()
     // Every worker knows which ids are locations: messages name other
     // workers' locations too.
     for (const auto& [process, record] : state.m_processes) {
-        const auto representative = state.m_processes.find(record.representative);
+        const auto representative = record.representative == -1 ? state.m_processes.end()
+                                                                 : state.m_processes.find(record.representative);
         const ProcessRecord& reading = representative == state.m_processes.end() ? record : representative->second;
         if (reading.kinds.count(locationKind))
             state.m_locations.insert(process);

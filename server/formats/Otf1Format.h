@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,10 @@ private:
     void enter(std::uint64_t time, std::uint32_t function, std::uint32_t process, std::uint32_t source,
                OTF_KeyValueList* list);
     void leave(std::uint64_t time, std::uint32_t process, OTF_KeyValueList* list);
+    // A message half with both ends checked, its ends' times and sizes
+    // still open; none when an end is no location.
+    std::optional<UniFmtTypes::MessageData> messageHalf(double time, std::uint32_t sender, std::uint32_t receiver,
+                                                        std::uint32_t group, std::uint32_t tag, std::int32_t type);
     void sendMessage(std::uint64_t time, std::uint32_t sender, std::uint32_t receiver, std::uint32_t group,
                      std::uint32_t tag, std::uint32_t length, std::uint32_t source, OTF_KeyValueList* list);
     void receiveMessage(std::uint64_t time, std::uint32_t receiver, std::uint32_t sender, std::uint32_t group,

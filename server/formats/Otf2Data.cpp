@@ -267,8 +267,18 @@ const std::string& Otf2Data::lookupString(std::uint32_t ref)
 
 Otf2Data::LocationS* Otf2Data::findLocation(std::uint64_t ref)
 {
+    // Events come in long runs of one location; the table no longer
+    // changes once the definitions are read.
+    if (ref == m_lastLocationRef && m_lastLocation)
+        return m_lastLocation;
     auto it = locationStates.find(ref);
-    return it == locationStates.end() ? nullptr : it->second.get();
+    if (it == locationStates.end())
+        return nullptr;
+    if (m_definitionsRead) {
+        m_lastLocationRef = ref;
+        m_lastLocation = it->second.get();
+    }
+    return it->second.get();
 }
 
 OTF2_CallbackCode Otf2Data::HandleString(OTF2_StringRef ref, const char* text)

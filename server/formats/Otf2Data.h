@@ -233,6 +233,13 @@ public:
     // Resolves every GPU location, in number order, into the tables below;
     // alike on every worker.
     void resolveGpuLocations();
+    // The id whose owner a location shares: for a GPU location the location
+    // group of its device's first location, so that a device's streams stay
+    // on one worker; otherwise its own location group; -1 for none.
+    std::int32_t ownerGroupOf(const LocationS& location) const;
+    // Hands the GPU keys of this worker's own locations to the session's
+    // location table (the idle summary's grouping).
+    void storeGpuGrouping();
     // Location number to (deviceKey, hostNode).
     std::unordered_map<std::int32_t, std::pair<std::int32_t, std::int32_t>> gpuLocationKeys;
     // Location number to contextKey.
@@ -339,6 +346,9 @@ public:
     bool m_eventFilesOpen = false;
     bool m_snapshotFilesOpen = false;
     std::unordered_set<std::uint64_t> m_locationsWithSnapshots;
+    // The location findLocation found last (event reading only).
+    std::uint64_t m_lastLocationRef = undefinedLocation;
+    LocationS* m_lastLocation = nullptr;
     std::unique_ptr<Otf2CallbackSets> m_callbacks;
     bool m_definitionsRead = false;
     // An exception a callback caught; rethrown after the OTF2 call.

@@ -3,6 +3,7 @@
 
 #include "formats/Otf2Data.h"
 #include "formats/Otf2Format.h"
+#include "worker/store/LocationTable.h"
 
 #include <regex>
 
@@ -111,5 +112,29 @@ void Otf2Data::resolveGpuLocations()
         gpuContexts[location->number] = keys->contextKey;
         const std::int32_t first = gpuStreams.try_emplace(device, location->number).first->second;
         gpuStreamRepresentatives.try_emplace(location->number, first);
+    }
+}
+
+std::int32_t Otf2Data::ownerGroupOf(const LocationS& location) const
+{
+    const LocationS* keyed = &location;
+    if (const auto first = gpuStreamRepresentatives.find(location.number); first != gpuStreamRepresentatives.end()) {
+        const auto index = static_cast<std::size_t>(first->second);
+        if (first->second >= 0 && index < locationList.size())
+            keyed = locationList[index];
+    }
+    return locationGroupHierarchyIndex(keyed->locationGroupRef);
+}
+
+void Otf2Data::storeGpuGrouping()
+{
+    UniFmt& store = *format;
+    LocationTable& table = store.session().locationTable();
+    for (const auto& [number, deviceAndHost] : gpuLocationKeys) {
+        if (!store.ownsLocation(number))
+            continue;
+        table.setGroupingPair(number, deviceAndHost);
+        if (const auto context = gpuContexts.find(number); context != gpuContexts.end())
+            table.setGroupingValue(number, context->second);
     }
 }

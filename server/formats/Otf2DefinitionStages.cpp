@@ -116,16 +116,17 @@ std::int32_t Otf2Data::locationParent(const LocationS& location)
 void Otf2Data::defineWorkerLocations()
 {
     UniFmt& store = *format;
-    // Owner keys first, identically on every worker: all locations of one
-    // location group share their owner.
-    for (const LocationS* location : locationList) {
-        const std::int32_t group = locationGroupHierarchyIndex(location->locationGroupRef);
-        if (group >= 0)
-            store.setOwnerKey(location->number, group);
-    }
     // GPU keys of every location, so that each worker knows the same first
     // location of every device.
     resolveGpuLocations();
+    // Owner keys, identically on every worker: all locations of one location
+    // group share their owner, and all streams of one device that of its
+    // first stream.
+    for (const LocationS* location : locationList) {
+        const std::int32_t group = ownerGroupOf(*location);
+        if (group >= 0)
+            store.setOwnerKey(location->number, group);
+    }
     for (const LocationS* location : locationList) {
         if (!store.ownsLocation(location->number))
             continue;
@@ -136,5 +137,6 @@ void Otf2Data::defineWorkerLocations()
         if (parent >= 0 && parent != location->number)
             store.setLocationParent(location->number, parent);
     }
+    storeGpuGrouping();
     store.finishDefinitions();
 }

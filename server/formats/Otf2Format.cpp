@@ -11,10 +11,12 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <malloc.h>
 #include <cstdlib>
 #include <mutex>
 #include <sstream>
 #include <string_view>
+#include <utility>
 #include <unordered_map>
 
 namespace {
@@ -41,6 +43,16 @@ std::uint64_t toTicks(double value)
     if (value >= 18446744073709551616.0)
         return std::numeric_limits<std::uint64_t>::max();
     return static_cast<std::uint64_t>(value);
+}
+
+// Gives the memory freed by a load (reader buffers, exchange and sorting
+// buffers) back to the system. One trim at a time: concurrent calls race
+// in the allocator's lazy set-up under AddressSanitizer.
+void returnFreedMemory()
+{
+    static std::mutex trimMutex;
+    std::lock_guard lock(trimMutex);
+    malloc_trim(0);
 }
 
 std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b)
@@ -120,6 +132,10 @@ void Otf2Format::closeEventFiles()
         OTF2_Reader_CloseEvtFiles(data.m_reader);
         data.m_eventFilesOpen = false;
     }
+    // The worker session closes the event files once the stores are
+    // finished: the load's temporary memory is free by then.
+    if (std::exchange(m_trimAfterLoad, false))
+        returnFreedMemory();
 }
 
 void Otf2Format::setTimeInterval(double start, double end)
@@ -363,12 +379,13 @@ bool Otf2Format::readEvents()
 
     if (data.hasTimeInterval)
         data.findSnapshotFiles(selected);
-    // One location group at a time through its own merged reader: the
-    // library keeps a buffer of a whole chunk (often 1 MiB) per open
-    // location, so opening all of them at once costs memory by locations,
-    // not by events. A group's events are merged in time order, as the
-    // handlers of a process's threads and requests need them; groups are
-    // independent (other workers read them in any order anyway).
+    // One owner group (a location group; the streams of a GPU device
+    // together) at a time through its own merged reader: the library keeps
+    // a buffer of a whole chunk (often 1 MiB) per open location, so opening
+    // all of them at once costs memory by locations, not by events. A
+    // group's events are merged in time order, as the handlers of a
+    // process's threads and requests need them; groups are independent
+    // (other workers read them in any order anyway).
     bool ok = true;
     for (const std::vector<Otf2Data::LocationS*>& group : readingGroups(selected)) {
         for (Otf2Data::LocationS* location : group) {
@@ -392,6 +409,7 @@ bool Otf2Format::readEvents()
             break;
     }
     closeEventFiles();
+    m_trimAfterLoad = true;
     if (!ok)
         throw Ctp::Error(Ctp::Error::TraceReadFailed, "Please, check the integrity of the file with otf2-print.");
     data.flushPendingRequests();
@@ -403,9 +421,9 @@ std::vector<std::vector<Otf2Data::LocationS*>>
 Otf2Format::readingGroups(const std::vector<Otf2Data::LocationS*>& selected) const
 {
     std::vector<std::vector<Otf2Data::LocationS*>> groups;
-    std::unordered_map<std::uint32_t, std::size_t> groupIndex;
+    std::unordered_map<std::int32_t, std::size_t> groupIndex;
     for (Otf2Data::LocationS* location : selected) {
-        const auto [it, added] = groupIndex.try_emplace(location->locationGroupRef, groups.size());
+        const auto [it, added] = groupIndex.try_emplace(m_data->ownerGroupOf(*location), groups.size());
         if (added)
             groups.emplace_back();
         groups[it->second].push_back(location);

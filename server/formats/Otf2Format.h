@@ -56,8 +56,9 @@ private:
     void readTraceProperties(OTF2_Reader* reader);
     // Throws Ctp::Error 4 with what the OTF2 call and its callbacks reported.
     void checkReading(OTF2_ErrorCode code, const char* what);
-    // The worker's locations by location group, each group read through a
-    // merged reader of its own.
+    // The worker's locations by the group whose owner they share (the
+    // location group; a GPU device's streams together), each group read
+    // through a merged reader of its own.
     std::vector<std::vector<Otf2Data::LocationS*>>
     readingGroups(const std::vector<Otf2Data::LocationS*>& selected) const;
     // Replays the snapshots at the window start of a group's locations and
@@ -68,4 +69,7 @@ private:
     bool readGroupEvents();
 
     std::unique_ptr<Otf2Data> m_data;
+    // Set by a finished event reading; the next close of the event files
+    // gives freed memory back.
+    bool m_trimAfterLoad = false;
 };

@@ -127,15 +127,6 @@ OTF2_CallbackCode globalEvtMpiCollectiveEnd(OTF2_LocationRef location, OTF2_Time
     });
 }
 
-[[maybe_unused]] OTF2_CallbackCode globalEvtRmaCollectiveBegin(OTF2_LocationRef location, OTF2_TimeStamp time,
-                                                               void* userData, OTF2_AttributeList* attributes)
-{
-    Otf2Data& data = dataOf(userData);
-    return data.eventCallback("RmaCollectiveBegin", location, time, [&](LocationS& state, double t) {
-        return data.HandleRmaCollectiveBegin(state, t, attributes);
-    });
-}
-
 OTF2_CallbackCode globalEvtNonBlockingCollectiveRequest(OTF2_LocationRef location, OTF2_TimeStamp time,
                                                         void* userData, OTF2_AttributeList* attributes,
                                                         uint64_t request)
@@ -172,9 +163,6 @@ void registerMessageEventCallbacks(OTF2_GlobalEvtReaderCallbacks* c)
     OTF2_GlobalEvtReaderCallbacks_SetMpiRequestCancelledCallback(c, globalEvtMpiRequestCancelled);
     OTF2_GlobalEvtReaderCallbacks_SetMpiCollectiveBeginCallback(c, globalEvtMpiCollectiveBegin);
     OTF2_GlobalEvtReaderCallbacks_SetMpiCollectiveEndCallback(c, globalEvtMpiCollectiveEnd);
-    // RmaCollectiveBegin is installed together with the handler of its end,
-    // which alone resets the pending time: a begin without it would warn on
-    // every later RMA collective.
     OTF2_GlobalEvtReaderCallbacks_SetNonBlockingCollectiveRequestCallback(c, globalEvtNonBlockingCollectiveRequest);
     OTF2_GlobalEvtReaderCallbacks_SetNonBlockingCollectiveCompleteCallback(c,
                                                                            globalEvtNonBlockingCollectiveComplete);

@@ -3,18 +3,11 @@
 
 #include "formats/Otf2CallbackSets.h"
 #include "formats/Otf2Data.h"
-
-#include <algorithm>
-#include <cstddef>
+#include "formats/Otf2EventForwarding.h"
 
 namespace {
 
-template <std::size_t N>
-struct RecordName
-{
-    char text[N];
-    constexpr RecordName(const char (&name)[N]) { std::copy_n(name, N, text); }
-};
+using otf2events::RecordName;
 
 template <RecordName Name, typename... Fields>
 OTF2_CallbackCode globalEvtIgnored(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
@@ -23,16 +16,6 @@ OTF2_CallbackCode globalEvtIgnored(OTF2_LocationRef location, OTF2_TimeStamp tim
     Otf2Data& data = *static_cast<Otf2Data*>(userData);
     return data.eventCallback(Name.text, location, time,
                               [](Otf2Data::LocationS&, double) { return OTF2_CALLBACK_SUCCESS; });
-}
-
-OTF2_CallbackCode globalEvtOmpTaskSwitch(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-                                         OTF2_AttributeList*, uint64_t taskID)
-{
-    Otf2Data& data = *static_cast<Otf2Data*>(userData);
-    return data.eventCallback("OmpTaskSwitch", location, time, [&](Otf2Data::LocationS& state, double) {
-        state.currentTask = static_cast<std::int64_t>(taskID);
-        return OTF2_CALLBACK_SUCCESS;
-    });
 }
 
 } // namespace
@@ -56,7 +39,9 @@ void registerSyncEventCallbacks(OTF2_GlobalEvtReaderCallbacks* c)
         c, globalEvtIgnored<"OmpAcquireLock", uint32_t, uint32_t>);
     OTF2_GlobalEvtReaderCallbacks_SetOmpReleaseLockCallback(
         c, globalEvtIgnored<"OmpReleaseLock", uint32_t, uint32_t>);
-    OTF2_GlobalEvtReaderCallbacks_SetOmpTaskSwitchCallback(c, globalEvtOmpTaskSwitch);
+    // The one task-switch path, shared with the thread records' switch.
+    OTF2_GlobalEvtReaderCallbacks_SetOmpTaskSwitchCallback(
+        c, otf2events::forward<"OmpTaskSwitch", &Otf2Data::HandleOmpTaskSwitch, uint64_t>);
     OTF2_GlobalEvtReaderCallbacks_SetOmpTaskCompleteCallback(c, globalEvtIgnored<"OmpTaskComplete", uint64_t>);
     OTF2_GlobalEvtReaderCallbacks_SetRmaGroupSyncCallback(
         c, globalEvtIgnored<"RmaGroupSync", OTF2_RmaSyncLevel, OTF2_RmaWinRef, OTF2_GroupRef>);

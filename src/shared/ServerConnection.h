@@ -65,9 +65,9 @@ public:
     bool isReady() const { return m_ready; }
 
     void setCredentialsPrompt(CredentialsPrompt prompt) { m_prompt = std::move(prompt); }
+    // How long the login may take (30 s unless set); a time-out ends it with
+    // socketError(SocketTimeoutError).
     void setLoginTimeout(std::chrono::milliseconds timeout);
-
-    static constexpr std::chrono::milliseconds defaultLoginTimeout { 30'000 };
 
 signals:
     void ready();

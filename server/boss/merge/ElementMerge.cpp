@@ -1,5 +1,7 @@
 #include "boss/merge/ElementMerge.h"
 
+#include "serialization/MetricTimelineMessages.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -19,25 +21,6 @@ void mergeText(std::string& target, const std::string& source, const char* what)
         target = source;
     else if (!source.empty() && source != target)
         throwConflict(what, target, source);
-}
-
-// Written so that a NaN on either side keeps target.
-double smaller(double target, double source)
-{
-    return source < target ? source : target;
-}
-
-double greater(double target, double source)
-{
-    return source > target ? source : target;
-}
-
-void mergeStatistics(Ctp::ValueStatistics& target, const Ctp::ValueStatistics& source)
-{
-    target.minimum = smaller(target.minimum, source.minimum);
-    target.maximum = greater(target.maximum, source.maximum);
-    target.sum += source.sum;
-    target.count += source.count;
 }
 
 } // namespace
@@ -68,32 +51,7 @@ void add(Ctp::Context::EventCounts& target, const Ctp::Context::EventCounts& oth
 
 void merge(Ctp::MetricTimeline::Pixel& target, const Ctp::MetricTimeline::Pixel& source)
 {
-    Ctp::ValueStatistics& is = target.is;
-    const Ctp::ValueStatistics& other = source.is;
-    if (is.count == 0) {
-        target.minL = source.minL;
-        target.maxL = source.maxL;
-        is = other;
-    } else if (other.count != 0) {
-        if (other.minimum < is.minimum) {
-            target.minL = source.minL;
-            is.minimum = other.minimum;
-        } else if (other.minimum == is.minimum) {
-            target.minL.insert(source.minL);
-        }
-        if (other.maximum > is.maximum) {
-            target.maxL = source.maxL;
-            is.maximum = other.maximum;
-        } else if (other.maximum == is.maximum) {
-            target.maxL.insert(source.maxL);
-        }
-        is.sum += other.sum;
-        is.count += other.count;
-    }
-    mergeStatistics(target.ss, source.ss);
-    target.s0 = smaller(target.s0, source.s0);
-    target.s1 = greater(target.s1, source.s1);
-    target.maxS += source.maxS;
+    Ctp::MetricTimeline::mergePixel(target, source);
 }
 
 } // namespace Boss::Merge

@@ -80,7 +80,7 @@ struct Timeline
     }
     ORVANE_MAP_HOOKS_OUT_OF_LINE
 
-    // Bitwise, so that NaN runs compare equal in tests.
+    // Values bitwise: a reply equals its copy, NaN runs included.
     friend bool operator==(const Timeline& a, const Timeline& b);
 };
 

@@ -6,6 +6,7 @@
 #include "worker/session/WorkerSession.h"
 #include "worker/statedb/AlignmentPoint.h"
 #include "worker/statedb/MatchingTime.h"
+#include "worker/store/UniFmt.h"
 
 #include <algorithm>
 #include <vector>
@@ -13,13 +14,14 @@
 namespace Worker {
 
 Ctp::AlignTrace::ServerReply alignTrace(
-    SessionInterface& session, bool first, const Ctp::AlignTrace::ClientRequest& request)
+    SessionInterface& session, bool assigned, const Ctp::AlignTrace::ClientRequest& request)
 {
     const std::vector<std::int32_t>& own = session.ownLocations();
     if (std::find(own.begin(), own.end(), request.location) == own.end()) {
-        // Every known location has one owner; an unknown one none, so one
-        // worker says so instead of all answering "not mine".
-        if (first && !session.locationTable().contains(request.location))
+        // Every known location has one owner; an unknown one none, so the
+        // worker that would own it says so instead of all answering "not
+        // mine". Any other worker's table lacks the locations it does not own.
+        if (assigned && !session.locationTable().contains(request.location))
             session.stateDatabase().checkedLocationIndex(request.location);
         return {};
     }
@@ -41,7 +43,10 @@ void registerAlignTraceFunction(intercom::RpcRegistry& registry, SessionManager&
 {
     registry.registerFunction(alignTraceFunction, [&manager](std::uint64_t id, Ctp::AlignTrace::ClientRequest request) {
         Session* session = manager.getSession(id);
-        return alignTrace(*session, session->isMaster(), request);
+        const UniFmt* format = session->traceFormat();
+        const bool assigned = format ? format->workerOfLocation(request.location) == session->workerRank()
+                                     : session->isMaster();
+        return alignTrace(*session, assigned, request);
     });
 }
 

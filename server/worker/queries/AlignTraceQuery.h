@@ -23,9 +23,11 @@ void registerAlignTraceFunction(intercom::RpcRegistry& registry, SessionManager&
 // answers the default reply (location -1). With an empty profile the reply
 // is the location's profile at the stop time; otherwise it carries the time
 // at which the location reaches the profile, and no profile. A location
-// that the trace does not define is refused by the first worker
+// that the trace does not define is refused by the one worker that would
+// own it (assigned: the ownership rule names this worker for the id), since
+// a worker defines only the locations it owns
 // (std::out_of_range "Non-existing location token specified!").
 Ctp::AlignTrace::ServerReply alignTrace(
-    SessionInterface& session, bool first, const Ctp::AlignTrace::ClientRequest& request);
+    SessionInterface& session, bool assigned, const Ctp::AlignTrace::ClientRequest& request);
 
 } // namespace Worker

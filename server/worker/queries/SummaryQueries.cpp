@@ -184,9 +184,11 @@ void registerSummaryQueryFunctions(intercom::RpcRegistry& registry, SessionManag
 {
     registry.registerFunction(
         getIdleSummaryFunction, [&manager](std::uint64_t id, Ctp::IdleSummary::ClientRequest request) {
-            // The trace store keeps no GPU stream tables yet: every
-            // location is a non-GPU location here.
-            return getIdleSummary(*manager.getSession(id), IdleGrouping {}, request);
+            // The streams the trace reader recognised, as it recorded them
+            // in the location table.
+            SessionInterface& session = *manager.getSession(id);
+            const LocationTable& table = session.locationTable();
+            return getIdleSummary(session, IdleGrouping { table.groupingPairs(), table.groupingValues() }, request);
         });
     registry.registerFunction(getLocationStateSummaryFunction,
         [&manager](std::uint64_t id, Ctp::LocationStateSummary::ClientRequest request) {

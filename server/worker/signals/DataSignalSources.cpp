@@ -101,7 +101,8 @@ double SignalSourceCustom::valueAt(double)
 // ------------------------------------------------------------ messages
 
 SignalSourceMsgCom::SignalSourceMsgCom(const MessageStore& store, std::int32_t location, std::int32_t metric,
-    CompressedSet<int> tags, CompressedSet<int> types, CompressedSet<int> communicators, double timeFactor)
+    CompressedSet<int> tags, CompressedSet<int> types, CompressedSet<int> communicators, double timeFactor,
+    CompressedSet<int> narrowSizeTypes)
     : m_timeFactor(timeFactor)
     , m_communicators(std::move(communicators))
     , m_tags(std::move(tags))
@@ -110,6 +111,7 @@ SignalSourceMsgCom::SignalSourceMsgCom(const MessageStore& store, std::int32_t l
     , m_events(&noMessageEvents)
     , m_messages(&noMessageRecords)
     , m_metric(metric)
+    , m_narrowSizeTypes(std::move(narrowSizeTypes))
 {
     if (const MessageStore::LocationMessages* messages = store.find(location)) {
         m_events = &messages->events;
@@ -124,6 +126,14 @@ bool SignalSourceMsgCom::accepted(std::size_t event) const
     return (m_tags.isEmpty() || !m_tags.contains(message.tag))
         && (m_communicators.isEmpty() || m_communicators.contains(message.communicator))
         && (m_types.isEmpty() || !m_types.contains(message.type));
+}
+
+double SignalSourceMsgCom::sizeOf(const MessageStore::MessageEvent& event) const
+{
+    const MessageStore::MessageRecord& message = m_messages->at(event.recordId);
+    if (m_narrowSizeTypes.contains(message.type))
+        return static_cast<double>(message.size & 0xffffffffu);
+    return static_cast<double>(message.size);
 }
 
 std::size_t SignalSourceMsgCom::nextAccepted(std::size_t from) const
@@ -175,14 +185,14 @@ void SignalSourceMsgCom::advance()
             m_pendingEnds[v + held] += 1.0;
             break;
         case 1: {
-            const auto size = static_cast<double>(m_messages->at(event.recordId).size);
+            const double size = sizeOf(event);
             m_value += size;
             m_pendingEnds[v + held] += size;
             break;
         }
         case 2:
             if (duration > 0.0) {
-                const double rate = static_cast<double>(m_messages->at(event.recordId).size) / (duration * m_timeFactor);
+                const double rate = sizeOf(event) / (duration * m_timeFactor);
                 m_value += rate;
                 m_pendingEnds[v + duration] += rate;
             }

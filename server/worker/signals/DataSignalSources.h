@@ -68,8 +68,12 @@ private:
 class SignalSourceMsgCom : public SignalSource
 {
 public:
+    // Messages of the types in narrowSizeTypes count the low 32 bits of
+    // their size only (the kind of one-sided operation whose size field
+    // packs two values).
     SignalSourceMsgCom(const MessageStore& store, std::int32_t location, std::int32_t metric, CompressedSet<int> tags,
-        CompressedSet<int> types, CompressedSet<int> communicators, double timeFactor);
+        CompressedSet<int> types, CompressedSet<int> communicators, double timeFactor,
+        CompressedSet<int> narrowSizeTypes = {});
 
     void seek(double t) override;
     double nextTime() override { return m_nextTime; }
@@ -81,6 +85,7 @@ public:
 private:
     void reset();
     bool accepted(std::size_t event) const;
+    double sizeOf(const MessageStore::MessageEvent& event) const;
     // The first accepted event at or after `from`; the event count when none.
     std::size_t nextAccepted(std::size_t from) const;
 
@@ -92,6 +97,7 @@ private:
     const std::deque<MessageStore::MessageEvent>* m_events;
     const std::deque<MessageStore::MessageRecord>* m_messages;
     std::int32_t m_metric;
+    CompressedSet<int> m_narrowSizeTypes;
     std::size_t m_nextIndex = 1;
     std::map<double, double, SignalTimeLess> m_pendingEnds;
     double m_currentTime = 0.0;

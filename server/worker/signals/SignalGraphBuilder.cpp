@@ -8,6 +8,7 @@
 #include "worker/store/AttributeDefinitions.h"
 #include "worker/store/CounterStore.h"
 #include "worker/store/LocationTable.h"
+#include "worker/store/WorkerDefinitionTables.h"
 
 #include "serialization/CtpError.h"
 
@@ -157,8 +158,8 @@ SignalPtr provideMessageSignal(const MetricEvaluator& evaluator, ElementStack& s
     }
     static const MessageStore noMessages { AttributeDefinitions() };
     const MessageStore& store = evaluator.messages != nullptr ? *evaluator.messages : noMessages;
-    return std::make_unique<SignalSourceMsgCom>(
-        store, location, metric, std::move(tags), std::move(types), std::move(comms), evaluator.clockPeriod);
+    return std::make_unique<SignalSourceMsgCom>(store, location, metric, std::move(tags), std::move(types),
+        std::move(comms), evaluator.clockPeriod, evaluator.narrowSizeMessageTypes);
 }
 
 // The defined flag ids that the set holds, without expanding the set.
@@ -399,6 +400,12 @@ MetricEvaluator MetricEvaluator::ofSession(Worker::SessionInterface& session)
     evaluator.ioEvents = &session.ioEvents();
     evaluator.locations = &session.locationTable();
     evaluator.attributes = &session.traceData().attributes;
+    std::vector<int> narrow;
+    for (const auto& [id, type] : session.definitionTables().messageTypes.types()) {
+        if (type.kind == Worker::MessageTypeTable::rmaAtomicKind)
+            narrow.push_back(id);
+    }
+    evaluator.narrowSizeMessageTypes = CompressedSet<int>::fromValues(std::move(narrow));
     return evaluator;
 }
 

@@ -39,6 +39,8 @@ struct MetricEvaluator
     const IoEventStore* ioEvents = nullptr;
     const LocationTable* locations = nullptr;
     const AttributeDefinitions* attributes = nullptr;
+    // Message types whose size counts by its low 32 bits.
+    CompressedSet<int> narrowSizeMessageTypes;
 
     static MetricEvaluator ofSession(Worker::SessionInterface& session);
 };

@@ -51,3 +51,25 @@ void LocationTable::setRepresentative(std::int32_t location, std::int32_t repres
     indexOf(representative);
     m_entries[position].representative = representative;
 }
+
+void LocationTable::setGroupingPair(std::int32_t location, GroupingPair pair)
+{
+    indexOf(location);
+    m_groupingPairs[location] = pair;
+}
+
+void LocationTable::setGroupingValue(std::int32_t location, std::int32_t value)
+{
+    indexOf(location);
+    m_groupingValues[location] = value;
+}
+
+const std::unordered_map<std::int32_t, LocationTable::GroupingPair>& LocationTable::groupingPairs() const
+{
+    return m_groupingPairs;
+}
+
+const std::unordered_map<std::int32_t, std::int32_t>& LocationTable::groupingValues() const
+{
+    return m_groupingValues;
+}

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // One location of the trace as this worker knows it.
@@ -37,8 +38,20 @@ public:
     // Both ids get an entry if they have none yet.
     void setRepresentative(std::int32_t location, std::int32_t representative);
 
+    // The grouping of accelerator streams that the idle summary reports: per
+    // stream a pair (device, host node) and a value (its context). Only the
+    // streams a reader recognised have a pair; the location gets an entry if
+    // it has none yet.
+    using GroupingPair = std::pair<std::int32_t, std::int32_t>;
+    void setGroupingPair(std::int32_t location, GroupingPair pair);
+    void setGroupingValue(std::int32_t location, std::int32_t value);
+    const std::unordered_map<std::int32_t, GroupingPair>& groupingPairs() const;
+    const std::unordered_map<std::int32_t, std::int32_t>& groupingValues() const;
+
 private:
     std::vector<LocationEntry> m_entries;
     std::unordered_map<std::int32_t, std::uint32_t> m_index;
     std::vector<std::int32_t> m_ids;
+    std::unordered_map<std::int32_t, GroupingPair> m_groupingPairs;
+    std::unordered_map<std::int32_t, std::int32_t> m_groupingValues;
 };

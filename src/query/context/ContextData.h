@@ -287,7 +287,7 @@ public:
     // Attributes and event counts.
     QHash<std::int32_t, Attribute> attributes;
     QHash<std::int32_t, QString> attributeStrings;
-    std::unordered_map<QString, std::int32_t> attributeStringIds;
+    QHash<QString, std::int32_t> attributeStringIds;
     std::unordered_map<std::int32_t, CompressedSet<int>> usedAttributeStrings;
     EventCounts eventCounts;
 

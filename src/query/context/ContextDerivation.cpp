@@ -405,10 +405,9 @@ void deriveContextData(ContextData& target, const Stp::TraceContext& source)
 {
     std::vector<std::unique_ptr<ProcessContextData>> threads;
     threads.reserve(ProcessContextData::stepCount);
-    const QThread::Priority priority = QThread::currentThread()->priority();
     for (int step = 0; step < ProcessContextData::stepCount; ++step) {
         threads.push_back(std::make_unique<ProcessContextData>(&target, step, &source));
-        threads.back()->start(priority == QThread::InheritPriority ? QThread::InheritPriority : priority);
+        threads.back()->start(); // with the calling thread's priority
     }
     for (std::unique_ptr<ProcessContextData>& thread : threads) {
         thread->wait();

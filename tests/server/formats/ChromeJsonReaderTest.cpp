@@ -3,6 +3,7 @@
 // accepts (only a bare event array without its closing bracket).
 
 #include "formats/ChromeJsonReader.h"
+#include "formats/ChromeTraceParser.h"
 
 #include "serialization/CtpError.h"
 
@@ -23,6 +24,10 @@ struct Outcome {
     // unknown key.
     std::vector<std::string> events;
     std::vector<std::string> members;
+    // Per stack frame: "key name/category^parent", arguments and unknown
+    // keys as for events; "!" marks "name" before "category".
+    std::vector<std::string> frames;
+    std::uint64_t framesDropped = 0;
 };
 
 Outcome read(const std::string& text)
@@ -43,8 +48,22 @@ Outcome read(const std::string& text)
             [&](const std::string& path, const ChromeJsonValue& value) {
                 outcome.members.push_back(path + "=" + value.toString());
             },
-            {});
+            {},
+            [&](ChromeStackFrame& frame) {
+                std::string line = frame.key;
+                line.append(frame.isObject ? " " : " scalar ").append(frame.name).append("/").append(frame.category);
+                if (frame.nameBeforeCategory)
+                    line.append("!");
+                if (frame.hasParent)
+                    line.append("^").append(frame.parent.toString());
+                for (const auto& [path, value] : frame.args)
+                    line += " " + path + "=" + value.toString();
+                for (const std::string& key : frame.unknownKeys)
+                    line += " ?" + key;
+                outcome.frames.push_back(line);
+            });
         outcome.document = result.document;
+        outcome.framesDropped = result.framesDropped;
         outcome.unterminated = result.unterminated;
     } catch (const Ctp::Error&) {
         outcome.failed = true;
@@ -105,6 +124,49 @@ TEST(ChromeJsonReaderTest, ReadsWhatTheFormatAllowsAndRefusesDamage)
     }
 }
 
+TEST(ChromeJsonReaderTest, StackFramesAreHandedOnWithoutATree)
+{
+    struct FrameRow {
+        std::string name;
+        std::string json;
+        bool failed;
+        std::vector<std::string> frames;
+        std::vector<std::string> events = {};
+    };
+    const std::vector<FrameRow> rows = {
+        { "fields, arguments and unknown keys",
+            R"({"callingContexts":{"1":{"category":"c","name":"a","parent":"0x2","args":{"x":{"y":1}},"z":[1],"w":2}},
+               "traceEvents":[{"ph":"X","name":"e"}]})",
+            false, { "1 a/c^0x2 x.y=1 ?z ?w" }, { "X e" } },
+        { "name before category is noted", R"({"callingContexts":{"7":{"name":"a","category":"c"}}})", false,
+            { "7 a/c!" } },
+        { "scalar frames and frames after the events",
+            R"({"traceEvents":[],"callingContexts":{"1":null,"2":{"args":3,"parent":1}}})", false,
+            { "1 scalar /", "2 /^1 args=3" } },
+        { "a frame given as an array fails", R"({"callingContexts":{"1":[{"name":"a"}]}})", true, {} },
+        { "a dictionary that is an array is skipped", R"({"callingContexts":[{"name":"a"}]})", false, {} },
+    };
+    for (const FrameRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Outcome outcome = read(row.json);
+        EXPECT_EQ(outcome.failed, row.failed);
+        EXPECT_EQ(outcome.frames, row.frames);
+        EXPECT_EQ(outcome.events, row.events);
+    }
+    // Frames beyond the cap are counted, never kept.
+    std::string many = R"({"callingContexts":{)";
+    for (std::size_t i = 0; i < ChromeJsonReader::maxStackFrames + 3; ++i) {
+        if (i > 0)
+            many += ',';
+        many.append("\"").append(std::to_string(i)).append("\":").append(i % 2 ? "{}" : "1");
+    }
+    many += "}}";
+    const Outcome capped = read(many);
+    EXPECT_FALSE(capped.failed);
+    EXPECT_EQ(capped.frames.size(), ChromeJsonReader::maxStackFrames);
+    EXPECT_EQ(capped.framesDropped, 3u);
+}
+
 TEST(ChromeJsonReaderTest, ValuesConvertByDefinedRules)
 {
     double number = 0.0;
@@ -127,6 +189,40 @@ TEST(ChromeJsonReaderTest, ValuesConvertByDefinedRules)
     EXPECT_FALSE(ChromeJsonValue { 1.5 }.toIdKey(key));
     EXPECT_FALSE(ChromeJsonValue { 1e300 }.toIdKey(key));
     EXPECT_FALSE(ChromeJsonValue {}.toIdKey(key));
+
+    // Exact integers only: nothing is truncated or wrapped.
+    std::uint64_t u = 0;
+    std::int64_t i = 0;
+    EXPECT_TRUE(ChromeJsonValue { std::string("0X1f") }.toExactUnsigned(u));
+    EXPECT_EQ(u, 31u);
+    EXPECT_TRUE(ChromeJsonValue { 12.0 }.toExactUnsigned(u));
+    EXPECT_EQ(u, 12u);
+    EXPECT_FALSE(ChromeJsonValue { 12.5 }.toExactUnsigned(u));
+    EXPECT_FALSE(ChromeJsonValue { std::int64_t { -1 } }.toExactUnsigned(u));
+    EXPECT_FALSE(ChromeJsonValue { std::string("0x") }.toExactUnsigned(u));
+    EXPECT_FALSE(ChromeJsonValue { std::string("12abc") }.toExactUnsigned(u));
+    EXPECT_FALSE(ChromeJsonValue { true }.toExactUnsigned(u));
+    EXPECT_TRUE(ChromeJsonValue { std::string("-5") }.toExactInteger(i));
+    EXPECT_EQ(i, -5);
+    EXPECT_TRUE(ChromeJsonValue { -3.0 }.toExactInteger(i));
+    EXPECT_EQ(i, -3);
+    EXPECT_FALSE(ChromeJsonValue { std::uint64_t { 18446744073709551615u } }.toExactInteger(i));
+}
+
+TEST(ChromeJsonReaderTest, FlatMapTakeKeepsTheOrderOfTheRest)
+{
+    ChromeTraceParser::FlatMap<int, double> map;
+    EXPECT_FALSE(map.take(5));
+    map.append(5, 1.0);
+    map.append(7, 2.0);
+    map.append(5, 3.0);
+    EXPECT_EQ(map.take(5), 1.0);
+    ASSERT_EQ(map.size(), 2u);
+    EXPECT_EQ(map.entries()[0].key, 7);
+    EXPECT_EQ(map.entries()[1].key, 5);
+    EXPECT_EQ(map.entries()[1].value, 3.0);
+    EXPECT_FALSE(map.take(9));
+    EXPECT_EQ(map.size(), 2u);
 }
 
 } // namespace

@@ -13,6 +13,10 @@
 #include "serialization/OpenTraceMessages.h"
 #include "worker/session/SessionManager.h"
 #include "worker/session/WorkerSession.h"
+#include "worker/statedb/StateDefinitions.h"
+#include "worker/statedb/TdbStateTree.h"
+#include "worker/store/CounterIoDefinitions.h"
+#include "worker/store/IoEventStore.h"
 #include "worker/store/UniFmt.h"
 
 #include "server/worker/SessionLoadTestSupport.h"
@@ -77,16 +81,62 @@ struct WorkerReport {
     // "process/thread f@t: key=value, ..." per state with attributes;
     // texts resolved, as "key='text'".
     std::vector<std::string> attributes;
+    // "context: function < parent context {key=value}", as defined.
+    std::vector<std::string> contexts;
+    // I/O definitions ("paradigm 1 posix", ...), then per own I/O event
+    // "process/thread h<handle> o<operation> @start-end key=value".
+    std::vector<std::string> ioDefinitions;
+    std::vector<std::string> io;
 
     template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.rank)(self.states)(self.names)(self.messages)(self.samples)(self.warnings)(self.processNames)(
-            self.attributes);
+            self.attributes)(self.contexts)(self.ioDefinitions)(self.io);
     }
     ORVANE_ARRAY_HOOKS
 };
 
 using Reports = std::vector<WorkerReport>;
+
+std::string sortedValues(const std::unordered_map<std::int32_t, double>& values)
+{
+    std::map<std::int32_t, double> sorted(values.begin(), values.end());
+    std::string text;
+    for (const auto& [key, value] : sorted)
+        text += " " + num(key) + "=" + num(value);
+    return text;
+}
+
+void reportContextsAndIo(Worker::Session& session, WorkerReport& result)
+{
+    const StateDefinitions& definitions = session.definitions();
+    for (std::uint32_t i = 0; i < definitions.contextCount(); ++i) {
+        if (i == definitions.noStateContext())
+            continue;
+        const CallingContextNode& node = definitions.context(i);
+        std::string function = "-";
+        if (node.functionId >= 0) {
+            const FunctionDefinition& f = definitions.function(node.functionId);
+            function = f.name + (definitions.hasGroup(f.group) ? "[" + definitions.groupName(f.group) + "]" : "");
+        }
+        std::string line = num(node.id) + ": " + function + " < " + num(node.parentId);
+        if (const AttributeList* properties = definitions.contextProperties(i))
+            line += sortedValues({ properties->begin(), properties->end() });
+        result.contexts.push_back(line);
+    }
+    std::sort(result.contexts.begin(), result.contexts.end());
+    const Worker::IoDefinitions& io = session.definitionTables().io;
+    for (const auto& [id, paradigm] : io.paradigms())
+        result.ioDefinitions.push_back("paradigm " + num(id) + " " + paradigm.name);
+    for (const auto& [id, operation] : io.operationTypes())
+        result.ioDefinitions.push_back("operation " + num(id) + " " + operation.name);
+    for (const auto& [id, file] : io.files())
+        result.ioDefinitions.push_back("file " + num(id) + " " + file.name + sortedValues(file.attributes));
+    for (const auto& [id, handle] : session.ioEvents().handles())
+        result.ioDefinitions.push_back("handle " + num(id) + " " + handle.name + " file " + num(handle.file)
+            + " paradigm " + num(handle.paradigm));
+    std::sort(result.ioDefinitions.begin(), result.ioDefinitions.end());
+}
 
 WorkerReport report(Worker::Session& session)
 {
@@ -127,6 +177,35 @@ WorkerReport report(Worker::Session& session)
         result.names.push_back({ { num(id), name } });
         result.states.push_back({ { name } });
         std::vector<std::string>& events = result.states.back().lines;
+        if (session.usesTreeForm()) {
+            if (const auto* location = session.treeDatabase().treeLocation(id)) {
+                const StateDefinitions& definitions = session.definitions();
+                for (const auto& event : location->events()) {
+                    if (event.context == definitions.noStateContext())
+                        continue;
+                    const std::string context = "#" + num(definitions.context(event.context).id);
+                    events.push_back((event.kind == TdbStateTree::enterKind ? "enter " : "leave ") + context + "@"
+                        + num(event.time));
+                }
+            }
+        }
+        if (const auto* group = session.ioEvents().findGroup(id)) {
+            std::map<std::int32_t, std::string> lines;
+            for (const auto& [paradigm, list] : group->lists) {
+                std::uint64_t index = 0;
+                for (const auto& record : list) {
+                    std::string line = name + " h" + num(record.handle) + " o" + num(record.operation) + " @"
+                        + num(record.start) + "-" + num(record.end);
+                    if (const auto table = group->attributeTables.find(paradigm);
+                        table != group->attributeTables.end()) {
+                        if (const auto* values = table->second.find(index))
+                            line += sortedValues({ values->begin(), values->end() });
+                    }
+                    ++index;
+                    result.io.push_back(line);
+                }
+            }
+        }
         if (const auto* location = session.stackDatabase().stackLocation(id)) {
             std::uint64_t number = 0;
             for (const auto& event : location->events()) {
@@ -170,6 +249,7 @@ WorkerReport report(Worker::Session& session)
         result.samples.push_back(
             num(sample.location) + ":" + num(sample.counter) + "@" + num(sample.time) + "=" + num(sample.value));
     }
+    reportContextsAndIo(session, result);
     for (const auto& [type, texts] : session.traceFormat()->warnings()) {
         for (const auto& [text, entry] : texts)
             result.warnings.push_back({ { num(type) + " " + text, num(entry.count) } });
@@ -186,6 +266,9 @@ struct Loaded {
     std::map<std::string, std::uint64_t> warnings;
     std::vector<std::string> processNames;
     std::vector<std::string> attributes;
+    std::vector<std::string> contexts;
+    std::vector<std::string> ioDefinitions;
+    std::vector<std::string> io;
     std::string error;
 };
 
@@ -220,13 +303,23 @@ Loaded merge(const Reports& reports)
         }
         for (const auto& entry : r.warnings)
             loaded.warnings[entry.at(0)] += std::stoull(entry.at(1));
-        if (r.rank == 0)
+        if (r.rank == 0) {
             loaded.processNames = r.processNames;
+            loaded.contexts = r.contexts;
+            loaded.ioDefinitions = r.ioDefinitions;
+        }
+        loaded.io.insert(loaded.io.end(), r.io.begin(), r.io.end());
         loaded.attributes.insert(loaded.attributes.end(), r.attributes.begin(), r.attributes.end());
     }
     std::sort(loaded.messages.begin(), loaded.messages.end());
     std::sort(loaded.samples.begin(), loaded.samples.end());
     std::sort(loaded.attributes.begin(), loaded.attributes.end());
+    std::sort(loaded.io.begin(), loaded.io.end());
+    // Every worker defines the same contexts and I/O resources.
+    for (const WorkerReport& r : reports) {
+        EXPECT_EQ(r.contexts, loaded.contexts) << "worker " << r.rank;
+        EXPECT_EQ(r.ioDefinitions, loaded.ioDefinitions) << "worker " << r.rank;
+    }
     return loaded;
 }
 
@@ -563,6 +656,144 @@ TEST_F(ChromeTraceTest, NumberBeforeTheFirstTextOfItsKey)
         EXPECT_EQ(streamed.warnings, (std::map<std::string, std::uint64_t> { { "4 Argument value dropped", 1 } }));
     }
 }
+
+// Stack frames of "callingContexts" and what loading them must give.
+struct ContextCase {
+    std::string name;
+    std::string frames;
+    std::vector<std::string> contexts;
+    std::map<std::string, std::uint64_t> warnings = {};
+};
+
+std::string withFrames(const std::string& frames)
+{
+    return R"({"callingContexts":)" + frames + R"(,"traceEvents":[{"ph":"X","name":"f","pid":1,"tid":1,"ts":0,"dur":1}]})";
+}
+
+class ChromeContextTest : public ChromeTraceTest, public testing::WithParamInterface<std::uint32_t> { };
+
+TEST_P(ChromeContextTest, StackFramesBecomeCallingContextsParentsFirst)
+{
+    const std::vector<ContextCase> rows = {
+        { "parents listed first", R"({"1":{"name":"a"},"2":{"name":"b","parent":1},"3":{"name":"c","parent":2}})",
+            { "0: a[Application] < -1", "1: b[Application] < 0", "2: c[Application] < 1" } },
+        { "a child before its parent waits for it", R"({"2":{"name":"b","parent":1},"1":{"name":"a"}})",
+            { "0: a[Application] < -1", "1: b[Application] < 0" } },
+        { "a parent that occurs nowhere", R"({"5":{"name":"x","parent":99}})", { "0: x[Application] < -1" } },
+        { "the first of two frames with one id wins", R"({"1":{"name":"first"},"1":{"name":"second"}})",
+            { "0: first[Application] < -1" } },
+        { "also while both wait",
+            R"({"2":{"name":"p1","parent":1},"2":{"name":"p2","parent":1},"2":{"name":"p3"},"1":{"name":"a"}})",
+            { "0: a[Application] < -1", "1: p1[Application] < 0" } },
+        { "a frame that is its own parent", R"({"1":{"name":"s","parent":1}})", { "0: s[Application] < -1" } },
+        { "two frames naming each other", R"({"1":{"name":"a","parent":2},"2":{"name":"b","parent":1}})",
+            { "0: b[Application] < -1", "1: a[Application] < 0" } },
+        { "the category is the group only after the name",
+            R"({"1":{"category":"early","name":"f1"},"2":{"name":"f2","category":"late"}})",
+            { "0: f1[Application] < -1", "1: f2[late] < -1" } },
+        { "hexadecimal and decimal ids name the same frames",
+            R"({"0x10":{"name":"h"},"17":{"name":"d","parent":"0X10"},"16":{"name":"dup"},"0X11":{"name":"dup2"}})",
+            { "0: h[Application] < -1", "1: d[Application] < 0" } },
+        { "a scalar frame has nothing but its id", R"({"1":5,"2":{"parent":1}})", { "0: - < -1", "1: - < 0" } },
+        { "arguments become context properties; unknown keys are reported",
+            R"({"1":{"name":"a","args":{"line":12,"file":"x.py"},"foo":1,"bar":{"x":1}}})",
+            { "0: a[Application] < -1 1=12 2=0" }, { { "4 foo", 1 }, { "4 bar", 1 } } },
+        { "invalid parents are no parents", R"({"1":{"name":"a"},"2":{"name":"b","parent":-1},"3":{"name":"c","parent":1.5},
+              "4":{"name":"d","parent":null}})",
+            { "0: a[Application] < -1", "1: b[Application] < -1", "2: c[Application] < -1", "3: d[Application] < -1" },
+            { { "10 Invalid stack frame parent", 2 } } },
+        { "a dictionary that is no object is passed over", R"([1,2])", {} },
+    };
+    int n = 0;
+    for (const ContextCase& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string file = write("frames" + std::to_string(n++) + ".json", withFrames(row.frames));
+        for (const bool streamed : { false, true }) {
+            const Loaded loaded = loadInTree(GetParam(), file, streamed);
+            ASSERT_EQ(loaded.error, "");
+            EXPECT_EQ(loaded.contexts, row.contexts);
+            EXPECT_EQ(loaded.warnings, row.warnings);
+        }
+    }
+}
+
+TEST_P(ChromeContextTest, StatesNameTheirContextsByCc)
+{
+    // The dictionary may follow the events.
+    const std::string file = write("cc.json", R"({"traceEvents":[
+        {"ph":"B","name":"ignored","pid":1,"tid":1,"ts":0,"args":{"cc":1}},
+        {"ph":"X","name":"w","pid":1,"tid":1,"ts":1,"dur":2,"args":{"cc":"0x2"}},
+        {"ph":"B","name":"no context","pid":1,"tid":1,"ts":1},
+        {"ph":"E","pid":1,"tid":1,"ts":5,"args":{"cc":1}},
+        {"ph":"X","name":"lost","pid":1,"tid":1,"ts":6,"dur":1,"args":{"cc":9}},
+        {"ph":"X","name":"bad","pid":1,"tid":1,"ts":6,"dur":1,"args":{"cc":1.5}},
+        {"ph":"X","name":"w","pid":2,"tid":1,"ts":0,"dur":1,"args":{"cc":2}},
+        {"ph":"X","name":"w","pid":3,"tid":7,"ts":3,"dur":0,"args":{"cc":1}}],
+      "callingContexts":{"2":{"name":"work","parent":1},"1":{"name":"main"}}})");
+    for (const bool streamed : { false, true }) {
+        SCOPED_TRACE(streamed ? "streamed" : "from the file");
+        const Loaded loaded = loadInTree(GetParam(), file, streamed);
+        ASSERT_EQ(loaded.error, "");
+        EXPECT_EQ(loaded.contexts, (std::vector<std::string> { "0: main[Application] < -1", "1: work[Application] < 0" }));
+        const std::map<std::string, std::vector<std::string>> states = {
+            { "Process 1/Thread 1", { "enter #0@0", "enter #1@1000", "leave #1@3000", "leave #0@5000" } },
+            { "Process 2/Thread 1", { "enter #1@0", "leave #1@1000" } },
+            { "Process 3/Thread 7", { "enter #0@3000", "leave #0@3000" } } };
+        EXPECT_EQ(loaded.states, states);
+        EXPECT_EQ(loaded.warnings,
+            (std::map<std::string, std::uint64_t> { { "7 State Event", 2 }, { "10 Invalid calling context", 1 } }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, ChromeContextTest, testing::Values(1u, 2u, 4u));
+
+// Damage inside "callingContexts" fails the load.
+TEST_F(ChromeTraceTest, BrokenStackFramesFailTheLoad)
+{
+    for (const std::string frames : { R"({"abc":{"name":"a"}})", R"({"1":[{"name":"a"}]})", R"({"-1":{}})" }) {
+        SCOPED_TRACE(frames);
+        const Loaded loaded = loadInTree(2, write("broken-frames.json", withFrames(frames)));
+        EXPECT_NE(loaded.error, "");
+    }
+}
+
+class ChromeIoTest : public ChromeTraceTest, public testing::WithParamInterface<std::uint32_t> { };
+
+TEST_P(ChromeIoTest, IoEventsReachTheIoStoreOfTheirOwner)
+{
+    const std::string file = write("io.json", events(R"(
+        {"ph":"M","name":"resource_paradigm","rpid":1,"args":{"name":"POSIX"}},
+        {"ph":"M","name":"resource_operation_name","roid":2,"args":{"name":"read"}},
+        {"ph":"M","name":"resource_operation_name","roid":9,"args":{"Name":5}},
+        {"ph":"M","name":"resource_operation_name","roid":8,"args":{"Name":"write"}},
+        {"ph":"M","name":"resource_path","rid":3,"args":{"name":"/tmp/a","size":10}},
+        {"ph":"M","name":"resource_path","rid":"x","args":{"name":"b"}},
+        {"ph":"r","name":"read","pid":1,"tid":1,"ts":5,"dur":2,"hid":4,"roid":2,"args":{"bytes":100}},
+        {"ph":"r","name":"read","pid":1,"tid":1,"ts":1,"dur":1,"hid":4,"roid":2},
+        {"ph":"r","pid":2,"tid":1,"ts":3,"dur":1,"hid":"4","roid":2},
+        {"ph":"r","pid":2,"tid":1,"ts":3,"hid":4},
+        {"ph":"r","pid":2,"tid":1,"ts":3,"dur":1,"hid":1.5},
+        {"ph":"r","pid":2,"ts":3,"dur":1,"hid":4},
+        {"ph":"M","name":"resource_handle_name","hid":4,"rid":3,"rpid":1,"args":{"name":"fd 4"}})"));
+    for (const bool streamed : { false, true }) {
+        SCOPED_TRACE(streamed ? "streamed" : "from the file");
+        const Loaded loaded = loadInTree(GetParam(), file, streamed);
+        ASSERT_EQ(loaded.error, "");
+        // Keys: 0 the flow name, 1 "name", 2 "Name", 3 "size", 4 "bytes".
+        // A name that is no text names nothing ("Name":5).
+        EXPECT_EQ(loaded.ioDefinitions,
+            (std::vector<std::string> { "file 3 /tmp/a 3=10", "handle 4 fd 4 file 3 paradigm 1", "operation 2 read",
+                "operation 8 write", "paradigm 1 POSIX" }));
+        EXPECT_EQ(loaded.io,
+            (std::vector<std::string> { "Process 1/Thread 1 h4 o2 @0-1000", "Process 1/Thread 1 h4 o2 @4000-6000 4=100",
+                "Process 2/Thread 1 h4 o2 @2000-3000" }));
+        EXPECT_EQ(loaded.warnings,
+            (std::map<std::string, std::uint64_t> { { "10 Invalid resource id", 1 }, { "7 Event without duration", 1 },
+                { "10 Invalid handle id", 1 }, { "7 Event without thread id", 1 } }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, ChromeIoTest, testing::Values(1u, 2u, 4u));
 
 TEST_F(ChromeTraceTest, RealProfilerTraceLoadsAlikeOnOneAndFourWorkers)
 {

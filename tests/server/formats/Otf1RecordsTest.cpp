@@ -46,7 +46,7 @@ std::unique_ptr<Loaded> load(const std::function<void(OTF_Writer*)>& write)
         TraceWriter trace(loaded->dir.path(), 3);
         OTF_Writer* w = trace.get();
         for (std::uint32_t p = 1; p <= 3; ++p)
-            OTF_Writer_writeDefProcess(w, 0, p, ("P" + std::to_string(p)).c_str(), 0);
+            OTF_Writer_writeDefProcess(w, 0, p, std::string("P").append(std::to_string(p)).c_str(), 0);
         OTF_Writer_writeDefFunction(w, 0, 1, "f", 0, 0);
         const std::uint32_t members[] = {1, 2, 3};
         OTF_Writer_writeDefProcessGroup(w, 0, comm, "world", 3, members);

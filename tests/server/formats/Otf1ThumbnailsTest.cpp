@@ -23,7 +23,7 @@ std::string writeTrace(const testsupport::TempDir& dir)
     otf1test::TraceWriter trace(dir.path(), 1);
     OTF_Writer* w = trace.get();
     for (std::uint32_t p = 1; p <= 4; ++p)
-        OTF_Writer_writeDefProcess(w, 0, p, ("P" + std::to_string(p)).c_str(), 0);
+        OTF_Writer_writeDefProcess(w, 0, p, std::string("P").append(std::to_string(p)).c_str(), 0);
     OTF_Writer_writeDefFunction(w, 0, 5, "five", 0, 0);
     OTF_Writer_writeDefFunction(w, 0, 7, "seven", 0, 0);
     OTF_Writer_writeEnter(w, 0, 5, 1, 0);

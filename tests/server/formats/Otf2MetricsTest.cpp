@@ -12,6 +12,7 @@
 #include "worker/statedb/TdbState.h"
 
 #include "server/formats/Otf2LoadTestSupport.h"
+#include "server/formats/Otf2PrintCounts.h"
 #include "server/worker/SessionLoadTestSupport.h"
 #include "server/worker/WorkerTreeTestSupport.h"
 #include "support/Otf2ArchiveWriter.h"
@@ -19,12 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -430,39 +429,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, Otf2MalformedMetricsTest,
         MalformedCase { "ProgramBeginOnGpu", [](W& w) { w.programBegin(2, 2, "app"); }, 7,
             "ProgramBegin event on non-CPU location #2", 0 }));
 
-// The number of Metric records and their values in otf2-print's listing.
-struct PrintedMetrics {
-    std::uint64_t records = 0;
-    std::uint64_t values = 0;
-};
-
-std::optional<PrintedMetrics> otf2PrintMetrics(const fs::path& anchor)
-{
-    const std::string command = "otf2-print '" + anchor.string() + "' 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe)
-        return std::nullopt;
-    PrintedMetrics counted;
-    std::string line;
-    char buffer[4096];
-    while (fgets(buffer, sizeof buffer, pipe.get())) {
-        line += buffer;
-        if (line.empty() || line.back() != '\n')
-            continue;
-        // METRIC <location> <time> Metric: <ref>, <n> Values: (...), (...)
-        if (line.rfind("METRIC ", 0) == 0) {
-            ++counted.records;
-            const auto values = line.find("Values:");
-            if (values != std::string::npos)
-                counted.values += static_cast<std::uint64_t>(std::count(line.begin() + values, line.end(), '('));
-        }
-        line.clear();
-    }
-    if (counted.records == 0)
-        return std::nullopt;
-    return counted;
-}
-
 TEST(Otf2MetricsTest, RealArchiveLoadsItsMetricSamples)
 {
     const char* root = std::getenv("ORVANE_TESTDATA");
@@ -471,14 +437,14 @@ TEST(Otf2MetricsTest, RealArchiveLoadsItsMetricSamples)
     const fs::path anchor = fs::path(root) / "real" / "ping-pong-otf2-papi" / "traces.otf2";
     if (!fs::exists(anchor))
         GTEST_SKIP() << anchor << " is missing";
-    const auto printed = otf2PrintMetrics(anchor);
-    if (!printed)
+    const auto printed = otf2printtest::otf2PrintEvents(anchor);
+    if (!printed || printed->count("METRIC") == 0)
         GTEST_SKIP() << "otf2-print gave no metric records";
 
     const StoreReport one = loadInTree(1, anchor.string());
-    EXPECT_EQ(one.samples, printed->values);
+    EXPECT_EQ(one.samples, printed->metricValues);
     // Three PAPI members per record.
-    EXPECT_EQ(printed->values, printed->records * 3u);
+    EXPECT_EQ(printed->metricValues, printed->count("METRIC") * 3u);
     const StoreReport four = loadInTree(4, anchor.string());
     EXPECT_EQ(four.samples, one.samples);
     EXPECT_EQ(four.curves, one.curves);

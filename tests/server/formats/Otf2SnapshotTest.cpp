@@ -8,6 +8,7 @@
 #include "formats/Otf2Format.h"
 
 #include "rpc/RpcRegistry.h"
+#include "serialization/CtpError.h"
 #include "worker/session/SessionManager.h"
 #include "worker/session/WorkerSession.h"
 
@@ -127,7 +128,9 @@ std::vector<std::string> statesInWindow(const std::vector<std::string>& events)
     return states;
 }
 
-std::string writeArchive(const std::filesystem::path& directory)
+// continueAfter moves every snapshot's continue position that far past the
+// real one (a damaged archive).
+std::string writeArchive(const std::filesystem::path& directory, std::uint64_t continueAfter = 0)
 {
     otf2test::Otf2ArchiveWriter w;
     w.clockProperties({ .timerResolution = 1000, .globalOffset = 0, .traceLength = 2000 });
@@ -147,13 +150,13 @@ std::string writeArchive(const std::filesystem::path& directory)
         w.leave(location, 1010, regionMain);
         if (location == locationsWithSnapshots)
             continue;
-        w.rawSnapshots(location, [location](OTF2_SnapWriter* writer) {
+        w.rawSnapshots(location, [location, continueAfter](OTF2_SnapWriter* writer) {
             for (const std::uint32_t round : snapshotRounds) {
                 const std::uint64_t t = roundStart(round, location);
                 const std::uint64_t snapTime = t + 3;
                 // Events are counted from 1: main's enter, then four per
                 // round; reading continues with the leave of inner.
-                const std::uint64_t continuePosition = 1 + 4 * std::uint64_t { round } + 3;
+                const std::uint64_t continuePosition = 1 + 4 * std::uint64_t { round } + 3 + continueAfter;
                 OTF2_ErrorCode code = OTF2_SnapWriter_SnapshotStart(writer, nullptr, snapTime, 3);
                 if (code == OTF2_SUCCESS)
                     code = OTF2_SnapWriter_Enter(writer, nullptr, snapTime, 10, regionMain);
@@ -248,6 +251,22 @@ TEST_P(Otf2SnapshotTest, AWindowStartsFromTheSnapshotAndKeepsTheStatesOfAFullLoa
     ASSERT_GE(plain.size(), 2u);
     EXPECT_EQ(plain[0], "+main@" + std::to_string(10.0));
     EXPECT_EQ(plain[1], "+work@" + std::to_string(static_cast<double>(roundStart(0, locationsWithSnapshots))));
+}
+
+// A snapshot that continues past the end of its location's events cannot
+// be read on from: the load fails instead of reading from wherever the
+// library's reader was left.
+TEST_P(Otf2SnapshotTest, AContinuePositionBeyondTheEventsFailsTheLoad)
+{
+    testsupport::TempDir dir;
+    const std::string anchor = writeArchive(dir.path(), 100000);
+    try {
+        load(GetParam(), anchor, true);
+        FAIL() << "the load succeeded";
+    } catch (const Ctp::Error& error) {
+        EXPECT_EQ(error.type(), Ctp::Error::TraceReadFailed);
+        EXPECT_NE(std::string(error.what()).find("cannot be read from its snapshot"), std::string::npos) << error.what();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, Otf2SnapshotTest, testing::Values(1u, 2u, 4u));

@@ -13,6 +13,7 @@
 #include "worker/statedb/TdbState.h"
 
 #include "server/formats/Otf2LoadTestSupport.h"
+#include "server/formats/Otf2ThreadRecords.h"
 #include "server/worker/SessionLoadTestSupport.h"
 #include "server/worker/WorkerTreeTestSupport.h"
 #include "support/Otf2ArchiveWriter.h"
@@ -159,100 +160,18 @@ StoreReport loadInTree(std::uint32_t workers, const std::string& anchor)
     return all;
 }
 
-// --- Thread and task records, written through OTF2's own writer ---------------
-
-constexpr OTF2_Paradigm openMp = OTF2_PARADIGM_OPENMP;
-
-void threadFork(W& w, std::uint64_t location, std::uint64_t time, OTF2_Paradigm model = openMp)
-{
-    w.rawEvent(location, time, [model](OTF2_EvtWriter* writer, OTF2_AttributeList* a, OTF2_TimeStamp t) {
-        return OTF2_EvtWriter_ThreadFork(writer, a, t, model, 4);
-    });
-}
-
-void threadJoin(W& w, std::uint64_t location, std::uint64_t time, OTF2_Paradigm model = openMp)
-{
-    w.rawEvent(location, time, [model](OTF2_EvtWriter* writer, OTF2_AttributeList* a, OTF2_TimeStamp t) {
-        return OTF2_EvtWriter_ThreadJoin(writer, a, t, model);
-    });
-}
-
-void teamBegin(
-    W& w, std::uint64_t location, std::uint64_t time, std::uint32_t team, otf2test::EventAttributes attributes = {})
-{
-    w.rawEvent(
-        location, time,
-        [team](OTF2_EvtWriter* writer, OTF2_AttributeList* a, OTF2_TimeStamp t) {
-            return OTF2_EvtWriter_ThreadTeamBegin(writer, a, t, team);
-        },
-        std::move(attributes));
-}
-
-void teamEnd(W& w, std::uint64_t location, std::uint64_t time, std::uint32_t team)
-{
-    w.rawEvent(location, time, [team](OTF2_EvtWriter* writer, OTF2_AttributeList* a, OTF2_TimeStamp t) {
-        return OTF2_EvtWriter_ThreadTeamEnd(writer, a, t, team);
-    });
-}
-
-using ThreadRecordWriter
-    = OTF2_ErrorCode (*)(OTF2_EvtWriter*, OTF2_AttributeList*, OTF2_TimeStamp, OTF2_CommRef, std::uint64_t);
-
-void threadRecord(W& w, ThreadRecordWriter record, std::uint64_t location, std::uint64_t time, std::uint32_t contingent,
-    std::uint64_t sequence, otf2test::EventAttributes attributes = {})
-{
-    w.rawEvent(
-        location, time,
-        [=](OTF2_EvtWriter* writer, OTF2_AttributeList* a, OTF2_TimeStamp t) {
-            return record(writer, a, t, contingent, sequence);
-        },
-        std::move(attributes));
-}
-
-void taskSwitch(W& w, std::uint64_t location, std::uint64_t time, std::uint32_t team, std::uint32_t thread,
-    std::uint32_t generation)
-{
-    w.rawEvent(location, time, [=](OTF2_EvtWriter* writer, OTF2_AttributeList* a, OTF2_TimeStamp t) {
-        return OTF2_EvtWriter_ThreadTaskSwitch(writer, a, t, team, thread, generation);
-    });
-}
-
-void taskCreate(W& w, std::uint64_t location, std::uint64_t time, std::uint32_t team, std::uint32_t thread,
-    std::uint32_t generation)
-{
-    w.rawEvent(location, time, [=](OTF2_EvtWriter* writer, OTF2_AttributeList* a, OTF2_TimeStamp t) {
-        return OTF2_EvtWriter_ThreadTaskCreate(writer, a, t, team, thread, generation);
-    });
-}
-
-// The library marks its writers of the OpenMP task records deprecated;
-// archives of older measurement systems still carry them.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-void ompTaskSwitch(W& w, std::uint64_t location, std::uint64_t time, std::uint64_t task)
-{
-    w.rawEvent(location, time, [=](OTF2_EvtWriter* writer, OTF2_AttributeList* a, OTF2_TimeStamp t) {
-        return OTF2_EvtWriter_OmpTaskSwitch(writer, a, t, task);
-    });
-}
-
-void ompTaskCreate(W& w, std::uint64_t location, std::uint64_t time, std::uint64_t task)
-{
-    w.rawEvent(location, time, [=](OTF2_EvtWriter* writer, OTF2_AttributeList* a, OTF2_TimeStamp t) {
-        return OTF2_EvtWriter_OmpTaskCreate(writer, a, t, task);
-    });
-}
-#pragma GCC diagnostic pop
-
-void lockPair(W& w, std::uint64_t location, std::uint64_t acquire, std::uint64_t release, std::uint32_t lock)
-{
-    w.rawEvent(location, acquire, [=](OTF2_EvtWriter* writer, OTF2_AttributeList* a, OTF2_TimeStamp t) {
-        return OTF2_EvtWriter_ThreadAcquireLock(writer, a, t, openMp, lock, 0);
-    });
-    w.rawEvent(location, release, [=](OTF2_EvtWriter* writer, OTF2_AttributeList* a, OTF2_TimeStamp t) {
-        return OTF2_EvtWriter_ThreadReleaseLock(writer, a, t, openMp, lock, 0);
-    });
-}
+// The thread and task records of the fixtures.
+using threadrecords::lockPair;
+using threadrecords::ompTaskCreate;
+using threadrecords::ompTaskSwitch;
+using threadrecords::openMp;
+using threadrecords::taskCreate;
+using threadrecords::taskSwitch;
+using threadrecords::teamBegin;
+using threadrecords::teamEnd;
+using threadrecords::threadFork;
+using threadrecords::threadJoin;
+using threadrecords::threadRecord;
 
 // --- Fixture --------------------------------------------------------------------------
 

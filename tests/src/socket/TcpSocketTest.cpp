@@ -9,12 +9,9 @@
 #include "src/shared/PasswordServerFixture.h"
 #include "src/shared/SessionTestSupport.h"
 #include "support/Otf2ArchiveWriter.h"
-#include "support/TempDir.h"
 
-#include "query/ContextQuery.h"
 #include "query/SessionQueries.h"
 #include "query/StateSummaryQuery.h"
-#include "query/StateTimelineQuery.h"
 #include "shared/QueryCache.h"
 #include "shared/TransactionalServerConnection.h"
 #include "socket/TcpSocket.h"
@@ -41,7 +38,6 @@ namespace {
 using namespace connectiontest;
 using namespace otf2test;
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
 
 
 
@@ -78,7 +74,6 @@ protected:
         socket->setLoginTimeout(15s);
         return socket;
     }
-
 };
 
 TEST_F(TcpServerTest, WholeSessionAfterLogin)

@@ -22,6 +22,7 @@
 #include <limits>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,8 @@ const std::vector<Case>& cases()
             { 0, 1, 2, 2, 2, 2, 2, 2, 2, 2 } },
         { "bytes of messages in flight", R"("0" source-message-com)", 0,
             { 0, 0, 0, 0, 50, 100, none, none, none, none } },
+        { "bytes of an atomic operation in flight", R"("volume" "metric" "2" source-message-com)", 2,
+            { 0, 0, 0, 0, 0, 0, 0, 6, none, none } },
         // No message on communicator 7: one event at 0, which as the last
         // event has no duration.
         { "messages in flight on another communicator", R"("7" "7" "comms" "number" "metric" "5" source-message-com)", 0,
@@ -227,7 +230,10 @@ std::vector<std::string> expressions()
 
 TEST(MetricRpc, EveryExpressionGivesTheHandComputedPixels)
 {
-    const Answers one = answersOf(1, expressions());
+    // Rows are kept by expression text: every case needs its own.
+    const std::vector<std::string> texts = expressions();
+    ASSERT_EQ(std::set<std::string>(texts.begin(), texts.end()).size(), texts.size());
+    const Answers one = answersOf(1, texts);
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
         const Rows& rows = one.rows.at(c.expression);

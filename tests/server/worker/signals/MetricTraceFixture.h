@@ -20,6 +20,8 @@ constexpr std::int32_t counterA = 5;
 constexpr std::int32_t counterB = 6;
 constexpr double clockPeriod = 1e-3;
 constexpr std::int32_t weightAttribute = 7;
+// A one-sided atomic operation: its size field packs two sizes.
+constexpr std::int32_t atomicType = -5;
 
 class MetricTraceReader : public UniFmt
 {
@@ -42,6 +44,7 @@ public:
         defineCounter(counterA, -1, "A", "#", 0, 1);
         defineCounter(counterB, -1, "B", "#", 0, 1);
         defineAttribute(weightAttribute, 1, 1, "weight", "");
+        defineMessageType(atomicType, 4, "atomic");
         defineIoParadigm(posixParadigm, "POSIX I/O", 0, 1);
         defineIoHandle({ 1, "h1", -1, posixParadigm, -1, -1 });
         return true;
@@ -105,6 +108,15 @@ private:
             operation.operation = 0;
             operation.bytes = 800;
             addIoEvent(operation);
+        } else if (l == 2) {
+            // 8 bytes in flight over [72, 78): the low half of the size.
+            UniFmtTypes::MessageData atomic;
+            atomic.communicator = 0;
+            atomic.tag = 0;
+            atomic.type = atomicType;
+            atomic.origin = { 2, 72.0, (std::uint64_t { 16 } << 32) | 8u, -1 };
+            atomic.destination = { 3, 78.0, 0, -1 };
+            addMessage(atomic);
         } else if (l == 3) {
             sample(3, 5, counterA, 4);
         }

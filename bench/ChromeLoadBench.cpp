@@ -1,0 +1,237 @@
+// Loads a Chrome trace-event JSON file the way the server does (a boss and N
+// workers in one process, "worker::session::readContext" then
+// "worker::session::loadEvents"; every worker reads the whole file) and, in
+// the same run, parses the same bytes with a bare RapidJSON SAX pass that
+// only counts objects, so the reader's cost can be read as a ratio to the
+// parse alone. Both the plain file and its gzip-compressed copy are
+// measured when both exist (FILE and FILE.gz).
+//
+//   ChromeLoadBench FILE [--workers N[,N...]]
+//
+// Generate FILE with bench/generate_chrome_trace.py (under /tmp). Prints per
+// input and worker count: the bare parse, the context read (definitions
+// pass) and the event load (events pass), their ratios to the bare parse,
+// events per second per worker, and the resident bytes per event after the
+// load.
+
+#include "formats/ChromeJsonInput.h"
+#include "formats/ChromeJsonReader.h"
+#include "formats/ChromeTraceFormat.h"
+
+#include "BenchSupport.h"
+#include "LoadBenchSupport.h"
+
+#include "rpc/Channel.h"
+#include "rpc/RpcRegistry.h"
+#include "serialization/LoadEventsRequest.h"
+#include "serialization/OpenTraceMessages.h"
+#include "worker/session/WorkerSession.h"
+
+#include "utils/GzipStream.h"
+
+#include <rapidjson/reader.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+
+namespace {
+
+using benchsupport::Clock;
+using benchsupport::secondsSince;
+using intercom::Channel;
+using intercom::Priority;
+
+constexpr const char* openBenchTraceFunction = "bench::openChrome";
+
+// CPU seconds of the whole process: on a shared machine the CPU time of a
+// step says more than its wall time.
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// ------------------------------------------------------------- bare parse
+
+// Counts the objects directly inside the first array: the trace events.
+struct EventCounter : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, EventCounter> {
+    std::uint64_t events = 0;
+    std::uint32_t depth = 0;
+    std::uint32_t eventListDepth = 0;
+    bool StartObject()
+    {
+        ++depth;
+        return true;
+    }
+    bool StartArray()
+    {
+        if (eventListDepth == 0)
+            eventListDepth = depth + 1;
+        ++depth;
+        return true;
+    }
+    bool EndObject(rapidjson::SizeType)
+    {
+        if (depth == eventListDepth + 1)
+            ++events;
+        --depth;
+        return true;
+    }
+    bool EndArray(rapidjson::SizeType)
+    {
+        --depth;
+        return true;
+    }
+};
+
+struct BareParse {
+    double seconds = 0.0;
+    double cpu = 0.0;
+    std::uint64_t events = 0;
+};
+
+// The same parse the reader does (iterative, NaN allowed, a 128 KiB buffer),
+// with nothing done per value.
+BareParse parseOnly(const std::string& file)
+{
+    std::unique_ptr<std::istream> input;
+    if (file.ends_with(".gz"))
+        input = std::make_unique<gzifstream>(file.c_str());
+    else
+        input = std::make_unique<std::ifstream>(file, std::ios::binary);
+    if (!*input)
+        throw std::runtime_error("cannot open " + file);
+    const auto start = Clock::now();
+    const double cpuStart = cpuSeconds();
+    ChromeJsonInput stream(*input, ChromeJsonReader::bufferSize);
+    EventCounter counter;
+    rapidjson::Reader reader;
+    constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseNanAndInfFlag;
+    if (reader.Parse<flags>(stream, counter).IsError())
+        throw std::runtime_error("not valid JSON: " + file);
+    return { secondsSince(start), cpuSeconds() - cpuStart, counter.events };
+}
+
+// ------------------------------------------------------------- server path
+
+struct ServerLoad {
+    double contextSeconds = 0.0;
+    double loadSeconds = 0.0;
+    // Summed over the workers.
+    double contextCpu = 0.0;
+    double loadCpu = 0.0;
+    std::uint64_t residentAfterLoad = 0;
+    std::uint64_t events = 0;
+};
+
+void runBoss(intercom::RpcRegistry& boss, const std::string& file, std::uint64_t before, ServerLoad& result)
+{
+    const std::uint64_t id = 1;
+    boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low, Worker::SessionManager::openSessionFunction)(
+        id);
+    const auto keepFirst = [](auto kept, auto next, unsigned rank) { return rank == 0 ? next : kept; };
+    auto start = Clock::now();
+    double cpuStart = cpuSeconds();
+    boss.getCollective<void(std::uint64_t, std::string)>(Channel::DOWN, Priority::Low, openBenchTraceFunction)(
+        id, file);
+    boss.getCollective<Stp::OpenTrace::ReadContextReply(std::uint64_t, Stp::OpenTrace::ContextData)>(Channel::DOWN,
+        Priority::Low, Worker::SessionManager::readContextFunction, keepFirst)(id, Stp::OpenTrace::ContextData {});
+    result.contextSeconds = secondsSince(start);
+    result.contextCpu = cpuSeconds() - cpuStart;
+    Ctp::LoadEvents::ClientRequest load;
+    load.locationSelection = serialization::fullSet<int>();
+    load.loadMessages = true;
+    load.loadIoEvents = true;
+    load.loadCollectiveOperations = true;
+    start = Clock::now();
+    cpuStart = cpuSeconds();
+    const Stp::LoadEvents::WorkerReply reply
+        = boss.getCollective<Stp::LoadEvents::WorkerReply(std::uint64_t, Ctp::LoadEvents::ClientRequest)>(
+            Channel::DOWN, Priority::Low, Worker::SessionManager::loadEventsFunction, keepFirst)(id, load);
+    result.loadSeconds = secondsSince(start);
+    result.loadCpu = cpuSeconds() - cpuStart;
+    // A warning per event would be a cost of its own worth knowing about.
+    for (const auto& [type, texts] : reply.warnings)
+        for (const auto& [text, entry] : texts)
+            std::fprintf(stderr, "  warning %d x%llu: %s\n", type, static_cast<unsigned long long>(entry.count),
+                text.substr(0, 100).c_str());
+    result.residentAfterLoad = loadbench::residentBytes() - std::min(loadbench::residentBytes(), before);
+    boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low, Worker::SessionManager::closeTraceFunction)(
+        id);
+}
+
+ServerLoad loadThroughServer(const std::string& file, std::uint32_t workers)
+{
+    const std::uint64_t before = loadbench::residentBytes();
+    ServerLoad result;
+    loadbench::runLoadTree(
+        workers, openBenchTraceFunction,
+        [](const std::string& name, Worker::Session* session) {
+            return std::make_unique<ChromeTraceFormat>(name, session);
+        },
+        [&](intercom::RpcRegistry& boss) { runBoss(boss, file, before, result); });
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s FILE [--workers N[,N...]]\n", argv[0]);
+        return 2;
+    }
+    std::string plain = argv[1];
+    if (plain.ends_with(".gz"))
+        plain.resize(plain.size() - 3);
+    std::vector<std::string> inputs;
+    for (const std::string& file : { plain, plain + ".gz" }) {
+        if (std::filesystem::exists(file))
+            inputs.push_back(file);
+    }
+    if (inputs.empty()) {
+        std::fprintf(stderr, "neither %s nor %s.gz exists\n", plain.c_str(), plain.c_str());
+        return 2;
+    }
+    try {
+        std::printf("%-26s %3s | %7s %9s %7s | %6s %6s | %7s %7s %7s | %6s %6s | %9s %9s | %7s\n", "input", "wkr",
+            "bare s", "context s", "load s", "/bare", "/bare", "bare", "context", "load", "/bare", "/bare", "Mev/s/wkr",
+            "cpu-based", "B/event");
+        std::printf("%-26s %3s | %25s | %13s | %23s | %13s | %19s |\n", "", "", "wall", "wall ratio",
+            "CPU s per worker", "CPU ratio", "wall, CPU");
+        for (const std::string& file : inputs) {
+            for (const std::uint32_t workers : loadbench::workerCounts(argc, argv, { 1, 4 })) {
+                const BareParse bare = parseOnly(file);
+                const ServerLoad load = loadThroughServer(file, workers);
+                const double events = static_cast<double>(bare.events);
+                const double contextCpu = load.contextCpu / workers;
+                const double loadCpu = load.loadCpu / workers;
+                std::printf("%-26s %3u | %7.3f %9.3f %7.3f | %6.2f %6.2f | %7.3f %7.3f %7.3f | %6.2f %6.2f | %9.2f "
+                            "%9.2f | %7.1f\n",
+                    std::filesystem::path(file).filename().c_str(), workers, bare.seconds, load.contextSeconds,
+                    load.loadSeconds, load.contextSeconds / bare.seconds, load.loadSeconds / bare.seconds, bare.cpu,
+                    contextCpu, loadCpu, contextCpu / bare.cpu, loadCpu / bare.cpu, events / load.loadSeconds / 1e6,
+                    events / loadCpu / 1e6, static_cast<double>(load.residentAfterLoad) / events);
+                std::fflush(stdout);
+            }
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

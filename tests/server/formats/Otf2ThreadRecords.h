@@ -1,0 +1,111 @@
+#pragma once
+
+// Thread, thread-team and task records for fixture archives, written
+// through OTF2's own writer API: forks and joins, team begins and ends,
+// create/wait threads, task creation and switches, locks.
+
+#include "support/Otf2ArchiveWriter.h"
+
+#include <otf2/otf2.h>
+
+#include <cstdint>
+#include <utility>
+
+namespace threadrecords {
+
+using W = otf2test::Otf2ArchiveWriter;
+
+inline constexpr OTF2_Paradigm openMp = OTF2_PARADIGM_OPENMP;
+
+inline void threadFork(W& w, std::uint64_t location, std::uint64_t time, OTF2_Paradigm model = openMp)
+{
+    w.rawEvent(location, time, [model](OTF2_EvtWriter* writer, OTF2_AttributeList* a, OTF2_TimeStamp t) {
+        return OTF2_EvtWriter_ThreadFork(writer, a, t, model, 4);
+    });
+}
+
+inline void threadJoin(W& w, std::uint64_t location, std::uint64_t time, OTF2_Paradigm model = openMp)
+{
+    w.rawEvent(location, time, [model](OTF2_EvtWriter* writer, OTF2_AttributeList* a, OTF2_TimeStamp t) {
+        return OTF2_EvtWriter_ThreadJoin(writer, a, t, model);
+    });
+}
+
+inline void teamBegin(
+    W& w, std::uint64_t location, std::uint64_t time, std::uint32_t team, otf2test::EventAttributes attributes = {})
+{
+    w.rawEvent(
+        location, time,
+        [team](OTF2_EvtWriter* writer, OTF2_AttributeList* a, OTF2_TimeStamp t) {
+            return OTF2_EvtWriter_ThreadTeamBegin(writer, a, t, team);
+        },
+        std::move(attributes));
+}
+
+inline void teamEnd(W& w, std::uint64_t location, std::uint64_t time, std::uint32_t team)
+{
+    w.rawEvent(location, time, [team](OTF2_EvtWriter* writer, OTF2_AttributeList* a, OTF2_TimeStamp t) {
+        return OTF2_EvtWriter_ThreadTeamEnd(writer, a, t, team);
+    });
+}
+
+using ThreadRecordWriter
+    = OTF2_ErrorCode (*)(OTF2_EvtWriter*, OTF2_AttributeList*, OTF2_TimeStamp, OTF2_CommRef, std::uint64_t);
+
+inline void threadRecord(W& w, ThreadRecordWriter record, std::uint64_t location, std::uint64_t time, std::uint32_t contingent,
+    std::uint64_t sequence, otf2test::EventAttributes attributes = {})
+{
+    w.rawEvent(
+        location, time,
+        [=](OTF2_EvtWriter* writer, OTF2_AttributeList* a, OTF2_TimeStamp t) {
+            return record(writer, a, t, contingent, sequence);
+        },
+        std::move(attributes));
+}
+
+inline void taskSwitch(W& w, std::uint64_t location, std::uint64_t time, std::uint32_t team, std::uint32_t thread,
+    std::uint32_t generation)
+{
+    w.rawEvent(location, time, [=](OTF2_EvtWriter* writer, OTF2_AttributeList* a, OTF2_TimeStamp t) {
+        return OTF2_EvtWriter_ThreadTaskSwitch(writer, a, t, team, thread, generation);
+    });
+}
+
+inline void taskCreate(W& w, std::uint64_t location, std::uint64_t time, std::uint32_t team, std::uint32_t thread,
+    std::uint32_t generation)
+{
+    w.rawEvent(location, time, [=](OTF2_EvtWriter* writer, OTF2_AttributeList* a, OTF2_TimeStamp t) {
+        return OTF2_EvtWriter_ThreadTaskCreate(writer, a, t, team, thread, generation);
+    });
+}
+
+// The library marks its writers of the OpenMP task records deprecated;
+// archives of older measurement systems still carry them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+inline void ompTaskSwitch(W& w, std::uint64_t location, std::uint64_t time, std::uint64_t task)
+{
+    w.rawEvent(location, time, [=](OTF2_EvtWriter* writer, OTF2_AttributeList* a, OTF2_TimeStamp t) {
+        return OTF2_EvtWriter_OmpTaskSwitch(writer, a, t, task);
+    });
+}
+
+inline void ompTaskCreate(W& w, std::uint64_t location, std::uint64_t time, std::uint64_t task)
+{
+    w.rawEvent(location, time, [=](OTF2_EvtWriter* writer, OTF2_AttributeList* a, OTF2_TimeStamp t) {
+        return OTF2_EvtWriter_OmpTaskCreate(writer, a, t, task);
+    });
+}
+#pragma GCC diagnostic pop
+
+inline void lockPair(W& w, std::uint64_t location, std::uint64_t acquire, std::uint64_t release, std::uint32_t lock)
+{
+    w.rawEvent(location, acquire, [=](OTF2_EvtWriter* writer, OTF2_AttributeList* a, OTF2_TimeStamp t) {
+        return OTF2_EvtWriter_ThreadAcquireLock(writer, a, t, openMp, lock, 0);
+    });
+    w.rawEvent(location, release, [=](OTF2_EvtWriter* writer, OTF2_AttributeList* a, OTF2_TimeStamp t) {
+        return OTF2_EvtWriter_ThreadReleaseLock(writer, a, t, openMp, lock, 0);
+    });
+}
+
+} // namespace threadrecords
