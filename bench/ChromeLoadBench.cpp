@@ -50,8 +50,6 @@ namespace {
 
 using benchsupport::Clock;
 using benchsupport::secondsSince;
-using intercom::Channel;
-using intercom::Priority;
 
 constexpr const char* openBenchTraceFunction = "bench::openChrome";
 
@@ -135,43 +133,24 @@ struct ServerLoad {
     double contextCpu = 0.0;
     double loadCpu = 0.0;
     std::uint64_t residentAfterLoad = 0;
-    std::uint64_t events = 0;
 };
 
 void runBoss(intercom::RpcRegistry& boss, const std::string& file, std::uint64_t before, ServerLoad& result)
 {
     const std::uint64_t id = 1;
-    boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low, Worker::SessionManager::openSessionFunction)(
-        id);
-    const auto keepFirst = [](auto kept, auto next, unsigned rank) { return rank == 0 ? next : kept; };
     auto start = Clock::now();
     double cpuStart = cpuSeconds();
-    boss.getCollective<void(std::uint64_t, std::string)>(Channel::DOWN, Priority::Low, openBenchTraceFunction)(
-        id, file);
-    boss.getCollective<Stp::OpenTrace::ReadContextReply(std::uint64_t, Stp::OpenTrace::ContextData)>(Channel::DOWN,
-        Priority::Low, Worker::SessionManager::readContextFunction, keepFirst)(id, Stp::OpenTrace::ContextData {});
+    loadbench::openTrace(boss, id, openBenchTraceFunction, file);
     result.contextSeconds = secondsSince(start);
     result.contextCpu = cpuSeconds() - cpuStart;
-    Ctp::LoadEvents::ClientRequest load;
-    load.locationSelection = serialization::fullSet<int>();
-    load.loadMessages = true;
-    load.loadIoEvents = true;
-    load.loadCollectiveOperations = true;
     start = Clock::now();
     cpuStart = cpuSeconds();
-    const Stp::LoadEvents::WorkerReply reply
-        = boss.getCollective<Stp::LoadEvents::WorkerReply(std::uint64_t, Ctp::LoadEvents::ClientRequest)>(
-            Channel::DOWN, Priority::Low, Worker::SessionManager::loadEventsFunction, keepFirst)(id, load);
+    const Stp::LoadEvents::WorkerReply reply = loadbench::loadEverything(boss, id);
     result.loadSeconds = secondsSince(start);
     result.loadCpu = cpuSeconds() - cpuStart;
-    // A warning per event would be a cost of its own worth knowing about.
-    for (const auto& [type, texts] : reply.warnings)
-        for (const auto& [text, entry] : texts)
-            std::fprintf(stderr, "  warning %d x%llu: %s\n", type, static_cast<unsigned long long>(entry.count),
-                text.substr(0, 100).c_str());
+    loadbench::printWarnings(reply);
     result.residentAfterLoad = loadbench::residentBytes() - std::min(loadbench::residentBytes(), before);
-    boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low, Worker::SessionManager::closeTraceFunction)(
-        id);
+    loadbench::closeTrace(boss, id);
 }
 
 ServerLoad loadThroughServer(const std::string& file, std::uint32_t workers)

@@ -12,6 +12,7 @@
 // fastest and median time of each query.
 
 #include "BenchSupport.h"
+#include "LoadBenchSupport.h"
 
 #include "boss/merge/CommunicationMerge.h"
 
@@ -109,17 +110,9 @@ private:
 void runBoss(intercom::RpcRegistry& boss, std::uint32_t workers, std::uint64_t events, int repetitions)
 {
     const std::uint64_t id = 1;
-    boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
-        Worker::SessionManager::openSessionFunction)(id);
     const auto loadStart = Clock::now();
-    boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low, openBenchTraceFunction)(id);
-    const auto keepFirst = [](auto kept, auto next, unsigned rank) { return rank == 0 ? next : kept; };
-    boss.getCollective<Stp::OpenTrace::ReadContextReply(std::uint64_t, Stp::OpenTrace::ContextData)>(Channel::DOWN,
-        Priority::Low, Worker::SessionManager::readContextFunction, keepFirst)(id, Stp::OpenTrace::ContextData {});
-    Ctp::LoadEvents::ClientRequest load;
-    load.locationSelection = serialization::fullSet<int>();
-    boss.getCollective<Stp::LoadEvents::WorkerReply(std::uint64_t, Ctp::LoadEvents::ClientRequest)>(Channel::DOWN,
-        Priority::Low, Worker::SessionManager::loadEventsFunction, keepFirst)(id, load);
+    loadbench::openTrace(boss, id, openBenchTraceFunction, std::string());
+    loadbench::loadEverything(boss, id);
     const double loadSeconds = secondsSince(loadStart);
 
     const double stop = static_cast<double>(events);
@@ -161,39 +154,19 @@ void runBoss(intercom::RpcRegistry& boss, std::uint32_t workers, std::uint64_t e
         workers, loadSeconds, summaryTime.fastest, summaryTime.median, static_cast<unsigned long long>(messages),
         matrixTime.fastest, matrixTime.median, cells);
     std::fflush(stdout);
-    boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
-        Worker::SessionManager::closeTraceFunction)(id);
+    loadbench::closeTrace(boss, id);
 }
 
 void runTree(std::uint32_t workers, std::uint64_t events, int repetitions)
 {
     // Two events per message: its send and its receive.
     const std::uint64_t perLocation = events / 2 / locationCount;
-    intercom::IntercomSharedMemory tree({
-        { 1,
-            [&](std::unique_ptr<intercom::RpcRegistry> registry) {
-                registry->registerFunction(Worker::SessionManager::setWorkerCountFunction, [](std::uint64_t) {});
-                registry->registerFunction(
-                    Worker::Session::setThumbnailsFunction, [](std::uint64_t, Ctp::Thumbnail::Thumbnails) {});
-                registry->finalizeCallbacks();
-                runBoss(*registry, workers, events, repetitions);
-                registry->getCollective<void()>(Channel::DOWN, Priority::High, Worker::SessionManager::shutdownFunction)();
-            } },
-        { workers,
-            [perLocation](std::unique_ptr<intercom::RpcRegistry> registry) {
-                Worker::SessionManager manager(std::move(registry), 64,
-                    [perLocation](intercom::RpcRegistry& functions, Worker::SessionManager& sessions) {
-                        functions.registerFunction(openBenchTraceFunction, [&sessions, perLocation](std::uint64_t id) {
-                            Worker::Session* session = sessions.getSession(id);
-                            auto reader = std::make_unique<GeneratedTrace>(session, perLocation);
-                            reader->openFiles();
-                            session->setTraceFormat(std::move(reader));
-                        });
-                    });
-                manager.waitForShutdown();
-            } },
-    });
-    tree.run();
+    loadbench::runLoadTree(
+        workers, openBenchTraceFunction,
+        [perLocation](const std::string&, Worker::Session* session) {
+            return std::make_unique<GeneratedTrace>(session, perLocation);
+        },
+        [&](intercom::RpcRegistry& boss) { runBoss(boss, workers, events, repetitions); });
 }
 
 } // namespace

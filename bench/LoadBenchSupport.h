@@ -7,12 +7,16 @@
 #include "rpc/Channel.h"
 #include "rpc/IntercomSharedMemory.h"
 #include "rpc/RpcRegistry.h"
+#include "serialization/CompressedSetWire.h"
+#include "serialization/LoadEventsRequest.h"
+#include "serialization/OpenTraceMessages.h"
 #include "worker/session/SessionManager.h"
 #include "worker/session/WorkerSession.h"
 #include "worker/store/ThumbnailTypes.h"
 #include "worker/store/UniFmt.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -114,6 +118,51 @@ inline void runLoadTree(std::uint32_t workers, const char* openFunction, ReaderF
           } },
     });
     tree.run();
+}
+
+// The server's open of name in a new session id, up to its context: the
+// session, the reader (openFunction of runLoadTree) and the context read.
+inline void openTrace(intercom::RpcRegistry& boss, std::uint64_t id, const char* openFunction, const std::string& name)
+{
+    using intercom::Channel;
+    using intercom::Priority;
+    boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low, Worker::SessionManager::openSessionFunction)(
+        id);
+    boss.getCollective<void(std::uint64_t, std::string)>(Channel::DOWN, Priority::Low, openFunction)(id, name);
+    const auto keepFirst = [](auto kept, auto next, unsigned rank) { return rank == 0 ? next : kept; };
+    boss.getCollective<Stp::OpenTrace::ReadContextReply(std::uint64_t, Stp::OpenTrace::ContextData)>(
+        Channel::DOWN, Priority::Low, Worker::SessionManager::readContextFunction, keepFirst)(
+        id, Stp::OpenTrace::ContextData {});
+}
+
+// The server's load of every location and event class of session id; the
+// first worker's reply.
+inline Stp::LoadEvents::WorkerReply loadEverything(intercom::RpcRegistry& boss, std::uint64_t id)
+{
+    Ctp::LoadEvents::ClientRequest load;
+    load.locationSelection = serialization::fullSet<int>();
+    load.loadMessages = true;
+    load.loadIoEvents = true;
+    load.loadCollectiveOperations = true;
+    const auto keepFirst = [](auto kept, auto next, unsigned rank) { return rank == 0 ? next : kept; };
+    return boss.getCollective<Stp::LoadEvents::WorkerReply(std::uint64_t, Ctp::LoadEvents::ClientRequest)>(
+        intercom::Channel::DOWN, intercom::Priority::Low, Worker::SessionManager::loadEventsFunction, keepFirst)(
+        id, load);
+}
+
+// A warning per event would be a cost of its own worth knowing about.
+inline void printWarnings(const Stp::LoadEvents::WorkerReply& reply)
+{
+    for (const auto& [type, texts] : reply.warnings)
+        for (const auto& [text, entry] : texts)
+            std::fprintf(stderr, "  warning %d x%llu: %s\n", type, static_cast<unsigned long long>(entry.count),
+                         text.substr(0, 100).c_str());
+}
+
+inline void closeTrace(intercom::RpcRegistry& boss, std::uint64_t id)
+{
+    boss.getCollective<void(std::uint64_t)>(intercom::Channel::DOWN, intercom::Priority::Low,
+                                            Worker::SessionManager::closeTraceFunction)(id);
 }
 
 } // namespace loadbench

@@ -33,8 +33,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using intercom::Channel;
-using intercom::Priority;
 using loadbench::mib;
 using loadbench::peakBytes;
 using loadbench::residentBytes;
@@ -199,37 +197,18 @@ struct ServerLoad
 void runBoss(intercom::RpcRegistry& boss, const std::string& anchor, std::uint64_t before, ServerLoad& result)
 {
     const std::uint64_t id = 1;
-    boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low, Worker::SessionManager::openSessionFunction)(
-        id);
-    const auto keepFirst = [](auto kept, auto next, unsigned rank) { return rank == 0 ? next : kept; };
     auto start = Clock::now();
-    boss.getCollective<void(std::uint64_t, std::string)>(Channel::DOWN, Priority::Low, openBenchTraceFunction)(
-        id, anchor);
-    boss.getCollective<Stp::OpenTrace::ReadContextReply(std::uint64_t, Stp::OpenTrace::ContextData)>(
-        Channel::DOWN, Priority::Low, Worker::SessionManager::readContextFunction, keepFirst)(
-        id, Stp::OpenTrace::ContextData {});
+    loadbench::openTrace(boss, id, openBenchTraceFunction, anchor);
     result.contextSeconds = secondsSince(start);
     result.residentAfterContext = residentBytes() - std::min(residentBytes(), before);
-    Ctp::LoadEvents::ClientRequest load;
-    load.locationSelection = serialization::fullSet<int>();
-    load.loadMessages = true;
-    load.loadIoEvents = true;
-    load.loadCollectiveOperations = true;
     start = Clock::now();
-    const Stp::LoadEvents::WorkerReply reply
-        = boss.getCollective<Stp::LoadEvents::WorkerReply(std::uint64_t, Ctp::LoadEvents::ClientRequest)>(
-            Channel::DOWN, Priority::Low, Worker::SessionManager::loadEventsFunction, keepFirst)(id, load);
+    const Stp::LoadEvents::WorkerReply reply = loadbench::loadEverything(boss, id);
     result.loadSeconds = secondsSince(start);
-    // Warnings of the first worker: a warning per event would be a cost of
-    // its own worth knowing about.
-    for (const auto& [type, texts] : reply.warnings)
-        for (const auto& [text, entry] : texts)
-            std::fprintf(stderr, "  warning %d x%llu: %s\n", type, static_cast<unsigned long long>(entry.count),
-                         text.substr(0, 100).c_str());
+    // Warnings of the first worker.
+    loadbench::printWarnings(reply);
     result.peak = peakBytes() - std::min(peakBytes(), before);
     result.residentAfterLoad = residentBytes() - std::min(residentBytes(), before);
-    boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low, Worker::SessionManager::closeTraceFunction)(
-        id);
+    loadbench::closeTrace(boss, id);
     result.residentAfterClose = residentBytes() - std::min(residentBytes(), before);
 }
 

@@ -43,7 +43,7 @@ constexpr EventKeyName eventKeyNames[] = { { "ph", EventKey::Phase }, { "ts", Ev
 bool eventKeyOf(std::string_view name, EventKey& key)
 {
     for (const EventKeyName& entry : eventKeyNames) {
-        if (entry.name.size() == name.size() && entry.name == name) {
+        if (entry.name.size() == name.size() && entry.name.front() == name.front() && entry.name == name) {
             key = entry.key;
             return true;
         }

@@ -54,7 +54,13 @@ struct ChromeArgumentTables {
 // A trace with "callingContexts" stores its states in the tree form: each
 // frame becomes a calling context (numbered densely, parents first) and a
 // "B", "E" or "X" event names its context by the argument "cc". Events
-// without a known context are then dropped.
+// without a known context are then dropped; a trace without them keeps
+// its states by name, "cc" or not.
+//
+// I/O events ("r") become I/O operations of their thread, on its handle
+// ("hid") and operation kind ("roid"); the "resource_*" metadata define the
+// paradigms, operation kinds, files and handles for every worker at the end
+// of the definitions pass.
 class ChromeTraceParser {
 public:
     // Arguments in arrival order, without sorting or hashing: the maps are

@@ -192,11 +192,11 @@ OTF2_CallbackCode globalSnapOmpAcquireLock(OTF2_LocationRef location, OTF2_TimeS
 }
 
 OTF2_CallbackCode globalSnapOmpTaskSwitch(OTF2_LocationRef location, OTF2_TimeStamp, void* userData,
-                                          OTF2_AttributeList*, OTF2_TimeStamp origEventTime, uint64_t taskID)
+                                          OTF2_AttributeList* attributes, OTF2_TimeStamp origEventTime, uint64_t taskID)
 {
-    return replay(userData, "OmpTaskSwitch", location, origEventTime, [&](LocationS& state, double) {
-        state.currentTask = static_cast<std::int64_t>(taskID);
-        return OTF2_CALLBACK_SUCCESS;
+    Otf2Data& data = dataOf(userData);
+    return replay(userData, "OmpTaskSwitch", location, origEventTime, [&](LocationS& state, double t) {
+        return data.HandleOmpTaskSwitch(state, t, attributes, taskID);
     });
 }
 

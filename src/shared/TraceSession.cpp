@@ -2,6 +2,8 @@
 
 #include "shared/ServerConnection.h"
 
+#include "query/context/GraphWalk.h"
+
 #include <QDataStream>
 #include <QIODevice>
 
@@ -334,22 +336,15 @@ void TraceSession::restoreLoadedLocations()
 bool TraceSession::isLocationLoaded(int location) const
 {
     // Each location once, so parent links that loop end.
-    QSet<int> visited;
-    std::vector<int> stack { location };
-    while (!stack.empty()) {
-        const int id = stack.back();
-        stack.pop_back();
-        if (visited.contains(id))
-            continue;
-        visited.insert(id);
+    return walkOnce({ location }, [this](std::int32_t id, std::vector<std::int32_t>& next) {
         const auto process = m_context.processes.constFind(id);
         if (process == m_context.processes.cend())
-            continue;
+            return false;
         if (m_locationSelection->base.contains(id))
             return true;
-        stack.insert(stack.end(), process->children.cbegin(), process->children.cend());
-    }
-    return false;
+        next.insert(next.end(), process->children.cbegin(), process->children.cend());
+        return false;
+    });
 }
 
 bool TraceSession::groupHasLoadedLocation(int group) const

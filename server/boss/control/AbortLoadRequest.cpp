@@ -20,7 +20,8 @@ void AbortLoadRequest::execute()
 {
     // A load that waits for another session's load has not reached the
     // workers yet: their abort would be cleared when it starts.
-    m_session.m_loadAbortRequested.store(true);
+    if (m_session.m_loadsActive.load() > 0 || m_session.hasQueued(Ctp::LOAD_EVENTS))
+        m_session.m_loadAbortRequested.store(true);
     try {
         m_abortCall();
     } catch (...) {

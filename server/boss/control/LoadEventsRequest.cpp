@@ -41,9 +41,13 @@ LoadEventsRequest::LoadEventsRequest(SessionInterface& session, const UniParList
             Channel::DOWN, Priority::Low, Worker::SessionManager::loadEventsFunction, mergeLoadEventsReplies);
     m_closeTraceCall
         = session.m_rpc.getCollective<void()>(Channel::DOWN, Priority::High, Worker::SessionManager::closeTraceFunction);
+    ++m_session.m_loadsActive;
 }
 
-LoadEventsRequest::~LoadEventsRequest() = default;
+LoadEventsRequest::~LoadEventsRequest()
+{
+    --m_session.m_loadsActive;
+}
 
 void LoadEventsRequest::execute()
 {
@@ -73,8 +77,12 @@ std::optional<RequestHandler::Replies> LoadEventsRequest::takeReplies()
             return std::nullopt;
         });
     }
-    if (m_pendingReply.valid() && m_pendingReply.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+    if (m_pendingReply.valid() && m_pendingReply.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
         m_turn.release();
+        // An abort that came while the workers loaded was theirs; left set,
+        // it would fail the next load before it starts.
+        m_session.m_loadAbortRequested.store(false);
+    }
     return collectReply(m_pendingReply,
                         [this](Stp::LoadEvents::WorkerReply reply) { return loaded(std::move(reply)); });
 }

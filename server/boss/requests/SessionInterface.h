@@ -33,6 +33,8 @@ public:
     // Removes the queued, not yet started requests with that query reference;
     // true when there was one.
     virtual bool cancelQueued(int queryRef) = 0;
+    // Whether a request with that command waits in the queue, not started.
+    virtual bool hasQueued(std::uint32_t command) { (void)command; return false; }
     // Destroys the pending handlers without asking them for replies.
     virtual void clearPending() {}
     // 1 on the first call, then 2, ... Session thread only.
@@ -76,6 +78,9 @@ public:
     // still waits for its turn (also when the abort came before the load was
     // taken up).
     std::atomic<bool> m_loadAbortRequested{false};
+    // Load handlers alive: an abort with none of them and no load queued
+    // has nothing to stop and leaves no mark for the next load.
+    std::atomic<int> m_loadsActive{0};
     // The merged context of the open trace.
     Stp::TraceContext m_context;
     // Parent location token to the tokens of its child locations.

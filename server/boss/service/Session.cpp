@@ -130,6 +130,17 @@ void Session::receiveThread()
             std::cerr << "Error: The session's receive thread failed: " << error.what() << '\n';
         }
     }
+    m_receiveEnded.store(true);
+    if (m_closeAfterArrived.exchange(false))
+        enqueueClose();
+}
+
+void Session::enqueueCloseAfterArrived()
+{
+    m_closeAfterArrived.store(true);
+    // Exactly one of this and the receive thread's end takes the flag.
+    if (m_receiveEnded.load() && m_closeAfterArrived.exchange(false))
+        enqueueClose();
 }
 
 bool Session::receiveOne(int& receiveErrors)
@@ -153,12 +164,20 @@ bool Session::receiveOne(int& receiveErrors)
     switch (result) {
     case ServiceApiC::Success:
         dispatch(std::move(request));
+        // A client that never stops sending does not hold the close off.
+        if (m_closeAfterArrived.load() && ++m_arrivedBeforeClose > m_maxQueuedRequests
+            && m_closeAfterArrived.exchange(false))
+            enqueueClose();
         break;
     case ServiceApiC::Failure:
+        m_closeAfterArrived.store(false);
         enqueueClose();
         dropConnection();
         break;
     default:
+        // Nothing more waiting: a close owed now goes behind what came.
+        if (m_closeAfterArrived.exchange(false))
+            enqueueClose();
         break;
     }
     return true;
@@ -396,6 +415,14 @@ bool Session::cancelQueued(int queryRef)
         }
     }
     return !removed.empty();
+}
+
+bool Session::hasQueued(std::uint32_t command)
+{
+    std::lock_guard lock(m_requestMutex);
+    return std::any_of(m_requests.begin(), m_requests.end(), [command](const std::unique_ptr<UniParListC>& request) {
+        return request && request->find<std::uint32_t>(Ctp::RequestKey::Command) == command;
+    });
 }
 
 void Session::clearPending()

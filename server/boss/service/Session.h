@@ -53,11 +53,15 @@ public:
 
     unsigned long workerCount() override;
     bool cancelQueued(int queryRef) override;
+    bool hasQueued(std::uint32_t command) override;
     void clearPending() override;
 
     // Queues the own close request behind everything queued; its handler
     // closes the trace and ends the session.
     void enqueueClose();
+    // The same, once the requests that have already arrived on the
+    // connection are queued: a shutdown answers what was sent before it.
+    void enqueueCloseAfterArrived();
 
     // Whether the command is answered on the receive thread.
     static bool isReceiveOnly(std::uint32_t command);
@@ -105,6 +109,12 @@ private:
     // closeSession was called (by the close handler or by the session).
     std::atomic<bool> m_endPosted{false};
     std::atomic<bool> m_running{true};
+    // A close owed once nothing more is waiting on the connection, and
+    // whether the receive thread, which owes it, has ended.
+    std::atomic<bool> m_closeAfterArrived{false};
+    std::atomic<bool> m_receiveEnded{false};
+    // Requests taken in since the close was owed (receive thread only).
+    std::size_t m_arrivedBeforeClose = 0;
     utils::JThread m_receiveThread;
     utils::JThread m_sessionThread;
 };

@@ -214,7 +214,7 @@ void SessionManager::closeAllSessions()
     m_stop.store(true);
     std::lock_guard lock(m_sessionsMutex);
     for (auto& [id, session] : m_sessions)
-        session->enqueueClose();
+        session->enqueueCloseAfterArrived();
 }
 
 void SessionManager::shutdownWorkers()

@@ -62,8 +62,10 @@ void sortMessages(MessageStore::LocationMessages& messages);
 // An I/O list of one paradigm by start time, then by its other fields.
 void sortIoEvents(std::deque<IoEventStore::IoEventRecord>& list, EventAttributeTable& attributes);
 
-// The owned records that wait for stores of their own (counter samples,
-// location group properties) in time order, likewise.
+// The owned records that wait for stores of their own in order, likewise:
+// location group properties by group, counter samples by time within each
+// series of a counter at a location (the list as a whole is sorted by time
+// only when some series is not in order already).
 void orderOwnedRecords(UniFmtTypes::EventsPerWorker& owned);
 
 } // namespace EventOrdering

@@ -7,6 +7,7 @@
 
 #include "serialization/CtpError.h"
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -94,7 +95,19 @@ void UniFmt::finishDefinitions()
 std::uint32_t UniFmt::eventOwner(std::int32_t location)
 {
     fixOwnerKeys();
-    return workerOfLocation(location);
+    // Asked for every event, and fixed from here on: remembered per id.
+    // Location ids are small and dense; a stray large one is not kept.
+    constexpr std::int32_t rememberedIds = 1 << 20;
+    constexpr std::uint32_t unknown = std::numeric_limits<std::uint32_t>::max();
+    if (location < 0 || location >= rememberedIds)
+        return workerOfLocation(location);
+    const auto index = static_cast<std::size_t>(location);
+    if (index >= m_eventOwners.size())
+        m_eventOwners.resize(index + 1, unknown);
+    std::uint32_t& owner = m_eventOwners[index];
+    if (owner == unknown)
+        owner = workerOfLocation(location);
+    return owner;
 }
 
 UniFmtTypes::EventsPerWorker& UniFmt::outgoingFor(std::uint32_t worker)
@@ -189,10 +202,10 @@ void UniFmt::fileLocationProperties(UniFmtTypes::LocationProperties& record)
 
 // -------------------------------------------------------------------- events
 
-std::uint64_t UniFmt::fileStackStateEvent(const UniFmtTypes::StackStateEvent& event)
+std::uint64_t UniFmt::fileStackStateEvent(UniFmtTypes::StackStateEvent& event)
 {
     StateEventRecord record{event.location, event.time, event.function, event.sourceCodeLocation,
-                            event.attributes};
+                            std::move(event.attributes)};
     TdbStateStack& stack = m_session->stackDatabase();
     return event.isLeave() ? stack.addLeaveEvent(record) : stack.addEnterEvent(record);
 }
@@ -397,6 +410,8 @@ void UniFmt::buildCounterStore()
     EventOrdering::orderOwnedRecords(owned);
     for (const UniFmtTypes::CounterSample& sample : owned.counterSamples)
         Worker::addCounterSample(store, sample);
+    // The store holds every sample now; the raw ones would only double it.
+    std::vector<UniFmtTypes::CounterSample>().swap(owned.counterSamples);
 }
 
 void UniFmt::abandonExchange() noexcept
@@ -467,7 +482,7 @@ void UniFmt::applyReceivedEvents()
         fileOwned(m_session->ownedRecords().locationGroupProperties, std::move(record));
     }
     if (m_loadFunctionEvents) {
-        for (const UniFmtTypes::StackStateEvent& event : received.stackStateEvents) {
+        for (UniFmtTypes::StackStateEvent& event : received.stackStateEvents) {
             checkReceivedOwner(workerOfLocation(event.location), event.location);
             fileStackStateEvent(event);
         }

@@ -323,7 +323,7 @@ private:
     void checkReceivedOwner(std::uint32_t owner, std::int32_t location) const;
 
     // Filing on the owner.
-    std::uint64_t fileStackStateEvent(const UniFmtTypes::StackStateEvent& event);
+    std::uint64_t fileStackStateEvent(UniFmtTypes::StackStateEvent& event);
     std::uint64_t fileTreeStateEvent(UniFmtTypes::TreeStateEvent& event);
     void fileStateAttributes(const UniFmtTypes::StateAttributes& record);
     void fileLocationProperties(UniFmtTypes::LocationProperties& record);
@@ -351,6 +351,8 @@ private:
     std::unordered_map<std::int32_t, ForwardedLocationState> m_forwardedLocations;
     OwnerRule m_ownerRule;
     bool m_ownerKeysFixed = false;
+    // eventOwner's answers by location id.
+    std::vector<std::uint32_t> m_eventOwners;
     PendingMessageTable m_messageMatcher;
     bool m_pendingMessagesReported = false;
     // Peers that have had their final batch of each kind.

@@ -1,6 +1,7 @@
 #include "query/context/ContextData.h"
 
 #include "query/context/ContextMerge.h"
+#include "query/context/GraphWalk.h"
 #include "query/context/NaturalOrder.h"
 
 #include <QCoreApplication>
@@ -106,22 +107,19 @@ std::optional<QString> ContextData::sourceFileOf(const State& state) const
 
 std::int32_t ContextData::parentGroupOf(std::int32_t root, std::int32_t group) const
 {
-    QSet<std::int32_t> visited;
-    std::vector<std::int32_t> stack { root };
-    while (!stack.empty()) {
-        const std::int32_t id = stack.back();
-        stack.pop_back();
-        if (visited.contains(id))
-            continue;
-        visited.insert(id);
+    std::int32_t parent = -1;
+    walkOnce({ root }, [&](std::int32_t id, std::vector<std::int32_t>& next) {
         const auto found = locationGroups.constFind(id);
         if (found == locationGroups.cend())
-            continue;
-        if (found->subGroups.contains(group))
-            return id;
-        stack.insert(stack.end(), found->subGroups.cbegin(), found->subGroups.cend());
-    }
-    return -1;
+            return false;
+        if (found->subGroups.contains(group)) {
+            parent = id;
+            return true;
+        }
+        next.insert(next.end(), found->subGroups.cbegin(), found->subGroups.cend());
+        return false;
+    });
+    return parent;
 }
 
 int ContextData::collectGroupLevels(std::int32_t group, std::map<int, QString>& levels, int depth) const

@@ -1,5 +1,6 @@
 #include "query/context/ContextDerivation.h"
 
+#include "query/context/GraphWalk.h"
 #include "query/context/NaturalOrder.h"
 
 #include <QRegularExpression>
@@ -7,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -92,22 +95,16 @@ void readTraceContext(ContextData& target, const Wire& source)
 void orderHierarchy(ContextData& target)
 {
     std::sort(target.rootProcess.children.begin(), target.rootProcess.children.end());
-    QSet<std::int32_t> visited;
-    std::vector<std::int32_t> stack(target.rootProcess.children.rbegin(), target.rootProcess.children.rend());
-    while (!stack.empty()) {
-        const std::int32_t id = stack.back();
-        stack.pop_back();
-        if (visited.contains(id))
-            continue;
-        visited.insert(id);
-        auto found = target.processes.find(id);
-        if (found == target.processes.end())
-            continue;
-        QList<std::int32_t>& children = found->children;
-        std::sort(children.begin(), children.end());
-        for (auto child = children.rbegin(); child != children.rend(); ++child)
-            stack.push_back(*child);
-    }
+    walkOnce({ target.rootProcess.children.rbegin(), target.rootProcess.children.rend() },
+             [&](std::int32_t id, std::vector<std::int32_t>& next) {
+                 const auto found = target.processes.find(id);
+                 if (found == target.processes.end())
+                     return false;
+                 QList<std::int32_t>& children = found->children;
+                 std::sort(children.begin(), children.end());
+                 next.insert(next.end(), children.rbegin(), children.rend());
+                 return false;
+             });
 }
 
 // Step 1: locations and location groups.
@@ -403,15 +400,17 @@ void ProcessContextData::runStep(ContextData& target, int step, const Stp::Trace
 
 void deriveContextData(ContextData& target, const Stp::TraceContext& source)
 {
-    std::vector<std::unique_ptr<ProcessContextData>> threads;
+    std::vector<std::thread> threads;
     threads.reserve(ProcessContextData::stepCount);
     for (int step = 0; step < ProcessContextData::stepCount; ++step) {
-        threads.push_back(std::make_unique<ProcessContextData>(&target, step, &source));
-        threads.back()->start(); // with the calling thread's priority
+        try {
+            threads.emplace_back([step, &target, &source] { ProcessContextData(&target, step, &source).run(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: this step runs here, beside the others.
+            ProcessContextData(&target, step, &source).run();
+        }
     }
-    for (std::unique_ptr<ProcessContextData>& thread : threads) {
-        thread->wait();
-        thread.reset();
-    }
+    for (std::thread& thread : threads)
+        thread.join();
     target.postRun();
 }

@@ -6,26 +6,27 @@
 
 #include <QHash>
 #include <QString>
-#include <QThread>
 
 #include <functional>
 #include <string>
 
 // One of the eight derivation steps that turn a wire context into a
-// ContextData, on its own thread. The steps write disjoint members of the
-// target and only read the source, so they take no lock; the driver joins
-// all of them before ContextData::postRun().
-class ProcessContextData : public QThread {
+// ContextData; deriveContextData() runs each on a thread of its own. The
+// steps write disjoint members of the target and only read the source, so
+// they take no lock; the driver joins all of them before
+// ContextData::postRun(). (Standard threads, whose join the thread
+// sanitizer sees.)
+class ProcessContextData {
 public:
     static constexpr int stepCount = 8;
 
     ProcessContextData(ContextData* target, int step, const Stp::TraceContext* source);
 
-    // The step of an index on the calling thread (also used by run()).
-    static void runStep(ContextData& target, int step, const Stp::TraceContext& source);
+    // Performs the step; an index above 7 does nothing.
+    void run();
 
-protected:
-    void run() override;
+    // The step of an index on the calling thread.
+    static void runStep(ContextData& target, int step, const Stp::TraceContext& source);
 
 private:
     ContextData* m_target;

@@ -119,8 +119,9 @@ Problem checkLocations(const Ctp::Context::LocationContext& context)
     return std::nullopt;
 }
 
-// Members name locations or groups, sub-groups name groups, and no group
-// lies below itself.
+// Members name locations or groups, sub-groups name groups, no group lies
+// below itself and the nesting stays within what the recursive lookups of
+// the model can walk.
 Problem checkGroups(const Stp::TraceContext& context)
 {
     const auto& groups = context.locationGroups.groups;
@@ -155,6 +156,9 @@ Problem checkGroups(const Stp::TraceContext& context)
             if (state == 1)
                 return "the sub-groups of location group " + idText(sub) + " form a cycle";
             if (state == 0) {
+                if (stack.size() >= maximumGroupDepth)
+                    return "the location groups are nested deeper than " + std::to_string(maximumGroupDepth)
+                        + " levels below group " + idText(start);
                 colour[sub] = 1;
                 stack.emplace_back(sub, 0);
             }

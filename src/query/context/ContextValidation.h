@@ -13,5 +13,8 @@
 // first problem found, worded for the user.
 std::optional<std::string> findContextProblem(const Stp::TraceContext& context);
 
+// The deepest nesting of location groups accepted.
+inline constexpr std::size_t maximumGroupDepth = 1000;
+
 // The longest name accepted, in bytes.
 inline constexpr std::size_t maximumContextNameBytes = 64 * 1024;

@@ -10,6 +10,7 @@ target_sources(orvane_query PRIVATE
     context/ContextMerge.cpp
     context/ContextValidation.h
     context/ContextValidation.cpp
+    context/GraphWalk.h
     context/NaturalOrder.h
     context/OpenTraceWarnings.h
     context/OpenTraceWarnings.cpp

@@ -243,11 +243,13 @@ WorkerReport report(Worker::Session& session)
             result.messages.push_back(num(origin) + "@" + num(event.sendTime) + "->" + num(event.receiver) + "@"
                 + num(event.sendTime + event.duration));
     }
-    const auto& counters = session.definitionTables().counters;
-    for (const auto& sample : session.ownedRecords().counterSamples) {
-        (void)counters;
-        result.samples.push_back(
-            num(sample.location) + ":" + num(sample.counter) + "@" + num(sample.time) + "=" + num(sample.value));
+    // The counters hold their values at points in time: a point per sample.
+    for (const auto& [id, counter] : session.counters().counters()) {
+        for (const auto& [location, series] : counter.series) {
+            for (const auto& point : series)
+                result.samples.push_back(
+                    num(location) + ":" + num(id) + "@" + num(point.time) + "=" + num(point.value));
+        }
     }
     reportContextsAndIo(session, result);
     for (const auto& [type, texts] : session.traceFormat()->warnings()) {
@@ -515,6 +517,9 @@ const std::vector<Case>& cases()
             R"({"otherData":{"startTime":5,"endTime":100,"version":"x"},"traceEvents":[
                 {"ph":"X","name":"f","pid":1,"tid":1,"ts":10,"dur":1}]})",
             { { "Process 1/Thread 1", { "enter f@5000", "leave@6000" } } }, {}, {} },
+        { "\"cc\" without stack frames keeps the states by name",
+            events(R"({"ph":"X","name":"f","pid":1,"tid":1,"ts":0,"dur":1,"args":{"cc":3}})"),
+            { { "Process 1/Thread 1", { "enter f@0", "leave@1000" } } }, {}, {} },
         { "a single process is the root", events(R"({"ph":"X","name":"f","pid":1,"tid":1,"ts":0,"dur":1})"),
             { { "Process 1/Thread 1", { "enter f@0", "leave@1000" } } }, {}, {}, {},
             { "Process 1", "root: Process 1" } },

@@ -59,7 +59,7 @@ void overwriteAt(const fs::path& file, const std::string& text, const std::strin
     stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-const std::string garbage("\x01\xff\x7f garbage \x00\x80\xfe{\n}\x02 ZZZ\n\x9b\x9b", 28);
+const std::string garbage("\x01\xff\x7f garbage \x00\x80\xfe{\n}\x02 ZZZ\n\x9b\x9b", 26);
 
 // The fixture and then what the case adds.
 std::function<void(TraceWriter&)> fixtureAnd(std::function<void(OTF_Writer*)> extra = {})

@@ -9,19 +9,17 @@
 #include "formats/Otf2Data.h"
 #include "formats/Otf2Format.h"
 
-#include "rpc/RpcRegistry.h"
 #include "serialization/RecordRules.h"
-#include "worker/session/SessionManager.h"
 #include "worker/session/WorkerSession.h"
 #include "worker/statedb/TdbState.h"
 
 #include "server/formats/Otf2IoFixture.h"
 #include "server/formats/Otf2LoadTestSupport.h"
-#include "server/formats/Otf2PrintCounts.h"
+#include "server/formats/Otf2RealArchives.h"
 #include "server/formats/Otf2RmaIoTestSupport.h"
+#include "server/formats/Otf2StoreLines.h"
 #include "server/formats/Otf2ThreadRecords.h"
-#include "server/worker/SessionLoadTestSupport.h"
-#include "server/worker/WorkerTreeTestSupport.h"
+#include "server/formats/Otf2TreeLoad.h"
 #include "support/Otf2ArchiveWriter.h"
 
 #include <otf2/otf2.h>
@@ -30,19 +28,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-using intercom::Channel;
-using intercom::Priority;
-using intercom::RpcRegistry;
 using otf2test::CollectiveOp;
 using otf2test::GroupType;
 using otf2test::kUndefined;
@@ -51,16 +43,11 @@ using otf2test::MetricMode;
 using otf2test::MetricOccurrence;
 using otf2test::MetricScope;
 using otf2test::Paradigm;
-using otf2test::ParadigmClass;
 using otf2test::ParameterType;
 using otf2test::RecorderKind;
-using otf2test::RegionRole;
 using otf2test::ValueType;
 using rmaiotest::event;
 using W = otf2test::Otf2ArchiveWriter;
-
-constexpr const char* openFunction = "test::openOtf2Combined";
-constexpr const char* reportFunction = "test::reportOtf2Combined";
 
 // Everything one worker stored, one line per item, with location numbers
 // (the same on every worker), and the reader's warnings.
@@ -126,52 +113,14 @@ StoreReport report(Worker::Session& session)
     }
     const Worker::CounterStore& counters = format->counterStore();
     result.samples = counters.sampleCount();
-    for (const auto& [id, counter] : counters.counters()) {
-        for (const auto& [location, series] : counter.series) {
-            std::ostringstream line;
-            line << counter.name << " at " << location << ":";
-            for (const Worker::CounterStore::Point& point : series)
-                line << " " << point.time << "=" << point.value;
-            result.curves.push_back(line.str());
-        }
-    }
-    for (const auto& [type, texts] : format->warnings())
-        for (const auto& [text, entry] : texts)
-            result.warnings.push_back(std::to_string(type) + " " + text + " x" + std::to_string(entry.count));
+    result.curves = otf2storelines::counterCurves(counters);
+    result.warnings = otf2storelines::warningLines(format->warnings());
     return result;
 }
 
-void registerFunctions(RpcRegistry& registry, Worker::SessionManager& manager)
-{
-    registry.registerFunction(openFunction, [&manager](std::uint64_t id, std::string anchor) {
-        Worker::Session* session = manager.getSession(id);
-        auto reader = std::make_unique<Otf2Format>(anchor, session);
-        reader->openFiles();
-        session->setTraceFormat(std::move(reader));
-    });
-    registry.registerFunction(reportFunction, [&manager](std::uint64_t id) { return report(*manager.getSession(id)); });
-}
-
-// Everything every worker stored, sorted, so that worker counts compare.
 StoreReport loadInTree(std::uint32_t workers, const std::string& anchor)
 {
-    StoreReport all;
-    const std::uint64_t id = 13;
-    workertreetest::runSessionTree(workers, registerFunctions, [&](RpcRegistry& boss) {
-        boss.getCollective<void(std::uint64_t)>(
-            Channel::DOWN, Priority::Low, Worker::SessionManager::openSessionFunction)(id);
-        boss.getCollective<void(std::uint64_t, std::string)>(Channel::DOWN, Priority::Low, openFunction)(id, anchor);
-        workertreetest::loadThroughSession(boss, id);
-        all = boss.getCollective<StoreReport(std::uint64_t)>(
-            Channel::DOWN, Priority::Low, reportFunction, [](StoreReport a, StoreReport b, unsigned) {
-                a.append(std::move(b));
-                return a;
-            })(id);
-        boss.getCollective<void(std::uint64_t)>(
-            Channel::DOWN, Priority::Low, Worker::SessionManager::closeTraceFunction)(id);
-    });
-    all.sort();
-    return all;
+    return otf2treeload::loadInTree(workers, anchor, &report);
 }
 
 // --- Fixture ----------------------------------------------------------------------
@@ -184,6 +133,7 @@ constexpr std::uint64_t posixThread = 8;
 constexpr std::uint64_t metricLocation = 100;
 constexpr std::uint64_t ranks[] = { 0, 2, 4, 6 };
 
+// Regions, in the order of the thread regions' definition.
 enum : std::uint32_t {
     mainRegion = 10,
     parallelRegion,
@@ -248,34 +198,9 @@ struct CombinedArchive {
 
     void define()
     {
-        w.paradigm({ .paradigm = Paradigm::OpenMp, .name = "OpenMP", .paradigmClass = ParadigmClass::ThreadForkJoin });
-        w.paradigm(
-            { .paradigm = Paradigm::Pthread, .name = "Pthread", .paradigmClass = ParadigmClass::ThreadCreateWait });
+        threadrecords::defineThreadRegions(w, mainRegion);
         w.location({ .id = posixThread, .name = "P0 pthread", .group = 0 });
         w.location({ .id = metricLocation, .name = "counters", .type = LocationType::Metric, .group = 0 });
-        w.region({ .id = mainRegion, .name = "main" });
-        w.region({ .id = parallelRegion,
-            .name = "!$omp parallel",
-            .role = RegionRole::Parallel,
-            .paradigm = Paradigm::OpenMp });
-        w.region({ .id = barrierRegion,
-            .name = "!$omp implicit barrier",
-            .role = RegionRole::ImplicitBarrier,
-            .paradigm = Paradigm::OpenMp });
-        w.region({ .id = taskCreateRegion,
-            .name = "!$omp create task",
-            .role = static_cast<RegionRole>(OTF2_REGION_ROLE_TASK_CREATE),
-            .paradigm = Paradigm::OpenMp });
-        w.region({ .id = taskRegion, .name = "!$omp task", .role = RegionRole::Task, .paradigm = Paradigm::OpenMp });
-        w.region({ .id = createRegion,
-            .name = "pthread_create",
-            .role = RegionRole::ThreadCreate,
-            .paradigm = Paradigm::Pthread });
-        w.region({ .id = waitRegion,
-            .name = "pthread_join",
-            .role = RegionRole::ThreadWait,
-            .paradigm = Paradigm::Pthread });
-        w.region({ .id = workRegion, .name = "work" });
         // World ranks 1 and 3 form the sub-communicator.
         w.group({ .id = 2, .type = GroupType::CommGroup, .members = { 1, 3 } });
         w.comm({ .id = sub, .name = "SUB", .group = 2, .parent = world });
@@ -541,13 +466,10 @@ std::uint64_t stateEvents(const std::vector<std::string>& states)
 
 TEST_P(Otf2RealCombinedTest, LoadsMessagesMetricsAndStatesOnOneAndFourWorkers)
 {
-    const char* root = std::getenv("ORVANE_TESTDATA");
-    if (!root)
-        GTEST_SKIP() << "ORVANE_TESTDATA is not set";
-    const std::filesystem::path anchor = std::filesystem::path(root) / "real" / GetParam() / "traces.otf2";
-    if (!std::filesystem::exists(anchor))
-        GTEST_SKIP() << anchor << " is missing";
-    const auto printed = otf2printtest::otf2PrintEvents(anchor);
+    const auto [anchor, missing] = otf2realarchives::realArchive(GetParam());
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+    const auto printed = otf2realarchives::otf2PrintEvents(anchor);
     if (!printed)
         GTEST_SKIP() << "otf2-print listed no events";
 
@@ -570,10 +492,6 @@ TEST_P(Otf2RealCombinedTest, LoadsMessagesMetricsAndStatesOnOneAndFourWorkers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, Otf2RealCombinedTest, testing::Values("ping-pong-otf2", "ping-pong-otf2-papi"),
-    [](const testing::TestParamInfo<std::string>& info) {
-        std::string name = info.param;
-        std::replace(name.begin(), name.end(), '-', '_');
-        return name;
-    });
+    otf2realarchives::archiveTestName);
 
 } // namespace

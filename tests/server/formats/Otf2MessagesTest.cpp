@@ -12,6 +12,7 @@
 #include "worker/session/WorkerSession.h"
 
 #include "server/formats/Otf2LoadTestSupport.h"
+#include "server/formats/Otf2RealArchives.h"
 #include "server/worker/SessionLoadTestSupport.h"
 #include "server/worker/WorkerTreeTestSupport.h"
 #include "support/Otf2ArchiveWriter.h"
@@ -19,7 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -449,12 +449,9 @@ class Otf2RealMessagesTest : public testing::TestWithParam<std::string>
 // library's own printer lists them.
 TEST_P(Otf2RealMessagesTest, MatchesEveryMessageOnOneAndFourWorkers)
 {
-    const char* testData = std::getenv("ORVANE_TESTDATA");
-    if (!testData)
-        GTEST_SKIP() << "ORVANE_TESTDATA is not set";
-    const fs::path anchor = fs::path(testData) / "real" / GetParam() / "traces.otf2";
-    if (!fs::exists(anchor))
-        GTEST_SKIP() << anchor << " is missing";
+    const auto [anchor, missing] = otf2realarchives::realArchive(GetParam());
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
 
     const StoreReport one = loadInTree(1, anchor.string());
     ASSERT_EQ(one.messages.size(), 16u) << testing::PrintToString(one.messages);
@@ -474,10 +471,6 @@ TEST_P(Otf2RealMessagesTest, MatchesEveryMessageOnOneAndFourWorkers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, Otf2RealMessagesTest, testing::Values("ping-pong-otf2", "ping-pong-otf2-papi"),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+                         otf2realarchives::archiveTestName);
 
 } // namespace

@@ -5,22 +5,20 @@
 #include "formats/Otf2Data.h"
 #include "formats/Otf2Format.h"
 
-#include "rpc/RpcRegistry.h"
 #include "serialization/RecordRules.h"
-#include "worker/session/SessionManager.h"
 #include "worker/session/WorkerSession.h"
 #include "worker/statedb/TdbState.h"
 
 #include "server/formats/Otf2LoadTestSupport.h"
-#include "server/formats/Otf2PrintCounts.h"
+#include "server/formats/Otf2RealArchives.h"
+#include "server/formats/Otf2StoreLines.h"
+#include "server/formats/Otf2TreeLoad.h"
 #include "server/worker/SessionLoadTestSupport.h"
-#include "server/worker/WorkerTreeTestSupport.h"
 #include "support/Otf2ArchiveWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -32,9 +30,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using intercom::Channel;
-using intercom::Priority;
-using intercom::RpcRegistry;
 using otf2test::Base;
 using otf2test::LocationType;
 using otf2test::MetricMode;
@@ -44,9 +39,6 @@ using otf2test::ParameterType;
 using otf2test::RecorderKind;
 using otf2test::ValueType;
 using W = otf2test::Otf2ArchiveWriter;
-
-constexpr const char* openFunction = "test::openOtf2Metrics";
-constexpr const char* reportFunction = "test::reportOtf2Metrics";
 
 // What one worker stored, one line per counter curve, call attribute and
 // process or thread property, with store ids (the same on every worker).
@@ -61,6 +53,19 @@ struct StoreReport {
         f(self.curves)(self.callAttributes)(self.properties)(self.samples);
     }
     ORVANE_ARRAY_HOOKS
+
+    void append(StoreReport other)
+    {
+        curves.insert(curves.end(), other.curves.begin(), other.curves.end());
+        callAttributes.insert(callAttributes.end(), other.callAttributes.begin(), other.callAttributes.end());
+        properties.insert(properties.end(), other.properties.begin(), other.properties.end());
+        samples += other.samples;
+    }
+    void sort()
+    {
+        for (auto* lines : { &curves, &callAttributes, &properties })
+            std::sort(lines->begin(), lines->end());
+    }
 };
 
 StoreReport report(Worker::Session& session)
@@ -68,15 +73,7 @@ StoreReport report(Worker::Session& session)
     StoreReport result;
     const Worker::CounterStore& counters = session.traceFormat()->counterStore();
     result.samples = counters.sampleCount();
-    for (const auto& [id, counter] : counters.counters()) {
-        for (const auto& [location, series] : counter.series) {
-            std::ostringstream line;
-            line << counter.name << " at " << location << ":";
-            for (const Worker::CounterStore::Point& point : series)
-                line << " " << point.time << "=" << point.value;
-            result.curves.push_back(line.str());
-        }
-    }
+    result.curves = otf2storelines::counterCurves(counters);
     TdbState& states = session.stateDatabase();
     for (const std::int32_t location : session.locationTable().ids()) {
         const TdbState::SingleLocation* part = states.checkedLocationIndex(location);
@@ -110,43 +107,11 @@ StoreReport report(Worker::Session& session)
     return result;
 }
 
-void registerFunctions(RpcRegistry& registry, Worker::SessionManager& manager)
-{
-    registry.registerFunction(openFunction, [&manager](std::uint64_t id, std::string anchor) {
-        Worker::Session* session = manager.getSession(id);
-        auto reader = std::make_unique<Otf2Format>(anchor, session);
-        reader->openFiles();
-        session->setTraceFormat(std::move(reader));
-    });
-    registry.registerFunction(reportFunction, [&manager](std::uint64_t id) { return report(*manager.getSession(id)); });
-}
-
 // Everything every worker stored, sorted, so that worker counts compare.
 StoreReport loadInTree(std::uint32_t workers, const std::string& anchor,
     const Ctp::LoadEvents::ClientRequest& request = workertreetest::loadEverything())
 {
-    StoreReport all;
-    const std::uint64_t id = 9;
-    workertreetest::runSessionTree(workers, registerFunctions, [&](RpcRegistry& boss) {
-        boss.getCollective<void(std::uint64_t)>(
-            Channel::DOWN, Priority::Low, Worker::SessionManager::openSessionFunction)(id);
-        boss.getCollective<void(std::uint64_t, std::string)>(Channel::DOWN, Priority::Low, openFunction)(id, anchor);
-        workertreetest::loadThroughSession(boss, id, request);
-        all = boss.getCollective<StoreReport(std::uint64_t)>(
-            Channel::DOWN, Priority::Low, reportFunction, [](StoreReport a, StoreReport b, unsigned) {
-                a.curves.insert(a.curves.end(), b.curves.begin(), b.curves.end());
-                a.callAttributes.insert(a.callAttributes.end(), b.callAttributes.begin(), b.callAttributes.end());
-                a.properties.insert(a.properties.end(), b.properties.begin(), b.properties.end());
-                a.samples += b.samples;
-                return a;
-            })(id);
-        boss.getCollective<void(std::uint64_t)>(
-            Channel::DOWN, Priority::Low, Worker::SessionManager::closeTraceFunction)(id);
-    });
-    std::sort(all.curves.begin(), all.curves.end());
-    std::sort(all.callAttributes.begin(), all.callAttributes.end());
-    std::sort(all.properties.begin(), all.properties.end());
-    return all;
+    return otf2treeload::loadInTree(workers, anchor, &report, request);
 }
 
 bool contains(const std::vector<std::string>& lines, const std::string& part)
@@ -431,13 +396,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, Otf2MalformedMetricsTest,
 
 TEST(Otf2MetricsTest, RealArchiveLoadsItsMetricSamples)
 {
-    const char* root = std::getenv("ORVANE_TESTDATA");
-    if (!root)
-        GTEST_SKIP() << "ORVANE_TESTDATA is not set";
-    const fs::path anchor = fs::path(root) / "real" / "ping-pong-otf2-papi" / "traces.otf2";
-    if (!fs::exists(anchor))
-        GTEST_SKIP() << anchor << " is missing";
-    const auto printed = otf2printtest::otf2PrintEvents(anchor);
+    const auto [anchor, missing] = otf2realarchives::realArchive("ping-pong-otf2-papi");
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+    const auto printed = otf2realarchives::otf2PrintEvents(anchor);
     if (!printed || printed->count("METRIC") == 0)
         GTEST_SKIP() << "otf2-print gave no metric records";
 

@@ -6,14 +6,11 @@
 
 #include "formats/Otf2Format.h"
 
-#include "rpc/RpcRegistry.h"
 #include "serialization/RecordRules.h"
-#include "worker/session/SessionManager.h"
 #include "worker/session/WorkerSession.h"
 
 #include "server/formats/Otf2LoadTestSupport.h"
-#include "server/worker/SessionLoadTestSupport.h"
-#include "server/worker/WorkerTreeTestSupport.h"
+#include "server/formats/Otf2TreeLoad.h"
 #include "support/Otf2ArchiveWriter.h"
 
 #include <otf2/otf2.h>
@@ -113,6 +110,18 @@ struct StoreReport {
         f(self.messages)(self.collectives)(self.ioEvents);
     }
     ORVANE_ARRAY_HOOKS
+
+    void append(StoreReport other)
+    {
+        messages.insert(messages.end(), other.messages.begin(), other.messages.end());
+        collectives.insert(collectives.end(), other.collectives.begin(), other.collectives.end());
+        ioEvents.insert(ioEvents.end(), other.ioEvents.begin(), other.ioEvents.end());
+    }
+    void sort()
+    {
+        for (auto* lines : { &messages, &collectives, &ioEvents })
+            std::sort(lines->begin(), lines->end());
+    }
 };
 
 inline StoreReport report(const Worker::Session& session)
@@ -151,46 +160,10 @@ inline StoreReport report(const Worker::Session& session)
     return result;
 }
 
-inline constexpr const char* openFunction = "test::openOtf2RmaIo";
-inline constexpr const char* reportFunction = "test::reportOtf2RmaIo";
-
-inline void registerFunctions(intercom::RpcRegistry& registry, Worker::SessionManager& manager)
-{
-    registry.registerFunction(openFunction, [&manager](std::uint64_t id, std::string anchor) {
-        Worker::Session* session = manager.getSession(id);
-        auto reader = std::make_unique<Otf2Format>(anchor, session);
-        reader->openFiles();
-        session->setTraceFormat(std::move(reader));
-    });
-    registry.registerFunction(reportFunction, [&manager](std::uint64_t id) { return report(*manager.getSession(id)); });
-}
-
 // Everything every worker stored, sorted, so that worker counts compare.
 inline StoreReport loadInTree(std::uint32_t workers, const std::string& anchor)
 {
-    using intercom::Channel;
-    using intercom::Priority;
-    StoreReport all;
-    const std::uint64_t id = 7;
-    workertreetest::runSessionTree(workers, registerFunctions, [&](intercom::RpcRegistry& boss) {
-        boss.getCollective<void(std::uint64_t)>(
-            Channel::DOWN, Priority::Low, Worker::SessionManager::openSessionFunction)(id);
-        boss.getCollective<void(std::uint64_t, std::string)>(Channel::DOWN, Priority::Low, openFunction)(id, anchor);
-        workertreetest::loadThroughSession(boss, id);
-        all = boss.getCollective<StoreReport(std::uint64_t)>(
-            Channel::DOWN, Priority::Low, reportFunction, [](StoreReport a, StoreReport b, unsigned) {
-                a.messages.insert(a.messages.end(), b.messages.begin(), b.messages.end());
-                a.collectives.insert(a.collectives.end(), b.collectives.begin(), b.collectives.end());
-                a.ioEvents.insert(a.ioEvents.end(), b.ioEvents.begin(), b.ioEvents.end());
-                return a;
-            })(id);
-        boss.getCollective<void(std::uint64_t)>(
-            Channel::DOWN, Priority::Low, Worker::SessionManager::closeTraceFunction)(id);
-    });
-    std::sort(all.messages.begin(), all.messages.end());
-    std::sort(all.collectives.begin(), all.collectives.end());
-    std::sort(all.ioEvents.begin(), all.ioEvents.end());
-    return all;
+    return otf2treeload::loadInTree(workers, anchor, &report);
 }
 
 inline bool contains(const std::vector<std::string>& lines, const std::string& part)

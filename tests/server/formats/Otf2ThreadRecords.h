@@ -17,6 +17,41 @@ using W = otf2test::Otf2ArchiveWriter;
 
 inline constexpr OTF2_Paradigm openMp = OTF2_PARADIGM_OPENMP;
 
+// The OpenMP (fork/join) and POSIX thread (create/wait) paradigms, and the
+// regions of a thread fixture with ids from first on, in this order: main,
+// OpenMP parallel, implicit barrier, task creation, task, pthread_create,
+// pthread_join, work.
+inline void defineThreadRegions(W& w, std::uint32_t first)
+{
+    using otf2test::Paradigm;
+    using otf2test::RegionRole;
+    w.paradigm({ .paradigm = Paradigm::OpenMp,
+        .name = "OpenMP",
+        .paradigmClass = otf2test::ParadigmClass::ThreadForkJoin });
+    w.paradigm({ .paradigm = Paradigm::Pthread,
+        .name = "Pthread",
+        .paradigmClass = otf2test::ParadigmClass::ThreadCreateWait });
+    w.region({ .id = first, .name = "main" });
+    w.region(
+        { .id = first + 1, .name = "!$omp parallel", .role = RegionRole::Parallel, .paradigm = Paradigm::OpenMp });
+    w.region({ .id = first + 2,
+        .name = "!$omp implicit barrier",
+        .role = RegionRole::ImplicitBarrier,
+        .paradigm = Paradigm::OpenMp });
+    w.region({ .id = first + 3,
+        .name = "!$omp create task",
+        .role = static_cast<RegionRole>(OTF2_REGION_ROLE_TASK_CREATE),
+        .paradigm = Paradigm::OpenMp });
+    w.region({ .id = first + 4, .name = "!$omp task", .role = RegionRole::Task, .paradigm = Paradigm::OpenMp });
+    w.region({ .id = first + 5,
+        .name = "pthread_create",
+        .role = RegionRole::ThreadCreate,
+        .paradigm = Paradigm::Pthread });
+    w.region(
+        { .id = first + 6, .name = "pthread_join", .role = RegionRole::ThreadWait, .paradigm = Paradigm::Pthread });
+    w.region({ .id = first + 7, .name = "work" });
+}
+
 inline void threadFork(W& w, std::uint64_t location, std::uint64_t time, OTF2_Paradigm model = openMp)
 {
     w.rawEvent(location, time, [model](OTF2_EvtWriter* writer, OTF2_AttributeList* a, OTF2_TimeStamp t) {

@@ -6,16 +6,14 @@
 #include "formats/Otf2Data.h"
 #include "formats/Otf2Format.h"
 
-#include "rpc/RpcRegistry.h"
 #include "serialization/RecordRules.h"
-#include "worker/session/SessionManager.h"
 #include "worker/session/WorkerSession.h"
 #include "worker/statedb/TdbState.h"
 
 #include "server/formats/Otf2LoadTestSupport.h"
+#include "server/formats/Otf2StoreLines.h"
 #include "server/formats/Otf2ThreadRecords.h"
-#include "server/worker/SessionLoadTestSupport.h"
-#include "server/worker/WorkerTreeTestSupport.h"
+#include "server/formats/Otf2TreeLoad.h"
 #include "support/Otf2ArchiveWriter.h"
 
 #include <gtest/gtest.h>
@@ -31,18 +29,11 @@
 
 namespace {
 
-using intercom::Channel;
-using intercom::Priority;
-using intercom::RpcRegistry;
 using otf2test::GroupType;
 using otf2test::Paradigm;
-using otf2test::ParadigmClass;
 using otf2test::RegionRole;
 using otf2test::ValueType;
 using W = otf2test::Otf2ArchiveWriter;
-
-constexpr const char* openFunction = "test::openOtf2Threads";
-constexpr const char* reportFunction = "test::reportOtf2Threads";
 
 // The reader's collective types: its four thread operations first, then the
 // archive's operations from BARRIER on.
@@ -118,46 +109,19 @@ StoreReport report(Worker::Session& session, Otf2Format* format)
                     + std::to_string(static_cast<std::uint64_t>(value)));
     }
     if (format)
-        for (const auto& [type, texts] : format->warnings())
-            for (const auto& [text, entry] : texts)
-                result.warnings.push_back(std::to_string(type) + " " + text + " x" + std::to_string(entry.count));
+        result.warnings = otf2storelines::warningLines(format->warnings());
     return result;
 }
 
-void registerFunctions(RpcRegistry& registry, Worker::SessionManager& manager)
+StoreReport treeReport(Worker::Session& session)
 {
-    registry.registerFunction(openFunction, [&manager](std::uint64_t id, std::string anchor) {
-        Worker::Session* session = manager.getSession(id);
-        auto reader = std::make_unique<Otf2Format>(anchor, session);
-        reader->openFiles();
-        session->setTraceFormat(std::move(reader));
-    });
-    registry.registerFunction(reportFunction, [&manager](std::uint64_t id) {
-        Worker::Session& session = *manager.getSession(id);
-        return report(session, dynamic_cast<Otf2Format*>(session.traceFormat()));
-    });
+    return report(session, dynamic_cast<Otf2Format*>(session.traceFormat()));
 }
 
 // Everything every worker stored, sorted, so that worker counts compare.
 StoreReport loadInTree(std::uint32_t workers, const std::string& anchor)
 {
-    StoreReport all;
-    const std::uint64_t id = 11;
-    workertreetest::runSessionTree(workers, registerFunctions, [&](RpcRegistry& boss) {
-        boss.getCollective<void(std::uint64_t)>(
-            Channel::DOWN, Priority::Low, Worker::SessionManager::openSessionFunction)(id);
-        boss.getCollective<void(std::uint64_t, std::string)>(Channel::DOWN, Priority::Low, openFunction)(id, anchor);
-        workertreetest::loadThroughSession(boss, id, workertreetest::loadEverything());
-        all = boss.getCollective<StoreReport(std::uint64_t)>(
-            Channel::DOWN, Priority::Low, reportFunction, [](StoreReport a, const StoreReport& b, unsigned) {
-                a.append(b);
-                return a;
-            })(id);
-        boss.getCollective<void(std::uint64_t)>(
-            Channel::DOWN, Priority::Low, Worker::SessionManager::closeTraceFunction)(id);
-    });
-    all.sort();
-    return all;
+    return otf2treeload::loadInTree(workers, anchor, &treeReport);
 }
 
 // The thread and task records of the fixtures.
@@ -175,7 +139,7 @@ using threadrecords::threadRecord;
 
 // --- Fixture --------------------------------------------------------------------------
 
-// Regions of the fixture.
+// Regions of the fixture, in the order of the thread regions' definition.
 enum : std::uint32_t {
     mainRegion = 1,
     parallelRegion,
@@ -202,31 +166,11 @@ constexpr std::uint32_t threadIdAttribute = 0;
 W threadArchive()
 {
     W w;
-    w.paradigm({ .paradigm = Paradigm::OpenMp, .name = "OpenMP", .paradigmClass = ParadigmClass::ThreadForkJoin });
-    w.paradigm({ .paradigm = Paradigm::Pthread, .name = "Pthread", .paradigmClass = ParadigmClass::ThreadCreateWait });
+    threadrecords::defineThreadRegions(w, mainRegion);
     w.attribute({ .id = threadIdAttribute, .name = "ThreadId", .type = ValueType::Uint64 });
     w.locationGroup({ .id = 0, .name = "Process" });
     for (std::uint64_t t = 0; t < 5; ++t)
         w.location({ .id = t, .name = "Thread " + std::to_string(t), .group = 0 });
-    w.region({ .id = mainRegion, .name = "main" });
-    w.region(
-        { .id = parallelRegion, .name = "!$omp parallel", .role = RegionRole::Parallel, .paradigm = Paradigm::OpenMp });
-    w.region({ .id = barrierRegion,
-        .name = "!$omp implicit barrier",
-        .role = RegionRole::ImplicitBarrier,
-        .paradigm = Paradigm::OpenMp });
-    w.region({ .id = taskCreateRegion,
-        .name = "!$omp create task",
-        .role = static_cast<RegionRole>(OTF2_REGION_ROLE_TASK_CREATE),
-        .paradigm = Paradigm::OpenMp });
-    w.region({ .id = taskRegion, .name = "!$omp task", .role = RegionRole::Task, .paradigm = Paradigm::OpenMp });
-    w.region({ .id = createRegion,
-        .name = "pthread_create",
-        .role = RegionRole::ThreadCreate,
-        .paradigm = Paradigm::Pthread });
-    w.region(
-        { .id = waitRegion, .name = "pthread_join", .role = RegionRole::ThreadWait, .paradigm = Paradigm::Pthread });
-    w.region({ .id = workRegion, .name = "work" });
     // A barrier of another fork/join model.
     w.region({ .id = foreignBarrierRegion,
         .name = "ompss barrier",

@@ -275,9 +275,15 @@ std::string describeLocation(Worker::Session& session, std::int32_t location)
         writeAttributes(out, properties);
     }
     out << "\ncounters:";
-    for (const auto& sample : session.ownedRecords().counterSamples) {
-        if (sample.location == location)
-            out << sample.time << '/' << sample.counter << '/' << sample.value << ' ';
+    // By counter id, so that the text does not depend on the map's order.
+    std::map<std::int32_t, const Worker::CounterStore::Series*> series;
+    for (const auto& [id, counter] : session.counters().counters()) {
+        if (const auto found = counter.series.find(location); found != counter.series.end())
+            series.emplace(id, &found->second);
+    }
+    for (const auto& [id, points] : series) {
+        for (const auto& point : *points)
+            out << point.time << '/' << id << '/' << point.value << ' ';
     }
     if (const auto* operations = session.collectiveOperations().find(location)) {
         out << "\ncollectives:";

@@ -201,15 +201,6 @@ struct WorkerReport
 
 using Reports = std::vector<WorkerReport>;
 
-template<typename List, typename Location>
-std::uint64_t countOf(const List& list, std::int32_t location, Location locationOf)
-{
-    std::uint64_t count = 0;
-    for (const auto& record : list)
-        count += locationOf(record) == location ? 1 : 0;
-    return count;
-}
-
 Reports report(Worker::Session& session)
 {
     auto* store = session.traceFormat();
@@ -218,7 +209,6 @@ Reports report(Worker::Session& session)
     result.ownerKeys = store->ownerRule().fingerprint();
     result.markers = session.markers().markers().size();
     result.batchesReceived = store->exchange().eventBatchesReceived();
-    const auto& owned = session.ownedRecords();
     const std::vector<std::int32_t>& own = session.ownLocations();
     for (const std::int32_t location : session.locationTable().ids()) {
         LocationReport entry;
@@ -229,7 +219,10 @@ Reports report(Worker::Session& session)
             for (const auto& operation : operations->operations)
                 entry.flaggedCollectives += operations->descriptors.at(operation.descriptor).flags == 4 ? 1 : 0;
         }
-        entry.counterSamples = countOf(owned.counterSamples, location, [](const auto& r) { return r.location; });
+        for (const auto& [id, counter] : session.counters().counters()) {
+            if (const auto series = counter.series.find(location); series != counter.series.end())
+                entry.counterSamples += series->second.size();
+        }
         if (const auto* group = session.ioEvents().findGroup(location)) {
             for (const auto& [paradigm, list] : group->lists)
                 entry.ioEvents += list.size();

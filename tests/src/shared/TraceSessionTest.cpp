@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -19,6 +22,28 @@ using namespace connectiontest;
 using namespace contexttest;
 using namespace sessiontest;
 namespace fs = std::filesystem;
+
+// The internal server with a number of workers, up and offering its front
+// end; the destructor waits for it to end after the run's shutdown.
+struct InternalServerUp {
+    explicit InternalServerUp(std::uint32_t workers)
+        : server(workers)
+    {
+        coreApplication();
+        up = spinUntil([] { return ServiceApiThreadsC::pendingCount() > 0; });
+    }
+    ~InternalServerUp() { EXPECT_TRUE(server.finishedWithin(std::chrono::seconds(20))); }
+
+    static ServerConfiguration configuration()
+    {
+        ServerConfiguration internal;
+        internal.server.clear();
+        return internal;
+    }
+
+    servertest::InternalServer server;
+    bool up = false;
+};
 
 class TraceSessionInternalTest : public ::testing::TestWithParam<std::uint32_t> {
 protected:
@@ -31,11 +56,9 @@ TEST_P(TraceSessionInternalTest, ContextTablesAndOrdersMatchTheFixture)
 {
     testsupport::TempDir dir;
     const fs::path archive = writeContextArchive(dir.path());
-    servertest::InternalServer server(GetParam());
-    ASSERT_TRUE(spinUntil([] { return ServiceApiThreadsC::pendingCount() > 0; }));
-    ServerConfiguration internal;
-    internal.server.clear();
-    SessionRun run(internal);
+    InternalServerUp server(GetParam());
+    ASSERT_TRUE(server.up);
+    SessionRun run(InternalServerUp::configuration());
     EXPECT_EQ(run.session.capabilities().workerCount, GetParam());
 
     run.open(archive);
@@ -54,7 +77,6 @@ TEST_P(TraceSessionInternalTest, ContextTablesAndOrdersMatchTheFixture)
         EXPECT_EQ(run.session.groupsWithLoadedLocations().contains(it.key()), !it->members.isEmpty()) << it->name.toStdString();
 
     run.closeAndShutDown();
-    EXPECT_TRUE(server.finishedWithin(std::chrono::seconds(20)));
 }
 
 // An abort during a load cuts that load's context at most (or fails the
@@ -64,11 +86,9 @@ TEST_P(TraceSessionInternalTest, AbortCutsOneLoadAndTheNextRunsFully)
 {
     testsupport::TempDir dir;
     const fs::path archive = writeContextArchive(dir.path());
-    servertest::InternalServer server(GetParam());
-    ASSERT_TRUE(spinUntil([] { return ServiceApiThreadsC::pendingCount() > 0; }));
-    ServerConfiguration internal;
-    internal.server.clear();
-    SessionRun run(internal);
+    InternalServerUp server(GetParam());
+    ASSERT_TRUE(server.up);
+    SessionRun run(InternalServerUp::configuration());
     run.open(archive);
     const double fullStop = run.session.context().stopTime;
 
@@ -81,8 +101,9 @@ TEST_P(TraceSessionInternalTest, AbortCutsOneLoadAndTheNextRunsFully)
     ASSERT_TRUE(spinUntil([&] {
         return !run.heard.canceled.empty() && (run.heard.contexts > before || !run.heard.errors.empty());
     }));
-    if (run.heard.contexts > before)
+    if (run.heard.contexts > before) {
         EXPECT_LE(run.session.context().stopTime, fullStop);
+    }
     run.heard.errors.clear();
 
     // A failed load closes the trace on the server, and an abort that came
@@ -101,7 +122,6 @@ TEST_P(TraceSessionInternalTest, AbortCutsOneLoadAndTheNextRunsFully)
     EXPECT_EQ(run.session.context().stopTime, fullStop);
     EXPECT_EQ(describe(run.session.context()), expectedTables(true));
     run.closeAndShutDown();
-    EXPECT_TRUE(server.finishedWithin(std::chrono::seconds(20)));
 }
 
 // A trace that cannot be opened: the server's text reaches the error
@@ -109,11 +129,9 @@ TEST_P(TraceSessionInternalTest, AbortCutsOneLoadAndTheNextRunsFully)
 TEST_P(TraceSessionInternalTest, FailedOpenStopsPollingWithTheServersText)
 {
     testsupport::TempDir dir;
-    servertest::InternalServer server(GetParam());
-    ASSERT_TRUE(spinUntil([] { return ServiceApiThreadsC::pendingCount() > 0; }));
-    ServerConfiguration internal;
-    internal.server.clear();
-    SessionRun run(internal);
+    InternalServerUp server(GetParam());
+    ASSERT_TRUE(server.up);
+    SessionRun run(InternalServerUp::configuration());
     const fs::path missing = dir.path() / "missing.otf2";
     run.session.openTrace(QString::fromStdString(missing.string()), false);
     ASSERT_TRUE(spinUntil([&] { return !run.heard.errors.empty(); }));
@@ -130,9 +148,37 @@ TEST_P(TraceSessionInternalTest, FailedOpenStopsPollingWithTheServersText)
     EXPECT_EQ(run.heard.updates.size(), updates);
     EXPECT_EQ(run.session.connection()->numberOfRequests(), 0u);
     run.closeAndShutDown();
-    EXPECT_TRUE(server.finishedWithin(std::chrono::seconds(20)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, TraceSessionInternalTest, ::testing::Values(1u, 2u, 4u));
+
+} // namespace
+
+namespace {
+
+// The real traces of ORVANE_TESTDATA (when set) give contexts that hold
+// together: none is refused by the checks on server input.
+TEST(TraceSessionRealTraceTest, RealTracesGiveSoundContexts)
+{
+    const char* root = std::getenv("ORVANE_TESTDATA");
+    if (!root)
+        GTEST_SKIP() << "ORVANE_TESTDATA is not set";
+    coreApplication();
+    std::vector<fs::path> archives;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
+        if (entry.path().extension() == ".otf2" || entry.path().string().ends_with(".json.gz"))
+            archives.push_back(entry.path());
+    std::sort(archives.begin(), archives.end());
+    for (const fs::path& archive : archives) {
+        SCOPED_TRACE(archive.string());
+        InternalServerUp server(2);
+        ASSERT_TRUE(server.up);
+        SessionRun run(InternalServerUp::configuration());
+        run.open(archive);
+        EXPECT_TRUE(run.session.context().success) << run.session.context().message;
+        EXPECT_FALSE(run.session.context().processIds.isEmpty());
+        run.closeAndShutDown();
+    }
+}
 
 } // namespace

@@ -108,6 +108,25 @@ TEST_P(SessionControlTest, AbortDuringALoadLeavesTheSessionUsable)
     EXPECT_TRUE(server.finishedWithin(5s));
 }
 
+// An abort with nothing loading has nothing to stop: the next load of the
+// same trace runs to its end.
+TEST_P(SessionControlTest, AbortWithNothingLoadingLeavesTheNextLoadAlone)
+{
+    RealServer server(GetParam());
+    Client client;
+    ASSERT_TRUE(client.connect());
+    ASSERT_TRUE(openTrace(client, 1));
+    ASSERT_EQ(client.send(request(Ctp::ABORT_LOAD, 2)), ServiceApiC::Success);
+    expectPlainReply(replyTo(client, 2), Ctp::ABORT_LOAD, 2);
+
+    ASSERT_EQ(client.send(loadRequest(3)), ServiceApiC::Success);
+    const std::optional<UniParListC> loaded = replyTo(client, 3, nullptr, 30s);
+    ASSERT_TRUE(loaded);
+    EXPECT_FALSE(isError(*loaded)) << textAt(*loaded, Ctp::ReplyKey::ErrorMessage);
+    EXPECT_TRUE(shutDown(client));
+    EXPECT_TRUE(server.finishedWithin(5s));
+}
+
 // Abort without any trace, and with workers that fail to abort: still the
 // plain success reply.
 TEST_P(SessionControlTest, AbortIsAlwaysASuccess)

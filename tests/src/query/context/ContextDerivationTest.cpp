@@ -318,9 +318,10 @@ TEST(ContextMerge, FunctionsCountersMarkersAndParadigms)
     EXPECT_EQ(solve.key(), 3);
     EXPECT_EQ(merged.stateGroups.value(solve->group).name, QStringLiteral("Application"));
     EXPECT_EQ(merged.counters.size(), 2u);
-    EXPECT_EQ(namesInOrder(merged.counterIdsByName, QHash<int, ContextData::Counter>(
-                               [&] { QHash<int, ContextData::Counter> h; for (const auto& [k, v] : merged.counters) h.insert(k, v); return h; }())),
-              (QStringList { "PAPI_L2_DCM", "PAPI_TOT_CYC" }));
+    QStringList counterNames;
+    for (const int id : merged.counterIdsByName)
+        counterNames << merged.counters.at(id).name;
+    EXPECT_EQ(counterNames, (QStringList { "PAPI_L2_DCM", "PAPI_TOT_CYC" }));
     ASSERT_EQ(merged.markers.size(), 1);
     EXPECT_DOUBLE_EQ(merged.markers.front().time, 2.0);
     EXPECT_EQ(merged.eventCounts.totalInTrace, 0u);

@@ -1,10 +1,14 @@
 #pragma once
 
-// What the library's own printer, otf2-print, lists of an archive's
+// The real archives of the test data ($ORVANE_TESTDATA/real/<name>), and
+// what the library's own printer, otf2-print, lists of an archive's
 // events: the number of records of each kind and the number of metric
 // values. Tests of real archives compare the reader against it.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -13,7 +17,32 @@
 #include <optional>
 #include <string>
 
-namespace otf2printtest {
+namespace otf2realarchives {
+
+// The anchor file of a real archive, or why a test cannot read it.
+struct RealArchive {
+    std::filesystem::path anchor;
+    std::string missing;
+};
+
+inline RealArchive realArchive(const std::string& name)
+{
+    const char* root = std::getenv("ORVANE_TESTDATA");
+    if (!root)
+        return { {}, "ORVANE_TESTDATA is not set" };
+    RealArchive archive { std::filesystem::path(root) / "real" / name / "traces.otf2", {} };
+    if (!std::filesystem::exists(archive.anchor))
+        archive.missing = archive.anchor.string() + " is missing";
+    return archive;
+}
+
+// A test name of an archive name: "ping-pong-otf2" gives "ping_pong_otf2".
+inline std::string archiveTestName(const testing::TestParamInfo<std::string>& info)
+{
+    std::string name = info.param;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
 
 struct PrintedEvents {
     std::map<std::string, std::uint64_t> records; // by kind, "ENTER", "MPI_SEND", "METRIC" ...
@@ -60,4 +89,4 @@ inline std::optional<PrintedEvents> otf2PrintEvents(const std::filesystem::path&
     return counted;
 }
 
-} // namespace otf2printtest
+} // namespace otf2realarchives
