@@ -1,5 +1,6 @@
 #include "formats/Otf1Format.h"
 
+#include "formats/TimeTicks.h"
 #include "formats/Otf1ReaderState.h"
 
 #include "serialization/CtpError.h"
@@ -22,15 +23,7 @@ constexpr long sharedDefinitionsLimit = 256l * 1024 * 1024;
 // Ancestor steps followed when keying a process by its topmost parent.
 constexpr int parentChainLimit = 64;
 
-// Raw ticks from a time in ticks: negative and NaN give 0, overflow saturates.
-std::uint64_t toTicks(double value)
-{
-    if (!(value > 0.0))
-        return 0;
-    if (value >= 18446744073709551616.0)
-        return std::numeric_limits<std::uint64_t>::max();
-    return static_cast<std::uint64_t>(value);
-}
+using formats::toTicks;
 
 // A name the library allocated, released when done.
 std::string takeLibraryString(char* text)

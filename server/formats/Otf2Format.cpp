@@ -1,5 +1,6 @@
 #include "formats/Otf2Format.h"
 
+#include "formats/TimeTicks.h"
 #include "formats/Otf2AnchorCheck.h"
 #include "formats/Otf2CallbackSets.h"
 #include "formats/Otf2Data.h"
@@ -35,15 +36,7 @@ void installErrorCallback()
     std::call_once(once, [] { OTF2_Error_RegisterCallback(silentErrorCallback, nullptr); });
 }
 
-// Raw ticks from a time in ticks: negative and NaN give 0, overflow saturates.
-std::uint64_t toTicks(double value)
-{
-    if (!(value > 0.0))
-        return 0;
-    if (value >= 18446744073709551616.0)
-        return std::numeric_limits<std::uint64_t>::max();
-    return static_cast<std::uint64_t>(value);
-}
+using formats::toTicks;
 
 // Gives the memory freed by a load (reader buffers, exchange and sorting
 // buffers) back to the system. One trim at a time: concurrent calls race

@@ -4,6 +4,7 @@
 // library's own writer, a fixture of a few MPI ranks whose counts are known,
 // and a worker's store contents as comparable lines.
 
+#include "server/formats/Otf2StoreLines.h"
 #include "formats/Otf1Format.h"
 
 #include "serialization/RecordRules.h"
@@ -217,16 +218,7 @@ inline StoreReport report(Worker::Session& session)
             result.states.push_back(line.str());
         }
     }
-    for (const auto& [location, stored] : session.messages().locations()) {
-        for (const MessageStore::MessageEvent& event : stored.events) {
-            const MessageStore::MessageRecord& record = stored.records.at(event.recordId);
-            std::ostringstream line;
-            line << "from " << location << "@" << event.sendTime << " to " << event.receiver << "@"
-                 << event.sendTime + event.duration << " comm " << record.communicator << " tag " << record.tag
-                 << " size " << record.size << " type " << record.type;
-            result.messages.push_back(line.str());
-        }
-    }
+    result.messages = otf2storelines::messageLines(session);
     for (const auto& [location, stored] : session.collectiveOperations().locations()) {
         for (const CollectiveOperationStore::Operation& operation : stored.operations) {
             const auto& d = stored.descriptors.at(operation.descriptor);

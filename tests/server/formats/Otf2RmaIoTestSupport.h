@@ -4,6 +4,7 @@
 // writer API, and what a worker tree stores of them: loaded by a boss and N
 // workers in one process the way the server loads a trace.
 
+#include "server/formats/Otf2StoreLines.h"
 #include "formats/Otf2Format.h"
 
 #include "serialization/RecordRules.h"
@@ -127,16 +128,7 @@ struct StoreReport {
 inline StoreReport report(const Worker::Session& session)
 {
     StoreReport result;
-    for (const auto& [location, stored] : session.messages().locations()) {
-        for (const MessageStore::MessageEvent& event : stored.events) {
-            const MessageStore::MessageRecord& record = stored.records.at(event.recordId);
-            std::ostringstream line;
-            line << "from " << location << "@" << event.sendTime << " to " << event.receiver << "@"
-                 << event.sendTime + event.duration << " comm " << record.communicator << " tag " << record.tag
-                 << " size " << record.size << " type " << record.type;
-            result.messages.push_back(line.str());
-        }
-    }
+    result.messages = otf2storelines::messageLines(session);
     for (const auto& [location, stored] : session.collectiveOperations().locations()) {
         for (const CollectiveOperationStore::Operation& operation : stored.operations) {
             const auto& d = stored.descriptors.at(operation.descriptor);

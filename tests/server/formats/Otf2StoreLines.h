@@ -4,7 +4,9 @@
 // lines that tests compare between worker counts and search for values.
 
 #include "serialization/WarningTable.h"
+#include "worker/session/WorkerSession.h"
 #include "worker/store/CounterStore.h"
+#include "worker/store/MessageStore.h"
 
 #include <sstream>
 #include <string>
@@ -22,6 +24,24 @@ inline std::vector<std::string> counterCurves(const Worker::CounterStore& counte
             line << counter.name << " at " << location << ":";
             for (const Worker::CounterStore::Point& point : series)
                 line << " " << point.time << "=" << point.value;
+            lines.push_back(line.str());
+        }
+    }
+    return lines;
+}
+
+// One line per stored message: "from <location>@<send> to <receiver>@<receive>
+// comm <c> tag <t> size <s> type <k>".
+inline std::vector<std::string> messageLines(const Worker::Session& session)
+{
+    std::vector<std::string> lines;
+    for (const auto& [location, stored] : session.messages().locations()) {
+        for (const MessageStore::MessageEvent& event : stored.events) {
+            const MessageStore::MessageRecord& record = stored.records.at(event.recordId);
+            std::ostringstream line;
+            line << "from " << location << "@" << event.sendTime << " to " << event.receiver << "@"
+                 << event.sendTime + event.duration << " comm " << record.communicator << " tag " << record.tag
+                 << " size " << record.size << " type " << record.type;
             lines.push_back(line.str());
         }
     }
