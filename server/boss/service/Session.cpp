@@ -287,11 +287,17 @@ bool Session::takeQueuedRequest(unsigned int budgetMs)
             return false;
         request = std::move(m_requests.front());
         m_requests.pop_front();
-        if (request)
+        if (request) {
             --m_queuedRequests;
+            m_startingCommand = request->find<std::uint32_t>(Ctp::RequestKey::Command);
+        }
     }
     if (request) {
         handleRequest(*request);
+        {
+            std::lock_guard lock(m_requestMutex);
+            m_startingCommand.reset();
+        }
         if (isOwnCloseRequest(*request))
             m_endOwed.store(true);
     }
@@ -420,6 +426,9 @@ bool Session::cancelQueued(int queryRef)
 bool Session::hasQueued(std::uint32_t command)
 {
     std::lock_guard lock(m_requestMutex);
+    // A request taken from the queue counts until its handler has started.
+    if (m_startingCommand == command)
+        return true;
     return std::any_of(m_requests.begin(), m_requests.end(), [command](const std::unique_ptr<UniParListC>& request) {
         return request && request->find<std::uint32_t>(Ctp::RequestKey::Command) == command;
     });

@@ -113,6 +113,9 @@ private:
     // whether the receive thread, which owes it, has ended.
     std::atomic<bool> m_closeAfterArrived{false};
     std::atomic<bool> m_receiveEnded{false};
+    // The command of the request taken from the queue whose handler is not
+    // made yet (under m_requestMutex).
+    std::optional<std::uint32_t> m_startingCommand;
     // Requests taken in since the close was owed (receive thread only).
     std::size_t m_arrivedBeforeClose = 0;
     utils::JThread m_receiveThread;
