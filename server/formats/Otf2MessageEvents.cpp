@@ -4,6 +4,7 @@
 // with an unfinished request of its process waits behind that request.
 
 #include "formats/Otf2CallbackSets.h"
+#include "formats/Otf2EventForwarding.h"
 #include "formats/Otf2Data.h"
 #include "formats/Otf2Format.h"
 
@@ -30,142 +31,33 @@ constexpr std::uint32_t rootNone = 0xFFFFFFFF;
 constexpr std::uint32_t rootNull = 0xFFFFFFFD;
 constexpr std::uint32_t rootSelf = 0xFFFFFFFE;
 
-Otf2Data& dataOf(void* userData)
-{
-    return *static_cast<Otf2Data*>(userData);
-}
-
 bool sameChannel(const MessageEventS& a, const MessageEventS& b)
 {
     return a.peer == b.peer && a.communicator == b.communicator && a.tag == b.tag;
-}
-
-OTF2_CallbackCode globalEvtMpiSend(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-                                   OTF2_AttributeList* attributes, uint32_t receiver, OTF2_CommRef comm,
-                                   uint32_t tag, uint64_t length)
-{
-    Otf2Data& data = dataOf(userData);
-    return data.eventCallback("MpiSend", location, time, [&](LocationS& state, double t) {
-        return data.HandleMpiSend(state, t, attributes, receiver, comm, tag, length);
-    });
-}
-
-OTF2_CallbackCode globalEvtMpiRecv(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-                                   OTF2_AttributeList* attributes, uint32_t sender, OTF2_CommRef comm,
-                                   uint32_t tag, uint64_t length)
-{
-    Otf2Data& data = dataOf(userData);
-    return data.eventCallback("MpiRecv", location, time, [&](LocationS& state, double t) {
-        return data.HandleMpiRecv(state, t, attributes, sender, comm, tag, length);
-    });
-}
-
-OTF2_CallbackCode globalEvtMpiIsend(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-                                    OTF2_AttributeList* attributes, uint32_t receiver, OTF2_CommRef comm,
-                                    uint32_t tag, uint64_t length, uint64_t request)
-{
-    Otf2Data& data = dataOf(userData);
-    return data.eventCallback("MpiIsend", location, time, [&](LocationS& state, double t) {
-        return data.HandleMpiIsend(state, t, attributes, receiver, comm, tag, length, request);
-    });
-}
-
-OTF2_CallbackCode globalEvtMpiIsendComplete(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-                                            OTF2_AttributeList* attributes, uint64_t request)
-{
-    Otf2Data& data = dataOf(userData);
-    return data.eventCallback("MpiIsendComplete", location, time, [&](LocationS& state, double t) {
-        return data.HandleMpiIsendComplete(state, t, attributes, request);
-    });
-}
-
-OTF2_CallbackCode globalEvtMpiIrecvRequest(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-                                           OTF2_AttributeList* attributes, uint64_t request)
-{
-    Otf2Data& data = dataOf(userData);
-    return data.eventCallback("MpiIrecvRequest", location, time, [&](LocationS& state, double t) {
-        return data.HandleMpiIrecvRequest(state, t, attributes, request);
-    });
-}
-
-OTF2_CallbackCode globalEvtMpiIrecv(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-                                    OTF2_AttributeList* attributes, uint32_t sender, OTF2_CommRef comm,
-                                    uint32_t tag, uint64_t length, uint64_t request)
-{
-    Otf2Data& data = dataOf(userData);
-    return data.eventCallback("MpiIrecv", location, time, [&](LocationS& state, double t) {
-        return data.HandleMpiIrecv(state, t, attributes, sender, comm, tag, length, request);
-    });
-}
-
-OTF2_CallbackCode globalEvtMpiRequestCancelled(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-                                               OTF2_AttributeList* attributes, uint64_t request)
-{
-    Otf2Data& data = dataOf(userData);
-    return data.eventCallback("MpiRequestCancelled", location, time, [&](LocationS& state, double t) {
-        return data.HandleMpiRequestCancelled(state, t, attributes, request);
-    });
-}
-
-OTF2_CallbackCode globalEvtMpiCollectiveBegin(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-                                              OTF2_AttributeList* attributes)
-{
-    Otf2Data& data = dataOf(userData);
-    return data.eventCallback("MpiCollectiveBegin", location, time, [&](LocationS& state, double t) {
-        return data.HandleMpiCollectiveBegin(state, t, attributes);
-    });
-}
-
-OTF2_CallbackCode globalEvtMpiCollectiveEnd(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-                                            OTF2_AttributeList* attributes, OTF2_CollectiveOp op,
-                                            OTF2_CommRef comm, uint32_t root, uint64_t sizeSent,
-                                            uint64_t sizeReceived)
-{
-    Otf2Data& data = dataOf(userData);
-    return data.eventCallback("MpiCollectiveEnd", location, time, [&](LocationS& state, double t) {
-        return data.HandleMpiCollectiveEnd(state, t, attributes, op, comm, root, sizeSent, sizeReceived);
-    });
-}
-
-OTF2_CallbackCode globalEvtNonBlockingCollectiveRequest(OTF2_LocationRef location, OTF2_TimeStamp time,
-                                                        void* userData, OTF2_AttributeList* attributes,
-                                                        uint64_t request)
-{
-    Otf2Data& data = dataOf(userData);
-    return data.eventCallback("NonBlockingCollectiveRequest", location, time, [&](LocationS& state, double t) {
-        return data.HandleNonBlockingCollectiveRequest(state, t, attributes, request);
-    });
-}
-
-OTF2_CallbackCode globalEvtNonBlockingCollectiveComplete(OTF2_LocationRef location, OTF2_TimeStamp time,
-                                                         void* userData, OTF2_AttributeList* attributes,
-                                                         OTF2_CollectiveOp op, OTF2_CommRef comm, uint32_t root,
-                                                         uint64_t sizeSent, uint64_t sizeReceived,
-                                                         uint64_t request)
-{
-    Otf2Data& data = dataOf(userData);
-    return data.eventCallback("NonBlockingCollectiveComplete", location, time, [&](LocationS& state, double t) {
-        return data.HandleNonBlockingCollectiveComplete(state, t, attributes, op, comm, root, sizeSent,
-                                                        sizeReceived, request);
-    });
 }
 
 } // namespace
 
 void registerMessageEventCallbacks(OTF2_GlobalEvtReaderCallbacks* c)
 {
-    OTF2_GlobalEvtReaderCallbacks_SetMpiSendCallback(c, globalEvtMpiSend);
-    OTF2_GlobalEvtReaderCallbacks_SetMpiRecvCallback(c, globalEvtMpiRecv);
-    OTF2_GlobalEvtReaderCallbacks_SetMpiIsendCallback(c, globalEvtMpiIsend);
-    OTF2_GlobalEvtReaderCallbacks_SetMpiIsendCompleteCallback(c, globalEvtMpiIsendComplete);
-    OTF2_GlobalEvtReaderCallbacks_SetMpiIrecvRequestCallback(c, globalEvtMpiIrecvRequest);
-    OTF2_GlobalEvtReaderCallbacks_SetMpiIrecvCallback(c, globalEvtMpiIrecv);
-    OTF2_GlobalEvtReaderCallbacks_SetMpiRequestCancelledCallback(c, globalEvtMpiRequestCancelled);
-    OTF2_GlobalEvtReaderCallbacks_SetMpiCollectiveBeginCallback(c, globalEvtMpiCollectiveBegin);
-    OTF2_GlobalEvtReaderCallbacks_SetMpiCollectiveEndCallback(c, globalEvtMpiCollectiveEnd);
-    OTF2_GlobalEvtReaderCallbacks_SetNonBlockingCollectiveRequestCallback(c, globalEvtNonBlockingCollectiveRequest);
-    OTF2_GlobalEvtReaderCallbacks_SetNonBlockingCollectiveCompleteCallback(c,
-                                                                           globalEvtNonBlockingCollectiveComplete);
+    OTF2_GlobalEvtReaderCallbacks_SetMpiSendCallback(c, otf2events::forward<"MpiSend", &Otf2Data::HandleMpiSend>);
+    OTF2_GlobalEvtReaderCallbacks_SetMpiRecvCallback(c, otf2events::forward<"MpiRecv", &Otf2Data::HandleMpiRecv>);
+    OTF2_GlobalEvtReaderCallbacks_SetMpiIsendCallback(c, otf2events::forward<"MpiIsend", &Otf2Data::HandleMpiIsend>);
+    OTF2_GlobalEvtReaderCallbacks_SetMpiIsendCompleteCallback(
+        c, otf2events::forward<"MpiIsendComplete", &Otf2Data::HandleMpiIsendComplete>);
+    OTF2_GlobalEvtReaderCallbacks_SetMpiIrecvRequestCallback(
+        c, otf2events::forward<"MpiIrecvRequest", &Otf2Data::HandleMpiIrecvRequest>);
+    OTF2_GlobalEvtReaderCallbacks_SetMpiIrecvCallback(c, otf2events::forward<"MpiIrecv", &Otf2Data::HandleMpiIrecv>);
+    OTF2_GlobalEvtReaderCallbacks_SetMpiRequestCancelledCallback(
+        c, otf2events::forward<"MpiRequestCancelled", &Otf2Data::HandleMpiRequestCancelled>);
+    OTF2_GlobalEvtReaderCallbacks_SetMpiCollectiveBeginCallback(
+        c, otf2events::forward<"MpiCollectiveBegin", &Otf2Data::HandleMpiCollectiveBegin>);
+    OTF2_GlobalEvtReaderCallbacks_SetMpiCollectiveEndCallback(
+        c, otf2events::forward<"MpiCollectiveEnd", &Otf2Data::HandleMpiCollectiveEnd>);
+    OTF2_GlobalEvtReaderCallbacks_SetNonBlockingCollectiveRequestCallback(
+        c, otf2events::forward<"NonBlockingCollectiveRequest", &Otf2Data::HandleNonBlockingCollectiveRequest>);
+    OTF2_GlobalEvtReaderCallbacks_SetNonBlockingCollectiveCompleteCallback(
+        c, otf2events::forward<"NonBlockingCollectiveComplete", &Otf2Data::HandleNonBlockingCollectiveComplete>);
 }
 
 // --- Translation of ranks -------------------------------------------------------

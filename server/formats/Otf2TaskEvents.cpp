@@ -5,16 +5,12 @@
 
 #include "formats/Otf2CallbackSets.h"
 #include "formats/Otf2Data.h"
-#include "formats/Otf2EventFrame.h"
+#include "formats/Otf2EventForwarding.h"
 #include "formats/Otf2Format.h"
 
 namespace {
 
 using LocationS = Otf2Data::LocationS;
-
-constexpr char threadTaskSwitchName[] = "ThreadTaskSwitch";
-constexpr char ompTaskCreateName[] = "OmpTaskCreate";
-constexpr char threadTaskCreateName[] = "ThreadTaskCreate";
 
 // The creating thread in the high half, the generation in the low half: the
 // id a switch to the task and its creation share.
@@ -27,7 +23,7 @@ std::uint64_t threadTaskId(std::uint32_t creatingThread, std::uint32_t generatio
 OTF2_CallbackCode globalSnapOmpTaskCreate(OTF2_LocationRef location, OTF2_TimeStamp, void* userData,
     OTF2_AttributeList* attributes, OTF2_TimeStamp origEventTime, uint64_t taskID)
 {
-    return otf2EventCallback<ompTaskCreateName, &Otf2Data::HandleOmpTaskCreate>(
+    return otf2events::forward<"OmpTaskCreate", &Otf2Data::HandleOmpTaskCreate>(
         location, origEventTime, userData, attributes, taskID);
 }
 
@@ -36,11 +32,11 @@ OTF2_CallbackCode globalSnapOmpTaskCreate(OTF2_LocationRef location, OTF2_TimeSt
 void registerTaskEventCallbacks(OTF2_GlobalEvtReaderCallbacks* events, OTF2_GlobalSnapReaderCallbacks* snapshots)
 {
     OTF2_GlobalEvtReaderCallbacks_SetThreadTaskSwitchCallback(
-        events, otf2EventCallback<threadTaskSwitchName, &Otf2Data::HandleThreadTaskSwitch>);
+        events, otf2events::forward<"ThreadTaskSwitch", &Otf2Data::HandleThreadTaskSwitch>);
     OTF2_GlobalEvtReaderCallbacks_SetOmpTaskCreateCallback(
-        events, otf2EventCallback<ompTaskCreateName, &Otf2Data::HandleOmpTaskCreate>);
+        events, otf2events::forward<"OmpTaskCreate", &Otf2Data::HandleOmpTaskCreate>);
     OTF2_GlobalEvtReaderCallbacks_SetThreadTaskCreateCallback(
-        events, otf2EventCallback<threadTaskCreateName, &Otf2Data::HandleThreadTaskCreate>);
+        events, otf2events::forward<"ThreadTaskCreate", &Otf2Data::HandleThreadTaskCreate>);
     OTF2_GlobalSnapReaderCallbacks_SetOmpTaskCreateCallback(snapshots, globalSnapOmpTaskCreate);
 }
 

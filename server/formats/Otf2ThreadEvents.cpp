@@ -6,7 +6,7 @@
 
 #include "formats/Otf2CallbackSets.h"
 #include "formats/Otf2Data.h"
-#include "formats/Otf2EventFrame.h"
+#include "formats/Otf2EventForwarding.h"
 #include "formats/Otf2Format.h"
 
 #include "worker/store/UniFmtTypes.h"
@@ -21,15 +21,6 @@ using CommunicatorS = Otf2Data::CommunicatorS;
 constexpr std::uint64_t undefinedSequence = ~std::uint64_t { 0 };
 constexpr std::uint8_t roleThreadCreate = 32;
 constexpr std::uint8_t roleThreadWait = 33;
-
-constexpr char threadForkName[] = "ThreadFork";
-constexpr char threadJoinName[] = "ThreadJoin";
-constexpr char threadTeamBeginName[] = "ThreadTeamBegin";
-constexpr char threadTeamEndName[] = "ThreadTeamEnd";
-constexpr char threadCreateName[] = "ThreadCreate";
-constexpr char threadBeginName[] = "ThreadBegin";
-constexpr char threadWaitName[] = "ThreadWait";
-constexpr char threadEndName[] = "ThreadEnd";
 
 std::uint8_t paradigmOf(const CommunicatorS& communicator)
 {
@@ -77,20 +68,20 @@ void endCallingContext(UniFmt& store, LocationS& location, double time)
 void registerThreadEventCallbacks(OTF2_GlobalEvtReaderCallbacks* c)
 {
     OTF2_GlobalEvtReaderCallbacks_SetThreadForkCallback(
-        c, otf2EventCallback<threadForkName, &Otf2Data::HandleThreadFork>);
+        c, otf2events::forward<"ThreadFork", &Otf2Data::HandleThreadFork>);
     OTF2_GlobalEvtReaderCallbacks_SetThreadJoinCallback(
-        c, otf2EventCallback<threadJoinName, &Otf2Data::HandleThreadJoin>);
+        c, otf2events::forward<"ThreadJoin", &Otf2Data::HandleThreadJoin>);
     OTF2_GlobalEvtReaderCallbacks_SetThreadTeamBeginCallback(
-        c, otf2EventCallback<threadTeamBeginName, &Otf2Data::HandleThreadTeamBegin>);
+        c, otf2events::forward<"ThreadTeamBegin", &Otf2Data::HandleThreadTeamBegin>);
     OTF2_GlobalEvtReaderCallbacks_SetThreadTeamEndCallback(
-        c, otf2EventCallback<threadTeamEndName, &Otf2Data::HandleThreadTeamEnd>);
+        c, otf2events::forward<"ThreadTeamEnd", &Otf2Data::HandleThreadTeamEnd>);
     OTF2_GlobalEvtReaderCallbacks_SetThreadCreateCallback(
-        c, otf2EventCallback<threadCreateName, &Otf2Data::HandleThreadCreate>);
+        c, otf2events::forward<"ThreadCreate", &Otf2Data::HandleThreadCreate>);
     OTF2_GlobalEvtReaderCallbacks_SetThreadBeginCallback(
-        c, otf2EventCallback<threadBeginName, &Otf2Data::HandleThreadBegin>);
+        c, otf2events::forward<"ThreadBegin", &Otf2Data::HandleThreadBegin>);
     OTF2_GlobalEvtReaderCallbacks_SetThreadWaitCallback(
-        c, otf2EventCallback<threadWaitName, &Otf2Data::HandleThreadWait>);
-    OTF2_GlobalEvtReaderCallbacks_SetThreadEndCallback(c, otf2EventCallback<threadEndName, &Otf2Data::HandleThreadEnd>);
+        c, otf2events::forward<"ThreadWait", &Otf2Data::HandleThreadWait>);
+    OTF2_GlobalEvtReaderCallbacks_SetThreadEndCallback(c, otf2events::forward<"ThreadEnd", &Otf2Data::HandleThreadEnd>);
 }
 
 const Otf2Data::CommunicatorS* Otf2Data::checkThreadCommunicator(const LocationS& location, OTF2_CommRef communicator)
