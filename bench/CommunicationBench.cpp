@@ -49,8 +49,6 @@ using intercom::Priority;
 constexpr std::int32_t locationCount = 16;
 constexpr const char* openBenchTraceFunction = "bench::openGeneratedTrace";
 
-
-
 // Each worker makes the messages of the senders it owns, so loading costs
 // no exchange between workers.
 class GeneratedTrace : public UniFmt {
@@ -104,9 +102,6 @@ private:
     std::vector<std::int32_t> m_keys;
 };
 
-
-
-
 void runBoss(intercom::RpcRegistry& boss, std::uint32_t workers, std::uint64_t events, int repetitions)
 {
     const std::uint64_t id = 1;
@@ -119,12 +114,13 @@ void runBoss(intercom::RpcRegistry& boss, std::uint32_t workers, std::uint64_t e
     Ctp::MessageSummary::ClientRequest summary;
     summary.startTime = 0.0;
     summary.stopTime = stop;
-    auto summaryCall = boss.getCollective<Ctp::MessageSummary::ServerReply(std::uint64_t,
-        Ctp::MessageSummary::ClientRequest)>(Channel::DOWN, Priority::Low, Worker::getMessageSummaryFunction,
-        [](Ctp::MessageSummary::ServerReply kept, Ctp::MessageSummary::ServerReply next, unsigned) {
-            Boss::Merge::mergeMessageSummaryReplies(kept, next);
-            return kept;
-        });
+    auto summaryCall
+        = boss.getCollective<Ctp::MessageSummary::ServerReply(std::uint64_t, Ctp::MessageSummary::ClientRequest)>(
+            Channel::DOWN, Priority::Low, Worker::getMessageSummaryFunction,
+            [](Ctp::MessageSummary::ServerReply kept, Ctp::MessageSummary::ServerReply next, unsigned) {
+                Boss::Merge::mergeMessageSummaryReplies(kept, next);
+                return kept;
+            });
     std::uint64_t messages = 0;
     const Timing summaryTime = timed(repetitions, [&] {
         messages = 0;
@@ -175,8 +171,8 @@ int main(int argc, char** argv)
 {
     const std::uint64_t events = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 10'000'000;
     const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-    std::printf("%llu events over %d locations, %d repetitions per query\n",
-        static_cast<unsigned long long>(events), locationCount, repetitions);
+    std::printf("%llu events over %d locations, %d repetitions per query\n", static_cast<unsigned long long>(events),
+        locationCount, repetitions);
     for (const std::uint32_t workers : { 1u, 4u })
         runTree(workers, events, repetitions);
     return 0;

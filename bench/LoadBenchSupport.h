@@ -88,34 +88,33 @@ using ReaderFactory = std::function<std::unique_ptr<UniFmt>(const std::string& n
 // The workers answer openFunction(id, name) by opening makeReader's reader
 // in session id.
 inline void runLoadTree(std::uint32_t workers, const char* openFunction, ReaderFactory makeReader,
-                        const std::function<void(intercom::RpcRegistry&)>& boss)
+    const std::function<void(intercom::RpcRegistry&)>& boss)
 {
     intercom::IntercomSharedMemory tree({
         { 1,
-          [&](std::unique_ptr<intercom::RpcRegistry> registry) {
-              registry->registerFunction(Worker::SessionManager::setWorkerCountFunction, [](std::uint64_t) {});
-              registry->registerFunction(Worker::Session::setThumbnailsFunction,
-                                         [](std::uint64_t, Ctp::Thumbnail::Thumbnails) {});
-              registry->finalizeCallbacks();
-              boss(*registry);
-              registry->getCollective<void()>(intercom::Channel::DOWN, intercom::Priority::High,
-                                              Worker::SessionManager::shutdownFunction)();
-          } },
+            [&](std::unique_ptr<intercom::RpcRegistry> registry) {
+                registry->registerFunction(Worker::SessionManager::setWorkerCountFunction, [](std::uint64_t) {});
+                registry->registerFunction(
+                    Worker::Session::setThumbnailsFunction, [](std::uint64_t, Ctp::Thumbnail::Thumbnails) {});
+                registry->finalizeCallbacks();
+                boss(*registry);
+                registry->getCollective<void()>(
+                    intercom::Channel::DOWN, intercom::Priority::High, Worker::SessionManager::shutdownFunction)();
+            } },
         { workers,
-          [&](std::unique_ptr<intercom::RpcRegistry> registry) {
-              Worker::SessionManager manager(
-                  std::move(registry), 64,
-                  [&](intercom::RpcRegistry& functions, Worker::SessionManager& sessions) {
-                      functions.registerFunction(openFunction, [&sessions, &makeReader](std::uint64_t id,
-                                                                                        std::string name) {
-                          Worker::Session* session = sessions.getSession(id);
-                          std::unique_ptr<UniFmt> reader = makeReader(name, session);
-                          reader->openFiles();
-                          session->setTraceFormat(std::move(reader));
-                      });
-                  });
-              manager.waitForShutdown();
-          } },
+            [&](std::unique_ptr<intercom::RpcRegistry> registry) {
+                Worker::SessionManager manager(
+                    std::move(registry), 64, [&](intercom::RpcRegistry& functions, Worker::SessionManager& sessions) {
+                        functions.registerFunction(
+                            openFunction, [&sessions, &makeReader](std::uint64_t id, std::string name) {
+                                Worker::Session* session = sessions.getSession(id);
+                                std::unique_ptr<UniFmt> reader = makeReader(name, session);
+                                reader->openFiles();
+                                session->setTraceFormat(std::move(reader));
+                            });
+                    });
+                manager.waitForShutdown();
+            } },
     });
     tree.run();
 }
@@ -130,9 +129,8 @@ inline void openTrace(intercom::RpcRegistry& boss, std::uint64_t id, const char*
         id);
     boss.getCollective<void(std::uint64_t, std::string)>(Channel::DOWN, Priority::Low, openFunction)(id, name);
     const auto keepFirst = [](auto kept, auto next, unsigned rank) { return rank == 0 ? next : kept; };
-    boss.getCollective<Stp::OpenTrace::ReadContextReply(std::uint64_t, Stp::OpenTrace::ContextData)>(
-        Channel::DOWN, Priority::Low, Worker::SessionManager::readContextFunction, keepFirst)(
-        id, Stp::OpenTrace::ContextData {});
+    boss.getCollective<Stp::OpenTrace::ReadContextReply(std::uint64_t, Stp::OpenTrace::ContextData)>(Channel::DOWN,
+        Priority::Low, Worker::SessionManager::readContextFunction, keepFirst)(id, Stp::OpenTrace::ContextData {});
 }
 
 // The server's load of every location and event class of session id; the
@@ -156,13 +154,13 @@ inline void printWarnings(const Stp::LoadEvents::WorkerReply& reply)
     for (const auto& [type, texts] : reply.warnings)
         for (const auto& [text, entry] : texts)
             std::fprintf(stderr, "  warning %d x%llu: %s\n", type, static_cast<unsigned long long>(entry.count),
-                         text.substr(0, 100).c_str());
+                text.substr(0, 100).c_str());
 }
 
 inline void closeTrace(intercom::RpcRegistry& boss, std::uint64_t id)
 {
-    boss.getCollective<void(std::uint64_t)>(intercom::Channel::DOWN, intercom::Priority::Low,
-                                            Worker::SessionManager::closeTraceFunction)(id);
+    boss.getCollective<void(std::uint64_t)>(
+        intercom::Channel::DOWN, intercom::Priority::Low, Worker::SessionManager::closeTraceFunction)(id);
 }
 
 } // namespace loadbench

@@ -86,7 +86,8 @@ private:
         Random random(static_cast<std::uint64_t>(location) + 1);
         for (std::uint64_t k = 0; k < m_samplesPerLocation; ++k) {
             const std::int32_t counter = 1 + static_cast<std::int32_t>(k % 2);
-            addCounterSample({ location, static_cast<double>(k), counter, static_cast<double>(random.below(1000)), true });
+            addCounterSample(
+                { location, static_cast<double>(k), counter, static_cast<double>(random.below(1000)), true });
         }
     }
 
@@ -140,18 +141,19 @@ void runBoss(intercom::RpcRegistry& boss, std::uint32_t workers, std::uint64_t s
     for (const auto& [name, expression] : expressions) {
         request.request.metricExpression = expression;
         std::map<std::int32_t, Row> rows;
-        auto call = boss.getCollective<Stp::MetricTimeline::WorkerReply(std::uint64_t,
-            Stp::MetricTimeline::BossRequest)>(Channel::DOWN, Priority::Low, Worker::getMetricTimelineFunction,
-            [&rows](Stp::MetricTimeline::WorkerReply kept, Stp::MetricTimeline::WorkerReply next, unsigned) {
-                mergeInto(rows, next);
-                return kept;
-            });
+        auto call
+            = boss.getCollective<Stp::MetricTimeline::WorkerReply(std::uint64_t, Stp::MetricTimeline::BossRequest)>(
+                Channel::DOWN, Priority::Low, Worker::getMetricTimelineFunction,
+                [&rows](Stp::MetricTimeline::WorkerReply kept, Stp::MetricTimeline::WorkerReply next, unsigned) {
+                    mergeInto(rows, next);
+                    return kept;
+                });
         const Timing timing = timed(repetitions, [&] {
             rows.clear();
             call(id, request);
         });
-        std::printf("  %-20s %.3f s fastest, %.3f s median (%zu rows)\n", name, timing.fastest, timing.median,
-            rows.size());
+        std::printf(
+            "  %-20s %.3f s fastest, %.3f s median (%zu rows)\n", name, timing.fastest, timing.median, rows.size());
         std::fflush(stdout);
     }
     loadbench::closeTrace(boss, id);

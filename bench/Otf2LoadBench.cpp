@@ -35,8 +35,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using loadbench::mib;
 using loadbench::peakBytes;
-using loadbench::residentBytes;
 using loadbench::resetPeak;
+using loadbench::residentBytes;
 
 constexpr const char* openBenchTraceFunction = "bench::openOtf2";
 
@@ -47,8 +47,7 @@ double secondsSince(Clock::time_point start)
 
 // ------------------------------------------------------------- library only
 
-struct ReaderCloser
-{
+struct ReaderCloser {
     void operator()(OTF2_Reader* reader) const { OTF2_Reader_Close(reader); }
 };
 using ReaderPtr = std::unique_ptr<OTF2_Reader, ReaderCloser>;
@@ -68,8 +67,8 @@ ReaderPtr openReader(const std::string& anchor)
     return reader;
 }
 
-OTF2_CallbackCode collectLocation(void* userData, OTF2_LocationRef self, OTF2_StringRef, OTF2_LocationType,
-                                  uint64_t, OTF2_LocationGroupRef)
+OTF2_CallbackCode collectLocation(
+    void* userData, OTF2_LocationRef self, OTF2_StringRef, OTF2_LocationType, uint64_t, OTF2_LocationGroupRef)
 {
     static_cast<std::vector<OTF2_LocationRef>*>(userData)->push_back(self);
     return OTF2_CALLBACK_SUCCESS;
@@ -147,8 +146,7 @@ std::uint64_t readPerLocation(const std::string& anchor, const std::vector<OTF2_
     return total;
 }
 
-struct Measured
-{
+struct Measured {
     double seconds = 0.0;
     std::uint64_t events = 0;
     std::uint64_t peak = 0;
@@ -157,8 +155,7 @@ struct Measured
 // Runs read on `threads` threads, each with its own reader and a contiguous
 // share of the locations.
 Measured readWithLibrary(const std::string& anchor, const std::vector<OTF2_LocationRef>& locations,
-                         std::uint32_t threads,
-                         std::uint64_t (*read)(const std::string&, const std::vector<OTF2_LocationRef>&))
+    std::uint32_t threads, std::uint64_t (*read)(const std::string&, const std::vector<OTF2_LocationRef>&))
 {
     resetPeak();
     const std::uint64_t before = residentBytes();
@@ -169,8 +166,9 @@ Measured readWithLibrary(const std::string& anchor, const std::vector<OTF2_Locat
         const std::size_t first = locations.size() * t / threads;
         const std::size_t last = locations.size() * (t + 1) / threads;
         running.emplace_back([&, first, last] {
-            total += read(anchor, { locations.begin() + static_cast<std::ptrdiff_t>(first),
-                                    locations.begin() + static_cast<std::ptrdiff_t>(last) });
+            total += read(anchor,
+                { locations.begin() + static_cast<std::ptrdiff_t>(first),
+                    locations.begin() + static_cast<std::ptrdiff_t>(last) });
         });
     }
     for (std::thread& thread : running)
@@ -184,8 +182,7 @@ Measured readWithLibrary(const std::string& anchor, const std::vector<OTF2_Locat
 
 // ------------------------------------------------------------- server path
 
-struct ServerLoad
-{
+struct ServerLoad {
     double contextSeconds = 0.0;
     double loadSeconds = 0.0;
     std::uint64_t residentAfterContext = 0;
@@ -236,9 +233,9 @@ int main(int argc, char** argv)
     try {
         const std::vector<OTF2_LocationRef> locations = archiveLocations(anchor);
         std::printf("%s: %zu locations\n", anchor.c_str(), locations.size());
-        std::printf("%7s | %9s %9s | %9s %9s | %8s %8s | %10s | %9s %9s %9s | %11s %9s %7s\n", "workers",
-                    "merged s", "perloc s", "context s", "load s", "/merged", "/perloc", "Mevents/s", "lib MiB",
-                    "perloc MiB", "load MiB", "context MiB", "after MiB", "B/event");
+        std::printf("%7s | %9s %9s | %9s %9s | %8s %8s | %10s | %9s %9s %9s | %11s %9s %7s\n", "workers", "merged s",
+            "perloc s", "context s", "load s", "/merged", "/perloc", "Mevents/s", "lib MiB", "perloc MiB", "load MiB",
+            "context MiB", "after MiB", "B/event");
         for (const std::uint32_t workers : loadbench::workerCounts(argc, argv, { 1, 2, 4, 8 })) {
             const Measured merged = readWithLibrary(anchor, locations, workers, readMerged);
             const Measured perLocation = readWithLibrary(anchor, locations, workers, readPerLocation);
@@ -246,11 +243,11 @@ int main(int argc, char** argv)
             const double events = static_cast<double>(merged.events);
             std::printf("%7u | %9.3f %9.3f | %9.3f %9.3f | %8.2f %8.2f | %10.2f | %9.1f %9.1f %9.1f | %11.1f %9.1f "
                         "%7.1f\n",
-                        workers, merged.seconds, perLocation.seconds, load.contextSeconds, load.loadSeconds,
-                        load.loadSeconds / merged.seconds, load.loadSeconds / perLocation.seconds,
-                        events / load.loadSeconds / 1e6, mib(merged.peak), mib(perLocation.peak), mib(load.peak),
-                        mib(load.residentAfterContext), mib(load.residentAfterLoad),
-                        static_cast<double>(load.residentAfterLoad) / events);
+                workers, merged.seconds, perLocation.seconds, load.contextSeconds, load.loadSeconds,
+                load.loadSeconds / merged.seconds, load.loadSeconds / perLocation.seconds,
+                events / load.loadSeconds / 1e6, mib(merged.peak), mib(perLocation.peak), mib(load.peak),
+                mib(load.residentAfterContext), mib(load.residentAfterLoad),
+                static_cast<double>(load.residentAfterLoad) / events);
             std::fflush(stdout);
         }
     } catch (const std::exception& e) {

@@ -78,8 +78,7 @@ constexpr std::uint32_t eventsPerRound = 17;
 constexpr std::uint64_t ticksPerRound = 100;
 
 // Events of one process, written as it goes.
-class ProcessWriter
-{
+class ProcessWriter {
 public:
     ProcessWriter(OTF2_EvtWriter* writer, std::uint32_t rank, std::uint32_t processes)
         : m_writer(writer)
@@ -94,8 +93,8 @@ public:
         check(OTF2_EvtWriter_Enter(m_writer, nullptr, t++, regionMain), "enter");
         check(OTF2_EvtWriter_Enter(m_writer, nullptr, t++, regionOpen), "enter");
         check(OTF2_EvtWriter_IoCreateHandle(m_writer, nullptr, t++, m_rank, OTF2_IO_ACCESS_MODE_WRITE_ONLY,
-                                            OTF2_IO_CREATION_FLAG_CREATE, OTF2_IO_STATUS_FLAG_NONE),
-              "create handle");
+                  OTF2_IO_CREATION_FLAG_CREATE, OTF2_IO_STATUS_FLAG_NONE),
+            "create handle");
         check(OTF2_EvtWriter_Leave(m_writer, nullptr, t++, regionOpen), "leave");
         for (std::uint64_t round = 0; round < rounds; ++round)
             writeRound(round, 10 + round * ticksPerRound);
@@ -131,9 +130,9 @@ private:
         at = t + 60;
         check(OTF2_EvtWriter_Enter(m_writer, nullptr, at, regionAllreduce), "enter");
         check(OTF2_EvtWriter_MpiCollectiveBegin(m_writer, nullptr, at + 1), "collective begin");
-        check(OTF2_EvtWriter_MpiCollectiveEnd(m_writer, nullptr, at + 10, OTF2_COLLECTIVE_OP_ALLREDUCE, commWorld,
-                                              OTF2_UNDEFINED_UINT32, 8, 8),
-              "collective end");
+        check(OTF2_EvtWriter_MpiCollectiveEnd(
+                  m_writer, nullptr, at + 10, OTF2_COLLECTIVE_OP_ALLREDUCE, commWorld, OTF2_UNDEFINED_UINT32, 8, 8),
+            "collective end");
         check(OTF2_EvtWriter_Leave(m_writer, nullptr, at + 11, regionAllreduce), "leave");
         at = t + 80;
         // Every fourth round a write; the other rounds a second compute
@@ -141,8 +140,8 @@ private:
         if (round % 4 == 3) {
             check(OTF2_EvtWriter_Enter(m_writer, nullptr, at, regionWrite), "enter");
             check(OTF2_EvtWriter_IoOperationBegin(m_writer, nullptr, at + 1, m_rank, OTF2_IO_OPERATION_MODE_WRITE,
-                                                  OTF2_IO_OPERATION_FLAG_NONE, 4096, round),
-                  "io begin");
+                      OTF2_IO_OPERATION_FLAG_NONE, 4096, round),
+                "io begin");
             check(OTF2_EvtWriter_IoOperationComplete(m_writer, nullptr, at + 5, m_rank, 4096, round), "io complete");
             check(OTF2_EvtWriter_Leave(m_writer, nullptr, at + 6, regionWrite), "leave");
         } else {
@@ -162,10 +161,9 @@ private:
 };
 
 void writeDefinitions(OTF2_GlobalDefWriter* w, std::uint32_t processes, const std::vector<std::uint64_t>& counts,
-                      std::uint64_t traceLength)
+    std::uint64_t traceLength)
 {
-    check(OTF2_GlobalDefWriter_WriteClockProperties(w, 1000000000, 0, traceLength, OTF2_UNDEFINED_TIMESTAMP),
-          "clock");
+    check(OTF2_GlobalDefWriter_WriteClockProperties(w, 1000000000, 0, traceLength, OTF2_UNDEFINED_TIMESTAMP), "clock");
     const char* const fixed[] = { "", "machine", "node", "MPI_COMM_WORLD", "MPI", "POSIX I/O", "instructions" };
     for (OTF2_StringRef id = 0; id < stringRegionNames; ++id)
         check(OTF2_GlobalDefWriter_WriteString(w, id, fixed[id]), "string");
@@ -177,61 +175,59 @@ void writeDefinitions(OTF2_GlobalDefWriter* w, std::uint32_t processes, const st
         check(OTF2_GlobalDefWriter_WriteString(w, base + 1, ("Master thread " + std::to_string(p)).c_str()), "string");
         check(OTF2_GlobalDefWriter_WriteString(w, base + 2, ("out." + std::to_string(p)).c_str()), "string");
     }
-    check(OTF2_GlobalDefWriter_WriteParadigm(w, OTF2_PARADIGM_MPI, stringMpi, OTF2_PARADIGM_CLASS_PROCESS),
-          "paradigm");
+    check(OTF2_GlobalDefWriter_WriteParadigm(w, OTF2_PARADIGM_MPI, stringMpi, OTF2_PARADIGM_CLASS_PROCESS), "paradigm");
     check(OTF2_GlobalDefWriter_WriteIoParadigm(w, ioPosix, stringPosix, stringPosix, OTF2_IO_PARADIGM_CLASS_SERIAL,
-                                               OTF2_IO_PARADIGM_FLAG_OS, 0, nullptr, nullptr, nullptr),
-          "io paradigm");
+              OTF2_IO_PARADIGM_FLAG_OS, 0, nullptr, nullptr, nullptr),
+        "io paradigm");
     check(OTF2_GlobalDefWriter_WriteSystemTreeNode(w, 0, stringMachine, stringMachine, OTF2_UNDEFINED_SYSTEM_TREE_NODE),
-          "system tree");
+        "system tree");
     check(OTF2_GlobalDefWriter_WriteSystemTreeNode(w, 1, stringNode, stringNode, 0), "system tree");
     for (std::uint32_t p = 0; p < processes; ++p)
         check(OTF2_GlobalDefWriter_WriteLocationGroup(w, p, stringFirstPerProcess + 3 * p,
-                                                      OTF2_LOCATION_GROUP_TYPE_PROCESS, 1,
-                                                      OTF2_UNDEFINED_LOCATION_GROUP),
-              "location group");
+                  OTF2_LOCATION_GROUP_TYPE_PROCESS, 1, OTF2_UNDEFINED_LOCATION_GROUP),
+            "location group");
     for (std::uint32_t p = 0; p < processes; ++p)
-        check(OTF2_GlobalDefWriter_WriteLocation(w, p, stringFirstPerProcess + 3 * p + 1,
-                                                 OTF2_LOCATION_TYPE_CPU_THREAD, counts[p], p),
-              "location");
+        check(OTF2_GlobalDefWriter_WriteLocation(
+                  w, p, stringFirstPerProcess + 3 * p + 1, OTF2_LOCATION_TYPE_CPU_THREAD, counts[p], p),
+            "location");
     for (OTF2_RegionRef r = 0; r < regionCount; ++r) {
         const bool mpi = r == regionSend || r == regionRecv || r == regionAllreduce;
         const bool io = r == regionWrite || r == regionOpen || r == regionClose;
         const OTF2_RegionRole role = r == regionAllreduce ? OTF2_REGION_ROLE_COLL_ALL2ALL
-            : mpi                                        ? OTF2_REGION_ROLE_POINT2POINT
-            : io                                         ? OTF2_REGION_ROLE_FILE_IO
-                                                         : OTF2_REGION_ROLE_FUNCTION;
+            : mpi                                         ? OTF2_REGION_ROLE_POINT2POINT
+            : io                                          ? OTF2_REGION_ROLE_FILE_IO
+                                                          : OTF2_REGION_ROLE_FUNCTION;
         const OTF2_Paradigm paradigm = mpi ? OTF2_PARADIGM_MPI : io ? OTF2_PARADIGM_NONE : OTF2_PARADIGM_COMPILER;
         check(OTF2_GlobalDefWriter_WriteRegion(w, r, stringRegionNames + r, stringRegionNames + r, stringEmpty, role,
-                                               paradigm, OTF2_REGION_FLAG_NONE, stringEmpty, 0, 0),
-              "region");
+                  paradigm, OTF2_REGION_FLAG_NONE, stringEmpty, 0, 0),
+            "region");
     }
     std::vector<std::uint64_t> members(processes);
     for (std::uint32_t p = 0; p < processes; ++p)
         members[p] = p;
     check(OTF2_GlobalDefWriter_WriteGroup(w, groupMpiLocations, stringEmpty, OTF2_GROUP_TYPE_COMM_LOCATIONS,
-                                          OTF2_PARADIGM_MPI, OTF2_GROUP_FLAG_NONE, processes, members.data()),
-          "group");
+              OTF2_PARADIGM_MPI, OTF2_GROUP_FLAG_NONE, processes, members.data()),
+        "group");
     check(OTF2_GlobalDefWriter_WriteGroup(w, groupWorld, stringEmpty, OTF2_GROUP_TYPE_COMM_GROUP, OTF2_PARADIGM_MPI,
-                                          OTF2_GROUP_FLAG_NONE, processes, members.data()),
-          "group");
-    check(OTF2_GlobalDefWriter_WriteComm(w, commWorld, stringWorld, groupWorld, OTF2_UNDEFINED_COMM,
-                                         OTF2_COMM_FLAG_NONE),
-          "comm");
-    check(OTF2_GlobalDefWriter_WriteMetricMember(w, memberInstructions, stringInstructions, stringInstructions,
-                                                 OTF2_METRIC_TYPE_PAPI, OTF2_METRIC_ACCUMULATED_START,
-                                                 OTF2_TYPE_UINT64, OTF2_BASE_DECIMAL, 0, stringEmpty),
-          "metric member");
+              OTF2_GROUP_FLAG_NONE, processes, members.data()),
+        "group");
+    check(
+        OTF2_GlobalDefWriter_WriteComm(w, commWorld, stringWorld, groupWorld, OTF2_UNDEFINED_COMM, OTF2_COMM_FLAG_NONE),
+        "comm");
+    check(
+        OTF2_GlobalDefWriter_WriteMetricMember(w, memberInstructions, stringInstructions, stringInstructions,
+            OTF2_METRIC_TYPE_PAPI, OTF2_METRIC_ACCUMULATED_START, OTF2_TYPE_UINT64, OTF2_BASE_DECIMAL, 0, stringEmpty),
+        "metric member");
     const OTF2_MetricMemberRef classMembers[] = { memberInstructions };
-    check(OTF2_GlobalDefWriter_WriteMetricClass(w, metricClass, 1, classMembers, OTF2_METRIC_SYNCHRONOUS_STRICT,
-                                                OTF2_RECORDER_KIND_CPU),
-          "metric class");
+    check(OTF2_GlobalDefWriter_WriteMetricClass(
+              w, metricClass, 1, classMembers, OTF2_METRIC_SYNCHRONOUS_STRICT, OTF2_RECORDER_KIND_CPU),
+        "metric class");
     for (std::uint32_t p = 0; p < processes; ++p) {
         const OTF2_StringRef name = stringFirstPerProcess + 3 * p + 2;
         check(OTF2_GlobalDefWriter_WriteIoRegularFile(w, p, name, 1), "io file");
-        check(OTF2_GlobalDefWriter_WriteIoHandle(w, p, name, p, ioPosix, OTF2_IO_HANDLE_FLAG_NONE,
-                                                 OTF2_UNDEFINED_COMM, OTF2_UNDEFINED_IO_HANDLE),
-              "io handle");
+        check(OTF2_GlobalDefWriter_WriteIoHandle(
+                  w, p, name, p, ioPosix, OTF2_IO_HANDLE_FLAG_NONE, OTF2_UNDEFINED_COMM, OTF2_UNDEFINED_IO_HANDLE),
+            "io handle");
     }
 }
 
@@ -239,7 +235,7 @@ void generate(std::uint32_t processes, std::uint64_t events, const std::filesyst
 {
     std::filesystem::create_directories(directory);
     OTF2_Archive* archive = OTF2_Archive_Open(directory.c_str(), "trace", OTF2_FILEMODE_WRITE, eventChunkSize,
-                                              definitionChunkSize, OTF2_SUBSTRATE_POSIX, OTF2_COMPRESSION_NONE);
+        definitionChunkSize, OTF2_SUBSTRATE_POSIX, OTF2_COMPRESSION_NONE);
     if (!archive)
         throw std::runtime_error("cannot create an archive in " + directory.string());
     check(OTF2_Archive_SetFlushCallbacks(archive, &flushCallbacks, nullptr), "flush callbacks");
@@ -279,7 +275,7 @@ void generate(std::uint32_t processes, std::uint64_t events, const std::filesyst
     for (const std::uint64_t count : counts)
         total += count;
     std::printf("%s: %u processes, %llu events\n", (directory / "trace.otf2").c_str(), processes,
-                static_cast<unsigned long long>(total));
+        static_cast<unsigned long long>(total));
 }
 
 } // namespace

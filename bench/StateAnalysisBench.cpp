@@ -54,8 +54,6 @@ constexpr std::uint32_t maxDepth = 12;
 constexpr std::uint32_t calleesPerFunction = 3;
 constexpr const char* openBenchTraceFunction = "bench::openGeneratedTrace";
 
-
-
 // Each worker makes the events of the locations it owns, so loading costs
 // no exchange between workers.
 class GeneratedTrace : public UniFmt {
@@ -133,9 +131,6 @@ private:
     std::uint64_t m_eventsPerLocation;
     std::vector<std::int32_t> m_keys;
 };
-
-
-
 
 void runBoss(intercom::RpcRegistry& boss, std::uint32_t workers, std::uint64_t events, int repetitions)
 {

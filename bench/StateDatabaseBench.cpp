@@ -32,8 +32,7 @@ constexpr std::uint32_t maxDepth = 20;
 constexpr std::uint32_t timelineWidth = 2000;
 
 // Small and fast, so that making the events costs little next to recording them.
-class Random
-{
+class Random {
 public:
     explicit Random(std::uint64_t seed)
         : m_state(seed * 0x9E3779B97F4A7C15ull + 1)
@@ -55,8 +54,7 @@ private:
 };
 
 // One enter or leave of a location's program, as a reader would deliver it.
-struct Call
-{
+struct Call {
     bool enter;
     std::int32_t function;
     double time;
@@ -67,8 +65,7 @@ struct Call
 // also call themselves. Nesting reaches eight layers plus recursion (at
 // most maxDepth); a few thousand distinct call paths occur, as in the
 // instrumented codes this database is made for.
-class CallProgram
-{
+class CallProgram {
 public:
     explicit CallProgram(std::int32_t location)
         : m_random(static_cast<std::uint64_t>(location) + 1)
@@ -85,11 +82,11 @@ public:
         if (depth == 0 || (!leaf && m_random.below(100) < 55)) {
             const std::int32_t function = calleeOf(caller, m_random.below(100));
             m_stack.push_back(function);
-            return Call{true, function, static_cast<double>(m_time)};
+            return Call { true, function, static_cast<double>(m_time) };
         }
         const std::int32_t function = m_stack.back();
         m_stack.pop_back();
-        return Call{false, function, static_cast<double>(m_time)};
+        return Call { false, function, static_cast<double>(m_time) };
     }
 
 private:
@@ -112,8 +109,7 @@ private:
 };
 
 // Calling-context ids of call paths, as a reader defines them.
-class ContextIds
-{
+class ContextIds {
 public:
     explicit ContextIds(StateDefinitions& definitions)
         : m_definitions(definitions)
@@ -143,16 +139,14 @@ private:
 
 // One worker's definitions and a database of one form, with the reader's
 // map of calling contexts (for the tree form).
-template<typename Form>
-struct Database
-{
+template <typename Form> struct Database {
     Database()
         : definitions(trace)
         , form(definitions, trace)
         , contexts(definitions)
     {
         for (std::int32_t id = 0; id < functionCount; ++id)
-            definitions.defineFunction(id, FunctionDefinition{"function " + std::to_string(id), "", 1, -1});
+            definitions.defineFunction(id, FunctionDefinition { "function " + std::to_string(id), "", 1, -1 });
         for (std::int32_t location = 0; location < locationCount; ++location)
             form.findOrCreateLocation(location);
     }
@@ -175,9 +169,9 @@ double record(Database<TdbStateStack>& database, std::uint64_t eventCount)
         const auto location = static_cast<std::int32_t>(i % locationCount);
         const Call call = programs[static_cast<std::size_t>(location)].next();
         if (call.enter)
-            database.form.addEnterEvent(StateEventRecord{location, call.time, call.function, -1, {}});
+            database.form.addEnterEvent(StateEventRecord { location, call.time, call.function, -1, {} });
         else
-            database.form.addLeaveEvent(StateEventRecord{location, call.time, 0, -1, {}});
+            database.form.addLeaveEvent(StateEventRecord { location, call.time, 0, -1, {} });
         endTime = call.time;
     }
     database.definitions.finalize();
@@ -197,7 +191,7 @@ double record(Database<TdbStateTree>& database, std::uint64_t eventCount)
         const auto location = static_cast<std::int32_t>(i % locationCount);
         const Call call = programs[static_cast<std::size_t>(location)].next();
         std::vector<std::int32_t>& path = paths[static_cast<std::size_t>(location)];
-        StateEventRecord event{location, call.time, 0, TdbStateTree::enterKind, {}};
+        StateEventRecord event { location, call.time, 0, TdbStateTree::enterKind, {} };
         if (call.enter) {
             path.push_back(contexts.child(path.empty() ? -1 : path.back(), call.function));
             event.state = path.back();
@@ -231,8 +225,7 @@ double peakRssMegabytes()
     return 0;
 }
 
-template<typename Form>
-void recordEvents(benchmark::State& state, std::uint64_t eventCount)
+template <typename Form> void recordEvents(benchmark::State& state, std::uint64_t eventCount)
 {
     double bytesPerEvent = 0;
     double recordedEvents = 0;
@@ -254,9 +247,8 @@ void recordEvents(benchmark::State& state, std::uint64_t eventCount)
         database.reset();
         state.ResumeTiming();
     }
-    state.counters["time_per_event"] = benchmark::Counter(static_cast<double>(eventCount),
-                                                          benchmark::Counter::kIsIterationInvariantRate
-                                                              | benchmark::Counter::kInvert);
+    state.counters["time_per_event"] = benchmark::Counter(
+        static_cast<double>(eventCount), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["bytes_per_event"] = bytesPerEvent;
     state.counters["events_recorded"] = recordedEvents;
     state.counters["calling_contexts"] = contexts;
@@ -264,9 +256,7 @@ void recordEvents(benchmark::State& state, std::uint64_t eventCount)
 }
 
 // A recorded database of one form, made on first use.
-template<typename Form>
-class Workload
-{
+template <typename Form> class Workload {
 public:
     explicit Workload(std::uint64_t eventCount)
         : m_eventCount(eventCount)
@@ -291,8 +281,7 @@ private:
 };
 
 // A 2000-pixel state timeline of every location over a share of the trace.
-template<typename Form>
-void answerTimeline(benchmark::State& state, Workload<Form>& workload, double share)
+template <typename Form> void answerTimeline(benchmark::State& state, Workload<Form>& workload, double share)
 {
     Database<Form>& database = workload.database();
     const double end = workload.endTime();
@@ -349,13 +338,13 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark(("RecordTree" + events).c_str(), recordEvents<TdbStateTree>, eventCount)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
-    for (const double share : {1.0, 0.01}) {
+    for (const double share : { 1.0, 0.01 }) {
         const std::string window = "/window:" + std::to_string(static_cast<int>(share * 100)) + "%";
         benchmark::RegisterBenchmark(("TimelineStack" + events + window).c_str(),
-                                     [&stack, share](benchmark::State& state) { answerTimeline(state, stack, share); })
+            [&stack, share](benchmark::State& state) { answerTimeline(state, stack, share); })
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("TimelineTree" + events + window).c_str(),
-                                     [&tree, share](benchmark::State& state) { answerTimeline(state, tree, share); })
+            [&tree, share](benchmark::State& state) { answerTimeline(state, tree, share); })
             ->Unit(benchmark::kMicrosecond);
     }
     benchmark::RunSpecifiedBenchmarks();

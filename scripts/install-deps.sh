@@ -6,7 +6,7 @@ set -euo pipefail
 
 PACKAGES=(
     # build tools
-    cmake ninja-build ccache g++ pkg-config
+    cmake ninja-build ccache g++ pkg-config clang-format
     # libraries
     qt6-base-dev qt6-svg-dev libqt6svg6-dev libgl-dev
     libopen-trace-format2-dev libopen-trace-format-dev

@@ -23,7 +23,7 @@ double quickLuminance(const QColor& color)
 {
     const QColor rgb = color.toRgb();
     return 0.2126 * std::pow(rgb.redF(), 2.2) + 0.7152 * std::pow(rgb.greenF(), 2.2)
-           + 0.0722 * std::pow(rgb.blueF(), 2.2);
+        + 0.0722 * std::pow(rgb.blueF(), 2.2);
 }
 
 // Compared at full 16-bit precision: only exact black or white qualifies.
@@ -45,8 +45,7 @@ double contrastRatio(const QColor& a, const QColor& b)
 double relativeLuminance(const QColor& color)
 {
     const QColor rgb = color.toRgb();
-    return 0.2126 * linearised(rgb.redF()) + 0.7152 * linearised(rgb.greenF())
-           + 0.0722 * linearised(rgb.blueF());
+    return 0.2126 * linearised(rgb.redF()) + 0.7152 * linearised(rgb.greenF()) + 0.0722 * linearised(rgb.blueF());
 }
 
 QColor contrastColor(const QColor& background)
@@ -75,16 +74,15 @@ QColor brushColor(const QBrush& brush)
         alpha += rgb.alphaF();
     }
     const double n = static_cast<double>(stops.size());
-    return QColor::fromRgbF(static_cast<float>(red / n), static_cast<float>(green / n),
-                            static_cast<float>(blue / n), static_cast<float>(alpha / n));
+    return QColor::fromRgbF(static_cast<float>(red / n), static_cast<float>(green / n), static_cast<float>(blue / n),
+        static_cast<float>(alpha / n));
 }
 
 QPen contrastPen(const QPen& pen, const QBrush& background)
 {
     const QColor backgroundColor = brushColor(background);
     const QColor penColor = pen.color();
-    if (!isOpaque(penColor, 0) && !isOpaque(penColor, 0xffff)
-        && contrastRatio(penColor, backgroundColor) > 3.0)
+    if (!isOpaque(penColor, 0) && !isOpaque(penColor, 0xffff) && contrastRatio(penColor, backgroundColor) > 3.0)
         return pen;
 
     QColor legible = contrastColor(backgroundColor);
@@ -119,8 +117,8 @@ QColor blendColors(const QColor& base, const QColor& overlay)
     const QColor o = overlay.toRgb();
     const double a = o.alphaF();
     const auto mix = [a](double x, double y) { return static_cast<float>(x * (1.0 - a) + y * a); };
-    return QColor::fromRgbF(mix(b.redF(), o.redF()), mix(b.greenF(), o.greenF()), mix(b.blueF(), o.blueF()),
-                            b.alphaF());
+    return QColor::fromRgbF(
+        mix(b.redF(), o.redF()), mix(b.greenF(), o.greenF()), mix(b.blueF(), o.blueF()), b.alphaF());
 }
 
 } // namespace utils

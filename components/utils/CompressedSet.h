@@ -21,17 +21,13 @@
 // Normal form, kept by every constructor and operation (equality relies on
 // it): first <= last in each range, ranges ascending, and at least one id
 // between consecutive ranges (they neither overlap nor touch).
-template<typename T>
-class CompressedSet
-{
-    static_assert(std::is_same_v<T, int> || std::is_same_v<T, location_t>,
-                  "CompressedSet holds int or location_t ids");
+template <typename T> class CompressedSet {
+    static_assert(std::is_same_v<T, int> || std::is_same_v<T, location_t>, "CompressedSet holds int or location_t ids");
 
 public:
     using value_type = T;
 
-    struct Range
-    {
+    struct Range {
         T first;
         T last;
 
@@ -71,7 +67,7 @@ public:
     }
     static const std::vector<T>& fullTupleList()
     {
-        static const std::vector<T> list{minimum, maximum};
+        static const std::vector<T> list { minimum, maximum };
         return list;
     }
 
@@ -86,7 +82,7 @@ public:
         CompressedSet set;
         set.m_ranges.reserve(list.size() / 2);
         for (std::size_t i = 0; i < list.size(); i += 2)
-            appendJoined(set.m_ranges, Range{list[i], list[i + 1]});
+            appendJoined(set.m_ranges, Range { list[i], list[i + 1] });
         return set;
     }
 
@@ -156,8 +152,8 @@ public:
 
     bool contains(T value) const
     {
-        const auto it = std::partition_point(m_ranges.begin(), m_ranges.end(),
-                                             [value](const Range& r) { return r.last < value; });
+        const auto it = std::partition_point(
+            m_ranges.begin(), m_ranges.end(), [value](const Range& r) { return r.last < value; });
         return it != m_ranges.end() && it->first <= value;
     }
 
@@ -227,14 +223,14 @@ public:
             return sizeA < sizeB;
         std::size_t i = 0;
         std::size_t j = 0;
-        T va = a.m_ranges.empty() ? T{} : a.m_ranges.front().first;
-        T vb = b.m_ranges.empty() ? T{} : b.m_ranges.front().first;
+        T va = a.m_ranges.empty() ? T {} : a.m_ranges.front().first;
+        T vb = b.m_ranges.empty() ? T {} : b.m_ranges.front().first;
         while (i < a.m_ranges.size() && j < b.m_ranges.size()) {
             if (va != vb)
                 return va < vb;
             // Equal values stay equal over the shorter remaining run.
-            const std::uint64_t restA = width(Range{va, a.m_ranges[i].last});
-            const std::uint64_t restB = width(Range{vb, b.m_ranges[j].last});
+            const std::uint64_t restA = width(Range { va, a.m_ranges[i].last });
+            const std::uint64_t restB = width(Range { vb, b.m_ranges[j].last });
             const std::uint64_t step = std::min(restA, restB);
             if (step == restA) {
                 if (++i < a.m_ranges.size())
@@ -255,12 +251,12 @@ public:
     void assign(T value)
     {
         m_ranges.clear();
-        m_ranges.push_back(Range{value, value});
+        m_ranges.push_back(Range { value, value });
     }
 
     void insert(T value)
     {
-        const Range run[] = {Range{value, value}};
+        const Range run[] = { Range { value, value } };
         insertRun(run);
     }
 
@@ -308,16 +304,16 @@ public:
         CompressedSet result;
         result.m_ranges.reserve(m_ranges.size() + 1);
         if (domainMin < m_ranges.front().first)
-            result.m_ranges.push_back(Range{domainMin, static_cast<T>(m_ranges.front().first - 1)});
+            result.m_ranges.push_back(Range { domainMin, static_cast<T>(m_ranges.front().first - 1) });
         for (std::size_t i = 1; i < m_ranges.size(); ++i) {
             const T gapFirst = m_ranges[i - 1].last;
             const T gapLast = m_ranges[i].first;
             // Normal form leaves at least one id between neighbours.
-            if (gapFirst < gapLast && width(Range{gapFirst, gapLast}) >= 2)
-                result.m_ranges.push_back(Range{static_cast<T>(gapFirst + 1), static_cast<T>(gapLast - 1)});
+            if (gapFirst < gapLast && width(Range { gapFirst, gapLast }) >= 2)
+                result.m_ranges.push_back(Range { static_cast<T>(gapFirst + 1), static_cast<T>(gapLast - 1) });
         }
         if (m_ranges.back().last < domainMax)
-            result.m_ranges.push_back(Range{static_cast<T>(m_ranges.back().last + 1), domainMax});
+            result.m_ranges.push_back(Range { static_cast<T>(m_ranges.back().last + 1), domainMax });
         return result;
     }
 
@@ -339,7 +335,7 @@ public:
             const T lo = std::max(ra.first, rb.first);
             const T hi = std::min(ra.last, rb.last);
             if (lo <= hi)
-                result.m_ranges.push_back(Range{lo, hi});
+                result.m_ranges.push_back(Range { lo, hi });
             if (ra.last < rb.last)
                 ++i;
             else
@@ -364,15 +360,12 @@ private:
         return static_cast<std::uint64_t>(r.last) - static_cast<std::uint64_t>(r.first);
     }
 
-    static T advance(T value, std::uint64_t by)
-    {
-        return static_cast<T>(static_cast<std::uint64_t>(value) + by);
-    }
+    static T advance(T value, std::uint64_t by) { return static_cast<T>(static_cast<std::uint64_t>(value) + by); }
 
     static CompressedSet singleton(T value)
     {
         CompressedSet set;
-        set.m_ranges.push_back(Range{value, value});
+        set.m_ranges.push_back(Range { value, value });
         return set;
     }
 
@@ -441,4 +434,4 @@ namespace utils {
 // Registers the set types by name ("CompressedSet<int>",
 // "CompressedSet<location_t>") for queued signals and QVariants.
 void registerCompressedSetMetaTypes();
-}
+} // namespace utils

@@ -24,13 +24,13 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-struct Prefix
-{
+struct Prefix {
     char letter;
     int exponent;
 };
 
-constexpr std::array<Prefix, 6> kPrefixes = {{{'k', 1}, {'K', 1}, {'M', 2}, {'G', 3}, {'T', 4}, {'P', 5}}};
+constexpr std::array<Prefix, 6> kPrefixes
+    = { { { 'k', 1 }, { 'K', 1 }, { 'M', 2 }, { 'G', 3 }, { 'T', 4 }, { 'P', 5 } } };
 
 std::optional<int> exponentOf(char letter)
 {
@@ -143,7 +143,7 @@ std::vector<location_t> parseDataSizeList(const QString& text)
                 continue;
             lower = upper = *value;
         }
-        const auto range = CompressedSet<location_t>::fromTupleList({lower, upper});
+        const auto range = CompressedSet<location_t>::fromTupleList({ lower, upper });
         if (exclusion)
             selected.difference(range);
         else

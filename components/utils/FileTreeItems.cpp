@@ -135,7 +135,7 @@ void addFileTreeItems(QTreeWidgetItem* item, bool checkable, int column, int rol
         QTreeWidgetItem* folder;
         bool grouped;
     };
-    std::vector<Pending> stack{{item, false}};
+    std::vector<Pending> stack { { item, false } };
     while (!stack.empty()) {
         Pending& top = stack.back();
         if (top.grouped) {
@@ -146,7 +146,7 @@ void addFileTreeItems(QTreeWidgetItem* item, bool checkable, int column, int rol
         top.grouped = true;
         const std::vector<QTreeWidgetItem*> folders = groupChildren(top.folder, checkable, column, role);
         for (auto it = folders.rbegin(); it != folders.rend(); ++it)
-            stack.push_back({*it, false});
+            stack.push_back({ *it, false });
     }
 }
 

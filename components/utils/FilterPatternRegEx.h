@@ -15,8 +15,7 @@
 //
 // A test records the matched text, so one object is tested by one thread at
 // a time.
-class FilterPatternRegEx : public NumericRegExInternal::Filter
-{
+class FilterPatternRegEx : public NumericRegExInternal::Filter {
 public:
     explicit FilterPatternRegEx(const QString& pattern);
     ~FilterPatternRegEx() override;

@@ -6,8 +6,7 @@
 // "?" for any one, "[abc]" for one of the characters listed (taken
 // literally), and numeric bracket groups as in FilterPatternRegEx. Every
 // other character, parentheses and backslashes included, stands for itself.
-class FilterPatternWildcard : public FilterPatternRegEx
-{
+class FilterPatternWildcard : public FilterPatternRegEx {
 public:
     explicit FilterPatternWildcard(const QString& pattern);
 

@@ -21,7 +21,7 @@ inline std::uint32_t encodeFlags(const std::vector<int>& flags, const std::unord
         if (entry->second >= 32)
             throw std::invalid_argument("The bit position " + std::to_string(entry->second) + " of flag "
                 + std::to_string(flag) + " does not fit a 32-bit mask!");
-        mask |= std::uint32_t{1} << entry->second;
+        mask |= std::uint32_t { 1 } << entry->second;
     }
     return mask;
 }

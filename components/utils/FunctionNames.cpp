@@ -35,8 +35,7 @@ void removeScope(QString& name)
         name.remove(0, scope + 2);
 }
 
-QString shortenFunctionName(const QString& name, int width, const QFontMetrics& metrics,
-                            const FunctionNameFits& fits)
+QString shortenFunctionName(const QString& name, int width, const QFontMetrics& metrics, const FunctionNameFits& fits)
 {
     QString text = name;
     if (fits(text, width, metrics))

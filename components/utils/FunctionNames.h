@@ -14,8 +14,7 @@ using FunctionNameFits = std::function<bool(const QString& text, int width, cons
 // The first of ever shorter forms of the name that passes fits: the name,
 // without " [with ...]", without template arguments, without the parameter
 // list, without the scope, and finally elided in the middle to the width.
-QString shortenFunctionName(const QString& name, int width, const QFontMetrics& metrics,
-                            const FunctionNameFits& fits);
+QString shortenFunctionName(const QString& name, int width, const QFontMetrics& metrics, const FunctionNameFits& fits);
 
 // Removes everything from the first '(' to the last ')' when '(' comes first.
 void removeParameterList(QString& name);

@@ -63,7 +63,7 @@ private:
     void recordZlibError();
 
     gzFile m_handle = nullptr;
-    std::ios_base::openmode m_mode{};
+    std::ios_base::openmode m_mode {};
     // Descriptor given to attach(); zlib works on a duplicate of it, so that
     // destroying the buffer can release zlib's state without closing it.
     int m_attachedFd = -1;

@@ -10,14 +10,16 @@ void appendInterval(std::vector<Interval>& intervals, double begin, double end)
 {
     // A NaN bound compares false everywhere and would break the ordering.
     if (std::isnan(begin) || std::isnan(end))
-        throw std::invalid_argument("The interval to be appended must either intersect the last interval or be sorted after it!");
+        throw std::invalid_argument(
+            "The interval to be appended must either intersect the last interval or be sorted after it!");
     if (intervals.empty() || intervals.back().second < begin) {
         intervals.emplace_back(begin, end);
         return;
     }
     Interval& last = intervals.back();
     if (end < last.first)
-        throw std::invalid_argument("The interval to be appended must either intersect the last interval or be sorted after it!");
+        throw std::invalid_argument(
+            "The interval to be appended must either intersect the last interval or be sorted after it!");
 
     double mergedBegin = std::min(last.first, begin);
     double mergedEnd = std::max(last.second, end);
@@ -31,7 +33,7 @@ void appendInterval(std::vector<Interval>& intervals, double begin, double end)
         mergedBegin = std::min(mergedBegin, previous.first);
         mergedEnd = std::max(mergedEnd, previous.second);
     }
-    *first = {mergedBegin, mergedEnd};
+    *first = { mergedBegin, mergedEnd };
     intervals.erase(first + 1, intervals.end());
 }
 

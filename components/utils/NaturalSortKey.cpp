@@ -13,7 +13,8 @@ bool isDigit(char c)
 } // namespace
 
 NaturalSortKey::NaturalSortKey(const QString& text, int position)
-    : m_text(text.toStdString()), m_position(position)
+    : m_text(text.toStdString())
+    , m_position(position)
 {
     std::size_t offset = 0;
     while (offset < m_text.size()) {
@@ -21,12 +22,12 @@ NaturalSortKey::NaturalSortKey(const QString& text, int position)
         std::size_t end = offset;
         while (end < m_text.size() && isDigit(m_text[end]) == number)
             ++end;
-        Run run{offset, end - offset, 0.0, number};
+        Run run { offset, end - offset, 0.0, number };
         if (number) {
             // A run beyond the range of double counts as 0.
             double value = 0;
-            const auto [ptr, error] = std::from_chars(m_text.data() + offset, m_text.data() + end, value,
-                                                      std::chars_format::general);
+            const auto [ptr, error]
+                = std::from_chars(m_text.data() + offset, m_text.data() + end, value, std::chars_format::general);
             run.value = (error == std::errc() && ptr == m_text.data() + end) ? value : 0.0;
         }
         m_runs.push_back(run);
@@ -50,8 +51,7 @@ bool operator<(const NaturalSortKey& a, const NaturalSortKey& b)
         // Bytes as unsigned values; a prefix comes first.
         const std::string_view tx = a.runText(x);
         const std::string_view ty = b.runText(y);
-        const auto order = std::lexicographical_compare_three_way(
-            tx.begin(), tx.end(), ty.begin(), ty.end(),
+        const auto order = std::lexicographical_compare_three_way(tx.begin(), tx.end(), ty.begin(), ty.end(),
             [](char p, char q) { return static_cast<unsigned char>(p) <=> static_cast<unsigned char>(q); });
         if (order != 0)
             return order < 0;

@@ -12,8 +12,7 @@
 
 // Natural order of texts: runs of digits compare by their numeric value and
 // before other runs, everything else by its bytes ('file2' < 'file10').
-class NaturalSortKey
-{
+class NaturalSortKey {
 public:
     NaturalSortKey(const QString& text, int position);
 

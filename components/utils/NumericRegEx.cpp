@@ -142,8 +142,8 @@ std::unique_ptr<FilterOptionStride> FilterOptionStride::create(int origin, const
     const QRegularExpressionMatch match = strideExpression().match(text);
     if (!match.hasMatch())
         return nullptr;
-    return std::make_unique<FilterOptionStride>(origin, boundOf(match.captured(1)),
-                                                FilterOptionParity::create(match.captured(2)));
+    return std::make_unique<FilterOptionStride>(
+        origin, boundOf(match.captured(1)), FilterOptionParity::create(match.captured(2)));
 }
 
 bool FilterOptionStride::matches(const QString& text) const
@@ -229,8 +229,8 @@ bool FilterNumericRange::matches(const QString& text) const
     return passes(m_lower <= v && v <= m_upper, text);
 }
 
-FilterNumericIncompleteRange::FilterNumericIncompleteRange(bool isLowerBound, int bound,
-                                                           std::unique_ptr<FilterOption> option)
+FilterNumericIncompleteRange::FilterNumericIncompleteRange(
+    bool isLowerBound, int bound, std::unique_ptr<FilterOption> option)
     : FilterNumeric(std::move(option))
     , m_isLowerBound(isLowerBound)
     , m_bound(bound)
@@ -251,8 +251,8 @@ std::unique_ptr<FilterNumericIncompleteRange> FilterNumericIncompleteRange::crea
         const int bound = boundOf(match.captured(1));
         return std::make_unique<FilterNumericIncompleteRange>(true, bound, FilterOption::create(bound, optionText));
     }
-    return std::make_unique<FilterNumericIncompleteRange>(false, boundOf(match.captured(2)),
-                                                          FilterOption::create(0, optionText));
+    return std::make_unique<FilterNumericIncompleteRange>(
+        false, boundOf(match.captured(2)), FilterOption::create(0, optionText));
 }
 
 bool FilterNumericIncompleteRange::matches(const QString& text) const

@@ -17,8 +17,7 @@ const QString& numberExpression();
 // number or lies outside the range.
 bool toNumber(const QString& text, int& value);
 
-class Filter
-{
+class Filter {
 public:
     virtual ~Filter() = default;
     // Whether the text is a whole number that satisfies the condition.
@@ -31,8 +30,7 @@ protected:
 };
 
 // A further condition behind a number test (":e", ":o", ":sN").
-class FilterOption : public Filter
-{
+class FilterOption : public Filter {
 public:
     // The parity form if the text is one, else the stride form, else nothing.
     static std::unique_ptr<FilterOption> create(int origin, const QString& text);
@@ -45,8 +43,7 @@ protected:
     std::unique_ptr<FilterOption> m_option;
 };
 
-class FilterOptionParity : public FilterOption
-{
+class FilterOptionParity : public FilterOption {
 public:
     explicit FilterOptionParity(bool even);
     // ":e" or ":o", anything behind the letter ignored.
@@ -59,8 +56,7 @@ private:
     bool m_even;
 };
 
-class FilterOptionStride : public FilterOption
-{
+class FilterOptionStride : public FilterOption {
 public:
     FilterOptionStride(int origin, int stride, std::unique_ptr<FilterOption> option = {});
     // ":sN", optionally followed by a parity option.
@@ -75,8 +71,7 @@ private:
     int m_stride;
 };
 
-class FilterNumeric : public Filter
-{
+class FilterNumeric : public Filter {
 public:
     // The content of a bracket group offered to the forms in order: complete
     // range, set, incomplete range, none. Nothing when no form accepts it.
@@ -92,8 +87,7 @@ protected:
 };
 
 // Any whole number: ":e", ":s4" or an unknown option alone.
-class FilterNumericNone : public FilterNumeric
-{
+class FilterNumericNone : public FilterNumeric {
 public:
     explicit FilterNumericNone(std::unique_ptr<FilterOption> option = {});
     static std::unique_ptr<FilterNumericNone> create(const QString& content);
@@ -102,8 +96,7 @@ public:
 };
 
 // "0..63", written either way round, with an optional option.
-class FilterNumericRange : public FilterNumeric
-{
+class FilterNumericRange : public FilterNumeric {
 public:
     FilterNumericRange(int lower, int upper, std::unique_ptr<FilterOption> option = {});
     static std::unique_ptr<FilterNumericRange> create(const QString& content);
@@ -118,8 +111,7 @@ private:
 };
 
 // "8.." or "..100", with an optional option.
-class FilterNumericIncompleteRange : public FilterNumeric
-{
+class FilterNumericIncompleteRange : public FilterNumeric {
 public:
     FilterNumericIncompleteRange(bool isLowerBound, int bound, std::unique_ptr<FilterOption> option = {});
     static std::unique_ptr<FilterNumericIncompleteRange> create(const QString& content);
@@ -134,8 +126,7 @@ private:
 };
 
 // "1,5,9", with an optional parity option.
-class FilterNumericSet : public FilterNumeric
-{
+class FilterNumericSet : public FilterNumeric {
 public:
     explicit FilterNumericSet(std::vector<int> values, std::unique_ptr<FilterOption> option = {});
     static std::unique_ptr<FilterNumericSet> create(const QString& content);

@@ -7,8 +7,7 @@
 
 namespace utils {
 
-const PreservedModelIndexSet::IndexKey* PreservedModelIndexSet::preserveIndex(const QModelIndex& index,
-                                                                              bool parentOnly)
+const PreservedModelIndexSet::IndexKey* PreservedModelIndexSet::preserveIndex(const QModelIndex& index, bool parentOnly)
 {
     if (index.row() < 0 || index.column() < 0 || !index.model()) {
         m_containsRoot = true;
@@ -22,14 +21,14 @@ const PreservedModelIndexSet::IndexKey* PreservedModelIndexSet::preserveIndex(co
     }
 
     // Ancestors first, iteratively: trees such as call trees can be deep.
-    std::vector<QModelIndex> chain{index};
+    std::vector<QModelIndex> chain { index };
     for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
         chain.push_back(parent);
 
     const IndexKey* parentKey = nullptr;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const bool onlyAsParent = std::next(it) != chain.rend() || parentOnly;
-        const auto [entry, inserted] = m_indexes.try_emplace(IndexKey{it->row(), it->column(), parentKey});
+        const auto [entry, inserted] = m_indexes.try_emplace(IndexKey { it->row(), it->column(), parentKey });
         // Once preserved explicitly, an entry stays explicit.
         entry->second.m_parentOnly = inserted ? onlyAsParent : entry->second.m_parentOnly && onlyAsParent;
         parentKey = &entry->first;
@@ -69,7 +68,7 @@ QModelIndex PreservedModelIndexSet::resolve(IndexMap& cache, const IndexKey& key
 
     // Walk up to the nearest resolved ancestor (or the top), then resolve
     // downwards; no recursion, whatever the depth of the tree.
-    std::vector<IndexMap::iterator> chain{find(key)};
+    std::vector<IndexMap::iterator> chain { find(key) };
     while (!chain.back()->second.m_index.isValid() && chain.back()->first.parent)
         chain.push_back(find(*chain.back()->first.parent));
 

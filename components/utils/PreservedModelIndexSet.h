@@ -5,16 +5,15 @@
 #include <QModelIndex>
 #include <QPointer>
 
-#include <map>
 #include <functional>
+#include <map>
 
 namespace utils {
 
 // Remembers model indexes by position (row and column under their parents),
 // so that the same positions can be found again after the model was reset
 // or refilled.
-class PreservedModelIndexSet
-{
+class PreservedModelIndexSet {
 public:
     struct IndexKey {
         int row = 0;

@@ -27,7 +27,7 @@ bool findInSearchPath(const std::string& name, std::string& programPath)
         std::string candidate(entries.substr(begin, end - begin));
         candidate += '/';
         candidate += name;
-        struct stat info {};
+        struct stat info { };
         if (stat(candidate.c_str(), &info) == 0 && realPath(candidate, programPath))
             return true;
         begin = end + 1;

@@ -11,8 +11,8 @@ namespace {
 bool isPlainWordChar(char c)
 {
     const auto u = static_cast<unsigned char>(c);
-    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_'
-           || u == '-' || u == '/' || u == '.' || u == ',';
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_' || u == '-'
+        || u == '/' || u == '.' || u == ',';
 }
 
 void writeSingleQuoted(std::ostream& out, std::string_view argument)
@@ -104,8 +104,8 @@ void appendShellArgument(std::stringstream& commandLine, std::string_view argume
     }
 }
 
-void appendShellArguments(std::stringstream& commandLine, const std::vector<std::string_view>& arguments,
-                          bool doubleQuote)
+void appendShellArguments(
+    std::stringstream& commandLine, const std::vector<std::string_view>& arguments, bool doubleQuote)
 {
     for (const std::string_view argument : arguments)
         appendShellArgument(commandLine, argument, doubleQuote);

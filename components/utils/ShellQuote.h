@@ -17,8 +17,8 @@ namespace utils {
 // or quote break-out can come from the word.
 void appendShellArgument(std::stringstream& commandLine, std::string_view argument, bool doubleQuote);
 
-void appendShellArguments(std::stringstream& commandLine, const std::vector<std::string_view>& arguments,
-                          bool doubleQuote);
+void appendShellArguments(
+    std::stringstream& commandLine, const std::vector<std::string_view>& arguments, bool doubleQuote);
 
 // What appendShellArgument writes into an empty command line.
 std::string shellQuote(std::string_view argument, bool doubleQuote);

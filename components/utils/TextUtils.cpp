@@ -48,8 +48,7 @@ bool isOperatorChar(char c)
 bool equalsIgnoreCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size()
-           && std::equal(a.begin(), a.end(), b.begin(),
-                         [](char x, char y) { return upperByte(x) == upperByte(y); });
+        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upperByte(x) == upperByte(y); });
 }
 
 std::string toUpper(std::string_view text)
@@ -61,9 +60,8 @@ std::string toUpper(std::string_view text)
 
 bool wildcardMatch(std::string_view text, std::string_view pattern, bool caseSensitive)
 {
-    const auto equal = [caseSensitive](char a, char b) {
-        return caseSensitive ? a == b : upperByte(a) == upperByte(b);
-    };
+    const auto equal
+        = [caseSensitive](char a, char b) { return caseSensitive ? a == b : upperByte(a) == upperByte(b); };
 
     // Greedy two-pointer match: on a mismatch, let the most recent '*'
     // swallow one more character and retry from there. Earlier stars never
@@ -96,14 +94,14 @@ std::uint64_t editDistance(std::string_view a, std::string_view b)
 {
     // row[i]: distance between a's first i bytes and the part of b seen so far.
     std::vector<std::uint64_t> row(a.size() + 1);
-    std::iota(row.begin(), row.end(), std::uint64_t{0});
+    std::iota(row.begin(), row.end(), std::uint64_t { 0 });
     for (std::size_t j = 0; j < b.size(); ++j) {
         std::uint64_t diagonal = row[0];
         row[0] = j + 1;
         for (std::size_t i = 1; i <= a.size(); ++i) {
             const std::uint64_t above = row[i];
             const std::uint64_t substitution = diagonal + (a[i - 1] == b[j] ? 0 : 1);
-            row[i] = std::min({above + 1, row[i - 1] + 1, substitution});
+            row[i] = std::min({ above + 1, row[i - 1] + 1, substitution });
             diagonal = above;
         }
     }

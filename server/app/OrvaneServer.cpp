@@ -24,8 +24,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <future>
+#include <iostream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -46,8 +46,7 @@ constexpr auto stopLimit = 30s;
 
 // The boss's manager as the main thread sees it: present only while the
 // boss runs it.
-class ManagerLink
-{
+class ManagerLink {
 public:
     void attach(Boss::SessionManager* manager)
     {
@@ -82,8 +81,7 @@ private:
 
 // A file only this user can read, holding the generated password; removed
 // when the server ends.
-class PasswordFile
-{
+class PasswordFile {
 public:
     ~PasswordFile()
     {
@@ -96,7 +94,7 @@ public:
     bool write(const std::string& password)
     {
         std::vector<std::string> directories;
-        for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+        for (const char* variable : { "XDG_RUNTIME_DIR", "TMPDIR" }) {
             if (const char* value = std::getenv(variable); value && *value)
                 directories.emplace_back(value);
         }
@@ -189,8 +187,8 @@ int run(const OrvaneServer::Options& options, const std::string& operatorPasswor
     settings.firstPort = options.firstPort;
     settings.lastPort = options.lastPort;
     settings.bindAddress = options.bindAddress;
-    settings.authMode = options.passwordAuth ? ServiceApiSocketsC::PasswordAuthentication
-                                             : ServiceApiSocketsC::NoAuthentication;
+    settings.authMode
+        = options.passwordAuth ? ServiceApiSocketsC::PasswordAuthentication : ServiceApiSocketsC::NoAuthentication;
     settings.password = operatorPassword;
     ServiceApiSocketsC::setSettings(settings);
 
@@ -203,26 +201,25 @@ int run(const OrvaneServer::Options& options, const std::string& operatorPasswor
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     ManagerLink link;
-    std::atomic<bool> treeDone{false};
+    std::atomic<bool> treeDone { false };
     std::string treeError;
     std::thread tree([&] {
         try {
             intercom::IntercomSharedMemory ranks(
-                {{1,
-                  [&link](std::unique_ptr<intercom::RpcRegistry> registry) {
-                      Boss::SessionManager manager(std::move(registry), Boss::SessionManager::socketService);
-                      link.attach(&manager);
-                      struct Detach
-                      {
-                          ManagerLink& link;
-                          ~Detach() { link.detach(); }
-                      } detach{link};
-                      manager.main();
-                  }},
-                 {workers, [workerFiles](std::unique_ptr<intercom::RpcRegistry> registry) {
-                      Worker::SessionManager manager(std::move(registry), workerFiles);
-                      manager.waitForShutdown();
-                  }}});
+                { { 1,
+                      [&link](std::unique_ptr<intercom::RpcRegistry> registry) {
+                          Boss::SessionManager manager(std::move(registry), Boss::SessionManager::socketService);
+                          link.attach(&manager);
+                          struct Detach {
+                              ManagerLink& link;
+                              ~Detach() { link.detach(); }
+                          } detach { link };
+                          manager.main();
+                      } },
+                    { workers, [workerFiles](std::unique_ptr<intercom::RpcRegistry> registry) {
+                         Worker::SessionManager manager(std::move(registry), workerFiles);
+                         manager.waitForShutdown();
+                     } } });
             ranks.run();
         } catch (const std::exception& error) {
             treeError = error.what();
@@ -237,7 +234,7 @@ int run(const OrvaneServer::Options& options, const std::string& operatorPasswor
     std::optional<Clock::time_point> stopSince;
     bool interrupted = false;
     while (!treeDone.load()) {
-        const timespec wait{0, 100'000'000};
+        const timespec wait { 0, 100'000'000 };
         const int signal = ::sigtimedwait(&stopSignals, nullptr, &wait);
         if (signal == SIGINT || signal == SIGTERM) {
             if (stopSince) {

@@ -10,8 +10,7 @@ namespace OrvaneServer {
 
 namespace {
 
-template <typename Number>
-bool parseNumber(const std::string& text, Number& value)
+template <typename Number> bool parseNumber(const std::string& text, Number& value)
 {
     const char* end = text.data() + text.size();
     const auto [at, failure] = std::from_chars(text.data(), end, value);
@@ -152,7 +151,7 @@ std::optional<std::string> readPasswordFile(const std::string& path, std::string
         error = "The password file \"" + path + "\" holds no password on its first line.";
         return std::nullopt;
     }
-    struct stat info {};
+    struct stat info { };
     if (::stat(path.c_str(), &info) == 0 && (info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
         warning = "The password file \"" + path + "\" may be read by other users; consider chmod 600.";
     return password;

@@ -8,8 +8,7 @@
 namespace OrvaneServer {
 
 // The stand-alone server's command line.
-struct Options
-{
+struct Options {
     // 0: one worker per core.
     std::uint32_t workers = 0;
     std::uint16_t firstPort = 30000;

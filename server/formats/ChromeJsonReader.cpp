@@ -29,15 +29,14 @@ struct EventKeyName {
 
 // Every member of every event is looked up here: a short scan over the
 // lengths beats hashing the name.
-constexpr EventKeyName eventKeyNames[] = { { "ph", EventKey::Phase }, { "ts", EventKey::Ts },
-    { "pid", EventKey::Pid }, { "tid", EventKey::Tid }, { "name", EventKey::Name }, { "cat", EventKey::Category },
-    { "dur", EventKey::Dur }, { "args", EventKey::Args }, { "id", EventKey::Id }, { "s", EventKey::Scope },
-    { "bp", EventKey::Bp }, { "rid", EventKey::Rid }, { "hid", EventKey::Hid }, { "rpid", EventKey::Rpid },
-    { "roid", EventKey::Roid }, { "tdur", EventKey::Ignored }, { "tts", EventKey::Ignored },
-    { "id2", EventKey::Ignored }, { "scope", EventKey::Ignored }, { "cname", EventKey::Ignored },
-    { "sf", EventKey::Ignored }, { "stack", EventKey::Ignored }, { "esf", EventKey::Ignored },
-    { "estack", EventKey::Ignored }, { "flow_in", EventKey::Ignored }, { "flow_out", EventKey::Ignored },
-    { "bind_id", EventKey::Ignored } };
+constexpr EventKeyName eventKeyNames[] = { { "ph", EventKey::Phase }, { "ts", EventKey::Ts }, { "pid", EventKey::Pid },
+    { "tid", EventKey::Tid }, { "name", EventKey::Name }, { "cat", EventKey::Category }, { "dur", EventKey::Dur },
+    { "args", EventKey::Args }, { "id", EventKey::Id }, { "s", EventKey::Scope }, { "bp", EventKey::Bp },
+    { "rid", EventKey::Rid }, { "hid", EventKey::Hid }, { "rpid", EventKey::Rpid }, { "roid", EventKey::Roid },
+    { "tdur", EventKey::Ignored }, { "tts", EventKey::Ignored }, { "id2", EventKey::Ignored },
+    { "scope", EventKey::Ignored }, { "cname", EventKey::Ignored }, { "sf", EventKey::Ignored },
+    { "stack", EventKey::Ignored }, { "esf", EventKey::Ignored }, { "estack", EventKey::Ignored },
+    { "flow_in", EventKey::Ignored }, { "flow_out", EventKey::Ignored }, { "bind_id", EventKey::Ignored } };
 
 // False for a member name the format does not know.
 bool eventKeyOf(std::string_view name, EventKey& key)
@@ -636,8 +635,8 @@ std::uint64_t ChromeJsonReader::position() const
     return m_position;
 }
 
-ChromeJsonReader::Result ChromeJsonReader::read(
-    const EventCallback& onEvent, const MemberCallback& onMember, const AbortCallback& abort, const FrameCallback& onFrame)
+ChromeJsonReader::Result ChromeJsonReader::read(const EventCallback& onEvent, const MemberCallback& onMember,
+    const AbortCallback& abort, const FrameCallback& onFrame)
 {
     Result result;
     ChromeJsonInput input(m_input, bufferSize);

@@ -1197,7 +1197,8 @@ void ChromeTraceParser::storeThreadContexts(std::int32_t thread, ThreadEvents& e
             continue;
         const auto found = m_tables.callingContexts.find(*point.context);
         if (found == m_tables.callingContexts.end()) {
-            warn(process, UniFmt::EventIgnored, "State Event", [] { return std::string("Does not have a stack frame"); });
+            warn(process, UniFmt::EventIgnored, "State Event",
+                [] { return std::string("Does not have a stack frame"); });
             continue;
         }
         UniFmtTypes::TreeStateEvent event;

@@ -25,8 +25,7 @@ std::string nameOr(const char* text, const char* prefix, std::uint32_t number)
 
 } // namespace
 
-int OtfFormat::handleDefTimerResolution(void* userData, std::uint32_t, std::uint64_t ticksPerSecond,
-                                        OTF_KeyValueList*)
+int OtfFormat::handleDefTimerResolution(void* userData, std::uint32_t, std::uint64_t ticksPerSecond, OTF_KeyValueList*)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState& state) {
         if (state.m_timerResolutionSeen) {
@@ -45,8 +44,8 @@ int OtfFormat::handleDefTimerResolution(void* userData, std::uint32_t, std::uint
     });
 }
 
-int OtfFormat::handleDefTimeRange(void* userData, std::uint32_t, std::uint64_t minimum, std::uint64_t maximum,
-                                  OTF_KeyValueList*)
+int OtfFormat::handleDefTimeRange(
+    void* userData, std::uint32_t, std::uint64_t minimum, std::uint64_t maximum, OTF_KeyValueList*)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState& state) {
         // A range that ends before it begins would wrap every time stamp.
@@ -62,8 +61,8 @@ int OtfFormat::handleDefTimeRange(void* userData, std::uint32_t, std::uint64_t m
     });
 }
 
-int OtfFormat::handleDefProcess(void* userData, std::uint32_t, std::uint32_t process, const char* name,
-                                std::uint32_t parent, OTF_KeyValueList*)
+int OtfFormat::handleDefProcess(
+    void* userData, std::uint32_t, std::uint32_t process, const char* name, std::uint32_t parent, OTF_KeyValueList*)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState& state) {
         std::string text = nameOr(name, "Process ", process - 1);
@@ -87,7 +86,7 @@ int OtfFormat::handleDefProcess(void* userData, std::uint32_t, std::uint32_t pro
 }
 
 int OtfFormat::handleDefProcessGroup(void* userData, std::uint32_t, std::uint32_t group, const char* name,
-                                     std::uint32_t count, const std::uint32_t* members, OTF_KeyValueList*)
+    std::uint32_t count, const std::uint32_t* members, OTF_KeyValueList*)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState& state) {
         if (state.m_groups.count(id32(group))) {
@@ -111,18 +110,18 @@ int OtfFormat::handleDefProcessGroup(void* userData, std::uint32_t, std::uint32_
 }
 
 int OtfFormat::handleDefFunction(void* userData, std::uint32_t, std::uint32_t function, const char* name,
-                                 std::uint32_t group, std::uint32_t source, OTF_KeyValueList*)
+    std::uint32_t group, std::uint32_t source, OTF_KeyValueList*)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState& state) {
         const std::int32_t scl = source == 0 ? -1 : id32(source);
         format.defineFunction(id32(function),
-                              FunctionDefinition { nameOr(name, "Function ", function), std::string(), id32(group), scl });
+            FunctionDefinition { nameOr(name, "Function ", function), std::string(), id32(group), scl });
         state.m_functions.insert(id32(function));
     });
 }
 
-int OtfFormat::handleDefFunctionGroup(void* userData, std::uint32_t, std::uint32_t group, const char* name,
-                                      OTF_KeyValueList*)
+int OtfFormat::handleDefFunctionGroup(
+    void* userData, std::uint32_t, std::uint32_t group, const char* name, OTF_KeyValueList*)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState&) {
         format.defineStateGroup(id32(group), nameOr(name, "Activity ", group));
@@ -130,7 +129,7 @@ int OtfFormat::handleDefFunctionGroup(void* userData, std::uint32_t, std::uint32
 }
 
 int OtfFormat::handleDefCounter(void* userData, std::uint32_t, std::uint32_t counter, const char* name,
-                                std::uint32_t properties, std::uint32_t group, const char* unit, OTF_KeyValueList*)
+    std::uint32_t properties, std::uint32_t group, const char* unit, OTF_KeyValueList*)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState& state) {
         const bool accumulated = (properties & 0x3) == 0;
@@ -141,7 +140,14 @@ int OtfFormat::handleDefCounter(void* userData, std::uint32_t, std::uint32_t cou
             timing = 1;
         std::int32_t valueBits = static_cast<std::int32_t>(properties & 0x1E0);
         switch (valueBits) {
-        case 0x000: case 0x020: case 0x040: case 0x060: case 0x080: case 0x0A0: case 0x100: case 0x120:
+        case 0x000:
+        case 0x020:
+        case 0x040:
+        case 0x060:
+        case 0x080:
+        case 0x0A0:
+        case 0x100:
+        case 0x120:
             break;
         default:
             format.recordGlobalWarning(FeatureUnsupported, std::string());
@@ -152,38 +158,36 @@ int OtfFormat::handleDefCounter(void* userData, std::uint32_t, std::uint32_t cou
     });
 }
 
-int OtfFormat::handleDefCounterGroup(void* userData, std::uint32_t, std::uint32_t group, const char* name,
-                                     OTF_KeyValueList*)
+int OtfFormat::handleDefCounterGroup(
+    void* userData, std::uint32_t, std::uint32_t group, const char* name, OTF_KeyValueList*)
 {
-    return guarded(userData,
-                   [&](OtfFormat& format, ReaderState&) { format.defineCounterGroup(id32(group), textOf(name)); });
+    return guarded(
+        userData, [&](OtfFormat& format, ReaderState&) { format.defineCounterGroup(id32(group), textOf(name)); });
 }
 
-int OtfFormat::handleDefCollectiveOperation(void* userData, std::uint32_t, std::uint32_t operation, const char* name,
-                                            std::uint32_t, OTF_KeyValueList*)
+int OtfFormat::handleDefCollectiveOperation(
+    void* userData, std::uint32_t, std::uint32_t operation, const char* name, std::uint32_t, OTF_KeyValueList*)
 {
-    return guarded(userData, [&](OtfFormat& format, ReaderState&) {
-        format.defineCollectiveType(id32(operation), textOf(name));
-    });
+    return guarded(
+        userData, [&](OtfFormat& format, ReaderState&) { format.defineCollectiveType(id32(operation), textOf(name)); });
 }
 
-int OtfFormat::onSourceCodeLocation(void* userData, std::uint32_t, std::uint32_t source, std::uint32_t file,
-                                    std::uint32_t line, OTF_KeyValueList*)
+int OtfFormat::onSourceCodeLocation(
+    void* userData, std::uint32_t, std::uint32_t source, std::uint32_t file, std::uint32_t line, OTF_KeyValueList*)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState&) {
         format.defineSourceCodeLocation(id32(source), id32(file), id32(line));
     });
 }
 
-int OtfFormat::handleDefSclFile(void* userData, std::uint32_t, std::uint32_t file, const char* name,
-                                OTF_KeyValueList*)
+int OtfFormat::handleDefSclFile(void* userData, std::uint32_t, std::uint32_t file, const char* name, OTF_KeyValueList*)
 {
-    return guarded(userData,
-                   [&](OtfFormat& format, ReaderState&) { format.defineSourceFile(id32(file), textOf(name)); });
+    return guarded(
+        userData, [&](OtfFormat& format, ReaderState&) { format.defineSourceFile(id32(file), textOf(name)); });
 }
 
-int OtfFormat::handleDefVersion(void* userData, std::uint32_t, std::uint8_t major, std::uint8_t minor,
-                                std::uint8_t sub, const char* text)
+int OtfFormat::handleDefVersion(
+    void* userData, std::uint32_t, std::uint8_t major, std::uint8_t minor, std::uint8_t sub, const char* text)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState&) {
         format.setVersion(major, minor, sub);
@@ -206,8 +210,8 @@ int OtfFormat::handleDefUniqueId(void* userData, std::uint32_t, std::uint64_t id
     return guarded(userData, [&](OtfFormat& format, ReaderState&) { format.setTraceId(std::to_string(id)); });
 }
 
-int OtfFormat::handleDefFileGroup(void* userData, std::uint32_t, std::uint32_t group, const char* name,
-                                  OTF_KeyValueList*)
+int OtfFormat::handleDefFileGroup(
+    void* userData, std::uint32_t, std::uint32_t group, const char* name, OTF_KeyValueList*)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState& state) {
         const std::string text = textOf(name);
@@ -216,8 +220,8 @@ int OtfFormat::handleDefFileGroup(void* userData, std::uint32_t, std::uint32_t g
     });
 }
 
-int OtfFormat::handleDefFile(void* userData, std::uint32_t, std::uint32_t file, const char* name,
-                             std::uint32_t group, OTF_KeyValueList*)
+int OtfFormat::handleDefFile(
+    void* userData, std::uint32_t, std::uint32_t file, const char* name, std::uint32_t group, OTF_KeyValueList*)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState& state) {
         format.defineIoFile(id32(file), textOf(name), 1, -1);
@@ -229,12 +233,12 @@ int OtfFormat::handleDefFile(void* userData, std::uint32_t, std::uint32_t file, 
         handleName.push_back('#');
         handleName.append(std::to_string(file));
         // Every OTF file is its own I/O handle.
-        format.defineIoHandle({id32(file), std::move(handleName), id32(file), id32(group), -1, -1});
+        format.defineIoHandle({ id32(file), std::move(handleName), id32(file), id32(group), -1, -1 });
     });
 }
 
-int OtfFormat::handleDefMarker(void* userData, std::uint32_t, std::uint32_t marker, const char* name,
-                               std::uint32_t type, OTF_KeyValueList*)
+int OtfFormat::handleDefMarker(
+    void* userData, std::uint32_t, std::uint32_t marker, const char* name, std::uint32_t type, OTF_KeyValueList*)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState&) {
         if (format.session().isMaster())
@@ -242,8 +246,8 @@ int OtfFormat::handleDefMarker(void* userData, std::uint32_t, std::uint32_t mark
     });
 }
 
-int OtfFormat::handleDefAttributeList(void* userData, std::uint32_t, std::uint32_t list, std::uint32_t count,
-                                      OTF_ATTR_TYPE* values, OTF_KeyValueList*)
+int OtfFormat::handleDefAttributeList(
+    void* userData, std::uint32_t, std::uint32_t list, std::uint32_t count, OTF_ATTR_TYPE* values, OTF_KeyValueList*)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState& state) {
         if (state.m_attributeLists.count(id32(list)))
@@ -260,8 +264,8 @@ int OtfFormat::handleDefAttributeList(void* userData, std::uint32_t, std::uint32
     });
 }
 
-int OtfFormat::handleDefProcessOrGroupAttributes(void* userData, std::uint32_t, std::uint32_t id,
-                                                 std::uint32_t list, OTF_KeyValueList*)
+int OtfFormat::handleDefProcessOrGroupAttributes(
+    void* userData, std::uint32_t, std::uint32_t id, std::uint32_t list, OTF_KeyValueList*)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState& state) {
         const auto kinds = state.m_attributeLists.find(id32(list));
@@ -278,8 +282,8 @@ int OtfFormat::handleDefProcessOrGroupAttributes(void* userData, std::uint32_t, 
     });
 }
 
-int OtfFormat::handleDefCounterAssignments(void* userData, std::uint32_t, std::uint32_t counter,
-                                           std::uint32_t count, const std::uint32_t* members, OTF_KeyValueList*)
+int OtfFormat::handleDefCounterAssignments(void* userData, std::uint32_t, std::uint32_t counter, std::uint32_t count,
+    const std::uint32_t* members, OTF_KeyValueList*)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState& state) {
         if (!state.m_counterValueTypes.count(id32(counter))) {
@@ -299,14 +303,13 @@ int OtfFormat::handleDefCounterAssignments(void* userData, std::uint32_t, std::u
 }
 
 int OtfFormat::handleDefProcessSubstitutes(void* userData, std::uint32_t, std::uint32_t representative,
-                                           std::uint32_t count, const std::uint32_t* processes, OTF_KeyValueList*)
+    std::uint32_t count, const std::uint32_t* processes, OTF_KeyValueList*)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState& state) {
         // Messages and collectives of a trace with substitutes name
         // processes that are no locations of their own.
-        format.removeHandlers({OTF_COLLOP_RECORD, OTF_BEGINCOLLOP_RECORD, OTF_ENDCOLLOP_RECORD, OTF_RECEIVE_RECORD,
-                               OTF_SEND_RECORD, OTF_RMAEND_RECORD, OTF_RMAGET_RECORD, OTF_RMAPUT_RECORD,
-                               OTF_RMAPUTRE_RECORD});
+        format.removeHandlers({ OTF_COLLOP_RECORD, OTF_BEGINCOLLOP_RECORD, OTF_ENDCOLLOP_RECORD, OTF_RECEIVE_RECORD,
+            OTF_SEND_RECORD, OTF_RMAEND_RECORD, OTF_RMAGET_RECORD, OTF_RMAPUT_RECORD, OTF_RMAPUTRE_RECORD });
         if (!state.m_processes.count(id32(representative))) {
             format.recordGlobalWarning(PropertyUndefined, std::string());
             return;
@@ -324,7 +327,7 @@ int OtfFormat::handleDefProcessSubstitutes(void* userData, std::uint32_t, std::u
 }
 
 int OtfFormat::handleDefKeyValue(void* userData, std::uint32_t, std::uint32_t key, OTF_Type type, const char* name,
-                                 const char* description, OTF_KeyValueList*)
+    const char* description, OTF_KeyValueList*)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState& state) {
         auto [entry, added]
@@ -369,8 +372,8 @@ int OtfFormat::handleUnknownRecord(void* userData, std::uint64_t, std::uint32_t,
     });
 }
 
-int OtfFormat::handleDefAuxSamplePoint(void* userData, std::uint32_t, std::uint64_t time,
-                                       OTF_AuxSamplePointType type, OTF_KeyValueList*)
+int OtfFormat::handleDefAuxSamplePoint(
+    void* userData, std::uint32_t, std::uint64_t time, OTF_AuxSamplePointType type, OTF_KeyValueList*)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState& state) {
         if (type != OTF_AUX_SAMPLE_POINT_SNAPSHOT && type != OTF_AUX_SAMPLE_POINT_INLINE_SNAPSHOT)

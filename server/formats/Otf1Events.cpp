@@ -28,8 +28,7 @@ std::int32_t sourceOf(std::uint32_t source)
     return source == 0 ? -1 : id32(source);
 }
 
-template<typename To, typename From>
-To bitsAs(From value)
+template <typename To, typename From> To bitsAs(From value)
 {
     static_assert(sizeof(To) <= sizeof(From));
     To result;
@@ -55,8 +54,7 @@ double counterValue(std::int32_t valueBits, std::uint64_t raw)
 }
 
 // One (first, current, last) position report: how far reading has come.
-struct Position
-{
+struct Position {
     bool known = false;
     std::uint64_t first = 0, current = 0, last = 0;
 
@@ -127,17 +125,38 @@ void OtfFormat::keyValueListToAttributes(OTF_KeyValueList* list, UniFmtTypes::Pr
         double number = 0.0;
         switch (pair->type) {
         case OTF_CHAR:
-        case OTF_UINT8: number = value.otf_uint8; break;
-        case OTF_INT8: number = value.otf_int8; break;
-        case OTF_INT16: number = value.otf_int16; break;
-        case OTF_UINT16: number = value.otf_uint16; break;
-        case OTF_INT32: number = value.otf_int32; break;
-        case OTF_UINT32: number = value.otf_uint32; break;
-        case OTF_INT64: number = static_cast<double>(value.otf_int64); break;
-        case OTF_UINT64: number = static_cast<double>(value.otf_uint64); break;
-        case OTF_FLOAT: number = value.otf_float; break;
-        case OTF_DOUBLE: number = value.otf_double; break;
-        default: continue;
+        case OTF_UINT8:
+            number = value.otf_uint8;
+            break;
+        case OTF_INT8:
+            number = value.otf_int8;
+            break;
+        case OTF_INT16:
+            number = value.otf_int16;
+            break;
+        case OTF_UINT16:
+            number = value.otf_uint16;
+            break;
+        case OTF_INT32:
+            number = value.otf_int32;
+            break;
+        case OTF_UINT32:
+            number = value.otf_uint32;
+            break;
+        case OTF_INT64:
+            number = static_cast<double>(value.otf_int64);
+            break;
+        case OTF_UINT64:
+            number = static_cast<double>(value.otf_uint64);
+            break;
+        case OTF_FLOAT:
+            number = value.otf_float;
+            break;
+        case OTF_DOUBLE:
+            number = value.otf_double;
+            break;
+        default:
+            continue;
         }
         attributes[id32(pair->key)] = number;
     }
@@ -201,19 +220,18 @@ void OtfFormat::flushPendingCollectives()
                 continue;
             }
             collectiveOperation(pending.beginTime, process, pending.operation, pending.communicator, pending.root,
-                                pending.sent, pending.received, pending.duration, pending.source);
+                pending.sent, pending.received, pending.duration, pending.source);
         }
         queue.clear();
     }
     if (unended != 0)
-        recordWarning(EventIgnored, "Collective operations without an end: " + std::to_string(unended), unended,
-                      0.0);
+        recordWarning(EventIgnored, "Collective operations without an end: " + std::to_string(unended), unended, 0.0);
 }
 
 // ------------------------------------------------------------ state events
 
-void OtfFormat::enter(std::uint64_t time, std::uint32_t function, std::uint32_t process, std::uint32_t source,
-                      OTF_KeyValueList* list)
+void OtfFormat::enter(
+    std::uint64_t time, std::uint32_t function, std::uint32_t process, std::uint32_t source, OTF_KeyValueList* list)
 {
     const double t = storeTime(time);
     if (!checkLocation(process, t))
@@ -228,7 +246,7 @@ void OtfFormat::enter(std::uint64_t time, std::uint32_t function, std::uint32_t 
     }
     UniFmtTypes::PropertyMap attributes;
     keyValueListToAttributes(list, attributes, t);
-    addStackStateEvent({id32(process), t, id32(function), sourceOf(source), std::move(attributes)});
+    addStackStateEvent({ id32(process), t, id32(function), sourceOf(source), std::move(attributes) });
     open.push_back(true);
 }
 
@@ -248,18 +266,18 @@ void OtfFormat::leave(std::uint64_t time, std::uint32_t process, OTF_KeyValueLis
         return;
     UniFmtTypes::PropertyMap attributes;
     keyValueListToAttributes(list, attributes, t);
-    addStackStateEvent({id32(process), t, UniFmtTypes::StackStateEvent::leaveFunction, -1, std::move(attributes)});
+    addStackStateEvent({ id32(process), t, UniFmtTypes::StackStateEvent::leaveFunction, -1, std::move(attributes) });
 }
 
 int OtfFormat::handleEnter(void* userData, std::uint64_t time, std::uint32_t function, std::uint32_t process,
-                           std::uint32_t source, OTF_KeyValueList* list)
+    std::uint32_t source, OTF_KeyValueList* list)
 {
-    return guarded(userData,
-                   [&](OtfFormat& format, ReaderState&) { format.enter(time, function, process, source, list); });
+    return guarded(
+        userData, [&](OtfFormat& format, ReaderState&) { format.enter(time, function, process, source, list); });
 }
 
-int OtfFormat::handleLeave(void* userData, std::uint64_t time, std::uint32_t, std::uint32_t process, std::uint32_t,
-                           OTF_KeyValueList* list)
+int OtfFormat::handleLeave(
+    void* userData, std::uint64_t time, std::uint32_t, std::uint32_t process, std::uint32_t, OTF_KeyValueList* list)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState&) { format.leave(time, process, list); });
 }
@@ -280,7 +298,7 @@ int OtfFormat::handleEndProcess(void* userData, std::uint64_t time, std::uint32_
 }
 
 int OtfFormat::handleCounter(void* userData, std::uint64_t time, std::uint32_t process, std::uint32_t counter,
-                             std::uint64_t value, OTF_KeyValueList*)
+    std::uint64_t value, OTF_KeyValueList*)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState& state) {
         const double t = format.storeTime(time);
@@ -291,12 +309,12 @@ int OtfFormat::handleCounter(void* userData, std::uint64_t time, std::uint32_t p
             format.recordWarning(PropertyUndefined, std::string(), 1, t);
             return;
         }
-        format.addCounterSample({id32(process), t, id32(counter), counterValue(valueType->second, value), true});
+        format.addCounterSample({ id32(process), t, id32(counter), counterValue(valueType->second, value), true });
     });
 }
 
 int OtfFormat::handleMarker(void* userData, std::uint64_t time, std::uint32_t process, std::uint32_t marker,
-                            const char* text, OTF_KeyValueList*)
+    const char* text, OTF_KeyValueList*)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState&) {
         const double t = format.storeTime(time);
@@ -307,8 +325,7 @@ int OtfFormat::handleMarker(void* userData, std::uint64_t time, std::uint32_t pr
 // ---------------------------------------------------------------- messages
 
 std::optional<UniFmtTypes::MessageData> OtfFormat::messageHalf(double time, std::uint32_t sender,
-                                                              std::uint32_t receiver, std::uint32_t group,
-                                                              std::uint32_t tag, std::int32_t type)
+    std::uint32_t receiver, std::uint32_t group, std::uint32_t tag, std::int32_t type)
 {
     if (!checkLocation(sender, time) || !checkLocation(receiver, time))
         return std::nullopt;
@@ -318,13 +335,13 @@ std::optional<UniFmtTypes::MessageData> OtfFormat::messageHalf(double time, std:
     message.type = type;
     message.tag = id32(tag);
     // The other half's end is not known yet.
-    message.origin = {id32(sender), 0.0, PendingMessageTable::unfilledSize, -1};
-    message.destination = {id32(receiver), 0.0, PendingMessageTable::unfilledSize, -1};
+    message.origin = { id32(sender), 0.0, PendingMessageTable::unfilledSize, -1 };
+    message.destination = { id32(receiver), 0.0, PendingMessageTable::unfilledSize, -1 };
     return message;
 }
 
 void OtfFormat::sendMessage(std::uint64_t time, std::uint32_t sender, std::uint32_t receiver, std::uint32_t group,
-                            std::uint32_t tag, std::uint32_t length, std::uint32_t source, OTF_KeyValueList* list)
+    std::uint32_t tag, std::uint32_t length, std::uint32_t source, OTF_KeyValueList* list)
 {
     ReaderState& state = *m_state;
     const double t = storeTime(time);
@@ -332,7 +349,7 @@ void OtfFormat::sendMessage(std::uint64_t time, std::uint32_t sender, std::uint3
         = messageHalf(t, sender, receiver, group, tag, UniFmtTypes::MessageData::pointToPoint);
     if (!message)
         return;
-    message->origin = {id32(sender), t, length, sourceOf(source)};
+    message->origin = { id32(sender), t, length, sourceOf(source) };
     if (state.m_receivedTimeKey != 0) {
         // The send record carries its receive.
         std::uint64_t received = 0;
@@ -342,7 +359,7 @@ void OtfFormat::sendMessage(std::uint64_t time, std::uint32_t sender, std::uint3
         std::uint32_t scl = 0;
         if (state.m_receivedSourceKey != 0 && OTF_KeyValueList_getUint32(list, state.m_receivedSourceKey, &scl) == 0)
             receiveSource = sourceOf(scl);
-        message->destination = {id32(receiver), storeTime(received), length, receiveSource};
+        message->destination = { id32(receiver), storeTime(received), length, receiveSource };
         addMessage(std::move(*message));
         return;
     }
@@ -351,7 +368,7 @@ void OtfFormat::sendMessage(std::uint64_t time, std::uint32_t sender, std::uint3
 }
 
 void OtfFormat::receiveMessage(std::uint64_t time, std::uint32_t receiver, std::uint32_t sender, std::uint32_t group,
-                               std::uint32_t tag, std::uint32_t length, std::uint32_t source)
+    std::uint32_t tag, std::uint32_t length, std::uint32_t source)
 {
     if (m_state->m_receivedTimeKey != 0)
         return;
@@ -359,13 +376,12 @@ void OtfFormat::receiveMessage(std::uint64_t time, std::uint32_t receiver, std::
     std::optional<UniFmtTypes::MessageData> message = messageHalf(t, sender, receiver, group, tag, -1);
     if (!message)
         return;
-    message->destination = {id32(receiver), t, length, sourceOf(source)};
+    message->destination = { id32(receiver), t, length, sourceOf(source) };
     addMessageReceive(id32(sender), id32(receiver), *message);
 }
 
 int OtfFormat::handleSendMsg(void* userData, std::uint64_t time, std::uint32_t sender, std::uint32_t receiver,
-                             std::uint32_t group, std::uint32_t tag, std::uint32_t length, std::uint32_t source,
-                             OTF_KeyValueList* list)
+    std::uint32_t group, std::uint32_t tag, std::uint32_t length, std::uint32_t source, OTF_KeyValueList* list)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState&) {
         format.sendMessage(time, sender, receiver, group, tag, length, source, list);
@@ -373,8 +389,7 @@ int OtfFormat::handleSendMsg(void* userData, std::uint64_t time, std::uint32_t s
 }
 
 int OtfFormat::handleRecvMsg(void* userData, std::uint64_t time, std::uint32_t receiver, std::uint32_t sender,
-                             std::uint32_t group, std::uint32_t tag, std::uint32_t length, std::uint32_t source,
-                             OTF_KeyValueList*)
+    std::uint32_t group, std::uint32_t tag, std::uint32_t length, std::uint32_t source, OTF_KeyValueList*)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState&) {
         format.receiveMessage(time, receiver, sender, group, tag, length, source);
@@ -386,21 +401,21 @@ int OtfFormat::handleRecvMsg(void* userData, std::uint64_t time, std::uint32_t r
 namespace {
 
 UniFmtTypes::MessageData transfer(std::int32_t type, std::uint32_t communicator, std::uint32_t tag,
-                                  UniFmtTypes::MessageEnd origin, std::int32_t destination, std::uint64_t bytes)
+    UniFmtTypes::MessageEnd origin, std::int32_t destination, std::uint64_t bytes)
 {
     UniFmtTypes::MessageData message;
     message.communicator = id32(communicator);
     message.type = type;
     message.tag = id32(tag);
     message.origin = origin;
-    message.destination = {destination, -1.0, bytes, -1};
+    message.destination = { destination, -1.0, bytes, -1 };
     return message;
 }
 
 } // namespace
 
 void OtfFormat::pendTransfer(bool put, std::uint64_t time, std::uint32_t process, std::uint32_t target,
-                             std::uint32_t communicator, std::uint32_t tag, std::uint64_t bytes, std::uint32_t source)
+    std::uint32_t communicator, std::uint32_t tag, std::uint64_t bytes, std::uint32_t source)
 {
     const double t = storeTime(time);
     if (!checkLocation(process, t) || !checkLocation(target, t))
@@ -409,13 +424,13 @@ void OtfFormat::pendTransfer(bool put, std::uint64_t time, std::uint32_t process
     // A put's data flow from the process to the target, a get's back.
     const std::int32_t from = put ? id32(process) : id32(target);
     const std::int32_t to = put ? id32(target) : id32(process);
-    m_state->m_pendingTransfers[{id32(process), id32(communicator), id32(tag)}].push_back(
-        transfer(put ? -3 : -4, communicator, tag, {from, t, bytes, sourceOf(source)}, to, bytes));
+    m_state->m_pendingTransfers[{ id32(process), id32(communicator), id32(tag) }].push_back(
+        transfer(put ? -3 : -4, communicator, tag, { from, t, bytes, sourceOf(source) }, to, bytes));
 }
 
 int OtfFormat::handleRmaPut(void* userData, std::uint64_t time, std::uint32_t process, std::uint32_t origin,
-                            std::uint32_t target, std::uint32_t communicator, std::uint32_t tag, std::uint64_t bytes,
-                            std::uint32_t source, OTF_KeyValueList*)
+    std::uint32_t target, std::uint32_t communicator, std::uint32_t tag, std::uint64_t bytes, std::uint32_t source,
+    OTF_KeyValueList*)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState&) {
         if (process == origin)
@@ -424,8 +439,8 @@ int OtfFormat::handleRmaPut(void* userData, std::uint64_t time, std::uint32_t pr
 }
 
 int OtfFormat::handleRmaGet(void* userData, std::uint64_t time, std::uint32_t process, std::uint32_t origin,
-                            std::uint32_t target, std::uint32_t communicator, std::uint32_t tag, std::uint64_t bytes,
-                            std::uint32_t source, OTF_KeyValueList*)
+    std::uint32_t target, std::uint32_t communicator, std::uint32_t tag, std::uint64_t bytes, std::uint32_t source,
+    OTF_KeyValueList*)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState&) {
         if (origin == 0 || origin == process)
@@ -433,21 +448,20 @@ int OtfFormat::handleRmaGet(void* userData, std::uint64_t time, std::uint32_t pr
     });
 }
 
-int OtfFormat::handleRmaPutRemoteEnd(void* userData, std::uint64_t time, std::uint32_t, std::uint32_t,
-                                     std::uint32_t, std::uint32_t, std::uint32_t, std::uint64_t, std::uint32_t,
-                                     OTF_KeyValueList*)
+int OtfFormat::handleRmaPutRemoteEnd(void* userData, std::uint64_t time, std::uint32_t, std::uint32_t, std::uint32_t,
+    std::uint32_t, std::uint32_t, std::uint64_t, std::uint32_t, OTF_KeyValueList*)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState&) { format.storeTime(time); });
 }
 
 int OtfFormat::handleRmaEnd(void* userData, std::uint64_t time, std::uint32_t process, std::uint32_t remote,
-                            std::uint32_t communicator, std::uint32_t tag, std::uint32_t source, OTF_KeyValueList*)
+    std::uint32_t communicator, std::uint32_t tag, std::uint32_t source, OTF_KeyValueList*)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState& state) {
         if (remote != 0)
             return;
         const double t = format.storeTime(time);
-        const auto pending = state.m_pendingTransfers.find({id32(process), id32(communicator), id32(tag)});
+        const auto pending = state.m_pendingTransfers.find({ id32(process), id32(communicator), id32(tag) });
         if (pending == state.m_pendingTransfers.end())
             return;
         std::vector<UniFmtTypes::MessageData> transfers = std::move(pending->second);
@@ -465,8 +479,8 @@ int OtfFormat::handleRmaEnd(void* userData, std::uint64_t time, std::uint32_t pr
 // ---------------------------------------------------- collective operations
 
 void OtfFormat::collectiveOperation(std::uint64_t time, std::uint32_t process, std::uint32_t operation,
-                                    std::uint32_t communicator, std::uint32_t root, std::uint64_t sent,
-                                    std::uint64_t received, std::uint64_t duration, std::uint32_t source)
+    std::uint32_t communicator, std::uint32_t root, std::uint64_t sent, std::uint64_t received, std::uint64_t duration,
+    std::uint32_t source)
 {
     const double t = storeTime(time);
     if (!checkLocation(process, t))
@@ -487,20 +501,18 @@ void OtfFormat::collectiveOperation(std::uint64_t time, std::uint32_t process, s
 }
 
 void OtfFormat::beginCollectiveOperation(std::uint64_t time, std::uint32_t process, std::uint32_t operation,
-                                         std::uint64_t matchingId, std::uint32_t communicator, std::uint32_t root,
-                                         std::uint64_t sent, std::uint64_t received, std::uint32_t source)
+    std::uint64_t matchingId, std::uint32_t communicator, std::uint32_t root, std::uint64_t sent,
+    std::uint64_t received, std::uint32_t source)
 {
-    const auto saturate = [](std::uint64_t bytes) {
-        return static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, 0xffffffffu));
-    };
+    const auto saturate
+        = [](std::uint64_t bytes) { return static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, 0xffffffffu)); };
     m_state->m_pendingCollectives[process].push_back(
-        {time, operation, matchingId, communicator, root, saturate(sent), saturate(received), 0, false, source});
+        { time, operation, matchingId, communicator, root, saturate(sent), saturate(received), 0, false, source });
 }
 
 int OtfFormat::handleCollectiveOperation(void* userData, std::uint64_t time, std::uint32_t process,
-                                         std::uint32_t operation, std::uint32_t communicator, std::uint32_t root,
-                                         std::uint32_t sent, std::uint32_t received, std::uint64_t duration,
-                                         std::uint32_t source, OTF_KeyValueList*)
+    std::uint32_t operation, std::uint32_t communicator, std::uint32_t root, std::uint32_t sent, std::uint32_t received,
+    std::uint64_t duration, std::uint32_t source, OTF_KeyValueList*)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState&) {
         format.collectiveOperation(time, process, operation, communicator, root, sent, received, duration, source);
@@ -508,18 +520,17 @@ int OtfFormat::handleCollectiveOperation(void* userData, std::uint64_t time, std
 }
 
 int OtfFormat::handleBeginCollectiveOperation(void* userData, std::uint64_t time, std::uint32_t process,
-                                              std::uint32_t operation, std::uint64_t matchingId,
-                                              std::uint32_t communicator, std::uint32_t root, std::uint64_t sent,
-                                              std::uint64_t received, std::uint32_t source, OTF_KeyValueList*)
+    std::uint32_t operation, std::uint64_t matchingId, std::uint32_t communicator, std::uint32_t root,
+    std::uint64_t sent, std::uint64_t received, std::uint32_t source, OTF_KeyValueList*)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState&) {
-        format.beginCollectiveOperation(time, process, operation, matchingId, communicator, root, sent, received,
-                                        source);
+        format.beginCollectiveOperation(
+            time, process, operation, matchingId, communicator, root, sent, received, source);
     });
 }
 
-int OtfFormat::handleEndCollectiveOperation(void* userData, std::uint64_t time, std::uint32_t process,
-                                            std::uint64_t matchingId, OTF_KeyValueList*)
+int OtfFormat::handleEndCollectiveOperation(
+    void* userData, std::uint64_t time, std::uint32_t process, std::uint64_t matchingId, OTF_KeyValueList*)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState& state) {
         const auto found = state.m_pendingCollectives.find(process);
@@ -539,8 +550,8 @@ int OtfFormat::handleEndCollectiveOperation(void* userData, std::uint64_t time, 
         while (!queue.empty() && queue.front().ended) {
             const PendingCollective done = queue.front();
             queue.pop_front();
-            format.collectiveOperation(done.beginTime, process, done.operation, done.communicator, done.root,
-                                       done.sent, done.received, done.duration, done.source);
+            format.collectiveOperation(done.beginTime, process, done.operation, done.communicator, done.root, done.sent,
+                done.received, done.duration, done.source);
         }
     });
 }
@@ -551,13 +562,13 @@ namespace {
 
 std::tuple<std::int32_t, std::int32_t, std::int32_t> fileOperationKey(std::uint32_t process, std::uint64_t matchingId)
 {
-    return {id32(process), static_cast<std::int32_t>(static_cast<std::uint32_t>(matchingId)), 0};
+    return { id32(process), static_cast<std::int32_t>(static_cast<std::uint32_t>(matchingId)), 0 };
 }
 
 } // namespace
 
 void OtfFormat::fileOperation(std::uint64_t time, std::uint32_t file, std::uint32_t process, std::uint32_t operation,
-                              std::uint64_t bytes, std::uint64_t duration, std::uint32_t source)
+    std::uint64_t bytes, std::uint64_t duration, std::uint32_t source)
 {
     const double t = storeTime(time);
     if (!checkLocation(process, t))
@@ -574,21 +585,21 @@ void OtfFormat::fileOperation(std::uint64_t time, std::uint32_t file, std::uint3
     addIoEvent(std::move(event));
 }
 
-void OtfFormat::beginFileOperation(std::uint64_t time, std::uint32_t process, std::uint64_t matchingId,
-                                   std::uint32_t source)
+void OtfFormat::beginFileOperation(
+    std::uint64_t time, std::uint32_t process, std::uint64_t matchingId, std::uint32_t source)
 {
-    const bool added = m_state->m_pendingFileOperations
-                           .try_emplace(fileOperationKey(process, matchingId),
-                                        PendingFileOperation {time, id32(process), source})
-                           .second;
+    const bool added
+        = m_state->m_pendingFileOperations
+              .try_emplace(fileOperationKey(process, matchingId), PendingFileOperation { time, id32(process), source })
+              .second;
     // The earlier begin stays.
     if (!added)
         recordWarning(EventMatchingIrregular, std::string(), 1, storeTime(time));
 }
 
 int OtfFormat::handleFileOperation(void* userData, std::uint64_t time, std::uint32_t file, std::uint32_t process,
-                                   std::uint64_t, std::uint32_t operation, std::uint64_t bytes, std::uint64_t duration,
-                                   std::uint32_t source, OTF_KeyValueList*)
+    std::uint64_t, std::uint32_t operation, std::uint64_t bytes, std::uint64_t duration, std::uint32_t source,
+    OTF_KeyValueList*)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState&) {
         format.fileOperation(time, file, process, operation, bytes, duration, source);
@@ -596,16 +607,15 @@ int OtfFormat::handleFileOperation(void* userData, std::uint64_t time, std::uint
 }
 
 int OtfFormat::handleBeginFileOperation(void* userData, std::uint64_t time, std::uint32_t process,
-                                        std::uint64_t matchingId, std::uint32_t source, OTF_KeyValueList*)
+    std::uint64_t matchingId, std::uint32_t source, OTF_KeyValueList*)
 {
-    return guarded(userData, [&](OtfFormat& format, ReaderState&) {
-        format.beginFileOperation(time, process, matchingId, source);
-    });
+    return guarded(userData,
+        [&](OtfFormat& format, ReaderState&) { format.beginFileOperation(time, process, matchingId, source); });
 }
 
 int OtfFormat::handleEndFileOperation(void* userData, std::uint64_t time, std::uint32_t process, std::uint32_t file,
-                                      std::uint64_t matchingId, std::uint64_t, std::uint32_t operation,
-                                      std::uint64_t bytes, std::uint32_t source, OTF_KeyValueList*)
+    std::uint64_t matchingId, std::uint64_t, std::uint32_t operation, std::uint64_t bytes, std::uint32_t source,
+    OTF_KeyValueList*)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState& state) {
         const double t = format.storeTime(time);
@@ -619,7 +629,7 @@ int OtfFormat::handleEndFileOperation(void* userData, std::uint64_t time, std::u
         if (!format.checkLocation(process, t))
             return;
         UniFmtTypes::IoEvent event;
-        for (const std::uint32_t flag : {0x20u, 0x40u, 0x80u, 0x100u, 0x200u, 0x400u}) {
+        for (const std::uint32_t flag : { 0x20u, 0x40u, 0x80u, 0x100u, 0x200u, 0x400u }) {
             if (operation & flag)
                 event.flags.push_back(static_cast<std::int32_t>(flag));
         }

@@ -1,7 +1,7 @@
 #include "formats/Otf1Format.h"
 
-#include "formats/TimeTicks.h"
 #include "formats/Otf1ReaderState.h"
+#include "formats/TimeTicks.h"
 
 #include "serialization/CtpError.h"
 
@@ -33,8 +33,7 @@ std::string takeLibraryString(char* text)
     return result;
 }
 
-struct FileCloser
-{
+struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
@@ -43,11 +42,10 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 // exists.
 std::string existingStreamFile(const std::string& stub, std::uint32_t id, OTF_FileType type, bool& compressed)
 {
-    for (const bool packed : {false, true}) {
-        const OTF_FileType full
-            = type | (packed ? OTF_FILECOMPRESSION_COMPRESSED : OTF_FILECOMPRESSION_UNCOMPRESSED);
+    for (const bool packed : { false, true }) {
+        const OTF_FileType full = type | (packed ? OTF_FILECOMPRESSION_COMPRESSED : OTF_FILECOMPRESSION_UNCOMPRESSED);
         std::string name = takeLibraryString(OTF_getFilename(stub.c_str(), id, full, 0, nullptr));
-        struct stat info {};
+        struct stat info { };
         if (!name.empty() && ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
             compressed = packed;
             return name;
@@ -114,13 +112,13 @@ void OtfFormat::openFiles()
     state.m_fileManager = OTF_FileManager_open(files);
     if (!state.m_fileManager)
         throw Ctp::Error(Ctp::Error::ParserInitializationFailed,
-                         "Cannot open OTF file manager for " + std::to_string(files) + " files.");
+            "Cannot open OTF file manager for " + std::to_string(files) + " files.");
     // The library would print to the terminal and read on for a missing
     // trace; refuse it here with its name.
-    struct stat info {};
+    struct stat info { };
     if (::stat(traceFileName().c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         throw Ctp::Error(Ctp::Error::TraceOpenFailed,
-                         "Cannot open OTF reader: '" + traceFileName() + "' is missing or not a regular file.");
+            "Cannot open OTF reader: '" + traceFileName() + "' is missing or not a regular file.");
     state.m_reader = OTF_Reader_open(traceFileName().c_str(), state.m_fileManager);
     if (!state.m_reader)
         throw Ctp::Error(Ctp::Error::TraceOpenFailed, "Cannot open OTF reader.");
@@ -158,7 +156,7 @@ void OtfFormat::registerHandlers()
         throw Ctp::Error(Ctp::Error::ParserInitializationFailed, "Cannot open the OTF handler array.");
     // The library calls each handler through this one pointer type.
     const auto set = [this](std::uint32_t type, auto handler) {
-        setHandlers({type}, reinterpret_cast<OTF_FunctionPointer*>(reinterpret_cast<void (*)()>(handler)));
+        setHandlers({ type }, reinterpret_cast<OTF_FunctionPointer*>(reinterpret_cast<void (*)()>(handler)));
     };
     set(OTF_COUNTER_RECORD, &handleCounter);
     set(OTF_ENTER_RECORD, &handleEnter);
@@ -213,26 +211,26 @@ void OtfFormat::registerHandlers()
 
 void OtfFormat::stopSnapshotHandling()
 {
-    removeHandlers({OTF_BEGINCOLLOPSNAPSHOT_RECORD, OTF_BEGINFILEOPSNAPSHOT_RECORD, OTF_COLLOPCOUNTSNAPSHOT_RECORD,
-                    OTF_ENTERSNAPSHOT_RECORD, OTF_OPENFILESNAPSHOT_RECORD, OTF_SENDSNAPSHOT_RECORD});
+    removeHandlers({ OTF_BEGINCOLLOPSNAPSHOT_RECORD, OTF_BEGINFILEOPSNAPSHOT_RECORD, OTF_COLLOPCOUNTSNAPSHOT_RECORD,
+        OTF_ENTERSNAPSHOT_RECORD, OTF_OPENFILESNAPSHOT_RECORD, OTF_SENDSNAPSHOT_RECORD });
 }
 
 void OtfFormat::disableMessageEvents()
 {
-    removeHandlers({OTF_SEND_RECORD, OTF_RECEIVE_RECORD, OTF_RMAPUT_RECORD, OTF_RMAPUTRE_RECORD, OTF_RMAGET_RECORD,
-                    OTF_RMAEND_RECORD});
+    removeHandlers({ OTF_SEND_RECORD, OTF_RECEIVE_RECORD, OTF_RMAPUT_RECORD, OTF_RMAPUTRE_RECORD, OTF_RMAGET_RECORD,
+        OTF_RMAEND_RECORD });
     UniFmt::disableMessageEvents();
 }
 
 void OtfFormat::disableIoEvents()
 {
-    removeHandlers({OTF_FILEOPERATION_RECORD, OTF_BEGINFILEOP_RECORD, OTF_ENDFILEOP_RECORD});
+    removeHandlers({ OTF_FILEOPERATION_RECORD, OTF_BEGINFILEOP_RECORD, OTF_ENDFILEOP_RECORD });
     UniFmt::disableIoEvents();
 }
 
 void OtfFormat::disableCollectiveEvents()
 {
-    removeHandlers({OTF_COLLOP_RECORD, OTF_BEGINCOLLOP_RECORD, OTF_ENDCOLLOP_RECORD});
+    removeHandlers({ OTF_COLLOP_RECORD, OTF_BEGINCOLLOP_RECORD, OTF_ENDCOLLOP_RECORD });
     UniFmt::disableCollectiveEvents();
 }
 
@@ -273,9 +271,9 @@ bool OtfFormat::readDefinitions(bool full)
     if (!stream)
         throw Ctp::Error(Ctp::Error::TraceReadFailed, "Cannot open the definitions of '" + traceFileName() + "'.");
     if (!state.m_sharedDefinitions.empty()) {
-        OTF_RBuffer* buffer = OTF_RBuffer_open_with_external_buffer(
-            static_cast<std::uint32_t>(state.m_sharedDefinitions.size()), state.m_sharedDefinitions.data(),
-            state.m_sharedDefinitionsCompressed ? 1 : 0);
+        OTF_RBuffer* buffer
+            = OTF_RBuffer_open_with_external_buffer(static_cast<std::uint32_t>(state.m_sharedDefinitions.size()),
+                state.m_sharedDefinitions.data(), state.m_sharedDefinitionsCompressed ? 1 : 0);
         if (!buffer)
             throw Ctp::Error(Ctp::Error::TraceReadFailed, "Cannot read definitions from shared definition buffer.");
         if (OTF_RBuffer* previous = OTF_RStream_setDefBuffer(stream, buffer)) {
@@ -290,13 +288,13 @@ bool OtfFormat::readDefinitions(bool full)
         : std::string();
     if (!compressed && !endsWithWholeRecord(state.m_sharedDefinitions, file))
         throw Ctp::Error(Ctp::Error::TraceReadFailed,
-                         "Cannot read the definitions of '" + traceFileName() + "': the file is truncated.");
+            "Cannot read the definitions of '" + traceFileName() + "': the file is truncated.");
     const std::uint64_t read = OTF_RStream_readDefinitions(stream, state.m_handlers);
     state.rethrowPendingException();
     // A definitions file that cannot be read is no trace to show.
     if (read == OTF_READ_ERROR)
         throw Ctp::Error(Ctp::Error::TraceReadFailed,
-                         "Cannot read the definitions of '" + traceFileName() + "': the file is missing or damaged.");
+            "Cannot read the definitions of '" + traceFileName() + "': the file is missing or damaged.");
     session().setLoadStatus(1, 0.02);
 
     if (session().isMaster()) {
@@ -330,8 +328,7 @@ void OtfFormat::setOwnerKeys()
         std::int32_t current = process;
         for (int step = 0; step < parentChainLimit; ++step) {
             const auto found = m_state->m_processes.find(current);
-            if (found == m_state->m_processes.end() || found->second.parent == 0
-                || found->second.parent == current)
+            if (found == m_state->m_processes.end() || found->second.parent == 0 || found->second.parent == current)
                 break;
             current = found->second.parent;
         }
@@ -353,8 +350,8 @@ bool OtfFormat::setUpLocations()
     // Every worker knows which ids are locations: messages name other
     // workers' locations too.
     for (const auto& [process, record] : state.m_processes) {
-        const auto representative = record.representative == -1 ? state.m_processes.end()
-                                                                 : state.m_processes.find(record.representative);
+        const auto representative
+            = record.representative == -1 ? state.m_processes.end() : state.m_processes.find(record.representative);
         const ProcessRecord& reading = representative == state.m_processes.end() ? record : representative->second;
         if (reading.kinds.count(locationKind))
             state.m_locations.insert(process);
@@ -449,12 +446,12 @@ void OtfFormat::setTimeInterval(double start, double stop)
         const std::uint64_t read = OTF_Reader_readSnapshots(state.m_reader, state.m_handlers);
         state.rethrowPendingException();
         if (read == OTF_READ_ERROR)
-            throw Ctp::Error(Ctp::Error::TraceReadFailed,
-                             "Cannot read snapshot at " + std::to_string(state.m_snapshotTime));
+            throw Ctp::Error(
+                Ctp::Error::TraceReadFailed, "Cannot read snapshot at " + std::to_string(state.m_snapshotTime));
     }
     // Saturating: a stop near 2^64 must not wrap below the start.
-    OTF_Reader_setTimeInterval(state.m_reader, from,
-                               saturatingAdd(saturatingAdd(state.m_timeOffset, toTicks(stop)), 1));
+    OTF_Reader_setTimeInterval(
+        state.m_reader, from, saturatingAdd(saturatingAdd(state.m_timeOffset, toTicks(stop)), 1));
     setTimeRange(start, stop);
 }
 

@@ -41,16 +41,14 @@ inline std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b)
 
 } // namespace Otf1
 
-struct OtfFormat::ProcessRecord
-{
+struct OtfFormat::ProcessRecord {
     std::set<std::int32_t> kinds { locationKind };
     std::string name;
     std::int32_t parent = 0;
     std::int32_t representative = -1;
 };
 
-struct OtfFormat::GroupRecord
-{
+struct OtfFormat::GroupRecord {
     std::int32_t id = 0;
     std::string name;
     bool used = false;
@@ -59,16 +57,14 @@ struct OtfFormat::GroupRecord
     std::set<std::int32_t> kinds;
 };
 
-struct OtfFormat::KeyDefinition
-{
+struct OtfFormat::KeyDefinition {
     std::string name;
     std::string description;
     std::int32_t valueType = -1;
     bool valid = false;
 };
 
-struct OtfFormat::PendingCollective
-{
+struct OtfFormat::PendingCollective {
     std::uint64_t beginTime = 0;
     std::uint32_t operation = 0;
     std::uint64_t matchingId = 0;
@@ -81,15 +77,13 @@ struct OtfFormat::PendingCollective
     std::uint32_t source = 0;
 };
 
-struct OtfFormat::PendingFileOperation
-{
+struct OtfFormat::PendingFileOperation {
     std::uint64_t beginTime = 0;
     std::int32_t process = 0;
     std::uint32_t source = 0;
 };
 
-struct OtfFormat::ReaderState
-{
+struct OtfFormat::ReaderState {
     using Key3 = std::tuple<std::int32_t, std::int32_t, std::int32_t>;
 
     explicit ReaderState(OtfFormat* format)
@@ -148,8 +142,7 @@ struct OtfFormat::ReaderState
     std::vector<std::unordered_map<std::int32_t, double>> m_thumbnailColumns;
 };
 
-template<typename Body>
-int OtfFormat::guarded(void* userData, Body&& body)
+template <typename Body> int OtfFormat::guarded(void* userData, Body&& body)
 {
     auto* format = static_cast<OtfFormat*>(userData);
     ReaderState& state = *format->m_state;

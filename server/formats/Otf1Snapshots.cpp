@@ -15,8 +15,7 @@ namespace {
 constexpr std::uint32_t thumbnailWidthLimit = 1u << 16;
 constexpr Ctp::Thumbnail::Type regionActivity = 10;
 
-struct ThumbnailReaderCloser
-{
+struct ThumbnailReaderCloser {
     void operator()(OTFAUX_ThumbnailReader* reader) const { OTFAUX_ThumbnailReader_close(reader); }
 };
 
@@ -35,9 +34,8 @@ bool OtfFormat::isChosenSnapshot(std::uint64_t time)
     return false;
 }
 
-int OtfFormat::handleEnterSnapshot(void* userData, std::uint64_t time, std::uint64_t beginTime,
-                                   std::uint32_t function, std::uint32_t process, std::uint32_t source,
-                                   OTF_KeyValueList* list)
+int OtfFormat::handleEnterSnapshot(void* userData, std::uint64_t time, std::uint64_t beginTime, std::uint32_t function,
+    std::uint32_t process, std::uint32_t source, OTF_KeyValueList* list)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState&) {
         if (format.isChosenSnapshot(time))
@@ -46,8 +44,8 @@ int OtfFormat::handleEnterSnapshot(void* userData, std::uint64_t time, std::uint
 }
 
 int OtfFormat::handleSendSnapshot(void* userData, std::uint64_t time, std::uint64_t beginTime, std::uint32_t sender,
-                                  std::uint32_t receiver, std::uint32_t group, std::uint32_t tag, std::uint32_t length,
-                                  std::uint32_t source, OTF_KeyValueList* list)
+    std::uint32_t receiver, std::uint32_t group, std::uint32_t tag, std::uint32_t length, std::uint32_t source,
+    OTF_KeyValueList* list)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState& state) {
         // Sends that carry their receives need no pairing.
@@ -56,9 +54,8 @@ int OtfFormat::handleSendSnapshot(void* userData, std::uint64_t time, std::uint6
     });
 }
 
-int OtfFormat::handleOpenFileSnapshot(void* userData, std::uint64_t time, std::uint64_t beginTime,
-                                      std::uint32_t file, std::uint32_t process, std::uint64_t, std::uint32_t source,
-                                      OTF_KeyValueList*)
+int OtfFormat::handleOpenFileSnapshot(void* userData, std::uint64_t time, std::uint64_t beginTime, std::uint32_t file,
+    std::uint32_t process, std::uint64_t, std::uint32_t source, OTF_KeyValueList*)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState&) {
         if (format.isChosenSnapshot(time))
@@ -67,20 +64,18 @@ int OtfFormat::handleOpenFileSnapshot(void* userData, std::uint64_t time, std::u
 }
 
 int OtfFormat::handleBeginCollopSnapshot(void* userData, std::uint64_t time, std::uint64_t beginTime,
-                                         std::uint32_t process, std::uint32_t operation, std::uint64_t matchingId,
-                                         std::uint32_t communicator, std::uint32_t root, std::uint64_t sent,
-                                         std::uint64_t received, std::uint32_t source, OTF_KeyValueList*)
+    std::uint32_t process, std::uint32_t operation, std::uint64_t matchingId, std::uint32_t communicator,
+    std::uint32_t root, std::uint64_t sent, std::uint64_t received, std::uint32_t source, OTF_KeyValueList*)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState&) {
         if (format.isChosenSnapshot(time))
-            format.beginCollectiveOperation(beginTime, process, operation, matchingId, communicator, root, sent,
-                                            received, source);
+            format.beginCollectiveOperation(
+                beginTime, process, operation, matchingId, communicator, root, sent, received, source);
     });
 }
 
 int OtfFormat::handleBeginFileOpSnapshot(void* userData, std::uint64_t time, std::uint64_t beginTime,
-                                         std::uint32_t process, std::uint64_t matchingId, std::uint32_t source,
-                                         OTF_KeyValueList*)
+    std::uint32_t process, std::uint64_t matchingId, std::uint32_t source, OTF_KeyValueList*)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState&) {
         if (format.isChosenSnapshot(time))
@@ -89,7 +84,7 @@ int OtfFormat::handleBeginFileOpSnapshot(void* userData, std::uint64_t time, std
 }
 
 int OtfFormat::handleCollopCountSnapshot(void* userData, std::uint64_t time, std::uint32_t process,
-                                         std::uint32_t communicator, std::uint64_t count, OTF_KeyValueList*)
+    std::uint32_t communicator, std::uint64_t count, OTF_KeyValueList*)
 {
     return guarded(userData, [&](OtfFormat& format, ReaderState&) {
         if (!format.isChosenSnapshot(time))
@@ -149,7 +144,7 @@ void OtfFormat::readThumbnails(Thumbnails& thumbnails)
             for (auto& [function, count] : histogram)
                 count /= sum;
         }
-        columns.push_back(Ctp::Thumbnail::Summary {std::move(histogram)});
+        columns.push_back(Ctp::Thumbnail::Summary { std::move(histogram) });
     }
     addTraceFeature(3);
 }

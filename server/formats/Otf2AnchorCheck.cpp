@@ -37,8 +37,7 @@ constexpr std::uint8_t endOfChunk = 0x02;
     throw Ctp::Error(Ctp::Error::TraceOpenFailed, "The anchor file " + file + " cannot be read: " + why + ".");
 }
 
-class AnchorBytes
-{
+class AnchorBytes {
 public:
     AnchorBytes(std::string file, std::vector<unsigned char> bytes)
         : m_file(std::move(file))
@@ -53,9 +52,8 @@ public:
     // Skips a string; refuses it when its end is missing.
     void skipString(const char* what)
     {
-        const void* end = m_position < size()
-            ? std::memchr(m_bytes.data() + m_position, '\0', size() - m_position)
-            : nullptr;
+        const void* end
+            = m_position < size() ? std::memchr(m_bytes.data() + m_position, '\0', size() - m_position) : nullptr;
         if (!end)
             refuse(std::string("the ") + what + " runs past the end of the file");
         m_position = static_cast<std::size_t>(static_cast<const unsigned char*>(end) - m_bytes.data()) + 1;

@@ -7,8 +7,7 @@
 // (formats/Otf2DefinitionCallbacks.h); event, snapshot and marker callbacks
 // from the reader's frame files. The event class switches only ever clear
 // entries of globalEvtCallbacks and globalSnapCallbacks.
-class Otf2CallbackSets
-{
+class Otf2CallbackSets {
 public:
     Otf2CallbackSets();
     ~Otf2CallbackSets();
@@ -54,6 +53,5 @@ void registerSnapshotCallbacks(Otf2CallbackSets& sets);
 // metrics: each clears the callbacks of its records (Otf2EventSwitches.cpp).
 void disableMessageEventCallbacks(OTF2_GlobalEvtReaderCallbacks* events, OTF2_GlobalSnapReaderCallbacks* snapshots);
 void disableIoEventCallbacks(OTF2_GlobalEvtReaderCallbacks* events, OTF2_GlobalSnapReaderCallbacks* snapshots);
-void disableCollectiveEventCallbacks(OTF2_GlobalEvtReaderCallbacks* events,
-                                     OTF2_GlobalSnapReaderCallbacks* snapshots);
+void disableCollectiveEventCallbacks(OTF2_GlobalEvtReaderCallbacks* events, OTF2_GlobalSnapReaderCallbacks* snapshots);
 void disableMetricEventCallbacks(OTF2_GlobalEvtReaderCallbacks* events, OTF2_GlobalSnapReaderCallbacks* snapshots);

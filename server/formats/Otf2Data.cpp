@@ -28,8 +28,8 @@ OTF2_CallbackCode globalDefString(void* userData, OTF2_StringRef self, const cha
     return data.definitionCallback("String", [&] { return data.HandleString(self, string); });
 }
 
-OTF2_CallbackCode globalEvtUnknown(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-                                   OTF2_AttributeList* attributeList)
+OTF2_CallbackCode globalEvtUnknown(
+    OTF2_LocationRef location, OTF2_TimeStamp time, void* userData, OTF2_AttributeList* attributeList)
 {
     Otf2Data& data = dataOf(userData);
     // No location test: the record cannot be used anyway.
@@ -50,8 +50,8 @@ OTF2_CallbackCode globalEvtUnknown(OTF2_LocationRef location, OTF2_TimeStamp tim
     }
 }
 
-OTF2_CallbackCode globalSnapUnknown(OTF2_LocationRef location, OTF2_TimeStamp snapTime, void* userData,
-                                    OTF2_AttributeList* attributeList)
+OTF2_CallbackCode globalSnapUnknown(
+    OTF2_LocationRef location, OTF2_TimeStamp snapTime, void* userData, OTF2_AttributeList* attributeList)
 {
     return globalEvtUnknown(location, snapTime, userData, attributeList);
 }

@@ -36,21 +36,18 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> parseCudaLocationName(con
 // (definitionCallback / eventCallback) around a member handler
 // Handle<Record>. Members that only one handler uses are grouped by the
 // file that handles them.
-class Otf2Data
-{
+class Otf2Data {
 public:
     static constexpr std::uint64_t undefinedLocation = std::numeric_limits<std::uint64_t>::max();
     static constexpr std::uint32_t undefinedRef = std::numeric_limits<std::uint32_t>::max();
 
     // Abandons the handling of one record; the frame drops the record.
-    struct Otf2Exception
-    {
+    struct Otf2Exception {
         std::int32_t code = 0;
     };
 
     // One region the location is in (enter/leave stack).
-    struct CallFrame
-    {
+    struct CallFrame {
         double enterTime = 0.0;
         std::uint32_t region = undefinedRef;
         // What the state-event intake returned for the enter; droppedEnter
@@ -63,8 +60,7 @@ public:
 
     // One open thread team of a location. The team is held by its
     // communicator id, never by pointer: definitions may be redefined.
-    struct TeamEntry
-    {
+    struct TeamEntry {
         std::int32_t communicatorId = -1;
         std::uint8_t paradigm = 0;
         double barrierTime = -1.0;
@@ -73,8 +69,7 @@ public:
     // RMA windows and transfers (Otf2RmaEvents.cpp).
     struct RmaWindowS;
     // One RMA transfer waiting for its completion.
-    struct RmaOperationS
-    {
+    struct RmaOperationS {
         // Message type: -3 put, -4 get, 0..7 the atomic type.
         std::int32_t messageType = -3;
         double time = 0.0;
@@ -84,27 +79,23 @@ public:
         std::int32_t sourceCodeLocation = -1;
     };
     // A window open on a location or a location group.
-    struct OpenRmaWindowS
-    {
+    struct OpenRmaWindowS {
         const RmaWindowS* window = nullptr;
         std::unordered_map<std::uint64_t, std::vector<RmaOperationS>> pendingOperations;
     };
     // I/O operations begun and not yet completed (Otf2IoEvents.cpp).
-    struct IoOperationKey
-    {
+    struct IoOperationKey {
         std::uint32_t handle = 0;
         std::uint64_t matchingId = 0;
         friend bool operator==(const IoOperationKey&, const IoOperationKey&) = default;
     };
-    struct IoOperationKeyHash
-    {
+    struct IoOperationKeyHash {
         std::size_t operator()(const IoOperationKey& key) const noexcept
         {
-            return static_cast<std::size_t>((key.matchingId << 1) ^ std::uint64_t{key.handle});
+            return static_cast<std::size_t>((key.matchingId << 1) ^ std::uint64_t { key.handle });
         }
     };
-    struct PendingIoOperationS
-    {
+    struct PendingIoOperationS {
         double beginTime = 0.0;
         std::int32_t operation = -1;
         std::vector<std::int32_t> operationFlagIds;
@@ -113,8 +104,7 @@ public:
     };
 
     // One location of the archive.
-    struct LocationS
-    {
+    struct LocationS {
         std::uint64_t locationRef = 0;
         // Trace-store id; -1 for a virtual (metric) location.
         std::int32_t number = -1;
@@ -176,16 +166,15 @@ public:
     // --- Frames -----------------------------------------------------------------
     // Definition frame: names the record, runs handler() and keeps any
     // exception from unwinding into the C library.
-    template <typename Handler>
-    OTF2_CallbackCode definitionCallback(const char* name, Handler&& handler) noexcept;
+    template <typename Handler> OTF2_CallbackCode definitionCallback(const char* name, Handler&& handler) noexcept;
     // Event frame: window stop, time conversion, location lookup, virtual
     // locations, then handler(LocationS&, double time). Exceptions other than
     // Otf2Exception are kept and the reading is stopped.
     // passVirtual lets records of virtual locations reach the handler (the
     // recorders of metric instances).
     template <typename Handler>
-    OTF2_CallbackCode eventCallback(const char* name, OTF2_LocationRef location, OTF2_TimeStamp time,
-                                    Handler&& handler, bool passVirtual = false) noexcept;
+    OTF2_CallbackCode eventCallback(const char* name, OTF2_LocationRef location, OTF2_TimeStamp time, Handler&& handler,
+        bool passVirtual = false) noexcept;
     // The trace-store time of a raw timestamp, with the range and precision
     // warnings.
     double convertTime(std::uint64_t timestamp);
@@ -220,8 +209,7 @@ public:
     // --- Accelerator locations (Otf2DefGpuLocations.cpp) -----------------------
     // Where a GPU location runs: its context, its device and the host (the
     // nearest shared-memory node) that holds the device.
-    struct GpuLocationKeys
-    {
+    struct GpuLocationKeys {
         std::int32_t contextKey = -1;
         std::int32_t deviceKey = -1;
         std::int32_t hostNode = -1;
@@ -262,30 +250,29 @@ public:
 
     // --- Snapshots (Otf2SnapshotEvents.cpp) -----------------------------------
     // A snapshot's record count becomes the location's expected events.
-    OTF2_CallbackCode HandleSnapshotStart(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                          std::uint64_t numberOfRecords);
+    OTF2_CallbackCode HandleSnapshotStart(
+        LocationS& location, double time, OTF2_AttributeList* attributes, std::uint64_t numberOfRecords);
     // The first two ends (per-location pass) find the window's end
     // position; later ones move the event reader to the snapshot's
     // continue position. true interrupts the reading.
-    bool HandleSnapshotEnd(LocationS& location, double time, OTF2_AttributeList* attributes,
-                           std::uint64_t contReadPos);
+    bool HandleSnapshotEnd(LocationS& location, double time, OTF2_AttributeList* attributes, std::uint64_t contReadPos);
 
     // --- State path (Otf2StateEvents.cpp) ----------------------------------------
-    OTF2_CallbackCode HandleEnter(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                  OTF2_RegionRef region);
-    OTF2_CallbackCode HandleLeave(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                  OTF2_RegionRef region);
+    OTF2_CallbackCode HandleEnter(
+        LocationS& location, double time, OTF2_AttributeList* attributes, OTF2_RegionRef region);
+    OTF2_CallbackCode HandleLeave(
+        LocationS& location, double time, OTF2_AttributeList* attributes, OTF2_RegionRef region);
     OTF2_CallbackCode HandleCallingContextEnter(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                                OTF2_CallingContextRef callingContext, std::uint32_t unwindDistance);
-    OTF2_CallbackCode HandleCallingContextLeave(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                                OTF2_CallingContextRef callingContext);
+        OTF2_CallingContextRef callingContext, std::uint32_t unwindDistance);
+    OTF2_CallbackCode HandleCallingContextLeave(
+        LocationS& location, double time, OTF2_AttributeList* attributes, OTF2_CallingContextRef callingContext);
     OTF2_CallbackCode HandleCallingContextSample(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                                 OTF2_CallingContextRef callingContext, std::uint32_t unwindDistance,
-                                                 OTF2_InterruptGeneratorRef interruptGenerator);
-    OTF2_CallbackCode HandleMeasurementOnOff(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                             OTF2_MeasurementMode mode);
-    OTF2_CallbackCode HandleBufferFlush(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                        OTF2_TimeStamp stopTime);
+        OTF2_CallingContextRef callingContext, std::uint32_t unwindDistance,
+        OTF2_InterruptGeneratorRef interruptGenerator);
+    OTF2_CallbackCode HandleMeasurementOnOff(
+        LocationS& location, double time, OTF2_AttributeList* attributes, OTF2_MeasurementMode mode);
+    OTF2_CallbackCode HandleBufferFlush(
+        LocationS& location, double time, OTF2_AttributeList* attributes, OTF2_TimeStamp stopTime);
     // Stores the location's pending buffer-flush interval.
     void emitPendingBufferFlush(LocationS& location);
     // Pending thread create/wait operations of enters and leaves.
@@ -295,8 +282,7 @@ public:
     // A leave that names another region than the innermost open one still
     // closes that one; counted per location as a warning, since the
     // location's states are then approximate.
-    void noteUnmatchedLeave(const LocationS& location, const char* what, std::uint32_t left,
-                            std::uint32_t innermost);
+    void noteUnmatchedLeave(const LocationS& location, const char* what, std::uint32_t left, std::uint32_t innermost);
     // The trace-store calling context of an OTF2 one; -1 when undefined.
     std::int32_t callingContextId(std::uint32_t ref) const;
 
@@ -305,7 +291,7 @@ public:
     // location and call-site attributes go to *sourceCodeLocation instead
     // (when given), which keeps its value when the event names none.
     void readEventAttributes(OTF2_AttributeList* attributes, std::unordered_map<std::int32_t, double>& values,
-                             std::int32_t* sourceCodeLocation = nullptr);
+        std::int32_t* sourceCodeLocation = nullptr);
     // One value as the trace store keeps it (references resolved); false,
     // with a trace-wide warning and 0.0, for a reference naming nothing.
     bool convertAttributeValue(OTF2_Type type, const OTF2_AttributeValue& value, double& result);
@@ -320,7 +306,7 @@ public:
     std::int32_t defineNextIoFlag(const std::string& name);
     // Appends the flag ids of the set bits the tables know, lowest first.
     void appendIoFlagIds(std::vector<std::int32_t>& out, std::uint32_t operationFlags, std::uint32_t statusFlags,
-                         std::uint32_t creationFlags) const;
+        std::uint32_t creationFlags) const;
     std::unordered_map<std::string, std::int32_t> m_ioOperationIds;
     std::unordered_map<std::uint8_t, std::int32_t> m_ioOperationModeIds;
     std::uint32_t m_ioFlagCount = 0;
@@ -422,8 +408,7 @@ public:
     // Locations, location groups and the system tree (Otf2DefLocations.cpp).
     // One node of the hierarchy: a system tree node, a location group or a
     // group of locations.
-    struct HierarchyNodeS
-    {
+    struct HierarchyNodeS {
         std::string name;
         std::int32_t parent = -1;
         std::vector<std::int32_t> children;
@@ -436,8 +421,7 @@ public:
     // (Otf2MessageEvents.cpp)
     enum class RequestKind : std::int32_t { Isend = 1, Irecv = 2, NonBlockingCollective = 3 };
     // One message half as read, before the partner's rank is translated.
-    struct MessageEventS
-    {
+    struct MessageEventS {
         // Number of the location that recorded the half (an irecv: the one
         // that completed it).
         std::int32_t location = -1;
@@ -446,21 +430,20 @@ public:
         std::uint32_t peer = undefinedRef;
         std::uint32_t communicator = undefinedRef;
         std::uint32_t tag = undefinedRef;
-        std::uint64_t size = ~std::uint64_t{0};
+        std::uint64_t size = ~std::uint64_t { 0 };
         std::unordered_map<std::int32_t, double> attributes;
         bool isSend = true;
     };
     // One collective operation as read; root and communicator are still the
     // archive's references.
-    struct CollectiveEventS
-    {
+    struct CollectiveEventS {
         double beginTime = -1.0;
         double endTime = -1.0;
         std::uint32_t root = undefinedRef;
         std::uint32_t communicator = undefinedRef;
         std::uint32_t collectiveType = undefinedRef;
-        std::uint64_t sizeSent = ~std::uint64_t{0};
-        std::uint64_t sizeReceived = ~std::uint64_t{0};
+        std::uint64_t sizeSent = ~std::uint64_t { 0 };
+        std::uint64_t sizeReceived = ~std::uint64_t { 0 };
         // 1 for a blocking operation, 0 for a non-blocking one.
         std::uint32_t issueMark = 0;
         // Number of the location that ended the operation; -1 until known.
@@ -469,15 +452,13 @@ public:
     using PendingEvent = std::variant<MessageEventS, CollectiveEventS>;
     // An unfinished non-blocking request of a process: its own event first,
     // then the events held back behind it, oldest first.
-    struct PendingRequestS
-    {
+    struct PendingRequestS {
         RequestKind kind = RequestKind::Isend;
         std::uint64_t requestId = 0;
         std::deque<PendingEvent> events;
     };
     // A rank of a communicator as a communication location.
-    struct RankLocation
-    {
+    struct RankLocation {
         // -1: none (a collective without root).
         std::int32_t location = -1;
         // Trace-store index of the communicator.
@@ -488,41 +469,36 @@ public:
     using RequestConflict = std::function<bool(const PendingEvent&, const PendingEvent&)>;
 
     OTF2_CallbackCode HandleMpiSend(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                    std::uint32_t receiver, std::uint32_t communicator, std::uint32_t msgTag,
-                                    std::uint64_t msgLength);
+        std::uint32_t receiver, std::uint32_t communicator, std::uint32_t msgTag, std::uint64_t msgLength);
     OTF2_CallbackCode HandleMpiRecv(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                    std::uint32_t sender, std::uint32_t communicator, std::uint32_t msgTag,
-                                    std::uint64_t msgLength);
+        std::uint32_t sender, std::uint32_t communicator, std::uint32_t msgTag, std::uint64_t msgLength);
     OTF2_CallbackCode HandleMpiIsend(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                     std::uint32_t receiver, std::uint32_t communicator, std::uint32_t msgTag,
-                                     std::uint64_t msgLength, std::uint64_t requestId);
-    OTF2_CallbackCode HandleMpiIrecvRequest(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                            std::uint64_t requestId);
-    OTF2_CallbackCode HandleMpiIsendComplete(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                             std::uint64_t requestId);
+        std::uint32_t receiver, std::uint32_t communicator, std::uint32_t msgTag, std::uint64_t msgLength,
+        std::uint64_t requestId);
+    OTF2_CallbackCode HandleMpiIrecvRequest(
+        LocationS& location, double time, OTF2_AttributeList* attributes, std::uint64_t requestId);
+    OTF2_CallbackCode HandleMpiIsendComplete(
+        LocationS& location, double time, OTF2_AttributeList* attributes, std::uint64_t requestId);
     OTF2_CallbackCode HandleMpiIrecv(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                     std::uint32_t sender, std::uint32_t communicator, std::uint32_t msgTag,
-                                     std::uint64_t msgLength, std::uint64_t requestId);
-    OTF2_CallbackCode HandleMpiRequestCancelled(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                                std::uint64_t requestId);
+        std::uint32_t sender, std::uint32_t communicator, std::uint32_t msgTag, std::uint64_t msgLength,
+        std::uint64_t requestId);
+    OTF2_CallbackCode HandleMpiRequestCancelled(
+        LocationS& location, double time, OTF2_AttributeList* attributes, std::uint64_t requestId);
     OTF2_CallbackCode HandleMpiCollectiveBegin(LocationS& location, double time, OTF2_AttributeList* attributes);
     OTF2_CallbackCode HandleMpiCollectiveEnd(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                             std::uint8_t collectiveOp, std::uint32_t communicator,
-                                             std::uint32_t root, std::uint64_t sizeSent,
-                                             std::uint64_t sizeReceived);
+        std::uint8_t collectiveOp, std::uint32_t communicator, std::uint32_t root, std::uint64_t sizeSent,
+        std::uint64_t sizeReceived);
     OTF2_CallbackCode HandleRmaCollectiveBegin(LocationS& location, double time, OTF2_AttributeList* attributes);
-    OTF2_CallbackCode HandleNonBlockingCollectiveRequest(LocationS& location, double time,
-                                                         OTF2_AttributeList* attributes, std::uint64_t requestId);
+    OTF2_CallbackCode HandleNonBlockingCollectiveRequest(
+        LocationS& location, double time, OTF2_AttributeList* attributes, std::uint64_t requestId);
     OTF2_CallbackCode HandleNonBlockingCollectiveComplete(LocationS& location, double time,
-                                                          OTF2_AttributeList* attributes, std::uint8_t collectiveOp,
-                                                          std::uint32_t communicator, std::uint32_t root,
-                                                          std::uint64_t sizeSent, std::uint64_t sizeReceived,
-                                                          std::uint64_t requestId);
+        OTF2_AttributeList* attributes, std::uint8_t collectiveOp, std::uint32_t communicator, std::uint32_t root,
+        std::uint64_t sizeSent, std::uint64_t sizeReceived, std::uint64_t requestId);
     // Shared by the three completions: finds the request, updates its own
     // event, then holds its events back behind the nearest older conflicting
     // request of its kind or emits them.
     OTF2_CallbackCode completeRequest(LocationS& location, RequestKind kind, std::uint64_t requestId,
-                                      const RequestUpdate& update, const RequestConflict& conflicts);
+        const RequestUpdate& update, const RequestConflict& conflicts);
     // Appends a new request unless the process has one with the id already.
     void issueRequest(LocationS& location, RequestKind kind, std::uint64_t requestId, PendingEvent event);
     void emitPendingEvent(const PendingEvent& event);
@@ -531,8 +507,7 @@ public:
     OTF2_CallbackCode emitCollectiveOperation(LocationS& location, const CollectiveEventS& operation);
     // Throws Otf2Exception for an unknown communicator, a rank beyond it or a
     // location outside the communicator's paradigm (after a warning).
-    RankLocation rankToLocation(LocationS& location, std::uint32_t communicator, std::uint32_t rank,
-                                bool rootValues);
+    RankLocation rankToLocation(LocationS& location, std::uint32_t communicator, std::uint32_t rank, bool rootValues);
     // The location's communication location in the paradigm. A thread
     // outside the paradigm speaks for its process through the first location
     // of its location group that is inside; with none, a warning and
@@ -546,8 +521,7 @@ public:
     LocationS* locationByNumber(std::int32_t number);
     std::int32_t collectiveKindBase() const { return static_cast<std::int32_t>(collectiveTypeIds.size()); }
 
-    struct LocationGroupS
-    {
+    struct LocationGroupS {
         std::uint8_t groupType = 0xFF;
         std::int32_t hierarchyIndex = -1;
         std::unordered_map<std::uint8_t, std::uint32_t> locationTypeCounts;
@@ -557,29 +531,27 @@ public:
         std::list<PendingRequestS> pendingRequests;
         std::unordered_map<std::uint32_t, OpenRmaWindowS> openRmaWindows;
     };
-    struct SystemTreeNodeS
-    {
+    struct SystemTreeNodeS {
         std::int32_t hierarchyIndex = -1;
         std::string domains;
     };
     OTF2_CallbackCode HandleLocation(std::uint64_t self, std::uint32_t name, std::uint8_t locationType,
-                                     std::uint64_t numberOfEvents, std::uint32_t locationGroup);
+        std::uint64_t numberOfEvents, std::uint32_t locationGroup);
     OTF2_CallbackCode HandleLocationGroup(std::uint32_t self, std::uint32_t name, std::uint8_t locationGroupType,
-                                          std::uint32_t systemTreeParent, std::uint32_t creatingLocationGroup);
+        std::uint32_t systemTreeParent, std::uint32_t creatingLocationGroup);
     OTF2_CallbackCode HandleSystemTreeNodeDomain(std::uint32_t node, std::uint8_t domain);
-    OTF2_CallbackCode HandleSystemTreeNodeDefinition(std::uint32_t self, std::uint32_t name, std::uint32_t className,
-                                                     std::uint32_t parent);
+    OTF2_CallbackCode HandleSystemTreeNodeDefinition(
+        std::uint32_t self, std::uint32_t name, std::uint32_t className, std::uint32_t parent);
     // The id of a synthetic attribute, defined in the trace store on first use.
-    std::int32_t ensureSyntheticAttribute(const std::string& name, std::int32_t kind, std::int32_t source,
-                                          const std::string& description);
+    std::int32_t ensureSyntheticAttribute(
+        const std::string& name, std::int32_t kind, std::int32_t source, const std::string& description);
     const LocationGroupS* findLocationGroup(std::uint32_t ref) const;
     std::unordered_map<std::uint32_t, LocationGroupS> locationGroups;
     std::unordered_map<std::int32_t, HierarchyNodeS> hierarchyNodes;
     std::unordered_map<std::uint32_t, SystemTreeNodeS> systemTreeNodes;
 
     // Paradigm naming (Otf2DefParadigms.cpp).
-    struct ParadigmNamingS
-    {
+    struct ParadigmNamingS {
         std::uint8_t paradigmClass = 255;
         std::string commNameTemplate = "{0} COMM {1}";
         std::string interCommNameTemplate = "{0} INTER_COMM {1}";
@@ -592,11 +564,11 @@ public:
     std::string paradigmName(std::uint32_t code, std::uint32_t nameRef);
     std::int32_t sourceCodeLocationId(std::uint32_t file, std::uint32_t line);
     OTF2_CallbackCode HandleParadigm(std::uint8_t paradigm, std::uint32_t name, std::uint8_t paradigmClass);
-    OTF2_CallbackCode HandleParadigmProperty(std::uint8_t paradigm, std::uint8_t property, std::uint8_t type,
-                                             OTF2_AttributeValue value);
+    OTF2_CallbackCode HandleParadigmProperty(
+        std::uint8_t paradigm, std::uint8_t property, std::uint8_t type, OTF2_AttributeValue value);
     OTF2_CallbackCode HandleSourceCodeLocation(std::uint32_t self, std::uint32_t file, std::uint32_t lineNumber);
-    OTF2_CallbackCode HandleCallingContext(std::uint32_t self, std::uint32_t region, std::uint32_t sourceCodeLocation,
-                                           std::uint32_t parent);
+    OTF2_CallbackCode HandleCallingContext(
+        std::uint32_t self, std::uint32_t region, std::uint32_t sourceCodeLocation, std::uint32_t parent);
     std::unordered_map<std::uint8_t, ParadigmNamingS> paradigmNaming = builtInParadigmNaming();
     std::unordered_map<std::uint32_t, std::int32_t> m_sourceCodeLocations;
     std::int32_t m_nextSourceCodeLocationId = 0;
@@ -605,13 +577,12 @@ public:
 
     // Clock and interrupt generators (Otf2DefClock.cpp).
     OTF2_CallbackCode HandleClockProperties(std::uint64_t timerResolution, std::uint64_t globalOffset,
-                                            std::uint64_t traceLength, std::uint64_t realtimeTimestamp);
+        std::uint64_t traceLength, std::uint64_t realtimeTimestamp);
     OTF2_CallbackCode HandleInterruptGenerator(std::uint32_t self, std::uint32_t name, std::uint32_t mode,
-                                               std::uint32_t base, std::int64_t exponent, std::uint64_t period);
+        std::uint32_t base, std::int64_t exponent, std::uint64_t period);
 
     // Regions and state groups (Otf2DefRegions.cpp).
-    struct RegionS
-    {
+    struct RegionS {
         std::uint32_t id = 0;
         std::string name;
         std::uint32_t canonicalName = undefinedRef;
@@ -622,14 +593,11 @@ public:
         std::uint32_t line = 0;
     };
     OTF2_CallbackCode HandleRegionDefinition(std::uint32_t self, std::uint32_t name, std::uint32_t canonicalName,
-                                             std::uint32_t description, std::uint8_t regionRole,
-                                             std::uint8_t paradigm, std::uint32_t regionFlags,
-                                             std::uint32_t sourceFile, std::uint32_t beginLineNumber,
-                                             std::uint32_t endLineNumber);
+        std::uint32_t description, std::uint8_t regionRole, std::uint8_t paradigm, std::uint32_t regionFlags,
+        std::uint32_t sourceFile, std::uint32_t beginLineNumber, std::uint32_t endLineNumber);
     void classifyRegion(std::uint32_t region, std::uint8_t role, std::uint8_t paradigm);
     std::int32_t regionGroupId(std::uint32_t region, const std::string& name, const std::string& canonicalName,
-                               std::uint8_t role, std::uint8_t paradigm, std::uint32_t flags,
-                               std::uint32_t sourceFile, std::uint32_t line);
+        std::uint8_t role, std::uint8_t paradigm, std::uint32_t flags, std::uint32_t sourceFile, std::uint32_t line);
     void defineRegionFunction(const RegionS& region);
     // Appends the reader's own regions ("TRACE BUFFER FLUSH", "MEASUREMENT
     // OFF") when the archive lacks them; run once after the definitions.
@@ -647,37 +615,33 @@ public:
     // group name, empty when no rule matches; unset without rules.
     std::function<std::string(const std::string&, const std::string&, const std::string&)> functionGroupMatcher;
     // I/O paradigms (Otf2DefIo.cpp).
-    struct IoParadigmS
-    {
+    struct IoParadigmS {
         std::string name;
         std::uint32_t unnamedHandleCount = 0;
     };
     OTF2_CallbackCode HandleIoParadigmDefinition(std::uint8_t self, std::uint32_t identification, std::uint32_t name,
-                                                 std::uint8_t ioParadigmClass, std::uint32_t ioParadigmFlags);
-    struct IoFileS
-    {
+        std::uint8_t ioParadigmClass, std::uint32_t ioParadigmFlags);
+    struct IoFileS {
         std::string name;
         std::int32_t kind = 1;
         std::int32_t parent = -1;
         std::unordered_map<std::int32_t, double> properties;
     };
-    struct IoHandleS
-    {
+    struct IoHandleS {
         std::int32_t file = -1;
         std::uint32_t flags = 0;
         std::int32_t paradigm = -1;
         std::int32_t communicator = -1;
     };
-    OTF2_CallbackCode HandleIoFileDefinition(std::uint32_t self, std::uint32_t name, std::uint32_t scope,
-                                             bool directory);
+    OTF2_CallbackCode HandleIoFileDefinition(
+        std::uint32_t self, std::uint32_t name, std::uint32_t scope, bool directory);
     OTF2_CallbackCode HandleIoHandleDefinition(std::uint32_t self, std::uint32_t name, std::uint32_t file,
-                                               std::uint8_t ioParadigm, std::uint32_t ioHandleFlags,
-                                               std::uint32_t comm, std::uint32_t parent);
-    OTF2_CallbackCode HandleIoFileProperty(std::uint32_t file, std::uint32_t name, std::uint8_t type,
-                                           OTF2_AttributeValue value);
+        std::uint8_t ioParadigm, std::uint32_t ioHandleFlags, std::uint32_t comm, std::uint32_t parent);
+    OTF2_CallbackCode HandleIoFileProperty(
+        std::uint32_t file, std::uint32_t name, std::uint8_t type, OTF2_AttributeValue value);
     void addIoFile(std::uint32_t self, const std::string& name, std::int32_t kind, std::int32_t parent);
     void addIoHandle(std::uint32_t self, const std::string& name, std::uint32_t file, std::uint8_t ioParadigm,
-                     std::uint32_t flags, std::uint32_t parent, std::int32_t communicator);
+        std::uint32_t flags, std::uint32_t parent, std::int32_t communicator);
     std::unordered_map<std::uint32_t, IoFileS> m_ioFiles;
     std::uint32_t m_ioFileRefLimit = 0;
     std::unordered_map<std::uint32_t, IoHandleS> m_ioHandles;
@@ -690,8 +654,7 @@ public:
     // Groups and communicators (Otf2DefGroups.cpp).
     // The communication record of one paradigm (its COMM_LOCATIONS or
     // COMM_LOCATION_GROUPS group).
-    struct ParadigmCommS
-    {
+    struct ParadigmCommS {
         std::uint32_t paradigm = 0;
         std::int32_t index = -1;
         std::string name;
@@ -704,14 +667,12 @@ public:
         std::uint32_t windowCount = 0;
         void reset();
     };
-    struct CommGroupS
-    {
+    struct CommGroupS {
         std::uint32_t flags = 0;
         ParadigmCommS* paradigmComm = nullptr;
         std::vector<std::int32_t> members;
     };
-    struct CommunicatorS
-    {
+    struct CommunicatorS {
         std::uint32_t id = 0;
         std::int32_t storeId = -1;
         std::uint32_t paradigmNumber = 0;
@@ -721,35 +682,33 @@ public:
         std::vector<std::int32_t> children;
     };
     OTF2_CallbackCode HandleGroupDefinition(std::uint32_t self, std::uint32_t name, std::uint8_t groupType,
-                                            std::uint8_t paradigm, std::uint32_t groupFlags,
-                                            std::uint32_t numberOfMembers, const std::uint64_t* members);
-    OTF2_CallbackCode HandleCommDefinition(std::uint32_t self, std::uint32_t name, std::uint32_t group,
-                                           std::uint32_t parent);
+        std::uint8_t paradigm, std::uint32_t groupFlags, std::uint32_t numberOfMembers, const std::uint64_t* members);
+    OTF2_CallbackCode HandleCommDefinition(
+        std::uint32_t self, std::uint32_t name, std::uint32_t group, std::uint32_t parent);
     OTF2_CallbackCode HandleInterCommDefinition(std::uint32_t self, std::uint32_t name, std::uint32_t groupA,
-                                                std::uint32_t groupB, std::uint32_t commonCommunicator);
+        std::uint32_t groupB, std::uint32_t commonCommunicator);
     void defineParadigmComm(std::uint32_t self, std::uint32_t name, std::uint8_t groupType, std::uint8_t paradigm,
-                            std::uint32_t numberOfMembers, const std::uint64_t* members);
+        std::uint32_t numberOfMembers, const std::uint64_t* members);
     void defineCommGroup(std::uint32_t self, std::uint8_t paradigm, std::uint32_t groupFlags,
-                         std::uint32_t numberOfMembers, const std::uint64_t* members);
-    void defineLocationsGroup(std::uint32_t self, std::uint32_t name, std::uint32_t numberOfMembers,
-                              const std::uint64_t* members);
+        std::uint32_t numberOfMembers, const std::uint64_t* members);
+    void defineLocationsGroup(
+        std::uint32_t self, std::uint32_t name, std::uint32_t numberOfMembers, const std::uint64_t* members);
     void linkCommunicator(CommunicatorS& communicator, std::uint32_t self, std::uint32_t parent,
-                          ParadigmCommS& paradigmComm, const char* parentWord);
+        ParadigmCommS& paradigmComm, const char* parentWord);
     // The hierarchy index of a defined location group, -1 when undefined.
     std::int32_t locationGroupHierarchyIndex(std::uint32_t locationGroup) const;
     const CommGroupS* findCommGroup(std::uint32_t ref) const;
     const CommunicatorS* findCommunicator(std::uint32_t ref) const;
     // RMA windows: a window of a paradigm that is not RMA-only is a group of
     // its own below its communicator; otherwise it is its communicator.
-    struct RmaWindowS
-    {
+    struct RmaWindowS {
         std::int32_t storeId = -1;
         CommunicatorS* communicator = nullptr;
         std::string name;
         std::uint32_t flags = 0;
     };
-    OTF2_CallbackCode HandleRmaWinDefinition(std::uint32_t self, std::uint32_t name, std::uint32_t comm,
-                                             std::uint32_t flags);
+    OTF2_CallbackCode HandleRmaWinDefinition(
+        std::uint32_t self, std::uint32_t name, std::uint32_t comm, std::uint32_t flags);
     std::unordered_map<std::uint32_t, RmaWindowS> m_rmaWindows;
     CompressedSet<location_t> m_rmaWindowIds;
     std::unordered_set<std::uint32_t> m_ignoredRmaWindows;
@@ -769,17 +728,16 @@ public:
     bool commOverLocationGroups = false;
 
     // Attributes and parameters (Otf2DefAttributes.cpp).
-    struct ParameterS
-    {
+    struct ParameterS {
         std::uint8_t type = 0;
         std::int32_t attributeId = -1;
     };
-    OTF2_CallbackCode HandleAttributeDefinition(std::uint32_t self, std::uint32_t name, std::uint32_t description,
-                                                std::uint8_t type);
+    OTF2_CallbackCode HandleAttributeDefinition(
+        std::uint32_t self, std::uint32_t name, std::uint32_t description, std::uint8_t type);
     OTF2_CallbackCode HandleParameterDefinition(std::uint32_t self, std::uint32_t name, std::uint8_t parameterType);
     // Defines an attribute of the trace store; its value kind, flags, texts.
     void defineStoreAttribute(std::int32_t id, std::int32_t kind, std::uint32_t flags, const std::string& name,
-                              const std::string& description);
+        const std::string& description);
     std::int32_t m_nextAttributeId = 0;
     std::unordered_map<std::uint32_t, std::int32_t> m_attributes;
     std::unordered_map<std::string, std::uint32_t> m_namedAttributes;
@@ -789,8 +747,7 @@ public:
     std::unordered_map<std::uint32_t, ParameterS> m_parameters;
 
     // Metric members, classes and instances (Otf2DefMetrics.cpp).
-    struct MetricMemberS
-    {
+    struct MetricMemberS {
         std::uint32_t name = undefinedRef;
         std::uint32_t description = undefinedRef;
         std::uint8_t metricType = 0;
@@ -802,34 +759,28 @@ public:
         std::int32_t accumulated = 0;
         std::uint32_t useCount = 0;
     };
-    struct MetricSlotS
-    {
+    struct MetricSlotS {
         const MetricMemberS* member = nullptr;
         std::int32_t counterId = -1;
     };
-    struct MetricClassS
-    {
+    struct MetricClassS {
         std::int32_t groupId = -1;
         std::vector<MetricSlotS> memberSlots; // "slots" is a Qt keyword
         CompressedSet<int> locations;
         bool scopable = true;
     };
-    struct MetricInstanceS
-    {
+    struct MetricInstanceS {
         std::uint32_t metricClass = undefinedRef;
         std::uint64_t recorder = undefinedLocation;
         std::int32_t scopeIndex = -1;
     };
     OTF2_CallbackCode HandleMetricMemberDefinition(std::uint32_t self, std::uint32_t name, std::uint32_t description,
-                                                   std::uint8_t metricType, std::uint8_t metricMode,
-                                                   std::uint8_t valueType, std::uint8_t base, std::int64_t exponent,
-                                                   std::uint32_t unit);
+        std::uint8_t metricType, std::uint8_t metricMode, std::uint8_t valueType, std::uint8_t base,
+        std::int64_t exponent, std::uint32_t unit);
     OTF2_CallbackCode HandleMetricClassDefinition(std::uint32_t self, std::uint8_t numberOfMembers,
-                                                  const std::uint32_t* members, std::uint8_t occurrence,
-                                                  std::uint8_t recorderKind);
+        const std::uint32_t* members, std::uint8_t occurrence, std::uint8_t recorderKind);
     OTF2_CallbackCode HandleMetricInstanceDefinition(std::uint32_t self, std::uint32_t metricClass,
-                                                     std::uint64_t recorder, std::uint8_t scopeKind,
-                                                     std::uint64_t scope);
+        std::uint64_t recorder, std::uint8_t scopeKind, std::uint64_t scope);
     // Records stay alive for the reader's life (slots point at members);
     // the tables name the current definition of each reference.
     std::vector<std::unique_ptr<MetricMemberS>> m_metricMemberRecords;
@@ -847,8 +798,7 @@ public:
     // defines is reported and made a root, so that the tree stays whole.
     void checkCallingContextParents();
     // Calling-context reference to (parent, definition) as last defined.
-    struct CallingContextS
-    {
+    struct CallingContextS {
         std::uint32_t region = undefinedRef;
         std::uint32_t parent = undefinedRef;
         bool sampled = false;
@@ -857,19 +807,18 @@ public:
     std::unordered_map<std::uint32_t, CallingContextS> m_callingContextDefinitions;
 
     // Definition properties (Otf2DefProperties.cpp).
-    OTF2_CallbackCode HandleSystemTreeNodeProperty(std::uint32_t node, std::uint32_t name, std::uint8_t type,
-                                                   OTF2_AttributeValue value);
-    OTF2_CallbackCode HandleLocationGroupProperty(std::uint32_t group, std::uint32_t name, std::uint8_t type,
-                                                  OTF2_AttributeValue value);
-    OTF2_CallbackCode HandleLocationProperty(std::uint64_t location, std::uint32_t name, std::uint8_t type,
-                                             OTF2_AttributeValue value);
-    OTF2_CallbackCode HandleCallingContextProperty(std::uint32_t callingContext, std::uint32_t name,
-                                                   std::uint8_t type, OTF2_AttributeValue value);
+    OTF2_CallbackCode HandleSystemTreeNodeProperty(
+        std::uint32_t node, std::uint32_t name, std::uint8_t type, OTF2_AttributeValue value);
+    OTF2_CallbackCode HandleLocationGroupProperty(
+        std::uint32_t group, std::uint32_t name, std::uint8_t type, OTF2_AttributeValue value);
+    OTF2_CallbackCode HandleLocationProperty(
+        std::uint64_t location, std::uint32_t name, std::uint8_t type, OTF2_AttributeValue value);
+    OTF2_CallbackCode HandleCallingContextProperty(
+        std::uint32_t callingContext, std::uint32_t name, std::uint8_t type, OTF2_AttributeValue value);
     // The attribute of a name in one family of properties, defined in the
     // trace store on first use.
     std::int32_t ensureSyntheticAttribute(std::unordered_map<std::string, std::int32_t>& family,
-                                          const std::string& name, std::int32_t kind, std::int32_t source,
-                                          const std::string& description);
+        const std::string& name, std::int32_t kind, std::int32_t source, const std::string& description);
     std::unordered_map<std::string, std::int32_t> systemTreePropertyAttributes;
     std::unordered_map<std::string, std::int32_t> locationPropertyAttributes;
     std::unordered_map<std::string, std::int32_t> callingContextPropertyAttributes;
@@ -882,24 +831,23 @@ public:
 
     // Marker definitions and markers (Otf2DefMarkers.cpp), read once by the
     // master worker after the definitions.
-    OTF2_CallbackCode HandleDefMarker(std::uint32_t self, const std::string& markerGroup,
-                                      const std::string& markerCategory, std::uint32_t severity);
+    OTF2_CallbackCode HandleDefMarker(
+        std::uint32_t self, const std::string& markerGroup, const std::string& markerCategory, std::uint32_t severity);
     OTF2_CallbackCode HandleMarker(std::uint64_t timestamp, std::uint64_t duration, std::uint32_t marker,
-                                   std::uint32_t scope, std::uint64_t scopeRef, const std::string& text);
+        std::uint32_t scope, std::uint64_t scopeRef, const std::string& text);
     std::unordered_map<std::string, std::int32_t> m_markerGroups;
     // Metrics, parameters and program begin (Otf2MetricEvents.cpp).
     OTF2_CallbackCode HandleMetric(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                   std::uint32_t metric, std::uint8_t numberOfMetrics, const OTF2_Type* typeIDs,
-                                   const OTF2_MetricValue* metricValues);
+        std::uint32_t metric, std::uint8_t numberOfMetrics, const OTF2_Type* typeIDs,
+        const OTF2_MetricValue* metricValues);
     OTF2_CallbackCode HandleParameterString(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                            std::uint32_t parameter, std::uint32_t string);
-    OTF2_CallbackCode HandleParameterInt(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                         std::uint32_t parameter, std::int64_t value);
-    OTF2_CallbackCode HandleParameterUnsignedInt(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                                 std::uint32_t parameter, std::uint64_t value);
+        std::uint32_t parameter, std::uint32_t string);
+    OTF2_CallbackCode HandleParameterInt(
+        LocationS& location, double time, OTF2_AttributeList* attributes, std::uint32_t parameter, std::int64_t value);
+    OTF2_CallbackCode HandleParameterUnsignedInt(
+        LocationS& location, double time, OTF2_AttributeList* attributes, std::uint32_t parameter, std::uint64_t value);
     OTF2_CallbackCode HandleProgramBegin(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                         std::uint32_t programName, std::uint32_t numberOfArguments,
-                                         const std::uint32_t* programArguments);
+        std::uint32_t programName, std::uint32_t numberOfArguments, const std::uint32_t* programArguments);
     // The parameter's attribute id when it is defined with that type; a
     // trace-wide warning and -1 otherwise.
     std::int32_t parameterAttribute(std::uint32_t parameter, std::uint8_t type);
@@ -911,36 +859,31 @@ public:
     std::vector<LocationS*> metricRecordersToRead();
 
     // RMA window events and transfers (Otf2RmaEvents.cpp).
-    OTF2_CallbackCode HandleRmaWinCreate(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                         std::uint32_t win);
-    OTF2_CallbackCode HandleRmaWinDestroy(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                          std::uint32_t win);
+    OTF2_CallbackCode HandleRmaWinCreate(
+        LocationS& location, double time, OTF2_AttributeList* attributes, std::uint32_t win);
+    OTF2_CallbackCode HandleRmaWinDestroy(
+        LocationS& location, double time, OTF2_AttributeList* attributes, std::uint32_t win);
     OTF2_CallbackCode HandleRmaCollectiveEnd(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                             std::uint8_t collectiveOp, std::uint32_t syncLevel, std::uint32_t win,
-                                             std::uint32_t root, std::uint64_t bytesSent,
-                                             std::uint64_t bytesReceived);
-    OTF2_CallbackCode HandleRmaPut(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                   std::uint32_t win, std::uint32_t remote, std::uint64_t bytes,
-                                   std::uint64_t matchingId);
-    OTF2_CallbackCode HandleRmaGet(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                   std::uint32_t win, std::uint32_t remote, std::uint64_t bytes,
-                                   std::uint64_t matchingId);
+        std::uint8_t collectiveOp, std::uint32_t syncLevel, std::uint32_t win, std::uint32_t root,
+        std::uint64_t bytesSent, std::uint64_t bytesReceived);
+    OTF2_CallbackCode HandleRmaPut(LocationS& location, double time, OTF2_AttributeList* attributes, std::uint32_t win,
+        std::uint32_t remote, std::uint64_t bytes, std::uint64_t matchingId);
+    OTF2_CallbackCode HandleRmaGet(LocationS& location, double time, OTF2_AttributeList* attributes, std::uint32_t win,
+        std::uint32_t remote, std::uint64_t bytes, std::uint64_t matchingId);
     OTF2_CallbackCode HandleRmaAtomic(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                      std::uint32_t win, std::uint32_t remote, std::uint8_t type,
-                                      std::uint64_t bytesSent, std::uint64_t bytesReceived,
-                                      std::uint64_t matchingId);
-    OTF2_CallbackCode HandleRmaOpCompleteBlocking(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                                  std::uint32_t win, std::uint64_t matchingId);
-    OTF2_CallbackCode HandleRmaOpCompleteNonBlocking(LocationS& location, double time,
-                                                     OTF2_AttributeList* attributes, std::uint32_t win,
-                                                     std::uint64_t matchingId);
-    OTF2_CallbackCode HandleRmaOpCompleteRemote(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                                std::uint32_t win, std::uint64_t matchingId);
+        std::uint32_t win, std::uint32_t remote, std::uint8_t type, std::uint64_t bytesSent,
+        std::uint64_t bytesReceived, std::uint64_t matchingId);
+    OTF2_CallbackCode HandleRmaOpCompleteBlocking(
+        LocationS& location, double time, OTF2_AttributeList* attributes, std::uint32_t win, std::uint64_t matchingId);
+    OTF2_CallbackCode HandleRmaOpCompleteNonBlocking(
+        LocationS& location, double time, OTF2_AttributeList* attributes, std::uint32_t win, std::uint64_t matchingId);
+    OTF2_CallbackCode HandleRmaOpCompleteRemote(
+        LocationS& location, double time, OTF2_AttributeList* attributes, std::uint32_t win, std::uint64_t matchingId);
     // Shared by the three completions and the destroy event.
     void completeRmaOperations(LocationS& location, double time, std::uint32_t win, std::uint64_t matchingId);
     void addPendingRmaOperation(LocationS& location, double time, std::int32_t messageType,
-                                OTF2_AttributeList* attributes, std::uint32_t win, std::uint32_t remote,
-                                std::uint64_t matchingId, std::uint64_t bytes);
+        OTF2_AttributeList* attributes, std::uint32_t win, std::uint32_t remote, std::uint64_t matchingId,
+        std::uint64_t bytes);
     // Opens the window at its home for the location (Otf2Exception when it
     // is open there already).
     void openRmaWindow(LocationS& location, std::uint32_t win);
@@ -952,34 +895,30 @@ public:
 
     // I/O handle, file and operation events (Otf2IoEvents.cpp).
     OTF2_CallbackCode HandleIoCreateHandle(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                           std::uint32_t handle, std::uint8_t mode, std::uint32_t creationFlags,
-                                           std::uint32_t statusFlags);
-    OTF2_CallbackCode HandleIoDestroyHandle(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                            std::uint32_t handle);
+        std::uint32_t handle, std::uint8_t mode, std::uint32_t creationFlags, std::uint32_t statusFlags);
+    OTF2_CallbackCode HandleIoDestroyHandle(
+        LocationS& location, double time, OTF2_AttributeList* attributes, std::uint32_t handle);
     OTF2_CallbackCode HandleIoDuplicateHandle(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                              std::uint32_t oldHandle, std::uint32_t newHandle,
-                                              std::uint32_t statusFlags);
+        std::uint32_t oldHandle, std::uint32_t newHandle, std::uint32_t statusFlags);
     OTF2_CallbackCode HandleIoChangeStatusFlags(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                                std::uint32_t handle, std::uint32_t statusFlags);
-    OTF2_CallbackCode HandleIoAcquireLock(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                          std::uint32_t handle, std::uint8_t lockType);
-    OTF2_CallbackCode HandleIoReleaseLock(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                          std::uint32_t handle, std::uint8_t lockType);
-    OTF2_CallbackCode HandleIoTryLock(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                      std::uint32_t handle, std::uint8_t lockType);
-    OTF2_CallbackCode HandleIoDeleteFile(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                         std::uint8_t ioParadigm, std::uint32_t file);
+        std::uint32_t handle, std::uint32_t statusFlags);
+    OTF2_CallbackCode HandleIoAcquireLock(
+        LocationS& location, double time, OTF2_AttributeList* attributes, std::uint32_t handle, std::uint8_t lockType);
+    OTF2_CallbackCode HandleIoReleaseLock(
+        LocationS& location, double time, OTF2_AttributeList* attributes, std::uint32_t handle, std::uint8_t lockType);
+    OTF2_CallbackCode HandleIoTryLock(
+        LocationS& location, double time, OTF2_AttributeList* attributes, std::uint32_t handle, std::uint8_t lockType);
+    OTF2_CallbackCode HandleIoDeleteFile(
+        LocationS& location, double time, OTF2_AttributeList* attributes, std::uint8_t ioParadigm, std::uint32_t file);
     OTF2_CallbackCode HandleIoSeek(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                   std::uint32_t handle, std::int64_t offsetRequest, std::uint8_t whence,
-                                   std::uint64_t offsetResult);
+        std::uint32_t handle, std::int64_t offsetRequest, std::uint8_t whence, std::uint64_t offsetResult);
     OTF2_CallbackCode HandleIoOperationBegin(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                             std::uint32_t handle, std::uint8_t mode, std::uint32_t operationFlags,
-                                             std::uint64_t bytesRequest, std::uint64_t matchingId);
+        std::uint32_t handle, std::uint8_t mode, std::uint32_t operationFlags, std::uint64_t bytesRequest,
+        std::uint64_t matchingId);
     OTF2_CallbackCode HandleIoOperationComplete(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                                std::uint32_t handle, std::uint64_t bytesResult,
-                                                std::uint64_t matchingId);
+        std::uint32_t handle, std::uint64_t bytesResult, std::uint64_t matchingId);
     OTF2_CallbackCode HandleIoOperationCancelled(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                                 std::uint32_t handle, std::uint64_t matchingId);
+        std::uint32_t handle, std::uint64_t matchingId);
     // I/O operations begun on the locations read and never completed.
     std::uint64_t pendingIoOperationCount() const;
     // RMA transfers still waiting on open windows.
@@ -989,31 +928,29 @@ public:
     void reportUnfinishedOperations();
     // --- Threads and tasks (Otf2ThreadEvents.cpp, Otf2TaskEvents.cpp) --------
     OTF2_CallbackCode HandleThreadFork(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                       OTF2_Paradigm model, std::uint32_t numberOfRequestedThreads);
-    OTF2_CallbackCode HandleThreadJoin(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                       OTF2_Paradigm model);
-    OTF2_CallbackCode HandleThreadTeamBegin(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                            OTF2_CommRef threadTeam);
-    OTF2_CallbackCode HandleThreadTeamEnd(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                          OTF2_CommRef threadTeam);
+        OTF2_Paradigm model, std::uint32_t numberOfRequestedThreads);
+    OTF2_CallbackCode HandleThreadJoin(
+        LocationS& location, double time, OTF2_AttributeList* attributes, OTF2_Paradigm model);
+    OTF2_CallbackCode HandleThreadTeamBegin(
+        LocationS& location, double time, OTF2_AttributeList* attributes, OTF2_CommRef threadTeam);
+    OTF2_CallbackCode HandleThreadTeamEnd(
+        LocationS& location, double time, OTF2_AttributeList* attributes, OTF2_CommRef threadTeam);
     OTF2_CallbackCode HandleThreadCreate(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                         OTF2_CommRef threadContingent, std::uint64_t sequenceCount);
+        OTF2_CommRef threadContingent, std::uint64_t sequenceCount);
     OTF2_CallbackCode HandleThreadBegin(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                        OTF2_CommRef threadContingent, std::uint64_t sequenceCount);
+        OTF2_CommRef threadContingent, std::uint64_t sequenceCount);
     OTF2_CallbackCode HandleThreadWait(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                       OTF2_CommRef threadContingent, std::uint64_t sequenceCount);
+        OTF2_CommRef threadContingent, std::uint64_t sequenceCount);
     OTF2_CallbackCode HandleThreadEnd(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                      OTF2_CommRef threadContingent, std::uint64_t sequenceCount);
-    OTF2_CallbackCode HandleOmpTaskSwitch(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                          std::uint64_t taskId);
+        OTF2_CommRef threadContingent, std::uint64_t sequenceCount);
+    OTF2_CallbackCode HandleOmpTaskSwitch(
+        LocationS& location, double time, OTF2_AttributeList* attributes, std::uint64_t taskId);
     OTF2_CallbackCode HandleThreadTaskSwitch(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                             OTF2_CommRef threadTeam, std::uint32_t creatingThread,
-                                             std::uint32_t generationNumber);
-    OTF2_CallbackCode HandleOmpTaskCreate(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                          std::uint64_t taskId);
+        OTF2_CommRef threadTeam, std::uint32_t creatingThread, std::uint32_t generationNumber);
+    OTF2_CallbackCode HandleOmpTaskCreate(
+        LocationS& location, double time, OTF2_AttributeList* attributes, std::uint64_t taskId);
     OTF2_CallbackCode HandleThreadTaskCreate(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                             OTF2_CommRef threadTeam, std::uint32_t creatingThread,
-                                             std::uint32_t generationNumber);
+        OTF2_CommRef threadTeam, std::uint32_t creatingThread, std::uint32_t generationNumber);
     // The communicator of a thread record; null, after a warning, when the
     // archive does not define it. A location outside the communicator's
     // paradigm is only warned about.
@@ -1025,8 +962,8 @@ public:
     // The sequence index shared by the two records of a create (wait) pair.
     std::int64_t threadOperationIndex(const char* typeName, std::uint64_t sequenceCount);
     // ThreadCreate and ThreadWait: the operation of the pending region.
-    OTF2_CallbackCode completeThreadOperation(LocationS& location, double time, OTF2_CommRef threadContingent,
-                                              std::uint64_t sequenceCount, bool create);
+    OTF2_CallbackCode completeThreadOperation(
+        LocationS& location, double time, OTF2_CommRef threadContingent, std::uint64_t sequenceCount, bool create);
     // The record's "ThreadId" attribute as a property of the location.
     void addThreadIdProperty(const LocationS& location, OTF2_AttributeList* attributes);
     // === End of definitions ===================================================
@@ -1034,8 +971,7 @@ public:
 
 // --- Frames (templates) ---------------------------------------------------------
 
-template <typename Handler>
-OTF2_CallbackCode Otf2Data::definitionCallback(const char* name, Handler&& handler) noexcept
+template <typename Handler> OTF2_CallbackCode Otf2Data::definitionCallback(const char* name, Handler&& handler) noexcept
 {
     recordName = name;
     recordLocation = undefinedLocation;
@@ -1050,8 +986,8 @@ OTF2_CallbackCode Otf2Data::definitionCallback(const char* name, Handler&& handl
 }
 
 template <typename Handler>
-OTF2_CallbackCode Otf2Data::eventCallback(const char* name, OTF2_LocationRef location, OTF2_TimeStamp time,
-                                          Handler&& handler, bool passVirtual) noexcept
+OTF2_CallbackCode Otf2Data::eventCallback(
+    const char* name, OTF2_LocationRef location, OTF2_TimeStamp time, Handler&& handler, bool passVirtual) noexcept
 {
     recordLocation = location;
     recordName = name;

@@ -10,8 +10,7 @@
 namespace {
 
 // Lower-case hexadecimal with "0x", zero as "0".
-struct Hex
-{
+struct Hex {
     unsigned value;
 };
 
@@ -30,10 +29,17 @@ bool toAttributeValueType(std::uint8_t type, std::int32_t& kind)
 {
     kind = AttributeValueType::Integer;
     switch (type) {
-    case OTF2_TYPE_UINT8: case OTF2_TYPE_UINT16: case OTF2_TYPE_UINT32: case OTF2_TYPE_UINT64:
-    case OTF2_TYPE_INT8: case OTF2_TYPE_INT16: case OTF2_TYPE_INT32: case OTF2_TYPE_INT64:
+    case OTF2_TYPE_UINT8:
+    case OTF2_TYPE_UINT16:
+    case OTF2_TYPE_UINT32:
+    case OTF2_TYPE_UINT64:
+    case OTF2_TYPE_INT8:
+    case OTF2_TYPE_INT16:
+    case OTF2_TYPE_INT32:
+    case OTF2_TYPE_INT64:
         return true;
-    case OTF2_TYPE_FLOAT: case OTF2_TYPE_DOUBLE:
+    case OTF2_TYPE_FLOAT:
+    case OTF2_TYPE_DOUBLE:
         kind = AttributeValueType::Floating;
         return true;
     case OTF2_TYPE_STRING:
@@ -45,7 +51,9 @@ bool toAttributeValueType(std::uint8_t type, std::int32_t& kind)
     case OTF2_TYPE_REGION:
         kind = AttributeValueType::Function;
         return true;
-    case OTF2_TYPE_COMM: case OTF2_TYPE_RMA_WIN: case 25: // LOCATION_GROUP
+    case OTF2_TYPE_COMM:
+    case OTF2_TYPE_RMA_WIN:
+    case 25: // LOCATION_GROUP
         kind = AttributeValueType::Group;
         return true;
     default:
@@ -53,14 +61,14 @@ bool toAttributeValueType(std::uint8_t type, std::int32_t& kind)
     }
 }
 
-void Otf2Data::defineStoreAttribute(std::int32_t id, std::int32_t kind, std::uint32_t flags, const std::string& name,
-                                    const std::string& description)
+void Otf2Data::defineStoreAttribute(
+    std::int32_t id, std::int32_t kind, std::uint32_t flags, const std::string& name, const std::string& description)
 {
     traceStore().defineAttribute(id, kind, static_cast<std::int32_t>(flags), name, description);
 }
 
-OTF2_CallbackCode Otf2Data::HandleAttributeDefinition(std::uint32_t self, std::uint32_t name,
-                                                      std::uint32_t description, std::uint8_t type)
+OTF2_CallbackCode Otf2Data::HandleAttributeDefinition(
+    std::uint32_t self, std::uint32_t name, std::uint32_t description, std::uint8_t type)
 {
     const std::string& nameText = stringText(name);
     if (type == OTF2_TYPE_SOURCE_CODE_LOCATION && nameText == "SOURCE_CODE_LOCATION") {
@@ -77,7 +85,7 @@ OTF2_CallbackCode Otf2Data::HandleAttributeDefinition(std::uint32_t self, std::u
     }
     std::int32_t kind = 0;
     if (!toAttributeValueType(type, kind)) {
-        definitionHead() << "Ignoring attribute " << nameText << " of unhandled type: " << Hex{type};
+        definitionHead() << "Ignoring attribute " << nameText << " of unhandled type: " << Hex { type };
         flushDefinitionWarning(4);
         return OTF2_CALLBACK_SUCCESS;
     }
@@ -96,23 +104,27 @@ OTF2_CallbackCode Otf2Data::HandleAttributeDefinition(std::uint32_t self, std::u
     return OTF2_CALLBACK_SUCCESS;
 }
 
-OTF2_CallbackCode Otf2Data::HandleParameterDefinition(std::uint32_t self, std::uint32_t name,
-                                                      std::uint8_t parameterType)
+OTF2_CallbackCode Otf2Data::HandleParameterDefinition(
+    std::uint32_t self, std::uint32_t name, std::uint8_t parameterType)
 {
     auto found = m_parameters.find(self);
     if (found == m_parameters.end()) {
-        found = m_parameters.emplace(self, ParameterS{parameterType, m_nextAttributeId++}).first;
+        found = m_parameters.emplace(self, ParameterS { parameterType, m_nextAttributeId++ }).first;
     } else {
         definitionHead() << "Parameter #" << static_cast<std::int32_t>(self) << " redefined";
         flushDefinitionWarning(5);
     }
     std::int32_t kind;
     switch (parameterType) {
-    case OTF2_PARAMETER_TYPE_STRING: kind = AttributeValueType::String; break;
+    case OTF2_PARAMETER_TYPE_STRING:
+        kind = AttributeValueType::String;
+        break;
     case OTF2_PARAMETER_TYPE_INT64:
-    case OTF2_PARAMETER_TYPE_UINT64: kind = AttributeValueType::Integer; break;
+    case OTF2_PARAMETER_TYPE_UINT64:
+        kind = AttributeValueType::Integer;
+        break;
     default:
-        definitionHead() << "Unhandled parameter type " << Hex{parameterType};
+        definitionHead() << "Unhandled parameter type " << Hex { parameterType };
         flushDefinitionWarning(4);
         return OTF2_CALLBACK_SUCCESS;
     }

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::uint64_t exactDoubleLimit = std::uint64_t{1} << 53;
+constexpr std::uint64_t exactDoubleLimit = std::uint64_t { 1 } << 53;
 
 // "%g" of a double.
 std::string formatG(double value)
@@ -22,7 +22,7 @@ std::string formatG(double value)
 } // namespace
 
 OTF2_CallbackCode Otf2Data::HandleClockProperties(std::uint64_t timerResolution, std::uint64_t globalOffset,
-                                                  std::uint64_t traceLength, std::uint64_t realtimeTimestamp)
+    std::uint64_t traceLength, std::uint64_t realtimeTimestamp)
 {
     // Values beyond 2^53 lose precision as doubles: reported, then used.
     auto checkPrecision = [this](std::uint64_t value) {
@@ -60,7 +60,7 @@ OTF2_CallbackCode Otf2Data::HandleClockProperties(std::uint64_t timerResolution,
 }
 
 OTF2_CallbackCode Otf2Data::HandleInterruptGenerator(std::uint32_t self, std::uint32_t name, std::uint32_t mode,
-                                                     std::uint32_t base, std::int64_t exponent, std::uint64_t period)
+    std::uint32_t base, std::int64_t exponent, std::uint64_t period)
 {
     if (!format->session().isMaster())
         return OTF2_CALLBACK_SUCCESS;

@@ -82,9 +82,9 @@ std::optional<Otf2Data::GpuLocationKeys> Otf2Data::resolveGpuLocation(const Loca
                 accelerator = index;
             if (record.domains.count(domainSharedMemory)) {
                 if (cudaName)
-                    return GpuLocationKeys{static_cast<std::int32_t>(cudaName->second),
-                                           static_cast<std::int32_t>(cudaName->first), index};
-                return GpuLocationKeys{group->hierarchyIndex, accelerator, index};
+                    return GpuLocationKeys { static_cast<std::int32_t>(cudaName->second),
+                        static_cast<std::int32_t>(cudaName->first), index };
+                return GpuLocationKeys { group->hierarchyIndex, accelerator, index };
             }
         }
         index = record.parent;
@@ -107,7 +107,7 @@ void Otf2Data::resolveGpuLocations()
         const auto keys = resolveGpuLocation(*location);
         if (!keys)
             continue;
-        const std::pair<std::int32_t, std::int32_t> device{keys->deviceKey, keys->hostNode};
+        const std::pair<std::int32_t, std::int32_t> device { keys->deviceKey, keys->hostNode };
         gpuLocationKeys[location->number] = device;
         gpuContexts[location->number] = keys->contextKey;
         const std::int32_t first = gpuStreams.try_emplace(device, location->number).first->second;

@@ -48,8 +48,7 @@ const Otf2Data::CommunicatorS* Otf2Data::findCommunicator(std::uint32_t ref) con
 }
 
 OTF2_CallbackCode Otf2Data::HandleGroupDefinition(std::uint32_t self, std::uint32_t name, std::uint8_t groupType,
-                                                  std::uint8_t paradigm, std::uint32_t groupFlags,
-                                                  std::uint32_t numberOfMembers, const std::uint64_t* members)
+    std::uint8_t paradigm, std::uint32_t groupFlags, std::uint32_t numberOfMembers, const std::uint64_t* members)
 {
     if (numberOfMembers != 0 && !members)
         numberOfMembers = 0;
@@ -59,7 +58,7 @@ OTF2_CallbackCode Otf2Data::HandleGroupDefinition(std::uint32_t self, std::uint3
     }
 
     const bool ignored = groupType == groupUnknown || groupType == groupMetric || groupType > groupCommLocationGroups
-                         || (groupType == groupCommSelf && paradigm != paradigmMpi);
+        || (groupType == groupCommSelf && paradigm != paradigmMpi);
     if (ignored) {
         definitionHead() << "Group #" << asSigned(self) << " ignored";
         flushDefinitionWarning(4);
@@ -101,8 +100,8 @@ OTF2_CallbackCode Otf2Data::HandleGroupDefinition(std::uint32_t self, std::uint3
     return OTF2_CALLBACK_SUCCESS;
 }
 
-void Otf2Data::defineParadigmComm(std::uint32_t self, std::uint32_t name, std::uint8_t groupType,
-                                  std::uint8_t paradigm, std::uint32_t numberOfMembers, const std::uint64_t* members)
+void Otf2Data::defineParadigmComm(std::uint32_t self, std::uint32_t name, std::uint8_t groupType, std::uint8_t paradigm,
+    std::uint32_t numberOfMembers, const std::uint64_t* members)
 {
     const bool overGroups = groupType == groupCommLocationGroups;
     if (numberOfMembers == 0) {
@@ -175,7 +174,7 @@ void Otf2Data::defineParadigmComm(std::uint32_t self, std::uint32_t name, std::u
 }
 
 void Otf2Data::defineCommGroup(std::uint32_t self, std::uint8_t paradigm, std::uint32_t groupFlags,
-                               std::uint32_t numberOfMembers, const std::uint64_t* members)
+    std::uint32_t numberOfMembers, const std::uint64_t* members)
 {
     auto paradigmRecord = m_commLocationsByParadigm.find(paradigm);
     if (paradigmRecord == m_commLocationsByParadigm.end() || !paradigmRecord->second) {
@@ -207,7 +206,7 @@ void Otf2Data::defineCommGroup(std::uint32_t self, std::uint8_t paradigm, std::u
 }
 
 void Otf2Data::linkCommunicator(CommunicatorS& communicator, std::uint32_t self, std::uint32_t parent,
-                                ParadigmCommS& paradigmComm, const char* parentWord)
+    ParadigmCommS& paradigmComm, const char* parentWord)
 {
     if (parent == undefinedRef) {
         paradigmComm.rootCommunicators.push_back(communicator.storeId);
@@ -225,8 +224,8 @@ void Otf2Data::linkCommunicator(CommunicatorS& communicator, std::uint32_t self,
     }
 }
 
-OTF2_CallbackCode Otf2Data::HandleCommDefinition(std::uint32_t self, std::uint32_t name, std::uint32_t group,
-                                                 std::uint32_t parent)
+OTF2_CallbackCode Otf2Data::HandleCommDefinition(
+    std::uint32_t self, std::uint32_t name, std::uint32_t group, std::uint32_t parent)
 {
     m_communicatorIds.insert(self);
     auto found = m_commGroups.find(group);
@@ -234,8 +233,8 @@ OTF2_CallbackCode Otf2Data::HandleCommDefinition(std::uint32_t self, std::uint32
         if (m_commSelfGroups.count(group)) {
             m_commSelfCommunicators.insert(self);
         } else {
-            definitionHead() << "Group #" << asSigned(group) << " " << "undefined for communicator #"
-                             << asSigned(self);
+            definitionHead() << "Group #" << asSigned(group) << " "
+                             << "undefined for communicator #" << asSigned(self);
             flushDefinitionWarning(6);
         }
         return OTF2_CALLBACK_SUCCESS;
@@ -254,9 +253,9 @@ OTF2_CallbackCode Otf2Data::HandleCommDefinition(std::uint32_t self, std::uint32
     communicator->group = commGroup;
     communicator->name = stringText(name);
     if (communicator->name.empty())
-        communicator->name = formatNameTemplate(
-            paradigmNamingRow(static_cast<std::uint8_t>(paradigmComm.paradigm)).commNameTemplate,
-            paradigmComm.name, std::to_string(sequence));
+        communicator->name
+            = formatNameTemplate(paradigmNamingRow(static_cast<std::uint8_t>(paradigmComm.paradigm)).commNameTemplate,
+                paradigmComm.name, std::to_string(sequence));
     linkCommunicator(*communicator, self, parent, paradigmComm, "Parent");
     m_communicators[self] = communicator.get();
     m_communicatorRecords.push_back(std::move(communicator));
@@ -264,19 +263,19 @@ OTF2_CallbackCode Otf2Data::HandleCommDefinition(std::uint32_t self, std::uint32
 }
 
 OTF2_CallbackCode Otf2Data::HandleInterCommDefinition(std::uint32_t self, std::uint32_t name, std::uint32_t groupA,
-                                                      std::uint32_t groupB, std::uint32_t commonCommunicator)
+    std::uint32_t groupB, std::uint32_t commonCommunicator)
 {
     auto foundA = m_commGroups.find(groupA);
     if (foundA == m_commGroups.end()) {
-        definitionHead() << "Group A #" << asSigned(groupA) << " " << "undefined for inter-communicator #"
-                         << asSigned(self);
+        definitionHead() << "Group A #" << asSigned(groupA) << " "
+                         << "undefined for inter-communicator #" << asSigned(self);
         flushDefinitionWarning(6);
         return OTF2_CALLBACK_SUCCESS;
     }
     auto foundB = m_commGroups.find(groupB);
     if (foundB == m_commGroups.end()) {
-        definitionHead() << "Group B #" << asSigned(groupB) << " " << "undefined for inter-communicator #"
-                         << asSigned(self);
+        definitionHead() << "Group B #" << asSigned(groupB) << " "
+                         << "undefined for inter-communicator #" << asSigned(self);
         flushDefinitionWarning(6);
         return OTF2_CALLBACK_SUCCESS;
     }
@@ -310,8 +309,8 @@ OTF2_CallbackCode Otf2Data::HandleInterCommDefinition(std::uint32_t self, std::u
     return OTF2_CALLBACK_SUCCESS;
 }
 
-void Otf2Data::defineLocationsGroup(std::uint32_t self, std::uint32_t name, std::uint32_t numberOfMembers,
-                                    const std::uint64_t* members)
+void Otf2Data::defineLocationsGroup(
+    std::uint32_t self, std::uint32_t name, std::uint32_t numberOfMembers, const std::uint64_t* members)
 {
     HierarchyNodeS entry;
     entry.name = stringText(name);
@@ -342,8 +341,8 @@ void Otf2Data::defineLocationsGroup(std::uint32_t self, std::uint32_t name, std:
     m_groupSystemTreeEntries[self] = index;
 }
 
-OTF2_CallbackCode Otf2Data::HandleRmaWinDefinition(std::uint32_t self, std::uint32_t name, std::uint32_t comm,
-                                                   std::uint32_t flags)
+OTF2_CallbackCode Otf2Data::HandleRmaWinDefinition(
+    std::uint32_t self, std::uint32_t name, std::uint32_t comm, std::uint32_t flags)
 {
     if (m_commSelfCommunicators.count(comm)) {
         m_ignoredRmaWindows.insert(self);
@@ -378,8 +377,8 @@ OTF2_CallbackCode Otf2Data::HandleRmaWinDefinition(std::uint32_t self, std::uint
     } else {
         window.storeId = communicator.storeId;
         if (window.name.empty())
-            window.name = formatNameTemplate(naming.rmaWinNameTemplate, paradigmComm.name,
-                                             std::to_string(communicator.paradigmNumber));
+            window.name = formatNameTemplate(
+                naming.rmaWinNameTemplate, paradigmComm.name, std::to_string(communicator.paradigmNumber));
         communicator.name = window.name;
     }
     m_rmaWindows.emplace(self, std::move(window));

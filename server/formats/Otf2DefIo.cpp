@@ -4,8 +4,7 @@
 #include "formats/Otf2Format.h"
 
 OTF2_CallbackCode Otf2Data::HandleIoParadigmDefinition(std::uint8_t self, std::uint32_t identification,
-                                                       std::uint32_t name, std::uint8_t ioParadigmClass,
-                                                       std::uint32_t ioParadigmFlags)
+    std::uint32_t name, std::uint8_t ioParadigmClass, std::uint32_t ioParadigmFlags)
 {
     if (m_ioParadigms.count(self)) {
         definitionHead() << "I/O paradigm #" << static_cast<std::int32_t>(self) << " redefined";
@@ -14,23 +13,22 @@ OTF2_CallbackCode Otf2Data::HandleIoParadigmDefinition(std::uint8_t self, std::u
     std::string text = stringText(name);
     if (text == "MPI-IO")
         text = "MPI I/O";
-    m_ioParadigms.emplace(self, IoParadigmS{text, 0});
+    m_ioParadigms.emplace(self, IoParadigmS { text, 0 });
     m_ioParadigmsByIdentification.emplace(identification, self);
-    traceStore().defineIoParadigm(self, std::move(text), ioParadigmClass,
-                                  static_cast<std::int32_t>(ioParadigmFlags));
+    traceStore().defineIoParadigm(self, std::move(text), ioParadigmClass, static_cast<std::int32_t>(ioParadigmFlags));
     return OTF2_CALLBACK_SUCCESS;
 }
 
 void Otf2Data::addIoFile(std::uint32_t self, const std::string& name, std::int32_t kind, std::int32_t parent)
 {
     traceStore().defineIoFile(static_cast<std::int32_t>(self), name, kind, parent);
-    m_ioFiles.emplace(self, IoFileS{name, kind, parent, {}});
+    m_ioFiles.emplace(self, IoFileS { name, kind, parent, {} });
     if (!m_definitionsRead && self + 1 > m_ioFileRefLimit)
         m_ioFileRefLimit = self + 1;
 }
 
-OTF2_CallbackCode Otf2Data::HandleIoFileDefinition(std::uint32_t self, std::uint32_t name, std::uint32_t scope,
-                                                   bool directory)
+OTF2_CallbackCode Otf2Data::HandleIoFileDefinition(
+    std::uint32_t self, std::uint32_t name, std::uint32_t scope, bool directory)
 {
     if (m_ioFiles.count(self)) {
         definitionHead() << "I/O regular file #" << static_cast<std::int32_t>(self) << " redefined";
@@ -59,7 +57,7 @@ OTF2_CallbackCode Otf2Data::HandleIoFileDefinition(std::uint32_t self, std::uint
 }
 
 void Otf2Data::addIoHandle(std::uint32_t self, const std::string& name, std::uint32_t file, std::uint8_t ioParadigm,
-                           std::uint32_t flags, std::uint32_t parent, std::int32_t communicator)
+    std::uint32_t flags, std::uint32_t parent, std::int32_t communicator)
 {
     std::string handleName = name;
     if (handleName.empty()) {
@@ -72,17 +70,15 @@ void Otf2Data::addIoHandle(std::uint32_t self, const std::string& name, std::uin
         handleName = made.str();
     }
     const std::int32_t paradigm = ioParadigm == OTF2_UNDEFINED_IO_PARADIGM ? -1 : ioParadigm;
-    traceStore().defineIoHandle(UniFmtTypes::IoHandleDefinition{static_cast<std::int32_t>(self), handleName,
-                                                                static_cast<std::int32_t>(file), paradigm,
-                                                                communicator, static_cast<std::int32_t>(parent)});
-    m_ioHandles.emplace(self, IoHandleS{static_cast<std::int32_t>(file), flags, paradigm, communicator});
+    traceStore().defineIoHandle(UniFmtTypes::IoHandleDefinition { static_cast<std::int32_t>(self), handleName,
+        static_cast<std::int32_t>(file), paradigm, communicator, static_cast<std::int32_t>(parent) });
+    m_ioHandles.emplace(self, IoHandleS { static_cast<std::int32_t>(file), flags, paradigm, communicator });
     if (!m_definitionsRead && self + 1 > m_ioHandleRefLimit)
         m_ioHandleRefLimit = self + 1;
 }
 
 OTF2_CallbackCode Otf2Data::HandleIoHandleDefinition(std::uint32_t self, std::uint32_t name, std::uint32_t file,
-                                                     std::uint8_t ioParadigm, std::uint32_t ioHandleFlags,
-                                                     std::uint32_t comm, std::uint32_t parent)
+    std::uint8_t ioParadigm, std::uint32_t ioHandleFlags, std::uint32_t comm, std::uint32_t parent)
 {
     if (m_ioHandles.count(self)) {
         definitionHead() << "I/O handle #" << static_cast<std::int32_t>(self) << " redefined";

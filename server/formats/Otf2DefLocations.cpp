@@ -36,15 +36,14 @@ const Otf2Data::LocationGroupS* Otf2Data::findLocationGroup(std::uint32_t ref) c
     return found == locationGroups.end() ? nullptr : &found->second;
 }
 
-std::int32_t Otf2Data::ensureSyntheticAttribute(const std::string& name, std::int32_t kind, std::int32_t source,
-                                                const std::string& description)
+std::int32_t Otf2Data::ensureSyntheticAttribute(
+    const std::string& name, std::int32_t kind, std::int32_t source, const std::string& description)
 {
     return ensureSyntheticAttribute(syntheticAttributes, name, kind, source, description);
 }
 
 std::int32_t Otf2Data::ensureSyntheticAttribute(std::unordered_map<std::string, std::int32_t>& family,
-                                                const std::string& name, std::int32_t kind, std::int32_t source,
-                                                const std::string& description)
+    const std::string& name, std::int32_t kind, std::int32_t source, const std::string& description)
 {
     auto found = family.find(name);
     if (found != family.end())
@@ -56,7 +55,7 @@ std::int32_t Otf2Data::ensureSyntheticAttribute(std::unordered_map<std::string, 
 }
 
 OTF2_CallbackCode Otf2Data::HandleLocation(std::uint64_t self, std::uint32_t name, std::uint8_t locationType,
-                                           std::uint64_t numberOfEvents, std::uint32_t locationGroup)
+    std::uint64_t numberOfEvents, std::uint32_t locationGroup)
 {
     if (locationStates.count(self)) {
         // The first definition stays: its record and number are in use
@@ -111,9 +110,8 @@ OTF2_CallbackCode Otf2Data::HandleLocation(std::uint64_t self, std::uint32_t nam
     return OTF2_CALLBACK_SUCCESS;
 }
 
-OTF2_CallbackCode Otf2Data::HandleLocationGroup(std::uint32_t self, std::uint32_t name,
-                                                std::uint8_t locationGroupType, std::uint32_t systemTreeParent,
-                                                std::uint32_t creatingLocationGroup)
+OTF2_CallbackCode Otf2Data::HandleLocationGroup(std::uint32_t self, std::uint32_t name, std::uint8_t locationGroupType,
+    std::uint32_t systemTreeParent, std::uint32_t creatingLocationGroup)
 {
     if (majorVersion <= 2 && locationGroupType != groupTypeProcess) {
         definitionHead() << "Location group type " << hexText(locationGroupType) << " unhandled";
@@ -160,8 +158,7 @@ OTF2_CallbackCode Otf2Data::HandleLocationGroup(std::uint32_t self, std::uint32_
     if (systemTreeParent != undefinedRef) {
         auto parent = systemTreeNodes.find(systemTreeParent);
         if (parent == systemTreeNodes.end()) {
-            definitionHead() << "System tree parent #" << static_cast<std::int32_t>(systemTreeParent)
-                             << " undefined";
+            definitionHead() << "System tree parent #" << static_cast<std::int32_t>(systemTreeParent) << " undefined";
             flushDefinitionWarning(6);
         } else {
             hierarchyNodes[parent->second.hierarchyIndex].children.push_back(index);
@@ -173,8 +170,8 @@ OTF2_CallbackCode Otf2Data::HandleLocationGroup(std::uint32_t self, std::uint32_
     return OTF2_CALLBACK_SUCCESS;
 }
 
-OTF2_CallbackCode Otf2Data::HandleSystemTreeNodeDefinition(std::uint32_t self, std::uint32_t name,
-                                                           std::uint32_t className, std::uint32_t parent)
+OTF2_CallbackCode Otf2Data::HandleSystemTreeNodeDefinition(
+    std::uint32_t self, std::uint32_t name, std::uint32_t className, std::uint32_t parent)
 {
     const auto index = static_cast<std::int32_t>(nextHierarchyIndex++);
     HierarchyNodeS entry;
@@ -205,7 +202,7 @@ OTF2_CallbackCode Otf2Data::HandleSystemTreeNodeDefinition(std::uint32_t self, s
         systemTreeNodes.erase(previous);
     }
     hierarchyNodes.emplace(index, std::move(entry));
-    systemTreeNodes.emplace(self, SystemTreeNodeS{index, {}});
+    systemTreeNodes.emplace(self, SystemTreeNodeS { index, {} });
 
     if (parent == undefinedRef) {
         traceStore().setSystemTreeRoot(static_cast<std::uint32_t>(index));
@@ -231,9 +228,8 @@ OTF2_CallbackCode Otf2Data::HandleSystemTreeNodeDomain(std::uint32_t node, std::
         flushDefinitionWarning(6);
         return OTF2_CALLBACK_SUCCESS;
     }
-    static const char* const texts[] = {"machine",        "shared memory",   "numa",
-                                        "processor socket", "cache",         "processor core",
-                                        "processing unit", "accelerator device", "network interface"};
+    static const char* const texts[] = { "machine", "shared memory", "numa", "processor socket", "cache",
+        "processor core", "processing unit", "accelerator device", "network interface" };
     std::string text;
     if (domain < std::size(texts)) {
         text = texts[domain];

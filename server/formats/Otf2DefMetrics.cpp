@@ -25,9 +25,8 @@ std::string hexText(unsigned value)
 } // namespace
 
 OTF2_CallbackCode Otf2Data::HandleMetricMemberDefinition(std::uint32_t self, std::uint32_t name,
-                                                         std::uint32_t description, std::uint8_t metricType,
-                                                         std::uint8_t metricMode, std::uint8_t valueType,
-                                                         std::uint8_t base, std::int64_t exponent, std::uint32_t unit)
+    std::uint32_t description, std::uint8_t metricType, std::uint8_t metricMode, std::uint8_t valueType,
+    std::uint8_t base, std::int64_t exponent, std::uint32_t unit)
 {
     if (m_metricMembers.erase(self)) {
         definitionHead() << "Metric member #" << asSigned(self) << " redefined";
@@ -52,10 +51,16 @@ OTF2_CallbackCode Otf2Data::HandleMetricMemberDefinition(std::uint32_t self, std
     member->scale = std::pow(base == OTF2_BASE_BINARY ? 2.0 : 10.0, static_cast<double>(exponent));
     member->unit = unit;
     switch (metricMode & 0xF0) {
-    case OTF2_METRIC_TIMING_POINT: member->timing = 2; break;
+    case OTF2_METRIC_TIMING_POINT:
+        member->timing = 2;
+        break;
     case OTF2_METRIC_TIMING_NEXT:
-    case OTF2_METRIC_TIMING_START: member->timing = 1; break;
-    default: member->timing = 0; break;
+    case OTF2_METRIC_TIMING_START:
+        member->timing = 1;
+        break;
+    default:
+        member->timing = 0;
+        break;
     }
     member->accumulated = (metricMode & 0x0F) == OTF2_METRIC_VALUE_ACCUMULATED ? 1 : 0;
     m_metricMembers[self] = member.get();
@@ -64,8 +69,7 @@ OTF2_CallbackCode Otf2Data::HandleMetricMemberDefinition(std::uint32_t self, std
 }
 
 OTF2_CallbackCode Otf2Data::HandleMetricClassDefinition(std::uint32_t self, std::uint8_t numberOfMembers,
-                                                        const std::uint32_t* members, std::uint8_t occurrence,
-                                                        std::uint8_t recorderKind)
+    const std::uint32_t* members, std::uint8_t occurrence, std::uint8_t recorderKind)
 {
     if (m_metricInstances.count(self)) {
         definitionHead() << "Metric class #" << asSigned(self) << " is instance duplicate";
@@ -86,9 +90,15 @@ OTF2_CallbackCode Otf2Data::HandleMetricClassDefinition(std::uint32_t self, std:
         groupName << "strict synchronous #";
         metricClass->scopable = false;
         break;
-    case OTF2_METRIC_SYNCHRONOUS: groupName << "synchronous #"; break;
-    case OTF2_METRIC_ASYNCHRONOUS: groupName << "asynchronous #"; break;
-    default: groupName << "unknown #"; break;
+    case OTF2_METRIC_SYNCHRONOUS:
+        groupName << "synchronous #";
+        break;
+    case OTF2_METRIC_ASYNCHRONOUS:
+        groupName << "asynchronous #";
+        break;
+    default:
+        groupName << "unknown #";
+        break;
     }
     groupName << metricClass->groupId;
     traceStore().defineCounterGroup(metricClass->groupId, groupName.str());
@@ -109,9 +119,9 @@ OTF2_CallbackCode Otf2Data::HandleMetricClassDefinition(std::uint32_t self, std:
             counterName.push_back(']');
         }
         ++member.useCount;
-        metricClass->memberSlots[i] = MetricSlotS{&member, m_nextCounterId++};
+        metricClass->memberSlots[i] = MetricSlotS { &member, m_nextCounterId++ };
         traceStore().defineCounter(metricClass->memberSlots[i].counterId, metricClass->groupId, counterName,
-                                   stringText(member.unit), member.accumulated, member.timing);
+            stringText(member.unit), member.accumulated, member.timing);
     }
 
     std::uint8_t recordedType = 0;
@@ -129,9 +139,8 @@ OTF2_CallbackCode Otf2Data::HandleMetricClassDefinition(std::uint32_t self, std:
     return OTF2_CALLBACK_SUCCESS;
 }
 
-OTF2_CallbackCode Otf2Data::HandleMetricInstanceDefinition(std::uint32_t self, std::uint32_t metricClass,
-                                                           std::uint64_t recorder, std::uint8_t scopeKind,
-                                                           std::uint64_t scope)
+OTF2_CallbackCode Otf2Data::HandleMetricInstanceDefinition(
+    std::uint32_t self, std::uint32_t metricClass, std::uint64_t recorder, std::uint8_t scopeKind, std::uint64_t scope)
 {
     if (m_metricClasses.count(self)) {
         definitionHead() << "Metric instance #" << asSigned(self) << " is a class duplicate";
@@ -236,6 +245,6 @@ OTF2_CallbackCode Otf2Data::HandleMetricInstanceDefinition(std::uint32_t self, s
         return refuse(4);
     }
     instanced.locations.insert(scopeIndex);
-    m_metricInstances[self] = MetricInstanceS{metricClass, recorder, scopeIndex};
+    m_metricInstances[self] = MetricInstanceS { metricClass, recorder, scopeIndex };
     return OTF2_CALLBACK_SUCCESS;
 }

@@ -30,18 +30,32 @@ const std::string& Otf2Data::stringText(std::uint32_t ref) const
 
 std::unordered_map<std::uint8_t, Otf2Data::ParadigmNamingS> Otf2Data::builtInParadigmNaming()
 {
-    struct Row
-    {
+    struct Row {
         std::uint8_t paradigm;
         std::uint8_t paradigmClass;
         bool rmaOnly;
     };
-    static constexpr std::array<Row, 19> rows{{
-        {3, 1, false},   {4, 0, false},   {5, 3, true},   {7, 2, false},  {8, 3, false},
-        {9, 1, false},   {11, 0, false},  {12, 0, false}, {13, 0, true},  {14, 2, false},
-        {15, 2, false},  {16, 2, false},  {17, 1, false}, {18, 3, true},  {19, 3, true},
-        {20, 1, false},  {23, 3, true},   {24, 3, true},  {25, 3, true},
-    }};
+    static constexpr std::array<Row, 19> rows { {
+        { 3, 1, false },
+        { 4, 0, false },
+        { 5, 3, true },
+        { 7, 2, false },
+        { 8, 3, false },
+        { 9, 1, false },
+        { 11, 0, false },
+        { 12, 0, false },
+        { 13, 0, true },
+        { 14, 2, false },
+        { 15, 2, false },
+        { 16, 2, false },
+        { 17, 1, false },
+        { 18, 3, true },
+        { 19, 3, true },
+        { 20, 1, false },
+        { 23, 3, true },
+        { 24, 3, true },
+        { 25, 3, true },
+    } };
     std::unordered_map<std::uint8_t, ParadigmNamingS> table;
     for (const Row& row : rows) {
         ParadigmNamingS& naming = table[row.paradigm];
@@ -60,11 +74,9 @@ Otf2Data::ParadigmNamingS& Otf2Data::paradigmNamingRow(std::uint8_t paradigm)
 
 std::string Otf2Data::paradigmName(std::uint32_t code, std::uint32_t nameRef)
 {
-    static const std::array<const char*, 26> names{
-        "UNKNOWN",  "",          "COMPILER",  "OMP",       "MPI",     "CUDA",    "MEASUREMENT_SYSTEM",
-        "PTHREAD",  "HMPP",      "OMPSS",     "HARDWARE",  "GASPI",   "UPC",     "SHMEM",
-        "WINTHREAD", "QTTHREAD", "ACETHREAD", "TBBTHREAD", "OPENACC", "OPENCL",  "MTAPI",
-        "SAMPLING", "",          "HIP",       "KOKKOS",    "OMP_TARGET"};
+    static const std::array<const char*, 26> names { "UNKNOWN", "", "COMPILER", "OMP", "MPI", "CUDA",
+        "MEASUREMENT_SYSTEM", "PTHREAD", "HMPP", "OMPSS", "HARDWARE", "GASPI", "UPC", "SHMEM", "WINTHREAD", "QTTHREAD",
+        "ACETHREAD", "TBBTHREAD", "OPENACC", "OPENCL", "MTAPI", "SAMPLING", "", "HIP", "KOKKOS", "OMP_TARGET" };
     if (code < names.size() && code != 1 && code != 22)
         return names[code];
     if (nameRef == undefinedRef)
@@ -92,7 +104,7 @@ std::int32_t Otf2Data::sourceCodeLocationId(std::uint32_t file, std::uint32_t li
         if (file >= m_sourceFileBound)
             return -1;
         const std::int64_t computed = static_cast<std::int64_t>(m_nextSourceCodeLocationId)
-                                      + static_cast<std::int64_t>(m_sourceFileBound) * line + file;
+            + static_cast<std::int64_t>(m_sourceFileBound) * line + file;
         if (computed > std::numeric_limits<std::int32_t>::max())
             return -1;
         id = static_cast<std::int32_t>(computed);
@@ -109,8 +121,8 @@ OTF2_CallbackCode Otf2Data::HandleParadigm(std::uint8_t paradigm, std::uint32_t 
     return OTF2_CALLBACK_SUCCESS;
 }
 
-OTF2_CallbackCode Otf2Data::HandleParadigmProperty(std::uint8_t paradigm, std::uint8_t property, std::uint8_t type,
-                                                   OTF2_AttributeValue value)
+OTF2_CallbackCode Otf2Data::HandleParadigmProperty(
+    std::uint8_t paradigm, std::uint8_t property, std::uint8_t type, OTF2_AttributeValue value)
 {
     switch (property) {
     case OTF2_PARADIGM_PROPERTY_COMM_NAME_TEMPLATE:
@@ -147,8 +159,8 @@ OTF2_CallbackCode Otf2Data::HandleSourceCodeLocation(std::uint32_t self, std::ui
     return OTF2_CALLBACK_SUCCESS;
 }
 
-OTF2_CallbackCode Otf2Data::HandleCallingContext(std::uint32_t self, std::uint32_t region,
-                                                 std::uint32_t sourceCodeLocation, std::uint32_t parent)
+OTF2_CallbackCode Otf2Data::HandleCallingContext(
+    std::uint32_t self, std::uint32_t region, std::uint32_t sourceCodeLocation, std::uint32_t parent)
 {
     const bool sampled = m_samplingRegions.count(region) != 0;
     callingContextRegions.emplace(self, region);
@@ -156,9 +168,9 @@ OTF2_CallbackCode Otf2Data::HandleCallingContext(std::uint32_t self, std::uint32
         m_nextCallingContextId = self + 1;
     auto location = m_sourceCodeLocations.find(sourceCodeLocation);
     const std::int32_t locationId = location == m_sourceCodeLocations.end() ? -1 : location->second;
-    m_callingContextDefinitions[self] = CallingContextS{region, parent, sampled, locationId};
+    m_callingContextDefinitions[self] = CallingContextS { region, parent, sampled, locationId };
     traceStore().defineCallingContext(static_cast<std::int32_t>(self), static_cast<std::int32_t>(region),
-                                      static_cast<std::int32_t>(parent), sampled, locationId);
+        static_cast<std::int32_t>(parent), sampled, locationId);
     return OTF2_CALLBACK_SUCCESS;
 }
 
@@ -175,6 +187,6 @@ void Otf2Data::checkCallingContextParents()
         flushDefinitionWarning(6);
         context.parent = undefinedRef;
         traceStore().defineCallingContext(static_cast<std::int32_t>(self), static_cast<std::int32_t>(context.region),
-                                          -1, context.sampled, context.sourceCodeLocation);
+            -1, context.sampled, context.sourceCodeLocation);
     }
 }

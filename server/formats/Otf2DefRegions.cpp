@@ -35,24 +35,55 @@ constexpr std::uint8_t classCreateWait = 2;
 const char* roleSuffix(std::uint8_t role, std::uint8_t paradigm)
 {
     switch (role) {
-    case 1: return paradigm == paradigmCuda ? "_KERNEL" : "";
-    case 3: return "_LOOP";
-    case 5: return "_PARALLEL";
-    case 6: case 8: case 9: return "_WORKSHARE";
-    case 7: case 10: case 13: case 19: return nullptr;
-    case 11: case 12: case 14: case 15: case 16: case 17: case 18: case 22: return "_SYNC";
-    case 20: case 21: return "_TASK";
-    case 23: return "_COLL_ONE2ALL";
-    case 24: return "_COLL_ALL2ONE";
-    case 25: return "_COLL_ALL2ALL";
-    case 26: return "_COLL_OTHER";
-    case 28: return "_POINT2POINT";
-    case 29: return "_RMA";
-    case 30: return "_DATA_TRANSFER";
-    case 35: return "_ALLOCATE";
-    case 36: return "_DEALLOCATE";
-    case 37: return "_REALLOCATE";
-    default: return "";
+    case 1:
+        return paradigm == paradigmCuda ? "_KERNEL" : "";
+    case 3:
+        return "_LOOP";
+    case 5:
+        return "_PARALLEL";
+    case 6:
+    case 8:
+    case 9:
+        return "_WORKSHARE";
+    case 7:
+    case 10:
+    case 13:
+    case 19:
+        return nullptr;
+    case 11:
+    case 12:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 22:
+        return "_SYNC";
+    case 20:
+    case 21:
+        return "_TASK";
+    case 23:
+        return "_COLL_ONE2ALL";
+    case 24:
+        return "_COLL_ALL2ONE";
+    case 25:
+        return "_COLL_ALL2ALL";
+    case 26:
+        return "_COLL_OTHER";
+    case 28:
+        return "_POINT2POINT";
+    case 29:
+        return "_RMA";
+    case 30:
+        return "_DATA_TRANSFER";
+    case 35:
+        return "_ALLOCATE";
+    case 36:
+        return "_DEALLOCATE";
+    case 37:
+        return "_REALLOCATE";
+    default:
+        return "";
     }
 }
 
@@ -88,11 +119,9 @@ void Otf2Data::defineDefaultStateGroups()
     stateGroupId("Hardware");
 }
 
-OTF2_CallbackCode Otf2Data::HandleRegionDefinition(std::uint32_t self, std::uint32_t name,
-                                                   std::uint32_t canonicalName, std::uint32_t description,
-                                                   std::uint8_t regionRole, std::uint8_t paradigm,
-                                                   std::uint32_t regionFlags, std::uint32_t sourceFile,
-                                                   std::uint32_t beginLineNumber, std::uint32_t endLineNumber)
+OTF2_CallbackCode Otf2Data::HandleRegionDefinition(std::uint32_t self, std::uint32_t name, std::uint32_t canonicalName,
+    std::uint32_t description, std::uint8_t regionRole, std::uint8_t paradigm, std::uint32_t regionFlags,
+    std::uint32_t sourceFile, std::uint32_t beginLineNumber, std::uint32_t endLineNumber)
 {
     (void)description;
     m_regionRefs.insert(self);
@@ -102,7 +131,7 @@ OTF2_CallbackCode Otf2Data::HandleRegionDefinition(std::uint32_t self, std::uint
         line = beginLineNumber;
     else if (endLineNumber != undefinedRef)
         line = endLineNumber;
-    RegionS region{self, stringText(name), canonicalName, regionRole, paradigm, regionFlags, sourceFile, line};
+    RegionS region { self, stringText(name), canonicalName, regionRole, paradigm, regionFlags, sourceFile, line };
     if (sourceFile != undefinedRef && line != 0)
         m_regionSourceFiles.emplace(self, sourceFile);
     classifyRegion(self, regionRole, paradigm);
@@ -134,8 +163,7 @@ void Otf2Data::classifyRegion(std::uint32_t region, std::uint8_t role, std::uint
 }
 
 std::int32_t Otf2Data::regionGroupId(std::uint32_t region, const std::string& name, const std::string& canonicalName,
-                                     std::uint8_t role, std::uint8_t paradigm, std::uint32_t flags,
-                                     std::uint32_t sourceFile, std::uint32_t line)
+    std::uint8_t role, std::uint8_t paradigm, std::uint32_t flags, std::uint32_t sourceFile, std::uint32_t line)
 {
     const bool fileNamesGroup = sourceFile != undefinedRef && line == 0;
     if ((role == roleArtificial || paradigm == paradigmMeasurementSystem || paradigm == paradigmHardware)
@@ -166,13 +194,19 @@ std::int32_t Otf2Data::regionGroupId(std::uint32_t region, const std::string& na
     }
 
     switch (paradigm) {
-    case paradigmUser: return stateGroupId("User Instrumentation");
+    case paradigmUser:
+        return stateGroupId("User Instrumentation");
     case paradigmCompiler:
-    case paradigmSampling: return stateGroupId("Application");
-    case paradigmMpi: return stateGroupId(mpiGroupOf(name));
-    case paradigmMeasurementSystem: return stateGroupId("Monitor");
-    case paradigmHardware: return stateGroupId("Hardware");
-    default: break;
+    case paradigmSampling:
+        return stateGroupId("Application");
+    case paradigmMpi:
+        return stateGroupId(mpiGroupOf(name));
+    case paradigmMeasurementSystem:
+        return stateGroupId("Monitor");
+    case paradigmHardware:
+        return stateGroupId("Hardware");
+    default:
+        break;
     }
 
     std::ostringstream composed;
@@ -181,7 +215,7 @@ std::int32_t Otf2Data::regionGroupId(std::uint32_t region, const std::string& na
         composed << "_DYNAMIC";
     if (flags & OTF2_REGION_FLAG_PHASE)
         composed << "_PHASE";
-    const std::uint32_t otherFlags = flags & ~std::uint32_t{OTF2_REGION_FLAG_DYNAMIC | OTF2_REGION_FLAG_PHASE};
+    const std::uint32_t otherFlags = flags & ~std::uint32_t { OTF2_REGION_FLAG_DYNAMIC | OTF2_REGION_FLAG_PHASE };
     if (otherFlags != 0) {
         definitionHead() << "Unknown region flags " << static_cast<std::int32_t>(otherFlags);
         flushDefinitionWarning(4);
@@ -207,9 +241,9 @@ void Otf2Data::defineRegionFunction(const RegionS& region)
         group = stateGroupId("Monitor");
     else
         group = regionGroupId(region.id, region.name, canonical, region.role, region.paradigm, region.flags,
-                              region.sourceFile, region.line);
-    traceStore().defineFunction(static_cast<std::int32_t>(region.id),
-                                FunctionDefinition{region.name, canonical, group, sourceCodeLocation});
+            region.sourceFile, region.line);
+    traceStore().defineFunction(
+        static_cast<std::int32_t>(region.id), FunctionDefinition { region.name, canonical, group, sourceCodeLocation });
 }
 
 void Otf2Data::addSyntheticRegions()
@@ -218,8 +252,8 @@ void Otf2Data::addSyntheticRegions()
         if (reference != undefinedRef)
             return;
         const std::uint32_t id = m_maxRegionId == undefinedRef ? 0 : m_maxRegionId + 1;
-        m_regions.push_back(RegionS{id, name, undefinedRef, roleArtificial, paradigmMeasurementSystem, 0,
-                                    undefinedRef, 0});
+        m_regions.push_back(
+            RegionS { id, name, undefinedRef, roleArtificial, paradigmMeasurementSystem, 0, undefinedRef, 0 });
         m_maxRegionId = id;
         reference = id;
     };

@@ -12,8 +12,7 @@ namespace {
 constexpr std::int32_t communicatorGroupType = 2;
 constexpr std::uint8_t paradigmMpi = OTF2_PARADIGM_MPI;
 
-template <typename Map>
-std::vector<typename Map::key_type> sortedKeys(const Map& map)
+template <typename Map> std::vector<typename Map::key_type> sortedKeys(const Map& map)
 {
     std::vector<typename Map::key_type> keys;
     keys.reserve(map.size());
@@ -39,7 +38,7 @@ void Otf2Data::defineStoreGroups()
             group.members = communicator.group->members;
         if (communicator.remoteGroup)
             group.members.insert(group.members.end(), communicator.remoteGroup->members.begin(),
-                                 communicator.remoteGroup->members.end());
+                communicator.remoteGroup->members.end());
         group.subGroups = communicator.children;
         store.defineLocationGroup(communicator.storeId, std::move(group));
     }
@@ -68,7 +67,7 @@ void Otf2Data::defineStoreGroups()
             Ctp::Context::LocationGroup group;
             group.name = "MPI_COMM_SELF " + std::to_string(rank);
             group.type = communicatorGroupType;
-            group.members = {member};
+            group.members = { member };
             store.defineLocationGroup(id, std::move(group));
             return id;
         };
@@ -120,8 +119,8 @@ void Otf2Data::defineStoreGroups()
     for (const auto& [ref, node] : systemTreeNodes)
         anyDomains = anyDomains || !node.domains.empty();
     if (anyDomains) {
-        const std::int32_t attribute = ensureSyntheticAttribute("System tree domain", 7, 2,
-                                                                "The domain(s) of this system tree node.");
+        const std::int32_t attribute
+            = ensureSyntheticAttribute("System tree domain", 7, 2, "The domain(s) of this system tree node.");
         for (const std::uint32_t ref : sortedKeys(systemTreeNodes)) {
             const SystemTreeNodeS& node = systemTreeNodes.at(ref);
             if (node.domains.empty())

@@ -23,8 +23,8 @@ void Otf2Data::finishDefinitionTables()
                 return;
             context = m_nextCallingContextId++;
             callingContextRegions[context] = region;
-            store.defineCallingContext(static_cast<std::int32_t>(context), static_cast<std::int32_t>(region), -1,
-                                       false, -1);
+            store.defineCallingContext(
+                static_cast<std::int32_t>(context), static_cast<std::int32_t>(region), -1, false, -1);
         };
         addContext(bufferFlushRegion, bufferFlushCallingContext);
         addContext(measurementOffRegion, measurementOffCallingContext);
@@ -37,7 +37,7 @@ void Otf2Data::finishDefinitionTables()
     // so defining all groups first gives the same ids on every worker.
     defineStoreGroups();
 
-    for (const char* name : {"FORK", "JOIN", "THREAD_CREATE", "THREAD_WAIT"}) {
+    for (const char* name : { "FORK", "JOIN", "THREAD_CREATE", "THREAD_WAIT" }) {
         if (collectiveTypeIds.count(name))
             continue;
         const auto id = static_cast<std::int32_t>(collectiveTypeIds.size());
@@ -132,7 +132,7 @@ void Otf2Data::defineWorkerLocations()
             continue;
         store.defineLocation(location->number, locationDisplayName(*location));
         store.setLocationType(location->number, location->locationType);
-        store.addLocationProperties({location->number, location->properties});
+        store.addLocationProperties({ location->number, location->properties });
         const std::int32_t parent = locationParent(*location);
         if (parent >= 0 && parent != location->number)
             store.setLocationParent(location->number, parent);

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-void Otf2Data::readEventAttributes(OTF2_AttributeList* attributes, std::unordered_map<std::int32_t, double>& values,
-                                   std::int32_t* sourceCodeLocation)
+void Otf2Data::readEventAttributes(
+    OTF2_AttributeList* attributes, std::unordered_map<std::int32_t, double>& values, std::int32_t* sourceCodeLocation)
 {
     if (!attributes)
         return;
@@ -39,7 +39,7 @@ void Otf2Data::readEventAttributes(OTF2_AttributeList* attributes, std::unordere
     while (OTF2_AttributeList_GetNumberOfElements(attributes) > 0) {
         OTF2_AttributeRef ref = OTF2_UNDEFINED_ATTRIBUTE;
         OTF2_Type type = OTF2_TYPE_NONE;
-        OTF2_AttributeValue value{};
+        OTF2_AttributeValue value {};
         if (OTF2_AttributeList_PopAttribute(attributes, &ref, &type, &value) != OTF2_SUCCESS)
             break; // a list that cannot shrink must not loop forever
         auto attribute = m_attributes.find(ref);
@@ -63,21 +63,41 @@ bool Otf2Data::convertAttributeValue(OTF2_Type type, const OTF2_AttributeValue& 
         return false;
     };
     switch (type) {
-    case OTF2_TYPE_UINT8: result = value.uint8; return true;
-    case OTF2_TYPE_UINT16: result = value.uint16; return true;
-    case OTF2_TYPE_UINT32: result = value.uint32; return true;
-    case OTF2_TYPE_UINT64: result = static_cast<double>(value.uint64); return true;
-    case OTF2_TYPE_INT8: result = value.int8; return true;
-    case OTF2_TYPE_INT16: result = value.int16; return true;
-    case OTF2_TYPE_INT32: result = value.int32; return true;
-    case OTF2_TYPE_INT64: result = static_cast<double>(value.int64); return true;
-    case OTF2_TYPE_FLOAT: result = value.float32; return true;
-    case OTF2_TYPE_DOUBLE: result = value.float64; return true;
+    case OTF2_TYPE_UINT8:
+        result = value.uint8;
+        return true;
+    case OTF2_TYPE_UINT16:
+        result = value.uint16;
+        return true;
+    case OTF2_TYPE_UINT32:
+        result = value.uint32;
+        return true;
+    case OTF2_TYPE_UINT64:
+        result = static_cast<double>(value.uint64);
+        return true;
+    case OTF2_TYPE_INT8:
+        result = value.int8;
+        return true;
+    case OTF2_TYPE_INT16:
+        result = value.int16;
+        return true;
+    case OTF2_TYPE_INT32:
+        result = value.int32;
+        return true;
+    case OTF2_TYPE_INT64:
+        result = static_cast<double>(value.int64);
+        return true;
+    case OTF2_TYPE_FLOAT:
+        result = value.float32;
+        return true;
+    case OTF2_TYPE_DOUBLE:
+        result = value.float64;
+        return true;
     case OTF2_TYPE_STRING: {
         auto text = m_strings.find(value.stringRef);
         if (text == m_strings.end())
-            return refuse("Invalid std::string reference in attribute value:",
-                          static_cast<std::int32_t>(value.stringRef));
+            return refuse(
+                "Invalid std::string reference in attribute value:", static_cast<std::int32_t>(value.stringRef));
         // Each text reaches the trace store once.
         if (m_definedAttributeStrings.insert(value.stringRef).second)
             traceStore().defineAttributeString(static_cast<std::int32_t>(value.stringRef), text->second);
@@ -93,20 +113,22 @@ bool Otf2Data::convertAttributeValue(OTF2_Type type, const OTF2_AttributeValue& 
         result = location->number;
         return true;
     }
-    case OTF2_TYPE_REGION: result = value.regionRef; return true;
+    case OTF2_TYPE_REGION:
+        result = value.regionRef;
+        return true;
     case OTF2_TYPE_COMM: {
         const CommunicatorS* communicator = findCommunicator(value.commRef);
         if (!communicator || communicator->storeId < 0)
-            return refuse("Invalid communicator reference in attribute value:",
-                          static_cast<std::int32_t>(value.commRef));
+            return refuse(
+                "Invalid communicator reference in attribute value:", static_cast<std::int32_t>(value.commRef));
         result = communicator->storeId;
         return true;
     }
     case OTF2_TYPE_RMA_WIN: {
         auto window = m_rmaWindows.find(value.rmaWinRef);
         if (window == m_rmaWindows.end() || window->second.storeId < 0)
-            return refuse("Invalid rma window reference in attribute value:",
-                          static_cast<std::int32_t>(value.rmaWinRef));
+            return refuse(
+                "Invalid rma window reference in attribute value:", static_cast<std::int32_t>(value.rmaWinRef));
         result = window->second.storeId;
         return true;
     }

@@ -1,31 +1,31 @@
 #include "formats/Otf2Format.h"
 
-#include "formats/TimeTicks.h"
 #include "formats/Otf2AnchorCheck.h"
 #include "formats/Otf2CallbackSets.h"
 #include "formats/Otf2Data.h"
 #include "formats/Otf2FunctionGroups.h"
+#include "formats/TimeTicks.h"
 
 #include "serialization/CtpError.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <malloc.h>
-#include <cstdlib>
 #include <mutex>
 #include <sstream>
 #include <string_view>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
 // The library's own error reporting stays silent: every failure reaches us
 // as a return code. The handler is process-wide, so it is installed once.
-OTF2_ErrorCode silentErrorCallback(void*, const char*, uint64_t, const char*, OTF2_ErrorCode errorCode,
-                                   const char*, va_list)
+OTF2_ErrorCode silentErrorCallback(
+    void*, const char*, uint64_t, const char*, OTF2_ErrorCode errorCode, const char*, va_list)
 {
     return errorCode;
 }
@@ -79,13 +79,13 @@ void Otf2Format::openFiles()
     std::error_code error;
     if (!std::filesystem::is_regular_file(anchor, error))
         throw Ctp::Error(Ctp::Error::TraceOpenFailed,
-                         "The anchor file " + anchor + " cannot be read: it is missing or not a regular file.");
+            "The anchor file " + anchor + " cannot be read: it is missing or not a regular file.");
     // Before the library sizes its arrays by the counts in the file.
     checkOtf2AnchorFile(anchor);
     data.m_reader = OTF2_Reader_Open(anchor.c_str());
     if (!data.m_reader)
-        throw Ctp::Error(Ctp::Error::TraceOpenFailed,
-                         "The anchor file " + anchor + " cannot be read: the OTF2 library refused it.");
+        throw Ctp::Error(
+            Ctp::Error::TraceOpenFailed, "The anchor file " + anchor + " cannot be read: the OTF2 library refused it.");
     // Some damaged headers stop the library's reading without an error and
     // leave the location count undefined.
     std::uint64_t locations = 0;
@@ -93,8 +93,8 @@ void Otf2Format::openFiles()
         || locations > std::numeric_limits<std::uint32_t>::max()) {
         OTF2_Reader_Close(data.m_reader);
         data.m_reader = nullptr;
-        throw Ctp::Error(Ctp::Error::TraceOpenFailed,
-                         "The anchor file " + anchor + " cannot be read: its header is damaged.");
+        throw Ctp::Error(
+            Ctp::Error::TraceOpenFailed, "The anchor file " + anchor + " cannot be read: its header is damaged.");
     }
     OTF2_Reader_SetSerialCollectiveCallbacks(data.m_reader);
     OTF2_Boolean global = OTF2_TRUE;
@@ -170,8 +170,7 @@ void Otf2Format::disableIoEvents()
 
 void Otf2Format::disableCollectiveEvents()
 {
-    disableCollectiveEventCallbacks(m_data->m_callbacks->globalEvtCallbacks,
-                                    m_data->m_callbacks->globalSnapCallbacks);
+    disableCollectiveEventCallbacks(m_data->m_callbacks->globalEvtCallbacks, m_data->m_callbacks->globalSnapCallbacks);
     UniFmt::disableCollectiveEvents();
 }
 
@@ -291,8 +290,8 @@ bool Otf2Format::readDefinitions(bool full)
     // Before the regions are read: they are grouped as they are defined.
     loadFunctionGroupFiles(data);
     // The reader's attributes that come before the archive's.
-    data.ensureSyntheticAttribute("Creating process", 5, 2,
-                                  "The creator and controlling process of this accelerator context.");
+    data.ensureSyntheticAttribute(
+        "Creating process", 5, 2, "The creator and controlling process of this accelerator context.");
     data.ensureSyntheticAttribute("Executable", 7, 2, "Path of the executable.");
 
     OTF2_GlobalDefReader* definitions = OTF2_Reader_GetGlobalDefReader(data.m_reader);
@@ -324,8 +323,8 @@ bool Otf2Format::readDefinitions(bool full)
             OTF2_Reader_CloseMarkerReader(data.m_reader, markers);
             data.rethrowPendingException();
             if (markerStatus != OTF2_SUCCESS) {
-                data.messageStream << "Markers: the marker file cannot be read ("
-                                   << OTF2_Error_GetName(markerStatus) << ")";
+                data.messageStream << "Markers: the marker file cannot be read (" << OTF2_Error_GetName(markerStatus)
+                                   << ")";
                 data.flushDefinitionWarning(UniFmt::PropertyIgnored);
             }
         }
@@ -410,8 +409,8 @@ bool Otf2Format::readEvents()
     return true;
 }
 
-std::vector<std::vector<Otf2Data::LocationS*>>
-Otf2Format::readingGroups(const std::vector<Otf2Data::LocationS*>& selected) const
+std::vector<std::vector<Otf2Data::LocationS*>> Otf2Format::readingGroups(
+    const std::vector<Otf2Data::LocationS*>& selected) const
 {
     std::vector<std::vector<Otf2Data::LocationS*>> groups;
     std::unordered_map<std::int32_t, std::size_t> groupIndex;
@@ -428,7 +427,7 @@ void Otf2Format::readSnapshots(const std::vector<Otf2Data::LocationS*>& group)
 {
     Otf2Data& data = *m_data;
     const bool any = std::any_of(group.begin(), group.end(),
-                                 [](const Otf2Data::LocationS* location) { return location->snapReader != nullptr; });
+        [](const Otf2Data::LocationS* location) { return location->snapReader != nullptr; });
     if (!any)
         return;
     OTF2_GlobalSnapReader* snapshots = OTF2_Reader_GetGlobalSnapReader(data.m_reader);
@@ -451,8 +450,8 @@ bool Otf2Format::readGroupEvents()
     data.m_globalEvtReader = OTF2_Reader_GetGlobalEvtReader(data.m_reader);
     if (!data.m_globalEvtReader)
         throw Ctp::Error(Ctp::Error::TraceOpenFailed, "No global event reader found.");
-    OTF2_Reader_RegisterGlobalEvtCallbacks(data.m_reader, data.m_globalEvtReader,
-                                           data.m_callbacks->globalEvtCallbacks, &data);
+    OTF2_Reader_RegisterGlobalEvtCallbacks(
+        data.m_reader, data.m_globalEvtReader, data.m_callbacks->globalEvtCallbacks, &data);
     for (;;) {
         std::uint64_t read = 0;
         const OTF2_ErrorCode status = OTF2_Reader_ReadGlobalEvents(data.m_reader, data.m_globalEvtReader, 10000, &read);

@@ -15,8 +15,7 @@
 
 // The trace-store reader of OTF2 archives. traceFileName is the archive's
 // anchor file (.otf2). All reading state is in one Otf2Data.
-class Otf2Format : public UniFmt
-{
+class Otf2Format : public UniFmt {
 public:
     Otf2Format(std::string traceFileName, Worker::SessionInterface* session);
     ~Otf2Format() override;
@@ -59,8 +58,8 @@ private:
     // The worker's locations by the group whose owner they share (the
     // location group; a GPU device's streams together), each group read
     // through a merged reader of its own.
-    std::vector<std::vector<Otf2Data::LocationS*>>
-    readingGroups(const std::vector<Otf2Data::LocationS*>& selected) const;
+    std::vector<std::vector<Otf2Data::LocationS*>> readingGroups(
+        const std::vector<Otf2Data::LocationS*>& selected) const;
     // Replays the snapshots at the window start of a group's locations and
     // moves their event readers to where those snapshots continue.
     void readSnapshots(const std::vector<Otf2Data::LocationS*>& group);

@@ -25,17 +25,17 @@ void loadFunctionGroupFiles(Otf2Data& data)
 {
     UniFmt& store = *data.format;
     const std::string directory = archiveDirectory(store.traceFileName());
-    for (const char* name : {"function-groups.cfg", "function-groups.def", "mesora.fgp"}) {
+    for (const char* name : { "function-groups.cfg", "function-groups.def", "mesora.fgp" }) {
         const std::string path = directory + "/" + name;
         std::error_code error;
         if (!std::filesystem::exists(path, error))
             continue;
         auto parser = std::make_shared<FunctionGroupingParser>(FunctionGroupingParser::parseFile(path));
         if (!parser->groups.empty()) {
-            data.functionGroupMatcher = [parser](const std::string& function, const std::string& mangled,
-                                                 const std::string& sourceFile) {
-                return parser->matchGroup(function, mangled, sourceFile).value_or(std::string());
-            };
+            data.functionGroupMatcher
+                = [parser](const std::string& function, const std::string& mangled, const std::string& sourceFile) {
+                      return parser->matchGroup(function, mangled, sourceFile).value_or(std::string());
+                  };
             return;
         }
         if (store.session().isMaster()) {

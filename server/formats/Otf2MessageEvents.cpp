@@ -4,8 +4,8 @@
 // with an unfinished request of its process waits behind that request.
 
 #include "formats/Otf2CallbackSets.h"
-#include "formats/Otf2EventForwarding.h"
 #include "formats/Otf2Data.h"
+#include "formats/Otf2EventForwarding.h"
 #include "formats/Otf2Format.h"
 
 #include "worker/store/MessageMatching.h"
@@ -97,11 +97,11 @@ std::int32_t Otf2Data::ownCommLocation(const LocationS& location, std::uint8_t p
     // A process outside the paradigm cannot take part in its communication.
     eventHead() << "Invalid " << paradigmName(paradigm, undefinedRef) << " paradigm event";
     flushEventWarning(recordTime, 10);
-    throw Otf2Exception{1};
+    throw Otf2Exception { 1 };
 }
 
-Otf2Data::RankLocation Otf2Data::rankToLocation(LocationS& location, std::uint32_t communicator, std::uint32_t rank,
-                                                bool rootValues)
+Otf2Data::RankLocation Otf2Data::rankToLocation(
+    LocationS& location, std::uint32_t communicator, std::uint32_t rank, bool rootValues)
 {
     RankLocation result;
     if (m_commSelfCommunicators.count(communicator)) {
@@ -111,7 +111,7 @@ Otf2Data::RankLocation Otf2Data::rankToLocation(LocationS& location, std::uint32
         if (result.communicator < 0) {
             eventHead() << "Invalid " << paradigmName(paradigmMpi, undefinedRef) << " paradigm event";
             flushEventWarning(recordTime, 10);
-            throw Otf2Exception{1};
+            throw Otf2Exception { 1 };
         }
         const std::int32_t own = ownCommLocation(location, paradigmMpi);
         result.location = rootValues && rank == rootNone ? -1 : own;
@@ -123,7 +123,7 @@ Otf2Data::RankLocation Otf2Data::rankToLocation(LocationS& location, std::uint32
         // Reported rather than dropped silently: the message would be lost.
         eventHead() << "Invalid communicator #" << communicator;
         flushEventWarning(recordTime, 7);
-        throw Otf2Exception{1};
+        throw Otf2Exception { 1 };
     }
     const CommunicatorS& comm = *found->second;
     const CommGroupS& group = *comm.group;
@@ -149,7 +149,7 @@ Otf2Data::RankLocation Otf2Data::rankToLocation(LocationS& location, std::uint32
     if (rank >= members->size()) {
         eventHead() << "Invalid rank #" << rank << " in communicator #" << communicator;
         flushEventWarning(recordTime, 10);
-        throw Otf2Exception{1};
+        throw Otf2Exception { 1 };
     }
     result.location = (*members)[rank];
     return result;
@@ -166,8 +166,8 @@ OTF2_CallbackCode Otf2Data::emitMessageSend(LocationS& location, const MessageEv
     message.type = UniFmtTypes::MessageData::pointToPoint;
     message.tag = static_cast<std::int32_t>(half.tag);
     message.attributes = half.attributes;
-    message.origin = {half.location, half.time, half.size, -1};
-    message.destination = {-1, 0.0, PendingMessageTable::unfilledSize, -1};
+    message.origin = { half.location, half.time, half.size, -1 };
+    message.destination = { -1, 0.0, PendingMessageTable::unfilledSize, -1 };
     format->addMessageSend(sender, receiver.location, message);
     return OTF2_CALLBACK_SUCCESS;
 }
@@ -181,8 +181,8 @@ OTF2_CallbackCode Otf2Data::emitMessageReceive(LocationS& location, const Messag
     message.type = -1;
     message.tag = static_cast<std::int32_t>(half.tag);
     message.attributes = half.attributes;
-    message.origin = {-1, 0.0, PendingMessageTable::unfilledSize, -1};
-    message.destination = {half.location, half.time, half.size, -1};
+    message.origin = { -1, 0.0, PendingMessageTable::unfilledSize, -1 };
+    message.destination = { half.location, half.time, half.size, -1 };
     format->addMessageReceive(sender.location, receiver, message);
     return OTF2_CALLBACK_SUCCESS;
 }
@@ -254,14 +254,14 @@ void Otf2Data::issueRequest(LocationS& location, RequestKind kind, std::uint64_t
 }
 
 OTF2_CallbackCode Otf2Data::completeRequest(LocationS& location, RequestKind kind, std::uint64_t requestId,
-                                            const RequestUpdate& update, const RequestConflict& conflicts)
+    const RequestUpdate& update, const RequestConflict& conflicts)
 {
     auto group = locationGroups.find(location.locationGroupRef);
     if (group == locationGroups.end())
         return OTF2_CALLBACK_SUCCESS;
     std::list<PendingRequestS>& requests = group->second.pendingRequests;
-    auto request = std::find_if(requests.begin(), requests.end(),
-                                [&](const PendingRequestS& r) { return r.requestId == requestId; });
+    auto request = std::find_if(
+        requests.begin(), requests.end(), [&](const PendingRequestS& r) { return r.requestId == requestId; });
     if (request == requests.end()) {
         eventHead() << "Missing pending event for request " << requestId;
         flushEventWarning(recordTime, 7);
@@ -309,20 +309,19 @@ void Otf2Data::flushPendingRequests()
         }
     }
     if (count > 0)
-        format->recordWarning(14, "Non-blocking requests never completed; their own operations are not stored",
-                              count, recordTime);
+        format->recordWarning(
+            14, "Non-blocking requests never completed; their own operations are not stored", count, recordTime);
 }
 
 // --- Handlers ------------------------------------------------------------------------
 
 OTF2_CallbackCode Otf2Data::HandleMpiSend(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                          std::uint32_t receiver, std::uint32_t communicator, std::uint32_t msgTag,
-                                          std::uint64_t msgLength)
+    std::uint32_t receiver, std::uint32_t communicator, std::uint32_t msgTag, std::uint64_t msgLength)
 {
     auto group = locationGroups.find(location.locationGroupRef);
     if (group == locationGroups.end())
         return OTF2_CALLBACK_SUCCESS;
-    MessageEventS half{location.number, time, receiver, communicator, msgTag, msgLength, {}, true};
+    MessageEventS half { location.number, time, receiver, communicator, msgTag, msgLength, {}, true };
     readEventAttributes(attributes, half.attributes);
     std::list<PendingRequestS>& requests = group->second.pendingRequests;
     for (auto request = requests.rbegin(); request != requests.rend(); ++request) {
@@ -336,13 +335,12 @@ OTF2_CallbackCode Otf2Data::HandleMpiSend(LocationS& location, double time, OTF2
 }
 
 OTF2_CallbackCode Otf2Data::HandleMpiRecv(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                          std::uint32_t sender, std::uint32_t communicator, std::uint32_t msgTag,
-                                          std::uint64_t msgLength)
+    std::uint32_t sender, std::uint32_t communicator, std::uint32_t msgTag, std::uint64_t msgLength)
 {
     auto group = locationGroups.find(location.locationGroupRef);
     if (group == locationGroups.end())
         return OTF2_CALLBACK_SUCCESS;
-    MessageEventS half{location.number, time, sender, communicator, msgTag, msgLength, {}, false};
+    MessageEventS half { location.number, time, sender, communicator, msgTag, msgLength, {}, false };
     readEventAttributes(attributes, half.attributes);
     std::list<PendingRequestS>& requests = group->second.pendingRequests;
     for (auto request = requests.rbegin(); request != requests.rend(); ++request) {
@@ -356,17 +354,17 @@ OTF2_CallbackCode Otf2Data::HandleMpiRecv(LocationS& location, double time, OTF2
 }
 
 OTF2_CallbackCode Otf2Data::HandleMpiIsend(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                           std::uint32_t receiver, std::uint32_t communicator,
-                                           std::uint32_t msgTag, std::uint64_t msgLength, std::uint64_t requestId)
+    std::uint32_t receiver, std::uint32_t communicator, std::uint32_t msgTag, std::uint64_t msgLength,
+    std::uint64_t requestId)
 {
-    MessageEventS half{location.number, time, receiver, communicator, msgTag, msgLength, {}, true};
+    MessageEventS half { location.number, time, receiver, communicator, msgTag, msgLength, {}, true };
     readEventAttributes(attributes, half.attributes);
     issueRequest(location, RequestKind::Isend, requestId, std::move(half));
     return OTF2_CALLBACK_SUCCESS;
 }
 
-OTF2_CallbackCode Otf2Data::HandleMpiIrecvRequest(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                                  std::uint64_t requestId)
+OTF2_CallbackCode Otf2Data::HandleMpiIrecvRequest(
+    LocationS& location, double time, OTF2_AttributeList* attributes, std::uint64_t requestId)
 {
     (void)time;
     MessageEventS half;
@@ -377,8 +375,8 @@ OTF2_CallbackCode Otf2Data::HandleMpiIrecvRequest(LocationS& location, double ti
     return OTF2_CALLBACK_SUCCESS;
 }
 
-OTF2_CallbackCode Otf2Data::HandleMpiIsendComplete(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                                   std::uint64_t requestId)
+OTF2_CallbackCode Otf2Data::HandleMpiIsendComplete(
+    LocationS& location, double time, OTF2_AttributeList* attributes, std::uint64_t requestId)
 {
     (void)time;
     return completeRequest(
@@ -390,8 +388,8 @@ OTF2_CallbackCode Otf2Data::HandleMpiIsendComplete(LocationS& location, double t
 }
 
 OTF2_CallbackCode Otf2Data::HandleMpiIrecv(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                           std::uint32_t sender, std::uint32_t communicator, std::uint32_t msgTag,
-                                           std::uint64_t msgLength, std::uint64_t requestId)
+    std::uint32_t sender, std::uint32_t communicator, std::uint32_t msgTag, std::uint64_t msgLength,
+    std::uint64_t requestId)
 {
     return completeRequest(
         location, RequestKind::Irecv, requestId,
@@ -409,11 +407,8 @@ OTF2_CallbackCode Otf2Data::HandleMpiIrecv(LocationS& location, double time, OTF
 }
 
 OTF2_CallbackCode Otf2Data::HandleNonBlockingCollectiveComplete(LocationS& location, double time,
-                                                                OTF2_AttributeList* attributes,
-                                                                std::uint8_t collectiveOp,
-                                                                std::uint32_t communicator, std::uint32_t root,
-                                                                std::uint64_t sizeSent, std::uint64_t sizeReceived,
-                                                                std::uint64_t requestId)
+    OTF2_AttributeList* attributes, std::uint8_t collectiveOp, std::uint32_t communicator, std::uint32_t root,
+    std::uint64_t sizeSent, std::uint64_t sizeReceived, std::uint64_t requestId)
 {
     (void)attributes;
     return completeRequest(
@@ -431,8 +426,8 @@ OTF2_CallbackCode Otf2Data::HandleNonBlockingCollectiveComplete(LocationS& locat
         [](const PendingEvent&, const PendingEvent&) { return true; });
 }
 
-OTF2_CallbackCode Otf2Data::HandleMpiRequestCancelled(LocationS& location, double time,
-                                                      OTF2_AttributeList* attributes, std::uint64_t requestId)
+OTF2_CallbackCode Otf2Data::HandleMpiRequestCancelled(
+    LocationS& location, double time, OTF2_AttributeList* attributes, std::uint64_t requestId)
 {
     (void)time;
     (void)attributes;
@@ -440,8 +435,8 @@ OTF2_CallbackCode Otf2Data::HandleMpiRequestCancelled(LocationS& location, doubl
     if (group == locationGroups.end())
         return OTF2_CALLBACK_SUCCESS;
     std::list<PendingRequestS>& requests = group->second.pendingRequests;
-    auto request = std::find_if(requests.begin(), requests.end(),
-                                [&](const PendingRequestS& r) { return r.requestId == requestId; });
+    auto request = std::find_if(
+        requests.begin(), requests.end(), [&](const PendingRequestS& r) { return r.requestId == requestId; });
     if (request == requests.end()) {
         eventHead() << "Invalid request ID " << requestId << " to cancel";
         flushEventWarning(recordTime, 7);
@@ -466,8 +461,7 @@ OTF2_CallbackCode Otf2Data::HandleMpiRequestCancelled(LocationS& location, doubl
     return OTF2_CALLBACK_SUCCESS;
 }
 
-OTF2_CallbackCode Otf2Data::HandleMpiCollectiveBegin(LocationS& location, double time,
-                                                     OTF2_AttributeList* attributes)
+OTF2_CallbackCode Otf2Data::HandleMpiCollectiveBegin(LocationS& location, double time, OTF2_AttributeList* attributes)
 {
     (void)attributes;
     if (location.collectiveBeginTime < 0.0) {
@@ -479,8 +473,7 @@ OTF2_CallbackCode Otf2Data::HandleMpiCollectiveBegin(LocationS& location, double
     return OTF2_CALLBACK_SUCCESS;
 }
 
-OTF2_CallbackCode Otf2Data::HandleRmaCollectiveBegin(LocationS& location, double time,
-                                                     OTF2_AttributeList* attributes)
+OTF2_CallbackCode Otf2Data::HandleRmaCollectiveBegin(LocationS& location, double time, OTF2_AttributeList* attributes)
 {
     (void)attributes;
     if (location.rmaCollectiveBeginTime < 0.0) {
@@ -493,9 +486,8 @@ OTF2_CallbackCode Otf2Data::HandleRmaCollectiveBegin(LocationS& location, double
 }
 
 OTF2_CallbackCode Otf2Data::HandleMpiCollectiveEnd(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                                   std::uint8_t collectiveOp, std::uint32_t communicator,
-                                                   std::uint32_t root, std::uint64_t sizeSent,
-                                                   std::uint64_t sizeReceived)
+    std::uint8_t collectiveOp, std::uint32_t communicator, std::uint32_t root, std::uint64_t sizeSent,
+    std::uint64_t sizeReceived)
 {
     (void)attributes;
     if (location.collectiveBeginTime < 0.0) {
@@ -527,9 +519,8 @@ OTF2_CallbackCode Otf2Data::HandleMpiCollectiveEnd(LocationS& location, double t
     return emitCollectiveOperation(location, operation);
 }
 
-OTF2_CallbackCode Otf2Data::HandleNonBlockingCollectiveRequest(LocationS& location, double time,
-                                                               OTF2_AttributeList* attributes,
-                                                               std::uint64_t requestId)
+OTF2_CallbackCode Otf2Data::HandleNonBlockingCollectiveRequest(
+    LocationS& location, double time, OTF2_AttributeList* attributes, std::uint64_t requestId)
 {
     (void)attributes;
     CollectiveEventS operation;

@@ -26,8 +26,8 @@ Otf2Data& dataOf(void* userData)
 // virtual or not; their snapshot time is converted (with its warnings) but
 // is not the current record time.
 template <typename Handler>
-OTF2_CallbackCode snapshotControl(Otf2Data& data, const char* name, OTF2_LocationRef location,
-                                  OTF2_TimeStamp snapTime, Handler&& handler) noexcept
+OTF2_CallbackCode snapshotControl(
+    Otf2Data& data, const char* name, OTF2_LocationRef location, OTF2_TimeStamp snapTime, Handler&& handler) noexcept
 {
     try {
         data.recordName = name;
@@ -49,7 +49,7 @@ OTF2_CallbackCode snapshotControl(Otf2Data& data, const char* name, OTF2_Locatio
 }
 
 OTF2_CallbackCode globalSnapSnapshotStart(OTF2_LocationRef location, OTF2_TimeStamp snapTime, void* userData,
-                                          OTF2_AttributeList* attributes, uint64_t numberOfRecords)
+    OTF2_AttributeList* attributes, uint64_t numberOfRecords)
 {
     Otf2Data& data = dataOf(userData);
     // Snapshots after the window start are not needed: the events are.
@@ -62,7 +62,7 @@ OTF2_CallbackCode globalSnapSnapshotStart(OTF2_LocationRef location, OTF2_TimeSt
 
 // Also the one callback of the per-location snapshot readers.
 OTF2_CallbackCode globalSnapSnapshotEnd(OTF2_LocationRef location, OTF2_TimeStamp snapTime, void* userData,
-                                        OTF2_AttributeList* attributes, uint64_t contReadPos)
+    OTF2_AttributeList* attributes, uint64_t contReadPos)
 {
     Otf2Data& data = dataOf(userData);
     return snapshotControl(data, "SnapshotEnd", location, snapTime, [&](LocationS& state, double time) {
@@ -74,33 +74,31 @@ OTF2_CallbackCode globalSnapSnapshotEnd(OTF2_LocationRef location, OTF2_TimeStam
 // A replayed record has the effect of the event it copies, read at that
 // event's own time; the snapshot time plays no part.
 template <typename Handler>
-OTF2_CallbackCode replay(void* userData, const char* name, OTF2_LocationRef location, OTF2_TimeStamp eventTime,
-                         Handler&& handler)
+OTF2_CallbackCode replay(
+    void* userData, const char* name, OTF2_LocationRef location, OTF2_TimeStamp eventTime, Handler&& handler)
 {
     return dataOf(userData).eventCallback(name, location, eventTime, std::forward<Handler>(handler));
 }
 
 OTF2_CallbackCode globalSnapMeasurementOnOff(OTF2_LocationRef location, OTF2_TimeStamp, void* userData,
-                                             OTF2_AttributeList* attributes, OTF2_TimeStamp origEventTime,
-                                             OTF2_MeasurementMode mode)
+    OTF2_AttributeList* attributes, OTF2_TimeStamp origEventTime, OTF2_MeasurementMode mode)
 {
     Otf2Data& data = dataOf(userData);
-    return replay(userData, "MeasurementOnOff", location, origEventTime, [&](LocationS& state, double t) {
-        return data.HandleMeasurementOnOff(state, t, attributes, mode);
-    });
+    return replay(userData, "MeasurementOnOff", location, origEventTime,
+        [&](LocationS& state, double t) { return data.HandleMeasurementOnOff(state, t, attributes, mode); });
 }
 
 OTF2_CallbackCode globalSnapEnter(OTF2_LocationRef location, OTF2_TimeStamp, void* userData,
-                                  OTF2_AttributeList* attributes, OTF2_TimeStamp origEventTime, OTF2_RegionRef region)
+    OTF2_AttributeList* attributes, OTF2_TimeStamp origEventTime, OTF2_RegionRef region)
 {
     Otf2Data& data = dataOf(userData);
     return replay(userData, "Enter", location, origEventTime,
-                  [&](LocationS& state, double t) { return data.HandleEnter(state, t, attributes, region); });
+        [&](LocationS& state, double t) { return data.HandleEnter(state, t, attributes, region); });
 }
 
 OTF2_CallbackCode globalSnapMpiSend(OTF2_LocationRef location, OTF2_TimeStamp, void* userData,
-                                    OTF2_AttributeList* attributes, OTF2_TimeStamp origEventTime, uint32_t receiver,
-                                    OTF2_CommRef comm, uint32_t tag, uint64_t length)
+    OTF2_AttributeList* attributes, OTF2_TimeStamp origEventTime, uint32_t receiver, OTF2_CommRef comm, uint32_t tag,
+    uint64_t length)
 {
     Otf2Data& data = dataOf(userData);
     return replay(userData, "MpiSend", location, origEventTime, [&](LocationS& state, double t) {
@@ -109,8 +107,8 @@ OTF2_CallbackCode globalSnapMpiSend(OTF2_LocationRef location, OTF2_TimeStamp, v
 }
 
 OTF2_CallbackCode globalSnapMpiIsend(OTF2_LocationRef location, OTF2_TimeStamp, void* userData,
-                                     OTF2_AttributeList* attributes, OTF2_TimeStamp origEventTime, uint32_t receiver,
-                                     OTF2_CommRef comm, uint32_t tag, uint64_t length, uint64_t request)
+    OTF2_AttributeList* attributes, OTF2_TimeStamp origEventTime, uint32_t receiver, OTF2_CommRef comm, uint32_t tag,
+    uint64_t length, uint64_t request)
 {
     Otf2Data& data = dataOf(userData);
     return replay(userData, "MpiIsend", location, origEventTime, [&](LocationS& state, double t) {
@@ -119,18 +117,16 @@ OTF2_CallbackCode globalSnapMpiIsend(OTF2_LocationRef location, OTF2_TimeStamp, 
 }
 
 OTF2_CallbackCode globalSnapMpiIsendComplete(OTF2_LocationRef location, OTF2_TimeStamp, void* userData,
-                                             OTF2_AttributeList* attributes, OTF2_TimeStamp origEventTime,
-                                             uint64_t request)
+    OTF2_AttributeList* attributes, OTF2_TimeStamp origEventTime, uint64_t request)
 {
     Otf2Data& data = dataOf(userData);
-    return replay(userData, "MpiIsendComplete", location, origEventTime, [&](LocationS& state, double t) {
-        return data.HandleMpiIsendComplete(state, t, attributes, request);
-    });
+    return replay(userData, "MpiIsendComplete", location, origEventTime,
+        [&](LocationS& state, double t) { return data.HandleMpiIsendComplete(state, t, attributes, request); });
 }
 
 OTF2_CallbackCode globalSnapMpiRecv(OTF2_LocationRef location, OTF2_TimeStamp, void* userData,
-                                    OTF2_AttributeList* attributes, OTF2_TimeStamp origEventTime, uint32_t sender,
-                                    OTF2_CommRef comm, uint32_t tag, uint64_t length)
+    OTF2_AttributeList* attributes, OTF2_TimeStamp origEventTime, uint32_t sender, OTF2_CommRef comm, uint32_t tag,
+    uint64_t length)
 {
     Otf2Data& data = dataOf(userData);
     return replay(userData, "MpiRecv", location, origEventTime, [&](LocationS& state, double t) {
@@ -139,18 +135,16 @@ OTF2_CallbackCode globalSnapMpiRecv(OTF2_LocationRef location, OTF2_TimeStamp, v
 }
 
 OTF2_CallbackCode globalSnapMpiIrecvRequest(OTF2_LocationRef location, OTF2_TimeStamp, void* userData,
-                                            OTF2_AttributeList* attributes, OTF2_TimeStamp origEventTime,
-                                            uint64_t request)
+    OTF2_AttributeList* attributes, OTF2_TimeStamp origEventTime, uint64_t request)
 {
     Otf2Data& data = dataOf(userData);
-    return replay(userData, "MpiIrecvRequest", location, origEventTime, [&](LocationS& state, double t) {
-        return data.HandleMpiIrecvRequest(state, t, attributes, request);
-    });
+    return replay(userData, "MpiIrecvRequest", location, origEventTime,
+        [&](LocationS& state, double t) { return data.HandleMpiIrecvRequest(state, t, attributes, request); });
 }
 
 OTF2_CallbackCode globalSnapMpiIrecv(OTF2_LocationRef location, OTF2_TimeStamp, void* userData,
-                                     OTF2_AttributeList* attributes, OTF2_TimeStamp origEventTime, uint32_t sender,
-                                     OTF2_CommRef comm, uint32_t tag, uint64_t length, uint64_t request)
+    OTF2_AttributeList* attributes, OTF2_TimeStamp origEventTime, uint32_t sender, OTF2_CommRef comm, uint32_t tag,
+    uint64_t length, uint64_t request)
 {
     Otf2Data& data = dataOf(userData);
     return replay(userData, "MpiIrecv", location, origEventTime, [&](LocationS& state, double t) {
@@ -159,17 +153,16 @@ OTF2_CallbackCode globalSnapMpiIrecv(OTF2_LocationRef location, OTF2_TimeStamp, 
 }
 
 OTF2_CallbackCode globalSnapMpiCollectiveBegin(OTF2_LocationRef location, OTF2_TimeStamp, void* userData,
-                                               OTF2_AttributeList* attributes, OTF2_TimeStamp origEventTime)
+    OTF2_AttributeList* attributes, OTF2_TimeStamp origEventTime)
 {
     Otf2Data& data = dataOf(userData);
     return replay(userData, "MpiCollectiveBegin", location, origEventTime,
-                  [&](LocationS& state, double t) { return data.HandleMpiCollectiveBegin(state, t, attributes); });
+        [&](LocationS& state, double t) { return data.HandleMpiCollectiveBegin(state, t, attributes); });
 }
 
 OTF2_CallbackCode globalSnapMpiCollectiveEnd(OTF2_LocationRef location, OTF2_TimeStamp, void* userData,
-                                             OTF2_AttributeList* attributes, OTF2_TimeStamp origEventTime,
-                                             OTF2_CollectiveOp op, OTF2_CommRef comm, uint32_t root,
-                                             uint64_t sizeSent, uint64_t sizeReceived)
+    OTF2_AttributeList* attributes, OTF2_TimeStamp origEventTime, OTF2_CollectiveOp op, OTF2_CommRef comm,
+    uint32_t root, uint64_t sizeSent, uint64_t sizeReceived)
 {
     Otf2Data& data = dataOf(userData);
     return replay(userData, "MpiCollectiveEnd", location, origEventTime, [&](LocationS& state, double t) {
@@ -178,26 +171,25 @@ OTF2_CallbackCode globalSnapMpiCollectiveEnd(OTF2_LocationRef location, OTF2_Tim
 }
 
 OTF2_CallbackCode globalSnapOmpFork(OTF2_LocationRef location, OTF2_TimeStamp, void* userData, OTF2_AttributeList*,
-                                    OTF2_TimeStamp origEventTime, uint32_t)
+    OTF2_TimeStamp origEventTime, uint32_t)
 {
-    return replay(userData, "OmpFork", location, origEventTime,
-                  [](LocationS&, double) { return OTF2_CALLBACK_SUCCESS; });
+    return replay(
+        userData, "OmpFork", location, origEventTime, [](LocationS&, double) { return OTF2_CALLBACK_SUCCESS; });
 }
 
 OTF2_CallbackCode globalSnapOmpAcquireLock(OTF2_LocationRef location, OTF2_TimeStamp, void* userData,
-                                           OTF2_AttributeList*, OTF2_TimeStamp origEventTime, uint32_t, uint32_t)
+    OTF2_AttributeList*, OTF2_TimeStamp origEventTime, uint32_t, uint32_t)
 {
-    return replay(userData, "OmpAcquireLock", location, origEventTime,
-                  [](LocationS&, double) { return OTF2_CALLBACK_SUCCESS; });
+    return replay(
+        userData, "OmpAcquireLock", location, origEventTime, [](LocationS&, double) { return OTF2_CALLBACK_SUCCESS; });
 }
 
 OTF2_CallbackCode globalSnapOmpTaskSwitch(OTF2_LocationRef location, OTF2_TimeStamp, void* userData,
-                                          OTF2_AttributeList* attributes, OTF2_TimeStamp origEventTime, uint64_t taskID)
+    OTF2_AttributeList* attributes, OTF2_TimeStamp origEventTime, uint64_t taskID)
 {
     Otf2Data& data = dataOf(userData);
-    return replay(userData, "OmpTaskSwitch", location, origEventTime, [&](LocationS& state, double t) {
-        return data.HandleOmpTaskSwitch(state, t, attributes, taskID);
-    });
+    return replay(userData, "OmpTaskSwitch", location, origEventTime,
+        [&](LocationS& state, double t) { return data.HandleOmpTaskSwitch(state, t, attributes, taskID); });
 }
 
 } // namespace
@@ -224,8 +216,8 @@ void registerSnapshotCallbacks(Otf2CallbackSets& sets)
     OTF2_SnapReaderCallbacks_SetSnapshotEndCallback(sets.snapCallbacks, globalSnapSnapshotEnd);
 }
 
-OTF2_CallbackCode Otf2Data::HandleSnapshotStart(LocationS& location, double, OTF2_AttributeList*,
-                                                std::uint64_t numberOfRecords)
+OTF2_CallbackCode Otf2Data::HandleSnapshotStart(
+    LocationS& location, double, OTF2_AttributeList*, std::uint64_t numberOfRecords)
 {
     if (location.eventReader)
         location.expectedEvents = numberOfRecords;

@@ -15,26 +15,23 @@ Otf2Data& dataOf(void* userData)
 }
 
 OTF2_CallbackCode globalEvtEnter(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-                                 OTF2_AttributeList* attributeList, OTF2_RegionRef region)
+    OTF2_AttributeList* attributeList, OTF2_RegionRef region)
 {
     Otf2Data& data = dataOf(userData);
-    return data.eventCallback("Enter", location, time, [&](LocationS& state, double t) {
-        return data.HandleEnter(state, t, attributeList, region);
-    });
+    return data.eventCallback("Enter", location, time,
+        [&](LocationS& state, double t) { return data.HandleEnter(state, t, attributeList, region); });
 }
 
 OTF2_CallbackCode globalEvtLeave(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-                                 OTF2_AttributeList* attributeList, OTF2_RegionRef region)
+    OTF2_AttributeList* attributeList, OTF2_RegionRef region)
 {
     Otf2Data& data = dataOf(userData);
-    return data.eventCallback("Leave", location, time, [&](LocationS& state, double t) {
-        return data.HandleLeave(state, t, attributeList, region);
-    });
+    return data.eventCallback("Leave", location, time,
+        [&](LocationS& state, double t) { return data.HandleLeave(state, t, attributeList, region); });
 }
 
 OTF2_CallbackCode globalEvtCallingContextEnter(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-                                               OTF2_AttributeList* attributeList,
-                                               OTF2_CallingContextRef callingContext, uint32_t unwindDistance)
+    OTF2_AttributeList* attributeList, OTF2_CallingContextRef callingContext, uint32_t unwindDistance)
 {
     Otf2Data& data = dataOf(userData);
     return data.eventCallback("CallingContextEnter", location, time, [&](LocationS& state, double t) {
@@ -43,8 +40,7 @@ OTF2_CallbackCode globalEvtCallingContextEnter(OTF2_LocationRef location, OTF2_T
 }
 
 OTF2_CallbackCode globalEvtCallingContextLeave(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-                                               OTF2_AttributeList* attributeList,
-                                               OTF2_CallingContextRef callingContext)
+    OTF2_AttributeList* attributeList, OTF2_CallingContextRef callingContext)
 {
     Otf2Data& data = dataOf(userData);
     return data.eventCallback("CallingContextLeave", location, time, [&](LocationS& state, double t) {
@@ -53,33 +49,30 @@ OTF2_CallbackCode globalEvtCallingContextLeave(OTF2_LocationRef location, OTF2_T
 }
 
 OTF2_CallbackCode globalEvtCallingContextSample(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-                                                OTF2_AttributeList* attributeList,
-                                                OTF2_CallingContextRef callingContext, uint32_t unwindDistance,
-                                                OTF2_InterruptGeneratorRef interruptGenerator)
+    OTF2_AttributeList* attributeList, OTF2_CallingContextRef callingContext, uint32_t unwindDistance,
+    OTF2_InterruptGeneratorRef interruptGenerator)
 {
     Otf2Data& data = dataOf(userData);
     return data.eventCallback("CallingContextSample", location, time, [&](LocationS& state, double t) {
-        return data.HandleCallingContextSample(state, t, attributeList, callingContext, unwindDistance,
-                                               interruptGenerator);
+        return data.HandleCallingContextSample(
+            state, t, attributeList, callingContext, unwindDistance, interruptGenerator);
     });
 }
 
 OTF2_CallbackCode globalEvtMeasurementOnOff(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-                                            OTF2_AttributeList* attributeList, OTF2_MeasurementMode mode)
+    OTF2_AttributeList* attributeList, OTF2_MeasurementMode mode)
 {
     Otf2Data& data = dataOf(userData);
-    return data.eventCallback("MeasurementOnOff", location, time, [&](LocationS& state, double t) {
-        return data.HandleMeasurementOnOff(state, t, attributeList, mode);
-    });
+    return data.eventCallback("MeasurementOnOff", location, time,
+        [&](LocationS& state, double t) { return data.HandleMeasurementOnOff(state, t, attributeList, mode); });
 }
 
 OTF2_CallbackCode globalEvtBufferFlush(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-                                       OTF2_AttributeList* attributeList, OTF2_TimeStamp stopTime)
+    OTF2_AttributeList* attributeList, OTF2_TimeStamp stopTime)
 {
     Otf2Data& data = dataOf(userData);
-    return data.eventCallback("BufferFlush", location, time, [&](LocationS& state, double t) {
-        return data.HandleBufferFlush(state, t, attributeList, stopTime);
-    });
+    return data.eventCallback("BufferFlush", location, time,
+        [&](LocationS& state, double t) { return data.HandleBufferFlush(state, t, attributeList, stopTime); });
 }
 
 // The location is in measurement-off mode while the off region is on top.
@@ -138,23 +131,23 @@ void Otf2Data::emitPendingBufferFlush(LocationS& location)
         const std::int32_t context = callingContextId(bufferFlushCallingContext);
         if (context < 0)
             return;
-        store.addTreeStateEvent({location.number, location.interruptionBegin, context,
-                                 UniFmtTypes::TreeStateEvent::enterKind, {}});
-        store.addTreeStateEvent({location.number, location.interruptionEnd, context,
-                                 UniFmtTypes::TreeStateEvent::leaveKind, {}});
-        store.addTreeStateEvent({location.number, location.interruptionEnd, location.lastCallingContext, 0, {}});
+        store.addTreeStateEvent(
+            { location.number, location.interruptionBegin, context, UniFmtTypes::TreeStateEvent::enterKind, {} });
+        store.addTreeStateEvent(
+            { location.number, location.interruptionEnd, context, UniFmtTypes::TreeStateEvent::leaveKind, {} });
+        store.addTreeStateEvent({ location.number, location.interruptionEnd, location.lastCallingContext, 0, {} });
     } else {
         if (bufferFlushRegion == undefinedRef)
             return;
-        store.addStackStateEvent({location.number, location.interruptionBegin,
-                                  static_cast<std::int32_t>(bufferFlushRegion), -1, {}});
-        store.addStackStateEvent({location.number, location.interruptionEnd,
-                                  UniFmtTypes::StackStateEvent::leaveFunction, -1, {}});
+        store.addStackStateEvent(
+            { location.number, location.interruptionBegin, static_cast<std::int32_t>(bufferFlushRegion), -1, {} });
+        store.addStackStateEvent(
+            { location.number, location.interruptionEnd, UniFmtTypes::StackStateEvent::leaveFunction, -1, {} });
     }
 }
 
-OTF2_CallbackCode Otf2Data::HandleEnter(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                        OTF2_RegionRef region)
+OTF2_CallbackCode Otf2Data::HandleEnter(
+    LocationS& location, double time, OTF2_AttributeList* attributes, OTF2_RegionRef region)
 {
     if (location.usesCallingContexts) {
         eventHead() << "Legacy Enter event in sampling location";
@@ -175,7 +168,7 @@ OTF2_CallbackCode Otf2Data::HandleEnter(LocationS& location, double time, OTF2_A
         || region > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
         eventHead() << "Enter event with undefined region #" << region;
         flushEventWarning(recordTime, UniFmt::EventIgnored);
-        location.callStack.push_back({time, region, CallFrame::droppedEnter, -1});
+        location.callStack.push_back({ time, region, CallFrame::droppedEnter, -1 });
         return OTF2_CALLBACK_SUCCESS;
     }
     UniFmtTypes::PropertyMap values;
@@ -194,8 +187,8 @@ OTF2_CallbackCode Otf2Data::HandleEnter(LocationS& location, double time, OTF2_A
         location.currentTask = -1;
     }
     const std::uint64_t number = format->addStackStateEvent(
-        {location.number, time, static_cast<std::int32_t>(region), sourceCodeLocation, std::move(values)});
-    location.callStack.push_back({time, region, storedNumber(number), -1});
+        { location.number, time, static_cast<std::int32_t>(region), sourceCodeLocation, std::move(values) });
+    location.callStack.push_back({ time, region, storedNumber(number), -1 });
     trackBarrier(location, region, time, true);
     trackThreadOperation(location, region, time, true);
     if (location.interruptionPending)
@@ -203,8 +196,8 @@ OTF2_CallbackCode Otf2Data::HandleEnter(LocationS& location, double time, OTF2_A
     return OTF2_CALLBACK_SUCCESS;
 }
 
-OTF2_CallbackCode Otf2Data::HandleLeave(LocationS& location, double time, OTF2_AttributeList* attributes,
-                                        OTF2_RegionRef region)
+OTF2_CallbackCode Otf2Data::HandleLeave(
+    LocationS& location, double time, OTF2_AttributeList* attributes, OTF2_RegionRef region)
 {
     if (location.usesCallingContexts) {
         eventHead() << "Legacy Leave event in sampling location";
@@ -232,7 +225,7 @@ OTF2_CallbackCode Otf2Data::HandleLeave(LocationS& location, double time, OTF2_A
             noteUnmatchedLeave(location, "region", region, frame.region);
         if (frame.eventNumber != CallFrame::droppedEnter)
             format->addStackStateEvent(
-                {location.number, time, UniFmtTypes::StackStateEvent::leaveFunction, -1, std::move(values)});
+                { location.number, time, UniFmtTypes::StackStateEvent::leaveFunction, -1, std::move(values) });
     }
     trackBarrier(location, region, time, false);
     trackThreadOperation(location, region, time, false);
@@ -241,9 +234,8 @@ OTF2_CallbackCode Otf2Data::HandleLeave(LocationS& location, double time, OTF2_A
     return OTF2_CALLBACK_SUCCESS;
 }
 
-OTF2_CallbackCode Otf2Data::HandleCallingContextEnter(LocationS& location, double time,
-                                                      OTF2_AttributeList* attributes,
-                                                      OTF2_CallingContextRef callingContext, std::uint32_t)
+OTF2_CallbackCode Otf2Data::HandleCallingContextEnter(LocationS& location, double time, OTF2_AttributeList* attributes,
+    OTF2_CallingContextRef callingContext, std::uint32_t)
 {
     location.usesCallingContexts = true;
     location.callingContextMode = 1;
@@ -260,7 +252,7 @@ OTF2_CallbackCode Otf2Data::HandleCallingContextEnter(LocationS& location, doubl
     if (context < 0) {
         eventHead() << "Enter event with undefined calling context #" << callingContext;
         flushEventWarning(recordTime, UniFmt::EventIgnored);
-        location.callStack.push_back({time, 0, CallFrame::droppedEnter, -1});
+        location.callStack.push_back({ time, 0, CallFrame::droppedEnter, -1 });
         return OTF2_CALLBACK_SUCCESS;
     }
     const std::uint32_t region = callingContextRegions[callingContext];
@@ -279,8 +271,8 @@ OTF2_CallbackCode Otf2Data::HandleCallingContextEnter(LocationS& location, doubl
         location.currentTask = -1;
     }
     const std::uint64_t number = format->addTreeStateEvent(
-        {location.number, time, context, UniFmtTypes::TreeStateEvent::enterKind, std::move(values)});
-    location.callStack.push_back({time, region, storedNumber(number), context});
+        { location.number, time, context, UniFmtTypes::TreeStateEvent::enterKind, std::move(values) });
+    location.callStack.push_back({ time, region, storedNumber(number), context });
     location.lastCallingContext = context;
     trackBarrier(location, region, time, true);
     trackThreadOperation(location, region, time, true);
@@ -289,9 +281,8 @@ OTF2_CallbackCode Otf2Data::HandleCallingContextEnter(LocationS& location, doubl
     return OTF2_CALLBACK_SUCCESS;
 }
 
-OTF2_CallbackCode Otf2Data::HandleCallingContextLeave(LocationS& location, double time,
-                                                      OTF2_AttributeList* attributes,
-                                                      OTF2_CallingContextRef callingContext)
+OTF2_CallbackCode Otf2Data::HandleCallingContextLeave(
+    LocationS& location, double time, OTF2_AttributeList* attributes, OTF2_CallingContextRef callingContext)
 {
     location.usesCallingContexts = true;
     location.callingContextMode = 1;
@@ -315,15 +306,15 @@ OTF2_CallbackCode Otf2Data::HandleCallingContextLeave(LocationS& location, doubl
         const CallFrame frame = location.callStack.back();
         location.callStack.pop_back();
         if (context >= 0 && frame.callingContext != context)
-            noteUnmatchedLeave(location, "calling context", callingContext,
-                               static_cast<std::uint32_t>(frame.callingContext));
+            noteUnmatchedLeave(
+                location, "calling context", callingContext, static_cast<std::uint32_t>(frame.callingContext));
         if (frame.eventNumber != CallFrame::droppedEnter) {
             // An undefined calling context closes the frame it leaves under
             // that frame's own context.
             const std::int32_t leaving = context >= 0 ? context : static_cast<std::int32_t>(frame.callingContext);
             if (leaving >= 0)
                 format->addTreeStateEvent(
-                    {location.number, time, leaving, UniFmtTypes::TreeStateEvent::leaveKind, std::move(values)});
+                    { location.number, time, leaving, UniFmtTypes::TreeStateEvent::leaveKind, std::move(values) });
         }
     }
     if (context >= 0)
@@ -335,16 +326,14 @@ OTF2_CallbackCode Otf2Data::HandleCallingContextLeave(LocationS& location, doubl
     return OTF2_CALLBACK_SUCCESS;
 }
 
-OTF2_CallbackCode Otf2Data::HandleCallingContextSample(LocationS& location, double time,
-                                                       OTF2_AttributeList* attributes,
-                                                       OTF2_CallingContextRef callingContext, std::uint32_t,
-                                                       OTF2_InterruptGeneratorRef)
+OTF2_CallbackCode Otf2Data::HandleCallingContextSample(LocationS& location, double time, OTF2_AttributeList* attributes,
+    OTF2_CallingContextRef callingContext, std::uint32_t, OTF2_InterruptGeneratorRef)
 {
     location.usesCallingContexts = true;
     UniFmtTypes::PropertyMap values;
     readEventAttributes(attributes, values);
     if (callingContext == OTF2_UNDEFINED_CALLING_CONTEXT) {
-        format->addTreeStateEvent({location.number, time, -1, 0, std::move(values)});
+        format->addTreeStateEvent({ location.number, time, -1, 0, std::move(values) });
         location.lastCallingContext = -1;
         location.callingContextMode = 2;
         return OTF2_CALLBACK_SUCCESS;
@@ -355,14 +344,14 @@ OTF2_CallbackCode Otf2Data::HandleCallingContextSample(LocationS& location, doub
         flushEventWarning(recordTime, UniFmt::EventIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
-    format->addTreeStateEvent({location.number, time, context, 1, std::move(values)});
+    format->addTreeStateEvent({ location.number, time, context, 1, std::move(values) });
     location.lastCallingContext = context;
     location.callingContextMode = 1;
     return OTF2_CALLBACK_SUCCESS;
 }
 
-OTF2_CallbackCode Otf2Data::HandleBufferFlush(LocationS& location, double time, OTF2_AttributeList*,
-                                              OTF2_TimeStamp stopTime)
+OTF2_CallbackCode Otf2Data::HandleBufferFlush(
+    LocationS& location, double time, OTF2_AttributeList*, OTF2_TimeStamp stopTime)
 {
     // The stop time is converted like the record's own time, with its own
     // warnings; the record's context is restored afterwards.
@@ -383,8 +372,8 @@ OTF2_CallbackCode Otf2Data::HandleBufferFlush(LocationS& location, double time, 
     return OTF2_CALLBACK_SUCCESS;
 }
 
-OTF2_CallbackCode Otf2Data::HandleMeasurementOnOff(LocationS& location, double time, OTF2_AttributeList*,
-                                                   OTF2_MeasurementMode mode)
+OTF2_CallbackCode Otf2Data::HandleMeasurementOnOff(
+    LocationS& location, double time, OTF2_AttributeList*, OTF2_MeasurementMode mode)
 {
     if (location.interruptionPending && time != location.interruptionBegin)
         emitPendingBufferFlush(location);
@@ -397,12 +386,12 @@ OTF2_CallbackCode Otf2Data::HandleMeasurementOnOff(LocationS& location, double t
             std::int64_t number = CallFrame::droppedEnter;
             if (context >= 0)
                 number = storedNumber(store.addTreeStateEvent(
-                    {location.number, time, context, UniFmtTypes::TreeStateEvent::enterKind, {}}));
-            location.callStack.push_back({time, measurementOffRegion, number, context});
+                    { location.number, time, context, UniFmtTypes::TreeStateEvent::enterKind, {} }));
+            location.callStack.push_back({ time, measurementOffRegion, number, context });
         } else {
             const std::uint64_t number = store.addStackStateEvent(
-                {location.number, time, static_cast<std::int32_t>(measurementOffRegion), -1, {}});
-            location.callStack.push_back({time, measurementOffRegion, storedNumber(number), -1});
+                { location.number, time, static_cast<std::int32_t>(measurementOffRegion), -1, {} });
+            location.callStack.push_back({ time, measurementOffRegion, storedNumber(number), -1 });
         }
     } else if (mode == OTF2_MEASUREMENT_ON) {
         if (!measurementOff(*this, location)) {
@@ -415,11 +404,11 @@ OTF2_CallbackCode Otf2Data::HandleMeasurementOnOff(LocationS& location, double t
                 if (location.usesCallingContexts && frame.callingContext >= 0) {
                     const auto context = static_cast<std::int32_t>(frame.callingContext);
                     store.addTreeStateEvent(
-                        {location.number, time, context, UniFmtTypes::TreeStateEvent::leaveKind, {}});
-                    store.addTreeStateEvent({location.number, time, location.lastCallingContext, 0, {}});
+                        { location.number, time, context, UniFmtTypes::TreeStateEvent::leaveKind, {} });
+                    store.addTreeStateEvent({ location.number, time, location.lastCallingContext, 0, {} });
                 } else if (frame.callingContext < 0) {
                     store.addStackStateEvent(
-                        {location.number, time, UniFmtTypes::StackStateEvent::leaveFunction, -1, {}});
+                        { location.number, time, UniFmtTypes::StackStateEvent::leaveFunction, -1, {} });
                 }
             }
         }
@@ -490,8 +479,8 @@ void Otf2Data::trackBarrier(LocationS& location, std::uint32_t region, double ti
     format->addCollectiveOperationEvent(wait);
 }
 
-void Otf2Data::noteUnmatchedLeave(const LocationS& location, const char* what, std::uint32_t left,
-                                  std::uint32_t innermost)
+void Otf2Data::noteUnmatchedLeave(
+    const LocationS& location, const char* what, std::uint32_t left, std::uint32_t innermost)
 {
     // One title per location, so that the warning counts that location's
     // leaves (a task runtime that suspends tasks on a thread gives many).

@@ -10,12 +10,12 @@ namespace {
 using otf2events::RecordName;
 
 template <RecordName Name, typename... Fields>
-OTF2_CallbackCode globalEvtIgnored(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-                                   OTF2_AttributeList*, Fields...)
+OTF2_CallbackCode globalEvtIgnored(
+    OTF2_LocationRef location, OTF2_TimeStamp time, void* userData, OTF2_AttributeList*, Fields...)
 {
     Otf2Data& data = *static_cast<Otf2Data*>(userData);
-    return data.eventCallback(Name.text, location, time,
-                              [](Otf2Data::LocationS&, double) { return OTF2_CALLBACK_SUCCESS; });
+    return data.eventCallback(
+        Name.text, location, time, [](Otf2Data::LocationS&, double) { return OTF2_CALLBACK_SUCCESS; });
 }
 
 } // namespace
@@ -35,10 +35,8 @@ void registerSyncEventCallbacks(OTF2_GlobalEvtReaderCallbacks* c)
     OTF2_GlobalEvtReaderCallbacks_SetMpiRequestTestCallback(c, globalEvtIgnored<"MpiRequestTest", uint64_t>);
     OTF2_GlobalEvtReaderCallbacks_SetOmpForkCallback(c, globalEvtIgnored<"OmpFork", uint32_t>);
     OTF2_GlobalEvtReaderCallbacks_SetOmpJoinCallback(c, globalEvtIgnored<"OmpJoin">);
-    OTF2_GlobalEvtReaderCallbacks_SetOmpAcquireLockCallback(
-        c, globalEvtIgnored<"OmpAcquireLock", uint32_t, uint32_t>);
-    OTF2_GlobalEvtReaderCallbacks_SetOmpReleaseLockCallback(
-        c, globalEvtIgnored<"OmpReleaseLock", uint32_t, uint32_t>);
+    OTF2_GlobalEvtReaderCallbacks_SetOmpAcquireLockCallback(c, globalEvtIgnored<"OmpAcquireLock", uint32_t, uint32_t>);
+    OTF2_GlobalEvtReaderCallbacks_SetOmpReleaseLockCallback(c, globalEvtIgnored<"OmpReleaseLock", uint32_t, uint32_t>);
     // The one task-switch path, shared with the thread records' switch.
     OTF2_GlobalEvtReaderCallbacks_SetOmpTaskSwitchCallback(
         c, otf2events::forward<"OmpTaskSwitch", &Otf2Data::HandleOmpTaskSwitch, uint64_t>);

@@ -1,9 +1,9 @@
 // The archive's precomputed thumbnails, turned into protocol summaries keyed
 // by trace-store ids.
 
+#include "formats/Otf2Thumbnails.h"
 #include "formats/Otf2Data.h"
 #include "formats/Otf2Format.h"
-#include "formats/Otf2Thumbnails.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -28,30 +28,30 @@ constexpr std::uint32_t reserveLimit = 4096;
 std::unordered_map<std::string, ThumbnailKind> thumbnailKinds()
 {
     return {
-        {"region activity", {0, 10}},
-        {"Region exclusive time", {0, 10}},
-        {"Region invocation count", {0, 11}},
-        {"Point-to-point bytes sent", {3, 20}},
-        {"Point-to-point bytes received", {3, 21}},
-        {"Point-to-point send operation count", {3, 22}},
-        {"Point-to-point receive operation count", {3, 23}},
-        {"One-sided bytes sent", {4, 30}},
-        {"One-sided bytes received", {4, 31}},
-        {"One-sided send operation count", {4, 32}},
-        {"One-sided receive operation count", {4, 33}},
-        {"Collective bytes sent", {3, 40}},
-        {"Collective send operation count", {3, 41}},
-        {"I/O bytes read", {5, 50}},
-        {"I/O bytes written", {5, 51}},
-        {"I/O read operation count", {5, 52}},
-        {"I/O write operation count", {5, 53}},
-        {"I/O read op count", {5, 52}},
-        {"I/O write op count", {5, 53}},
+        { "region activity", { 0, 10 } },
+        { "Region exclusive time", { 0, 10 } },
+        { "Region invocation count", { 0, 11 } },
+        { "Point-to-point bytes sent", { 3, 20 } },
+        { "Point-to-point bytes received", { 3, 21 } },
+        { "Point-to-point send operation count", { 3, 22 } },
+        { "Point-to-point receive operation count", { 3, 23 } },
+        { "One-sided bytes sent", { 4, 30 } },
+        { "One-sided bytes received", { 4, 31 } },
+        { "One-sided send operation count", { 4, 32 } },
+        { "One-sided receive operation count", { 4, 33 } },
+        { "Collective bytes sent", { 3, 40 } },
+        { "Collective send operation count", { 3, 41 } },
+        { "I/O bytes read", { 5, 50 } },
+        { "I/O bytes written", { 5, 51 } },
+        { "I/O read operation count", { 5, 52 } },
+        { "I/O write operation count", { 5, 53 } },
+        { "I/O read op count", { 5, 52 } },
+        { "I/O write op count", { 5, 53 } },
     };
 }
 
-Ctp::Thumbnail::Summary makeSummary(const std::vector<std::int32_t>& ids, std::uint64_t baseline,
-                                    const std::vector<std::uint64_t>& values)
+Ctp::Thumbnail::Summary makeSummary(
+    const std::vector<std::int32_t>& ids, std::uint64_t baseline, const std::vector<std::uint64_t>& values)
 {
     Ctp::Thumbnail::Summary summary;
     if (ids.empty()) {
@@ -78,18 +78,19 @@ namespace {
 
 using namespace Otf2Thumbnails;
 
-struct FreeDeleter
-{
+struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
 };
-template<typename T>
-using CBuffer = std::unique_ptr<T, FreeDeleter>;
+template <typename T> using CBuffer = std::unique_ptr<T, FreeDeleter>;
 
 // Closes a thumbnail reader however its handling ends.
-class ThumbReaderOwner
-{
+class ThumbReaderOwner {
 public:
-    ThumbReaderOwner(OTF2_Reader* reader, OTF2_ThumbReader* thumb) : m_reader(reader), m_thumb(thumb) {}
+    ThumbReaderOwner(OTF2_Reader* reader, OTF2_ThumbReader* thumb)
+        : m_reader(reader)
+        , m_thumb(thumb)
+    {
+    }
     ~ThumbReaderOwner()
     {
         if (m_thumb)
@@ -111,8 +112,8 @@ bool inSet(const CompressedSet<location_t>& set, std::uint64_t ref)
 
 // The trace-store id of each metric reference, in order; stops at the first
 // reference the archive did not define.
-std::vector<std::int32_t> mapReferences(const Otf2Data& data, OTF2_ThumbnailType type, const std::uint64_t* refs,
-                                        std::uint32_t count)
+std::vector<std::int32_t> mapReferences(
+    const Otf2Data& data, OTF2_ThumbnailType type, const std::uint64_t* refs, std::uint32_t count)
 {
     std::vector<std::int32_t> ids;
     ids.reserve(count);
@@ -157,8 +158,8 @@ RawThumbnail readRawThumbnail(OTF2_ThumbReader* thumb)
     std::uint32_t numberOfMetrics = 0;
     std::uint64_t* rawRefs = nullptr;
     const bool headerRead = OTF2_ThumbReader_GetHeader(thumb, &rawName, &rawDescription, &raw.otf2Type,
-                                                       &raw.numberOfSamples, &numberOfMetrics, &rawRefs)
-                            == OTF2_SUCCESS;
+                                &raw.numberOfSamples, &numberOfMetrics, &rawRefs)
+        == OTF2_SUCCESS;
     CBuffer<char> name(rawName);
     CBuffer<char> description(rawDescription);
     CBuffer<std::uint64_t> refs(rawRefs);
@@ -182,9 +183,8 @@ RawThumbnail readRawThumbnail(OTF2_ThumbReader* thumb)
 
 // The summaries of one thumbnail, or nothing when it is unknown, refers to
 // an undefined definition or was not read whole.
-std::optional<std::pair<Ctp::Thumbnail::Type, std::vector<Ctp::Thumbnail::Summary>>>
-convertOneThumbnail(const Otf2Data& data, const RawThumbnail& raw,
-                    const std::unordered_map<std::string, ThumbnailKind>& kinds)
+std::optional<std::pair<Ctp::Thumbnail::Type, std::vector<Ctp::Thumbnail::Summary>>> convertOneThumbnail(
+    const Otf2Data& data, const RawThumbnail& raw, const std::unordered_map<std::string, ThumbnailKind>& kinds)
 {
     auto kind = kinds.find(raw.name);
     if (kind == kinds.end() || kind->second.otf2Type != raw.otf2Type) {

@@ -18,8 +18,7 @@ namespace Otf2Thumbnails {
 // for metrics whose definition has no store id.
 inline constexpr std::int32_t otherId = -1;
 
-struct ThumbnailKind
-{
+struct ThumbnailKind {
     OTF2_ThumbnailType otf2Type;
     Ctp::Thumbnail::Type type;
 };
@@ -30,16 +29,14 @@ std::unordered_map<std::string, ThumbnailKind> thumbnailKinds();
 
 // One sample as a summary: each metric under its id, the part of the
 // baseline the metrics do not cover under otherId.
-Ctp::Thumbnail::Summary makeSummary(const std::vector<std::int32_t>& ids, std::uint64_t baseline,
-                                    const std::vector<std::uint64_t>& values);
+Ctp::Thumbnail::Summary makeSummary(
+    const std::vector<std::int32_t>& ids, std::uint64_t baseline, const std::vector<std::uint64_t>& values);
 
 // One thumbnail as OTF2's thumbnail reader hands it over: its header and
 // the samples that could be read. A thumbnail whose header or a sample could
 // not be read is marked incomplete and yields nothing.
-struct RawThumbnail
-{
-    struct Sample
-    {
+struct RawThumbnail {
+    struct Sample {
         std::uint64_t baseline = 0;
         std::vector<std::uint64_t> values;
     };

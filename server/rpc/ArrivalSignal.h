@@ -9,8 +9,7 @@ namespace utils {
 
 // A counter that wakes its waiter whenever something arrives in any of the
 // queues it is attached to, so that one thread can sleep on several queues.
-class ArrivalSignal
-{
+class ArrivalSignal {
 public:
     // Counts one arrival and wakes every waiter.
     void notify()

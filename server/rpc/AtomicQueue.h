@@ -14,9 +14,7 @@ namespace utils {
 
 // An unbounded first-in-first-out queue shared between threads. Closing it
 // makes it deliver nothing more.
-template<typename T>
-class AtomicQueue
-{
+template <typename T> class AtomicQueue {
 public:
     // Appends an element and wakes every waiter; a closed queue still takes it.
     void push(T&& element)

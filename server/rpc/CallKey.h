@@ -8,8 +8,7 @@ namespace intercom {
 
 // Identifies one call: on the caller its pending call, on the callee its
 // execution state. Ordered by call id, then by name.
-struct CallKey
-{
+struct CallKey {
     std::string functionName;
     std::uint64_t callId = 0;
 

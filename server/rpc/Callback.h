@@ -18,12 +18,9 @@ namespace intercom::meta {
 
 // The signature type of a function, as its hash is compared between caller
 // and callee: parameters without references and qualifiers.
-template<typename Signature>
-struct TypeOf;
+template <typename Signature> struct TypeOf;
 
-template<typename R, typename... Args>
-struct TypeOf<R(Args...)>
-{
+template <typename R, typename... Args> struct TypeOf<R(Args...)> {
     using Result = R;
     using Function = std::function<R(std::decay_t<Args>...)>;
     // Folds the replies of a collective call: (accumulated, next, replier's rank) -> accumulated.
@@ -35,9 +32,7 @@ struct TypeOf<R(Args...)>
 };
 
 // A collective call of a function without result reports each reply's rank.
-template<typename... Args>
-struct TypeOf<void(Args...)>
-{
+template <typename... Args> struct TypeOf<void(Args...)> {
     using Result = void;
     using Function = std::function<void(std::decay_t<Args>...)>;
     using MergeCallback = std::function<void(unsigned rank)>;
@@ -46,15 +41,13 @@ struct TypeOf<void(Args...)>
     static std::size_t hash() { return typeid(Function).hash_code(); }
 };
 
-template<typename Signature>
-std::size_t signatureHash()
+template <typename Signature> std::size_t signatureHash()
 {
     return TypeOf<Signature>::hash();
 }
 
 // Packs values as one msgpack array, in order.
-template<typename... Args>
-MsgPack packArguments(const Args&... args)
+template <typename... Args> MsgPack packArguments(const Args&... args)
 {
     std::vector<char> bytes;
     WireBuffer buffer(bytes);
@@ -67,8 +60,7 @@ MsgPack packArguments(const Args&... args)
 }
 
 // A result packed as one msgpack value.
-template<typename R>
-MsgPack packResult(const R& value)
+template <typename R> MsgPack packResult(const R& value)
 {
     MsgPack packed;
     packed.store(value);
@@ -76,8 +68,7 @@ MsgPack packResult(const R& value)
 }
 
 // A registered function: runs from msgpack arguments and packs its result.
-class Callback
-{
+class Callback {
 public:
     virtual ~Callback() = default;
 
@@ -93,9 +84,7 @@ public:
     virtual MsgPack invokePacked(const UniParInterface& arguments) = 0;
 };
 
-template<typename F, typename... Args>
-class FunctorCallback : public Callback
-{
+template <typename F, typename... Args> class FunctorCallback : public Callback {
 public:
     using Result = std::invoke_result_t<F&, Args...>;
 
@@ -111,9 +100,9 @@ public:
         const msgpack::object& object = dynamic_cast<const MsgPack&>(value).object();
         if constexpr (sizeof...(Args) == 0) {
             (void)object;
-            return call(std::tuple<>{});
+            return call(std::tuple<> {});
         } else if constexpr (sizeof...(Args) == 1) {
-            Parameters parameters{};
+            Parameters parameters {};
             object.convert(std::get<0>(parameters));
             return call(std::move(parameters));
         } else {
@@ -126,15 +115,15 @@ public:
         const msgpack::object& object = dynamic_cast<const MsgPack&>(arguments).object();
         if (object.type != msgpack::type::ARRAY)
             throw msgpack::type_error();
-        Parameters parameters{};
-        convertElements(object.via.array, parameters, std::index_sequence_for<Args...>{});
+        Parameters parameters {};
+        convertElements(object.via.array, parameters, std::index_sequence_for<Args...> {});
         return call(std::move(parameters));
     }
 
 private:
     using Parameters = std::tuple<std::decay_t<Args>...>;
 
-    template<std::size_t... I>
+    template <std::size_t... I>
     static void convertElements(const msgpack::object_array& array, Parameters& parameters, std::index_sequence<I...>)
     {
         ((I < array.size ? (void)array.ptr[I].convert(std::get<I>(parameters)) : void()), ...);
@@ -155,53 +144,36 @@ private:
 
 namespace detail {
 
-template<typename T>
-struct CallableTraits : CallableTraits<decltype(&T::operator())>
-{
+template <typename T> struct CallableTraits : CallableTraits<decltype(&T::operator())> {
 };
 
-template<typename R, typename... Args>
-struct CallableTraits<R (*)(Args...)>
-{
+template <typename R, typename... Args> struct CallableTraits<R (*)(Args...)> {
     using Signature = R(Args...);
 };
 
-template<typename R, typename... Args>
-struct CallableTraits<R(Args...)>
-{
+template <typename R, typename... Args> struct CallableTraits<R(Args...)> {
     using Signature = R(Args...);
 };
 
-template<typename C, typename R, typename... Args>
-struct CallableTraits<R (C::*)(Args...)>
-{
+template <typename C, typename R, typename... Args> struct CallableTraits<R (C::*)(Args...)> {
     using Signature = R(Args...);
 };
 
-template<typename C, typename R, typename... Args>
-struct CallableTraits<R (C::*)(Args...) const>
-{
+template <typename C, typename R, typename... Args> struct CallableTraits<R (C::*)(Args...) const> {
     using Signature = R(Args...);
 };
 
-template<typename C, typename R, typename... Args>
-struct CallableTraits<R (C::*)(Args...) noexcept>
-{
+template <typename C, typename R, typename... Args> struct CallableTraits<R (C::*)(Args...) noexcept> {
     using Signature = R(Args...);
 };
 
-template<typename C, typename R, typename... Args>
-struct CallableTraits<R (C::*)(Args...) const noexcept>
-{
+template <typename C, typename R, typename... Args> struct CallableTraits<R (C::*)(Args...) const noexcept> {
     using Signature = R(Args...);
 };
 
-template<typename F, typename Signature>
-struct MakeCallback;
+template <typename F, typename Signature> struct MakeCallback;
 
-template<typename F, typename R, typename... Args>
-struct MakeCallback<F, R(Args...)>
-{
+template <typename F, typename R, typename... Args> struct MakeCallback<F, R(Args...)> {
     static std::unique_ptr<Callback> make(F function)
     {
         return std::make_unique<FunctorCallback<F, Args...>>(std::move(function));
@@ -212,12 +184,10 @@ struct MakeCallback<F, R(Args...)>
 
 // The signature R(Args...) of a function object with one call operator, a
 // function pointer or a std::function.
-template<typename F>
-using SignatureOf = typename detail::CallableTraits<std::decay_t<F>>::Signature;
+template <typename F> using SignatureOf = typename detail::CallableTraits<std::decay_t<F>>::Signature;
 
 // Wraps any function object with one call operator into a Callback.
-template<typename F>
-std::unique_ptr<Callback> makeCallback(F function)
+template <typename F> std::unique_ptr<Callback> makeCallback(F function)
 {
     return detail::MakeCallback<std::decay_t<F>, SignatureOf<F>>::make(std::move(function));
 }

@@ -7,8 +7,7 @@
 namespace intercom {
 
 // One registered function of a rank.
-struct CallbackEntry
-{
+struct CallbackEntry {
     std::unique_ptr<meta::Callback> function;
     // Optional post-processing of the result before the reply.
     std::unique_ptr<meta::Callback> reducer;

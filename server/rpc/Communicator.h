@@ -13,8 +13,7 @@ namespace network {
 
 // A group of ranks numbered 0 .. size-1, seen from one member. Several
 // threads of that member may use it at once.
-class Communicator
-{
+class Communicator {
 public:
     virtual ~Communicator() = default;
 

@@ -14,8 +14,7 @@ namespace intercom {
 // Receives from a rank's communicators in turn. When the transport can
 // signal arrivals, one wait covers all of them, so a message on any channel
 // is taken at once; otherwise each poll waits on the next communicator only.
-class CommunicatorPoller
-{
+class CommunicatorPoller {
 public:
     using Entry = std::pair<Channel, network::Communicator*>;
 

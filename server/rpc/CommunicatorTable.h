@@ -12,7 +12,7 @@ namespace intercom {
 
 // A rank's communicator per channel; null where the rank has none.
 using CommunicatorTable = utils::EnumArray<Channel, std::unique_ptr<network::Communicator>,
-                                           std::array<std::unique_ptr<network::Communicator>, channelCount>>;
+    std::array<std::unique_ptr<network::Communicator>, channelCount>>;
 
 constexpr std::uint32_t noRank = 4294967295u;
 

@@ -9,9 +9,7 @@ namespace utils {
 
 // A fixed array indexed by the values of an enumeration. Moving it moves
 // every element (moved-from unique pointers become null).
-template<typename E, typename T, typename Container = std::array<T, 0>>
-class EnumArray
-{
+template <typename E, typename T, typename Container = std::array<T, 0>> class EnumArray {
 public:
     using value_type = T;
 
@@ -42,7 +40,7 @@ private:
         return static_cast<std::size_t>(static_cast<std::underlying_type_t<E>>(index));
     }
 
-    Container m_elements{};
+    Container m_elements {};
 };
 
 } // namespace utils

@@ -6,8 +6,7 @@
 namespace intercom {
 
 // An exception as it crosses the RPC: its type, its code and its text.
-struct ErrorInfo
-{
+struct ErrorInfo {
     // typeid(T).hash_code() of the exception's dynamic type; 0 when unknown.
     std::uint64_t typeHash = 0;
     std::int64_t errorCode = 0;

@@ -19,15 +19,13 @@ namespace intercom {
 
 namespace {
 
-template<typename T>
-ExceptionRegistry::Factory withText()
+template <typename T> ExceptionRegistry::Factory withText()
 {
     return [](std::int64_t, const std::string& description) { return std::make_exception_ptr(T(description)); };
 }
 
 // Types without a text constructor come back default-constructed.
-template<typename T>
-ExceptionRegistry::Factory defaulted()
+template <typename T> ExceptionRegistry::Factory defaulted()
 {
     return [](std::int64_t, const std::string&) { return std::make_exception_ptr(T()); };
 }
@@ -42,7 +40,7 @@ ExceptionRegistry& ExceptionRegistry::instance()
 
 ExceptionRegistry::ExceptionRegistry()
 {
-    auto put = [this](std::uint64_t hash, Factory factory) { m_entries[hash] = Entry{std::move(factory), {}}; };
+    auto put = [this](std::uint64_t hash, Factory factory) { m_entries[hash] = Entry { std::move(factory), {} }; };
     put(typeid(std::logic_error).hash_code(), withText<std::logic_error>());
     put(typeid(std::invalid_argument).hash_code(), withText<std::invalid_argument>());
     put(typeid(std::domain_error).hash_code(), withText<std::domain_error>());

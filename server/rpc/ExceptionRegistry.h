@@ -15,15 +15,13 @@ namespace intercom {
 // raised again with its own type: type hash (typeid(T).hash_code()) to a
 // factory. It starts with the standard exception types; other layers add
 // their own types during start-up.
-class ExceptionRegistry
-{
+class ExceptionRegistry {
 public:
     using Factory = std::function<std::exception_ptr(std::int64_t errorCode, const std::string& description)>;
     // Reads the code an exception of the entry's type carries (null: none).
     using CodeReader = std::function<std::int64_t(const std::exception&)>;
 
-    struct Entry
-    {
+    struct Entry {
         Factory factory;
         CodeReader codeReader;
     };
@@ -33,10 +31,9 @@ public:
     // Adds or replaces the entry of a type hash.
     void add(std::uint64_t typeHash, Entry entry);
 
-    template<typename T>
-    void add(Factory factory, CodeReader codeReader = {})
+    template <typename T> void add(Factory factory, CodeReader codeReader = {})
     {
-        add(typeid(T).hash_code(), Entry{std::move(factory), std::move(codeReader)});
+        add(typeid(T).hash_code(), Entry { std::move(factory), std::move(codeReader) });
     }
 
     std::optional<Entry> find(std::uint64_t typeHash) const;

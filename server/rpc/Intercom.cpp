@@ -100,8 +100,8 @@ std::unique_ptr<network::Communicator> Intercom::downCommunicator(unsigned rank)
 std::unique_ptr<network::Communicator> Intercom::intraCommunicator(unsigned rank)
 {
     const std::size_t layer = layerOfRank(m_layers, rank);
-    const int colour = m_layers[layer].size <= 1 ? noColour
-                                                 : static_cast<int>(layerColourBase + firstRankOfLayer(m_layers, layer));
+    const int colour
+        = m_layers[layer].size <= 1 ? noColour : static_cast<int>(layerColourBase + firstRankOfLayer(m_layers, layer));
     return m_interface->split(colour, rank);
 }
 

@@ -10,8 +10,7 @@
 namespace intercom {
 
 // Owner of a tree of ranks and of the transport that connects them.
-class Intercom
-{
+class Intercom {
 public:
     Intercom(std::vector<TreeLayer>&& layers, std::unique_ptr<network::Interface>&& interface);
     virtual ~Intercom();

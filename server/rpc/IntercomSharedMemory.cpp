@@ -14,15 +14,13 @@ namespace {
 
 std::size_t totalRanks(const std::vector<TreeLayer>& layers)
 {
-    return std::accumulate(layers.begin(), layers.end(), std::size_t{0},
-                           [](std::size_t sum, const TreeLayer& layer) { return sum + layer.size; });
+    return std::accumulate(layers.begin(), layers.end(), std::size_t { 0 },
+        [](std::size_t sum, const TreeLayer& layer) { return sum + layer.size; });
 }
-
 
 // Holds every rank thread back until all have been started, so that a thread
 // that cannot be started leaves none of the others waiting at a rendezvous.
-class StartGate
-{
+class StartGate {
 public:
     // True when the ranks may run.
     bool wait()

@@ -8,8 +8,7 @@
 namespace intercom {
 
 // Runs every rank of a tree on a thread of its own in this process.
-class IntercomSharedMemory : public Intercom
-{
+class IntercomSharedMemory : public Intercom {
 public:
     explicit IntercomSharedMemory(const std::vector<TreeLayer>& layers);
     ~IntercomSharedMemory() override;

@@ -7,8 +7,7 @@
 namespace network {
 
 // A transport: hands out communicators to the threads of the ranks.
-class Interface
-{
+class Interface {
 public:
     virtual ~Interface() = default;
 

@@ -6,11 +6,10 @@
 namespace utils {
 
 // Owns one thread and joins it on destruction when it is still joinable.
-class JThread
-{
+class JThread {
 public:
     JThread() = default;
-    template<typename F, typename... Args>
+    template <typename F, typename... Args>
     explicit JThread(F&& function, Args&&... args)
         : m_thread(std::forward<F>(function), std::forward<Args>(args)...)
     {

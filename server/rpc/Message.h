@@ -8,8 +8,7 @@ namespace network {
 
 // What travels through a communicator: the sender's rank in that
 // communicator and the RPC message.
-struct Message
-{
+struct Message {
     std::uint32_t source = 0;
     UniParListC payload;
 };

@@ -30,7 +30,7 @@ std::string whatOf(std::exception_ptr error)
 std::optional<RpcRequest> headerOnly(const network::Message& message)
 {
     try {
-        network::Message header{message.source, UniParListC(UniParListC::plainVersion)};
+        network::Message header { message.source, UniParListC(UniParListC::plainVersion) };
         header.payload.insert(RpcMessage::headerKey, message.payload.at(RpcMessage::headerKey));
         header.payload.insert(RpcMessage::argumentsKey, MsgPack());
         return RpcRequest(std::move(header));
@@ -41,8 +41,8 @@ std::optional<RpcRequest> headerOnly(const network::Message& message)
 
 } // namespace
 
-RpcExecutionEngine::RpcExecutionEngine(const CommunicatorTable* communicators, std::atomic<bool>* finalized,
-                                       Lookup lookup)
+RpcExecutionEngine::RpcExecutionEngine(
+    const CommunicatorTable* communicators, std::atomic<bool>* finalized, Lookup lookup)
     : m_communicators(communicators)
     , m_finalized(finalized)
     , m_lookup(std::move(lookup))
@@ -110,14 +110,14 @@ void RpcExecutionEngine::enqueue(network::Message&& message, Channel arrival)
         // the reply would go astray.
         if (replyChannelFor(request->channel()) != arrival)
             throw std::logic_error("A request sent on Channel::" + channelName(request->channel())
-                                   + " arrived on Channel::" + channelName(arrival) + ".");
+                + " arrived on Channel::" + channelName(arrival) + ".");
     } catch (...) {
         error = std::current_exception();
     }
 
     if (!error) {
         const auto priority = static_cast<std::size_t>(request->priority());
-        m_requestQueues[priority].push(Task{std::move(*request), arrival, nullptr});
+        m_requestQueues[priority].push(Task { std::move(*request), arrival, nullptr });
         return;
     }
 
@@ -125,8 +125,8 @@ void RpcExecutionEngine::enqueue(network::Message&& message, Channel arrival)
     std::optional<RpcRequest> named = headerOnly(message);
     if (!named) {
         ++m_dropped;
-        logRpcWarning("dropped an undecodable request from rank " + std::to_string(message.source) + " of Channel::"
-                      + channelName(arrival) + ": " + whatOf(error));
+        logRpcWarning("dropped an undecodable request from rank " + std::to_string(message.source)
+            + " of Channel::" + channelName(arrival) + ": " + whatOf(error));
         return;
     }
     // Answered in turn like any request, so that a collective call gathered
@@ -134,7 +134,7 @@ void RpcExecutionEngine::enqueue(network::Message&& message, Channel arrival)
     const auto priority = static_cast<std::size_t>(named->priority());
     auto& queue = m_requestQueues[priority < priorityCount ? priority : static_cast<std::size_t>(Priority::High)];
     // Moved: the exception stays with one thread at a time.
-    queue.push(Task{std::move(*named), arrival, std::move(error)});
+    queue.push(Task { std::move(*named), arrival, std::move(error) });
 }
 
 bool RpcExecutionEngine::isGathered(const RpcRequest& request, Channel replyChannel)
@@ -168,8 +168,7 @@ void RpcExecutionEngine::execute(Task& task)
 
     if (isGathered(request, replyChannel)) {
         // Every other member sends this call; the last arrival answers for all.
-        const std::uint64_t expected =
-            std::max<std::uint64_t>(communicatorSize(*m_communicators, replyChannel), 2) - 1;
+        const std::uint64_t expected = std::max<std::uint64_t>(communicatorSize(*m_communicators, replyChannel), 2) - 1;
         std::lock_guard lock(m_mutex);
         CallState& state = m_callStates[request.key()];
         ++state.arrivals;
@@ -203,9 +202,9 @@ void RpcExecutionEngine::sendErrorReply(const RpcRequest& request, std::exceptio
     if (request.mode() == RpcRequest::Mode::Notification)
         return;
     ErrorInfo info = errorInfoFromException(error);
-    info.description += "\nThrown in " + request.functionName() + " on Rank: "
-        + std::to_string(communicatorRank(*m_communicators, request.channel())) + " of Channel::"
-        + channelName(request.channel());
+    info.description += "\nThrown in " + request.functionName()
+        + " on Rank: " + std::to_string(communicatorRank(*m_communicators, request.channel()))
+        + " of Channel::" + channelName(request.channel());
     RpcResponse response(request, std::move(info));
     sendReply(request, response.release(), replyChannel);
 }

@@ -20,16 +20,14 @@ namespace intercom {
 
 // Runs the requests that arrive at a rank on two threads, one per priority,
 // and sends the replies.
-class RpcExecutionEngine
-{
+class RpcExecutionEngine {
 public:
     // The registration of a name, or null (read under the registry's lock).
     using Lookup = std::function<const CallbackEntry*(const std::string& name)>;
 
     // A request waiting to run, with the channel it came on. A request that
     // could not be accepted carries its error and is only answered.
-    struct Task
-    {
+    struct Task {
         RpcRequest request;
         Channel replyChannel = Channel::UNDEFINED;
         std::exception_ptr error;
@@ -67,8 +65,7 @@ private:
     void serve(Priority priority);
     void sendReply(const RpcRequest& request, UniParListC&& reply, Channel replyChannel);
 
-    struct CallState
-    {
+    struct CallState {
         std::uint64_t arrivals = 0;
         std::exception_ptr error;
     };
@@ -79,8 +76,8 @@ private:
     std::array<utils::AtomicQueue<Task>, priorityCount> m_requestQueues;
     std::mutex m_mutex;
     std::map<CallKey, CallState> m_callStates;
-    std::atomic<bool> m_stopped{false};
-    std::atomic<std::uint64_t> m_dropped{0};
+    std::atomic<bool> m_stopped { false };
+    std::atomic<std::uint64_t> m_dropped { 0 };
     std::array<utils::JThread, priorityCount> m_threads;
 };
 

@@ -5,8 +5,8 @@
 
 namespace intercom {
 
-RpcMessage::RpcMessage(Channel channel, Priority priority, std::string&& functionName, std::uint64_t callId,
-                       std::uint32_t source)
+RpcMessage::RpcMessage(
+    Channel channel, Priority priority, std::string&& functionName, std::uint64_t callId, std::uint32_t source)
     : m_priority(priority)
     , m_functionName(std::move(functionName))
     , m_callId(callId)

@@ -10,8 +10,7 @@
 namespace intercom {
 
 // The header shared by requests and replies: which function, which call.
-class RpcMessage
-{
+class RpcMessage {
 public:
     enum class Type : int {
         Request = 0,
@@ -24,8 +23,8 @@ public:
     static constexpr std::int32_t argumentsKey = 0x1002;
     static constexpr std::int32_t resultKey = 0x1003;
 
-    RpcMessage(Channel channel, Priority priority, std::string&& functionName, std::uint64_t callId,
-               std::uint32_t source);
+    RpcMessage(
+        Channel channel, Priority priority, std::string&& functionName, std::uint64_t callId, std::uint32_t source);
     virtual ~RpcMessage() = default;
 
     // The message as a parameter list of version 2.0.0 (copies the payload).
@@ -38,7 +37,7 @@ public:
     Channel channel() const { return m_channel; }
     std::uint64_t partIndex() const { return m_partIndex; }
     std::uint64_t partCount() const { return m_partCount; }
-    CallKey key() const { return CallKey{m_functionName, m_callId}; }
+    CallKey key() const { return CallKey { m_functionName, m_callId }; }
 
     void setSource(std::uint32_t source) { m_source = source; }
     void setPartIndex(std::uint64_t index) { m_partIndex = index; }
@@ -58,8 +57,7 @@ protected:
 
     // Packs [[priority, name, callId, source, channel, [partIndex, partCount]],
     // second] where the packer is positioned; second is written by the caller.
-    template<typename Packer>
-    void packHeaderStart(Packer& packer) const
+    template <typename Packer> void packHeaderStart(Packer& packer) const
     {
         packer.pack_array(2);
         packer.pack_array(6);

@@ -43,7 +43,7 @@ std::optional<CallKey> peekKey(const UniParListC& payload)
         const msgpack::object& fields = header.via.array.ptr[0];
         if (fields.type != msgpack::type::ARRAY || fields.via.array.size < 3)
             return std::nullopt;
-        return CallKey{fields.via.array.ptr[1].as<std::string>(), fields.via.array.ptr[2].as<std::uint64_t>()};
+        return CallKey { fields.via.array.ptr[1].as<std::string>(), fields.via.array.ptr[2].as<std::uint64_t>() };
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -69,7 +69,7 @@ void RpcProgressEngine::start()
     if (m_thread.joinable())
         return;
     std::vector<CommunicatorPoller::Entry> list;
-    for (Channel channel : {Channel::WORLD, Channel::UP, Channel::DOWN, Channel::INTRA}) {
+    for (Channel channel : { Channel::WORLD, Channel::UP, Channel::DOWN, Channel::INTRA }) {
         if (network::Communicator* communicator = (*m_communicators)[channel].get())
             list.emplace_back(channel, communicator);
     }
@@ -102,9 +102,8 @@ void RpcProgressEngine::abandonPendingCalls()
     // Destroying the promises breaks them for the waiting callers.
 }
 
-std::future<RpcProgressEngine::Results> RpcProgressEngine::sendRequest(const RpcRequest& request,
-                                                                       std::uint64_t expected,
-                                                                       std::optional<std::uint32_t> destination)
+std::future<RpcProgressEngine::Results> RpcProgressEngine::sendRequest(
+    const RpcRequest& request, std::uint64_t expected, std::optional<std::uint32_t> destination)
 {
     std::lock_guard lock(m_mutex);
     auto [it, inserted] = m_pendingCalls.try_emplace(request.key());
@@ -204,7 +203,7 @@ void RpcProgressEngine::handleResponse(network::Message&& message, Channel arriv
     if (!call || arrival != call->channel || (call->destination && *call->destination != source)
         || call->repliers.count(source) != 0) {
         drop("dropped a stray reply to " + describe(*key) + " from rank " + std::to_string(source)
-             + " of Channel::" + channelName(arrival));
+            + " of Channel::" + channelName(arrival));
         return;
     }
 

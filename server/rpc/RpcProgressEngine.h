@@ -24,8 +24,7 @@ namespace intercom {
 
 // The thread that receives every message of a rank: requests go to the
 // execution engine, replies complete the calls this rank waits for.
-class RpcProgressEngine
-{
+class RpcProgressEngine {
 public:
     using Results = std::vector<std::tuple<unsigned, MsgPack>>;
     // Receives each request with the channel it arrived on.
@@ -47,8 +46,8 @@ public:
     // Enters a call waiting for expected replies, to be sent on channel (to
     // destination for a point-to-point call), and returns its future. Enter it
     // before sending, so that no reply arrives unmatched.
-    std::future<Results> sendRequest(const RpcRequest& request, std::uint64_t expected,
-                                     std::optional<std::uint32_t> destination = std::nullopt);
+    std::future<Results> sendRequest(
+        const RpcRequest& request, std::uint64_t expected, std::optional<std::uint32_t> destination = std::nullopt);
     // Forgets a call whose request could not be sent.
     void cancel(const CallKey& key);
 
@@ -57,8 +56,7 @@ public:
     std::size_t pendingCallCount() const;
 
 private:
-    struct PendingCall
-    {
+    struct PendingCall {
         std::uint64_t expected = 0;
         std::exception_ptr error;
         Results results;
@@ -77,8 +75,8 @@ private:
     RequestHandler m_onRequest;
     mutable std::mutex m_mutex;
     std::map<CallKey, PendingCall> m_pendingCalls;
-    std::atomic<bool> m_stopped{false};
-    std::atomic<std::uint64_t> m_dropped{0};
+    std::atomic<bool> m_stopped { false };
+    std::atomic<std::uint64_t> m_dropped { 0 };
     std::unique_ptr<CommunicatorPoller> m_poller;
     utils::JThread m_thread;
 };

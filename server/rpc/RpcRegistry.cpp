@@ -24,14 +24,15 @@ RpcRegistry::RpcRegistry(CommunicatorTable communicators)
 {
     if (hasCommunicator(m_communicators, Channel::UP))
         m_pendingShutdowns[indexOf(Channel::UP)] = 1;
-    for (Channel channel : {Channel::WORLD, Channel::DOWN, Channel::INTRA}) {
+    for (Channel channel : { Channel::WORLD, Channel::DOWN, Channel::INTRA }) {
         if (hasCommunicator(m_communicators, channel))
-            m_pendingShutdowns[indexOf(channel)] = static_cast<std::int64_t>(communicatorSize(m_communicators, channel)) - 1;
+            m_pendingShutdowns[indexOf(channel)]
+                = static_cast<std::int64_t>(communicatorSize(m_communicators, channel)) - 1;
     }
 
     registerFunction(shutdownFunction, [this](Channel channel) { onShutdownNotice(channel); });
     registerFunction(isFunctionRegisteredFunction,
-                     [this](std::string name, unsigned long hash) { return isFunctionRegistered(name, hash); });
+        [this](std::string name, unsigned long hash) { return isFunctionRegistered(name, hash); });
 
     m_progressEngine.start();
 }
@@ -63,14 +64,14 @@ RpcRegistry::~RpcRegistry()
 }
 
 void RpcRegistry::registerCallback(const std::string& name, std::unique_ptr<meta::Callback> function,
-                                   std::unique_ptr<meta::Callback> reducer, bool forward)
+    std::unique_ptr<meta::Callback> reducer, bool forward)
 {
     if (m_finalized.load())
         throw std::logic_error("Callback registration was already finalized.");
     if (forward)
         throw std::logic_error("Forwarding calls along the tree is not supported.");
     std::lock_guard lock(m_callbacksMutex);
-    m_callbacks.try_emplace(name, CallbackEntry{std::move(function), std::move(reducer), forward});
+    m_callbacks.try_emplace(name, CallbackEntry { std::move(function), std::move(reducer), forward });
 }
 
 void RpcRegistry::finalizeCallbacks()
@@ -109,8 +110,7 @@ std::uint64_t RpcRegistry::takeCallId(const std::string& name) const
 }
 
 std::future<RpcRegistry::Results> RpcRegistry::startCall(Channel channel, Priority priority, const std::string& name,
-                                                         std::optional<std::uint32_t> destination,
-                                                         MsgPack&& arguments) const
+    std::optional<std::uint32_t> destination, MsgPack&& arguments) const
 {
     if (!m_finalized.load() && name != isFunctionRegisteredFunction)
         throw std::logic_error("Callback registration is not finalized. Unable to make function call.");
@@ -122,8 +122,8 @@ std::future<RpcRegistry::Results> RpcRegistry::startCall(Channel channel, Priori
         if (*destination == ownRank)
             throw std::logic_error("Cannot make a remote function call to self.");
         if (*destination >= size)
-            throw std::out_of_range("No rank " + std::to_string(*destination) + " on Channel::" + channelName(channel)
-                                    + ".");
+            throw std::out_of_range(
+                "No rank " + std::to_string(*destination) + " on Channel::" + channelName(channel) + ".");
     } else if (size <= 1) {
         // Nobody would ever reply.
         throw std::logic_error("No other rank on Channel::" + channelName(channel) + ".");
@@ -138,8 +138,7 @@ std::future<RpcRegistry::Results> RpcRegistry::startCall(Channel channel, Priori
     }
 
     RpcRequest request(channel, priority, std::string(name), takeCallId(name), 0,
-                       destination ? RpcRequest::Mode::PointToPoint : RpcRequest::Mode::Collective,
-                       std::move(arguments));
+        destination ? RpcRequest::Mode::PointToPoint : RpcRequest::Mode::Collective, std::move(arguments));
     // Entered before sending, so that no reply can arrive unmatched.
     std::future<Results> future = m_progressEngine.sendRequest(request, expected, destination);
     const CallKey key = request.key();

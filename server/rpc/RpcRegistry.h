@@ -32,8 +32,7 @@ namespace intercom {
 // calls and serves. Destroying the registry waits until every other rank of
 // the tree has begun to destroy its own (serving calls meanwhile), then stops
 // and joins the rank's RPC threads.
-class RpcRegistry
-{
+class RpcRegistry {
 public:
     using CallbackEntry = intercom::CallbackEntry;
     using Results = RpcProgressEngine::Results;
@@ -50,16 +49,14 @@ public:
     // finalized. A name registered before keeps its first registration.
     // Forwarding along the tree is not supported (std::logic_error).
     void registerCallback(const std::string& name, std::unique_ptr<meta::Callback> function,
-                          std::unique_ptr<meta::Callback> reducer, bool forward);
+        std::unique_ptr<meta::Callback> reducer, bool forward);
 
-    template<typename F>
-    using ReducerOf = typename meta::TypeOf<meta::SignatureOf<F>>::Reducer;
+    template <typename F> using ReducerOf = typename meta::TypeOf<meta::SignatureOf<F>>::Reducer;
 
     // Registers a function object (a lambda, a function pointer, a
     // std::function) under name; its parameters come from the call's
     // arguments and its result goes back packed.
-    template<typename F>
-    void registerFunction(const std::string& name, F function, ReducerOf<F> reducer = {})
+    template <typename F> void registerFunction(const std::string& name, F function, ReducerOf<F> reducer = {})
     {
         std::unique_ptr<meta::Callback> reducerCallback;
         if (reducer)
@@ -93,10 +90,10 @@ public:
     // Sends one call and returns the future of its replies: (replier's rank,
     // packed result) in arrival order. Errors before sending are thrown here.
     std::future<Results> startCall(Channel channel, Priority priority, const std::string& name,
-                                   std::optional<std::uint32_t> destination, MsgPack&& arguments) const;
+        std::optional<std::uint32_t> destination, MsgPack&& arguments) const;
 
     // A callable (destination, args...) -> R.
-    template<typename R, typename... Args>
+    template <typename R, typename... Args>
     auto getFunctionImpl(Channel channel, Priority priority, const std::string& name, std::tuple<Args...>) const
     {
         return [this, channel, priority, name](std::uint32_t destination, Args... args) -> R {
@@ -108,9 +105,9 @@ public:
     }
 
     // A callable (args...) -> R: the merge of all replies, starting from R{}.
-    template<typename R, typename... Args>
+    template <typename R, typename... Args>
     auto getCollectiveImpl(Channel channel, Priority priority, const std::string& name,
-                           typename meta::TypeOf<R(Args...)>::MergeCallback merge, std::tuple<Args...>) const
+        typename meta::TypeOf<R(Args...)>::MergeCallback merge, std::tuple<Args...>) const
     {
         return [this, channel, priority, name, merge](Args... args) -> R {
             auto future = startCall(channel, priority, name, std::nullopt, meta::packArguments(args...));
@@ -121,9 +118,9 @@ public:
     // As getCollectiveImpl, but returns at once with a future of the merged
     // result; the request is sent before it returns, so that call ids follow
     // the order of the calls.
-    template<typename R, typename... Args>
+    template <typename R, typename... Args>
     auto getAsyncCollectiveImpl(Channel channel, Priority priority, const std::string& name,
-                                typename meta::TypeOf<R(Args...)>::MergeCallback merge, std::tuple<Args...>) const
+        typename meta::TypeOf<R(Args...)>::MergeCallback merge, std::tuple<Args...>) const
     {
         return [this, channel, priority, name, merge](Args... args) -> std::future<R> {
             std::future<Results> replies;
@@ -142,20 +139,19 @@ public:
 
     // The same three with the signature written once, e.g.
     // getFunction<int(std::string)>(Channel::UP, Priority::Low, "boss::f").
-    template<typename Signature>
-    auto getFunction(Channel channel, Priority priority, const std::string& name) const
+    template <typename Signature> auto getFunction(Channel channel, Priority priority, const std::string& name) const
     {
         return getFunctionWith(channel, priority, name, static_cast<Signature*>(nullptr));
     }
-    template<typename Signature>
+    template <typename Signature>
     auto getCollective(Channel channel, Priority priority, const std::string& name,
-                       typename meta::TypeOf<Signature>::MergeCallback merge = {}) const
+        typename meta::TypeOf<Signature>::MergeCallback merge = {}) const
     {
         return getCollectiveWith(channel, priority, name, std::move(merge), static_cast<Signature*>(nullptr));
     }
-    template<typename Signature>
+    template <typename Signature>
     auto getAsyncCollective(Channel channel, Priority priority, const std::string& name,
-                            typename meta::TypeOf<Signature>::MergeCallback merge = {}) const
+        typename meta::TypeOf<Signature>::MergeCallback merge = {}) const
     {
         return getAsyncCollectiveWith(channel, priority, name, std::move(merge), static_cast<Signature*>(nullptr));
     }
@@ -164,7 +160,7 @@ public:
     std::uint64_t droppedMessages() const;
 
 private:
-    template<typename R, typename... Args>
+    template <typename R, typename... Args>
     static R mergeResults(Results results, const typename meta::TypeOf<R(Args...)>::MergeCallback& merge)
     {
         if constexpr (std::is_void_v<R>) {
@@ -175,29 +171,29 @@ private:
         } else {
             if (!merge)
                 throw std::bad_function_call();
-            R accumulated{};
+            R accumulated {};
             for (auto& [rank, value] : results)
                 accumulated = merge(std::move(accumulated), value.template as<R>(), rank);
             return accumulated;
         }
     }
 
-    template<typename R, typename... Args>
+    template <typename R, typename... Args>
     auto getFunctionWith(Channel channel, Priority priority, const std::string& name, R (*)(Args...)) const
     {
-        return getFunctionImpl<R, Args...>(channel, priority, name, std::tuple<Args...>{});
+        return getFunctionImpl<R, Args...>(channel, priority, name, std::tuple<Args...> {});
     }
-    template<typename R, typename... Args>
+    template <typename R, typename... Args>
     auto getCollectiveWith(Channel channel, Priority priority, const std::string& name,
-                           typename meta::TypeOf<R(Args...)>::MergeCallback merge, R (*)(Args...)) const
+        typename meta::TypeOf<R(Args...)>::MergeCallback merge, R (*)(Args...)) const
     {
-        return getCollectiveImpl<R, Args...>(channel, priority, name, std::move(merge), std::tuple<Args...>{});
+        return getCollectiveImpl<R, Args...>(channel, priority, name, std::move(merge), std::tuple<Args...> {});
     }
-    template<typename R, typename... Args>
+    template <typename R, typename... Args>
     auto getAsyncCollectiveWith(Channel channel, Priority priority, const std::string& name,
-                                typename meta::TypeOf<R(Args...)>::MergeCallback merge, R (*)(Args...)) const
+        typename meta::TypeOf<R(Args...)>::MergeCallback merge, R (*)(Args...)) const
     {
-        return getAsyncCollectiveImpl<R, Args...>(channel, priority, name, std::move(merge), std::tuple<Args...>{});
+        return getAsyncCollectiveImpl<R, Args...>(channel, priority, name, std::move(merge), std::tuple<Args...> {});
     }
 
     const CallbackEntry* lookup(const std::string& name) const;
@@ -209,14 +205,14 @@ private:
     void waitForShutdown(Channel channel);
 
     CommunicatorTable m_communicators;
-    std::atomic<bool> m_finalized{false};
+    std::atomic<bool> m_finalized { false };
     mutable std::mutex m_callbacksMutex;
     std::unordered_map<std::string, CallbackEntry> m_callbacks;
     mutable std::mutex m_callIdMutex;
     mutable std::unordered_map<std::string, std::uint64_t> m_nextCallId;
     std::condition_variable m_shutdownCondition;
     std::mutex m_shutdownMutex;
-    std::array<std::int64_t, channelCount> m_pendingShutdowns{};
+    std::array<std::int64_t, channelCount> m_pendingShutdowns {};
     RpcExecutionEngine m_executionEngine;
     mutable RpcProgressEngine m_progressEngine;
 };

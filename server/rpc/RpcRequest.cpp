@@ -7,7 +7,7 @@
 namespace intercom {
 
 RpcRequest::RpcRequest(Channel channel, Priority priority, std::string&& functionName, std::uint64_t callId,
-                       std::uint32_t source, Mode mode, MsgPack&& arguments)
+    std::uint32_t source, Mode mode, MsgPack&& arguments)
     : RpcMessage(channel, priority, std::move(functionName), callId, source)
     , m_mode(mode)
     , m_arguments(std::move(arguments))

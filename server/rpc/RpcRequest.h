@@ -7,17 +7,16 @@
 namespace intercom {
 
 // Asks a rank to run a registered function.
-class RpcRequest : public RpcMessage
-{
+class RpcRequest : public RpcMessage {
 public:
     enum class Mode : std::uint8_t {
         PointToPoint = 0, // one reply to the sender
-        Collective = 1,   // the reply rules of collective calls
+        Collective = 1, // the reply rules of collective calls
         Notification = 2, // no reply at all
     };
 
     RpcRequest(Channel channel, Priority priority, std::string&& functionName, std::uint64_t callId,
-               std::uint32_t source, Mode mode, MsgPack&& arguments);
+        std::uint32_t source, Mode mode, MsgPack&& arguments);
 
     // Decodes a received message; its source replaces the header's.
     // Throws the errors of a missing key or a header of the wrong shape.

@@ -62,7 +62,7 @@ std::optional<ErrorInfo> RpcResponse::error() const
 {
     if (m_description.empty())
         return std::nullopt;
-    return ErrorInfo{m_typeHash, m_errorCode, m_description};
+    return ErrorInfo { m_typeHash, m_errorCode, m_description };
 }
 
 UniParListC RpcResponse::serialize() const

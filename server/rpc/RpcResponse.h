@@ -11,8 +11,7 @@
 namespace intercom {
 
 // Carries a function's result, or its failure, back to the caller.
-class RpcResponse : public RpcMessage
-{
+class RpcResponse : public RpcMessage {
 public:
     // A successful reply to request.
     RpcResponse(const RpcRequest& request, const MsgPack& result);

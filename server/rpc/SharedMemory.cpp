@@ -8,8 +8,7 @@ namespace network {
 
 namespace {
 
-class SharedMemoryCommunicator : public Communicator
-{
+class SharedMemoryCommunicator : public Communicator {
 public:
     SharedMemoryCommunicator(std::uint32_t rank, std::vector<std::shared_ptr<SharedMemory::Queue>> queues)
         : m_rank(rank)
@@ -28,7 +27,7 @@ public:
 
     void send(std::size_t destination, UniParListC&& list) override
     {
-        m_queues.at(destination)->push(Message{m_rank, std::move(list)});
+        m_queues.at(destination)->push(Message { m_rank, std::move(list) });
     }
 
     std::optional<Message> receive(const std::chrono::milliseconds& timeout) override
@@ -43,8 +42,8 @@ public:
             return;
         // Copies for all but one member; the last delivery takes the list itself.
         for (std::size_t i = 2; i < n; ++i)
-            m_queues.at((m_rank + i) % n)->push(Message{m_rank, UniParListC(list)});
-        m_queues.at((m_rank + 1) % n)->push(Message{m_rank, std::move(list)});
+            m_queues.at((m_rank + i) % n)->push(Message { m_rank, UniParListC(list) });
+        m_queues.at((m_rank + 1) % n)->push(Message { m_rank, std::move(list) });
     }
 
     bool setArrivalSignal(std::shared_ptr<utils::ArrivalSignal> signal) override
@@ -108,7 +107,8 @@ void SharedMemory::attachThread()
     unsigned rank = 0;
     {
         std::lock_guard lock(m_mutex);
-        auto [it, inserted] = m_threadRanks.emplace(std::this_thread::get_id(), static_cast<unsigned>(m_threadRanks.size()));
+        auto [it, inserted]
+            = m_threadRanks.emplace(std::this_thread::get_id(), static_cast<unsigned>(m_threadRanks.size()));
         rank = it->second;
     }
     worldCommunicator = split(worldColour, rank);

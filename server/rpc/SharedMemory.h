@@ -16,8 +16,7 @@ namespace network {
 
 // The transport for ranks that are threads of one process: a message is moved
 // into an in-memory queue of the destination rank.
-class SharedMemory : public Interface
-{
+class SharedMemory : public Interface {
 public:
     using Queue = utils::AtomicQueue<Message>;
 
@@ -44,8 +43,7 @@ public:
     static constexpr int worldColour = 1004224001;
 
 private:
-    struct Group
-    {
+    struct Group {
         std::set<unsigned> keys;
         std::vector<std::shared_ptr<Queue>> queues;
     };

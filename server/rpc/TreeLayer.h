@@ -11,8 +11,7 @@ class RpcRegistry;
 
 // One layer of the rank tree: how many ranks it has and the body each runs.
 // The body receives ownership of its rank's registry.
-struct TreeLayer
-{
+struct TreeLayer {
     std::uint32_t size = 0;
     std::function<void(std::unique_ptr<RpcRegistry>)> entry;
 };

@@ -20,44 +20,32 @@ namespace intercom {
 
 namespace detail {
 
-template<typename T>
-struct IsFuture : std::false_type
-{
+template <typename T> struct IsFuture : std::false_type {
 };
-template<typename T>
-struct IsFuture<std::future<T>> : std::true_type
-{
+template <typename T> struct IsFuture<std::future<T>> : std::true_type {
 };
 
 // The value a caller of result type R delivers: R itself, or T for a
 // std::future<T>.
-template<typename R>
-struct ValueOf
-{
+template <typename R> struct ValueOf {
     using Type = R;
 };
-template<typename T>
-struct ValueOf<std::future<T>>
-{
+template <typename T> struct ValueOf<std::future<T>> {
     using Type = T;
 };
 
-template<typename Id, typename Signature>
-struct WrappedSignature;
-template<typename Id, typename R, typename... Args>
-struct WrappedSignature<Id, R(Args...)>
-{
+template <typename Id, typename Signature> struct WrappedSignature;
+template <typename Id, typename R, typename... Args> struct WrappedSignature<Id, R(Args...)> {
     using Type = typename detail::ValueOf<R>::Type(Id, Args...);
 };
 
 // How often a waiting call looks whether it was cancelled.
-inline constexpr std::chrono::milliseconds cancelPollInterval{20};
+inline constexpr std::chrono::milliseconds cancelPollInterval { 20 };
 
 } // namespace detail
 
 // Raised by a call that was cancelled before all its replies arrived.
-class CallCancelled : public std::runtime_error
-{
+class CallCancelled : public std::runtime_error {
 public:
     CallCancelled()
         : std::runtime_error("The call to the workers was cancelled before all of them answered.")
@@ -68,37 +56,30 @@ public:
 // The cancellation state that a factory shares with the calls it started.
 // cancelCalls() ends every call that is waiting at that moment; calls started
 // later are not affected.
-class CallCancellation
-{
+class CallCancellation {
 public:
     std::uint64_t generation() const { return m_generation.load(); }
     void cancelAll() { ++m_generation; }
 
 private:
-    std::atomic<std::uint64_t> m_generation{0};
+    std::atomic<std::uint64_t> m_generation { 0 };
 };
 
 // One call's way out: it ends when its own flag is raised or when its
 // factory cancels everything that was running when it started.
-struct CallStop
-{
+struct CallStop {
     std::shared_ptr<const CallCancellation> cancellation;
     std::uint64_t generation = 0;
     std::shared_ptr<std::atomic<bool>> own = std::make_shared<std::atomic<bool>>(false);
 
-    bool requested() const
-    {
-        return own->load() || (cancellation && cancellation->generation() != generation);
-    }
+    bool requested() const { return own->load() || (cancellation && cancellation->generation() != generation); }
 };
 
 // The future of an asynchronous collective call. It is a std::future, and
 // more: dropping it while the call still waits for workers ends the wait, so
 // that the destructor (which joins the call's thread) cannot block for ever on
 // a worker that never answers.
-template<typename T>
-class CallFuture : public std::future<T>
-{
+template <typename T> class CallFuture : public std::future<T> {
 public:
     CallFuture() = default;
     CallFuture(std::future<T> future, std::shared_ptr<std::atomic<bool>> stop)
@@ -140,9 +121,7 @@ private:
 // reply and a call without result discards them. An exception raised by a
 // worker is raised again by the caller with its type; when several workers
 // fail, the last failure to arrive is the one raised.
-template<typename Id>
-class WrappingRpcFunctionFactory
-{
+template <typename Id> class WrappingRpcFunctionFactory {
 public:
     WrappingRpcFunctionFactory(Id id, const RpcRegistry* registry)
         : m_id(id)
@@ -165,22 +144,22 @@ public:
     //    call is awaited and merged on a thread of its own.
     // std::logic_error "Communicator on Channel::<name> does not exist." when
     // the registry has no communicator on channel.
-    template<typename R, typename... Args>
+    template <typename R, typename... Args>
     auto getCollectiveImpl(Channel channel, Priority priority, const std::string& name,
-                           typename meta::TypeOf<typename detail::ValueOf<R>::Type(Id, Args...)>::MergeCallback merge,
-                           std::tuple<Args...>) const
+        typename meta::TypeOf<typename detail::ValueOf<R>::Type(Id, Args...)>::MergeCallback merge,
+        std::tuple<Args...>) const
     {
         using Value = typename detail::ValueOf<R>::Type;
         using Merge = typename meta::TypeOf<Value(Id, Args...)>::MergeCallback;
         checkChannel(channel);
         if constexpr (detail::IsFuture<R>::value) {
             return [id = m_id, registry = m_registry, channel, priority, name, merge = Merge(std::move(merge)),
-                    cancellation = m_cancellation](Args... args) -> CallFuture<Value> {
-                CallStop stop{cancellation, cancellation->generation()};
+                       cancellation = m_cancellation](Args... args) -> CallFuture<Value> {
+                CallStop stop { cancellation, cancellation->generation() };
                 std::future<RpcRegistry::Results> replies;
                 try {
-                    replies = registry->startCall(channel, priority, name, std::nullopt,
-                                                  meta::packArguments(id, args...));
+                    replies
+                        = registry->startCall(channel, priority, name, std::nullopt, meta::packArguments(id, args...));
                 } catch (...) {
                     std::promise<Value> failed;
                     failed.set_exception(std::current_exception());
@@ -188,46 +167,46 @@ public:
                 }
                 auto own = stop.own;
                 return CallFuture<Value>(std::async(std::launch::async,
-                                                    [replies = std::move(replies), merge, stop]() mutable -> Value {
-                                                        return mergeReplies<Value>(awaitReplies(replies, stop), merge);
-                                                    }),
-                                         std::move(own));
+                                             [replies = std::move(replies), merge, stop]() mutable -> Value {
+                                                 return mergeReplies<Value>(awaitReplies(replies, stop), merge);
+                                             }),
+                    std::move(own));
             };
         } else {
             return [id = m_id, registry = m_registry, channel, priority, name, merge = Merge(std::move(merge)),
-                    cancellation = m_cancellation](Args... args) -> Value {
-                CallStop stop{cancellation, cancellation->generation()};
-                auto replies = registry->startCall(channel, priority, name, std::nullopt,
-                                                   meta::packArguments(id, args...));
+                       cancellation = m_cancellation](Args... args) -> Value {
+                CallStop stop { cancellation, cancellation->generation() };
+                auto replies
+                    = registry->startCall(channel, priority, name, std::nullopt, meta::packArguments(id, args...));
                 return mergeReplies<Value>(awaitReplies(replies, stop), merge);
             };
         }
     }
 
     // The caller of a worker function that takes nothing but the id.
-    template<typename R>
+    template <typename R>
     auto getCollectiveImpl(Channel channel, Priority priority, const std::string& name,
-                           typename meta::TypeOf<typename detail::ValueOf<R>::Type(Id)>::MergeCallback merge = {}) const
+        typename meta::TypeOf<typename detail::ValueOf<R>::Type(Id)>::MergeCallback merge = {}) const
     {
-        return getCollectiveImpl<R>(channel, priority, name, std::move(merge), std::tuple<>{});
+        return getCollectiveImpl<R>(channel, priority, name, std::move(merge), std::tuple<> {});
     }
 
     // The same with the worker function's signature written once, without
     // the leading id, e.g. getCollective<std::future<int>(std::string)>(...).
-    template<typename Signature>
+    template <typename Signature>
     auto getCollective(Channel channel, Priority priority, const std::string& name,
-                       typename meta::TypeOf<typename detail::WrappedSignature<Id, Signature>::Type>::MergeCallback merge = {}) const
+        typename meta::TypeOf<typename detail::WrappedSignature<Id, Signature>::Type>::MergeCallback merge = {}) const
     {
         return getCollectiveWith(channel, priority, name, std::move(merge), static_cast<Signature*>(nullptr));
     }
 
 private:
-    template<typename R, typename... Args>
+    template <typename R, typename... Args>
     auto getCollectiveWith(Channel channel, Priority priority, const std::string& name,
-                           typename meta::TypeOf<typename detail::ValueOf<R>::Type(Id, Args...)>::MergeCallback merge,
-                           R (*)(Args...)) const
+        typename meta::TypeOf<typename detail::ValueOf<R>::Type(Id, Args...)>::MergeCallback merge,
+        R (*)(Args...)) const
     {
-        return getCollectiveImpl<R, Args...>(channel, priority, name, std::move(merge), std::tuple<Args...>{});
+        return getCollectiveImpl<R, Args...>(channel, priority, name, std::move(merge), std::tuple<Args...> {});
     }
 
     void checkChannel(Channel channel) const
@@ -249,7 +228,7 @@ private:
         return replies.get();
     }
 
-    template<typename Value, typename Merge>
+    template <typename Value, typename Merge>
     static Value mergeReplies(RpcRegistry::Results results, const Merge& merge)
     {
         if constexpr (std::is_void_v<Value>) {
@@ -262,10 +241,9 @@ private:
                 // A completed call has at least one reply.
                 return std::get<1>(results.at(0)).template as<Value>();
             }
-            Value accumulated{};
+            Value accumulated {};
             for (auto& [rank, payload] : results)
-                accumulated = merge(std::move(accumulated), payload.template as<Value>(),
-                                    rank);
+                accumulated = merge(std::move(accumulated), payload.template as<Value>(), rank);
             return accumulated;
         }
     }

@@ -22,15 +22,9 @@ std::int32_t toInt(double value)
 
 CallTreeNode nodeOf(const CallTreeRecord& record)
 {
-    return CallTreeNode { record.state,
-                          toInt(record.invocations.minimum),
-                          toInt(record.invocations.maximum),
-                          toInt(record.sampleHits.minimum),
-                          toInt(record.sampleHits.maximum),
-                          record.inclusiveTime.minimum,
-                          record.inclusiveTime.maximum,
-                          record.exclusiveTime.minimum,
-                          record.exclusiveTime.maximum };
+    return CallTreeNode { record.state, toInt(record.invocations.minimum), toInt(record.invocations.maximum),
+        toInt(record.sampleHits.minimum), toInt(record.sampleHits.maximum), record.inclusiveTime.minimum,
+        record.inclusiveTime.maximum, record.exclusiveTime.minimum, record.exclusiveTime.maximum };
 }
 
 } // namespace
@@ -47,8 +41,8 @@ void CallTreeQuery::reshape(Stp::CallTree::WorkerReply&& reply, CallTreeData& da
         const auto index = static_cast<int>(at);
         const std::int64_t depth = record.depth;
         if (depth < 1 || depth > depths.back() + 1)
-            throw std::runtime_error("the call tree's node " + std::to_string(at) + " has depth " + std::to_string(depth)
-                                     + " after depth " + std::to_string(depths.back()));
+            throw std::runtime_error("the call tree's node " + std::to_string(at) + " has depth "
+                + std::to_string(depth) + " after depth " + std::to_string(depths.back()));
         data.nodes[index] = nodeOf(record);
         while (depths.back() + 1 != depth) {
             depths.pop_back();

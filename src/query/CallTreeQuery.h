@@ -41,8 +41,8 @@ struct CallTreeData : public BaseQueryData {
 };
 
 // Command 359: the call tree of a time window over a set of locations.
-class CallTreeQuery
-    : public ReshapingQuery<Ctp::GET_CALL_TREE, Ctp::CallTree::ClientRequest, Stp::CallTree::WorkerReply, CallTreeData> {
+class CallTreeQuery : public ReshapingQuery<Ctp::GET_CALL_TREE, Ctp::CallTree::ClientRequest,
+                          Stp::CallTree::WorkerReply, CallTreeData> {
 public:
     using ReshapingQuery::ReshapingQuery;
 

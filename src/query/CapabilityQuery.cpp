@@ -129,16 +129,17 @@ void CapabilityQuery::receiveReply(const UniParListC& reply, const BaseQueryData
 bool CapabilityQuery::checkCompatibility()
 {
     if (m_data->type != 0) {
-        m_data->m_checkMessage
-            = QCoreApplication::translate("QObject", "OrvaneServer returned an error during the compatibility check: %1")
-                  .arg(errorTypeText(m_data->type));
+        m_data->m_checkMessage = QCoreApplication::translate(
+            "QObject", "OrvaneServer returned an error during the compatibility check: %1")
+                                     .arg(errorTypeText(m_data->type));
         return false;
     }
     if (m_data->version >= Ctp::Capability::requiredServerVersion)
         return true;
-    m_data->m_checkMessage = QCoreApplication::translate("QObject",
-                                                         "Incompatible OrvaneServer version %1.\nThis version of "
-                                                         "Orvane requires OrvaneServer %2 or newer.")
-                                 .arg(versionText(m_data->version), versionText(Ctp::Capability::requiredServerVersion));
+    m_data->m_checkMessage
+        = QCoreApplication::translate("QObject",
+            "Incompatible OrvaneServer version %1.\nThis version of "
+            "Orvane requires OrvaneServer %2 or newer.")
+              .arg(versionText(m_data->version), versionText(Ctp::Capability::requiredServerVersion));
     return false;
 }

@@ -1,7 +1,6 @@
 #include "query/CollectiveOperationTimelineQuery.h"
 
-void CollectiveOperationTimelineQuery::reshape(Ctp::CollectiveOperationTimeline::ServerReply&& reply,
-                                               Data& data) const
+void CollectiveOperationTimelineQuery::reshape(Ctp::CollectiveOperationTimeline::ServerReply&& reply, Data& data) const
 {
     data.request = std::move(reply.request);
     data.burstTimelines = std::move(reply.burstTimelines);

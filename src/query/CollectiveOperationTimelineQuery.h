@@ -48,7 +48,7 @@ struct CollectiveOperationTimelineData : public BaseQueryData {
 // group, regrouped by operation.
 class CollectiveOperationTimelineQuery
     : public ReshapingQuery<Ctp::GET_COLLECTIVE_OPERATION_TIMELINE, Ctp::CollectiveOperationTimeline::ClientRequest,
-                            Ctp::CollectiveOperationTimeline::ServerReply, CollectiveOperationTimelineData> {
+          Ctp::CollectiveOperationTimeline::ServerReply, CollectiveOperationTimelineData> {
 public:
     CollectiveOperationTimelineQuery(Receiver* receiver, Request request, double timeOffset = 0.0)
         : ReshapingQuery(receiver, std::move(request))

@@ -26,7 +26,10 @@ void AddFunctionFilterQuery::addRule(const std::vector<int>& ids, bool negate, b
     append(group ? 3 : 1, negate, 0.0, CompressedSet<int>::fromValues(ids));
 }
 
-void AddFunctionFilterQuery::addRule(bool negate, double value) { append(0, negate, value); }
+void AddFunctionFilterQuery::addRule(bool negate, double value)
+{
+    append(0, negate, value);
+}
 
 void AddFunctionFilterQuery::addInvocationsPerProcessRule(std::int64_t threshold, bool negate)
 {
@@ -43,7 +46,10 @@ void AddFunctionFilterQuery::addCycleNumberRule(std::int64_t number, bool negate
     append(5, negate, static_cast<double>(number));
 }
 
-void AddFunctionFilterQuery::addInstrumentationsRule(bool flag) { append(6, false, flag ? 2.0 : 1.0); }
+void AddFunctionFilterQuery::addInstrumentationsRule(bool flag)
+{
+    append(6, false, flag ? 2.0 : 1.0);
+}
 
 UniParListC AddFunctionFilterQuery::writeRequest(bool compress) const
 {

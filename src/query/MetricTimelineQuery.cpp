@@ -12,7 +12,7 @@ void MetricTimelineQuery::completeReply(Ctp::MetricTimeline::ServerReply& reply,
             = serialization::expandRuns(timeline.pixels, timeline.positions, width);
         if (expanded.size() != width)
             throw std::length_error("The runs of timeline " + std::to_string(id) + " cover "
-                                    + std::to_string(expanded.size()) + " columns instead of " + std::to_string(width));
+                + std::to_string(expanded.size()) + " columns instead of " + std::to_string(width));
         timeline.pixels = std::move(expanded);
         timeline.positions.clear();
     }

@@ -8,9 +8,8 @@
 // Command 481: the metric timelines of a time window. A timeline may come
 // in run form (distinct pixels and their repeat counts); it is expanded to
 // one pixel per column before the receiver sees it.
-class MetricTimelineQuery
-    : public StandardDataQuery<Ctp::GET_METRIC_TIMELINE, Ctp::MetricTimeline::ClientRequest,
-                               Ctp::MetricTimeline::ServerReply, true> {
+class MetricTimelineQuery : public StandardDataQuery<Ctp::GET_METRIC_TIMELINE, Ctp::MetricTimeline::ClientRequest,
+                                Ctp::MetricTimeline::ServerReply, true> {
 public:
     using StandardDataQuery::StandardDataQuery;
 

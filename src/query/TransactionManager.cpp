@@ -54,7 +54,7 @@ std::optional<transaction_t> TransactionManager::submitTransaction(Transaction&&
     std::vector<Entry> entries;
     entries.reserve(transaction.queries.size());
     for (const auto& [id, query] : transaction.queries)
-        entries.push_back({id, typeid(*query).hash_code()});
+        entries.push_back({ id, typeid(*query).hash_code() });
 
     const transaction_t id = connection->send(std::move(transaction));
     m_pending.emplace(id, std::move(entries));
@@ -102,7 +102,7 @@ void TransactionManager::cancelSimilarTransactions(const Transaction& transactio
         const std::vector<Entry>& entries = it->second;
         const bool similar = entries.size() >= kinds.size()
             && std::equal(kinds.begin(), kinds.end(), entries.begin(),
-                          [](std::size_t kind, const Entry& entry) { return kind == entry.typeHash; });
+                [](std::size_t kind, const Entry& entry) { return kind == entry.typeHash; });
         if (similar) {
             cancelTransaction(it->first);
             it = m_pending.erase(it);

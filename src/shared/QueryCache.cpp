@@ -9,7 +9,8 @@ namespace {
 std::uint64_t maxSizeFrom(const QSettings& settings)
 {
     bool ok = false;
-    const qulonglong value = settings.value(QStringLiteral("queryCacheSize"), qulonglong { 104857600 }).toULongLong(&ok);
+    const qulonglong value
+        = settings.value(QStringLiteral("queryCacheSize"), qulonglong { 104857600 }).toULongLong(&ok);
     return ok ? value : 0;
 }
 

@@ -166,7 +166,8 @@ void ServerConnection::close()
     m_socket->disconnect(this);
     // close() may run inside one of the socket's own signals: the socket is
     // let go of on the next pass of the event loop.
-    QMetaObject::invokeMethod(this, [released = std::move(m_socket)] { }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [released = std::move(m_socket)] {}, Qt::QueuedConnection);
     m_socket.reset();
     emit closed();
 }

@@ -88,15 +88,15 @@ void TraceSession::attachConnection()
         return;
     TransactionalServerConnection* connection = m_connection.get();
     connect(connection, &TransactionalServerConnection::ready, this, &TraceSession::capabilityCheckSucceeded);
-    connect(connection, &TransactionalServerConnection::capabilityCheckFailed, this,
-            &TraceSession::capabilityCheckFailed);
+    connect(
+        connection, &TransactionalServerConnection::capabilityCheckFailed, this, &TraceSession::capabilityCheckFailed);
     connect(connection, &TransactionalServerConnection::numberOfRequestsChanged, this,
-            &TraceSession::numberOfRequestsChanged);
+        &TraceSession::numberOfRequestsChanged);
     connect(connection, &TransactionalServerConnection::connectionFailed, this, &TraceSession::connectionFailed);
     if (m_serverConnection) {
         connect(m_serverConnection.get(), &ServerConnection::closed, this, &TraceSession::socketDisconnectedSlot);
         connect(m_serverConnection.get(), &ServerConnection::socketError, this,
-                [this](QAbstractSocket::SocketError error, const QString&) { emit socketError(error); });
+            [this](QAbstractSocket::SocketError error, const QString&) { emit socketError(error); });
     }
     m_transactionManager.setConnection(m_connection);
     for (const QPointer<TransactionManager>& manager : std::as_const(m_pendingManagers)) {
@@ -159,8 +159,8 @@ void TraceSession::openTrace(const QString& fileName, bool loadPartially)
 }
 
 void TraceSession::loadEvents(double start, double stop, bool timeRangeGiven, const ProcessFilter& locations,
-                              CompressedSet<int>&& stateFilter, CompressedSet<int>&& counterFilter, bool loadMessages,
-                              bool loadIOEvents, bool loadCollectiveOperations)
+    CompressedSet<int>&& stateFilter, CompressedSet<int>&& counterFilter, bool loadMessages, bool loadIOEvents,
+    bool loadCollectiveOperations)
 {
     m_openReply.warnings.clear();
     m_lastProgressTime = 0.0;
@@ -236,7 +236,8 @@ void TraceSession::traceReplyReceived(const StandardQueryData<Ctp::OpenTrace::Se
 
     emit traceLoadingStopped();
     if (!data.success)
-        emit openTraceErrorWarningDialog(m_fileName, reportedErrorType(data.type), QString::fromStdString(data.message));
+        emit openTraceErrorWarningDialog(
+            m_fileName, reportedErrorType(data.type), QString::fromStdString(data.message));
     if (data.type != 0)
         emit traceFileLoadingFailed();
     if (!data.success) {
@@ -267,8 +268,8 @@ void TraceSession::receive(ContextData&& data)
         m_traceLoaded = false;
         m_fileName = QString();
         m_abortRequested = false;
-        emit loadingStateUpdate(tr("Error while loading trace. The received Context is erroneous."), 100, 0.0,
-                                m_context.type);
+        emit loadingStateUpdate(
+            tr("Error while loading trace. The received Context is erroneous."), 100, 0.0, m_context.type);
         return;
     }
     const bool shift = (m_timeRangeStart == 0.0 && m_timeRangeStop == 0.0) || m_timeRangeGiven;
@@ -352,8 +353,8 @@ bool TraceSession::groupHasLoadedLocation(int group) const
     const auto found = m_context.locationGroups.constFind(group);
     if (found == m_context.locationGroups.cend())
         return false;
-    return std::any_of(found->members.cbegin(), found->members.cend(),
-                       [this](int location) { return isLocationLoaded(location); });
+    return std::any_of(
+        found->members.cbegin(), found->members.cend(), [this](int location) { return isLocationLoaded(location); });
 }
 
 void TraceSession::abortLoad()
@@ -417,9 +418,13 @@ void TraceSession::socketDisconnectedSlot()
 const char* TraceSession::timeModeName(int mode)
 {
     switch (mode) {
-    case 0: return "Ticks";
-    case 1: return "Seconds";
-    case 2: return "Date";
-    default: return "";
+    case 0:
+        return "Ticks";
+    case 1:
+        return "Seconds";
+    case 2:
+        return "Date";
+    default:
+        return "";
     }
 }

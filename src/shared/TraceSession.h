@@ -78,8 +78,8 @@ public:
 
     void openTrace(const QString& fileName, bool loadPartially);
     void loadEvents(double start, double stop, bool timeRangeGiven, const ProcessFilter& locations,
-                    CompressedSet<int>&& stateFilter, CompressedSet<int>&& counterFilter, bool loadMessages,
-                    bool loadIOEvents, bool loadCollectiveOperations);
+        CompressedSet<int>&& stateFilter, CompressedSet<int>&& counterFilter, bool loadMessages, bool loadIOEvents,
+        bool loadCollectiveOperations);
     void abortLoad();
     // Closes the trace on the server when this session is the connection's
     // only owner; hands the connection back in any case.

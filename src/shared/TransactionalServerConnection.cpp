@@ -66,8 +66,8 @@ TransactionalServerConnection::TransactionalServerConnection(std::shared_ptr<Bas
         connect(m_cache, &QueryCache::processReply, this, &TransactionalServerConnection::processReply);
 }
 
-TransactionalServerConnection::TransactionalServerConnection(std::shared_ptr<ServerConnection> connection,
-                                                             QueryCache* cache)
+TransactionalServerConnection::TransactionalServerConnection(
+    std::shared_ptr<ServerConnection> connection, QueryCache* cache)
     : TransactionalServerConnection(connection->socket(), cache)
 {
     m_connection = std::move(connection);
@@ -420,8 +420,8 @@ void TransactionalServerConnection::cancelTransaction(transaction_t transaction)
     emit numberOfRequestsChanged(m_refs.size());
 }
 
-void TransactionalServerConnection::answerUnsuccessfully(transaction_t transaction, query_t query,
-                                                         const QString& message)
+void TransactionalServerConnection::answerUnsuccessfully(
+    transaction_t transaction, query_t query, const QString& message)
 {
     // Queued: the manager records the transaction only after send returned.
     QMetaObject::invokeMethod(

@@ -96,7 +96,7 @@ void TcpSocket::handleLoginMessage(const UniParListC& list)
             response = CrAuthentication::createResponse(list, *m_password);
         } catch (...) {
             failLogin(QAbstractSocket::ProxyProtocolError,
-                      tr("The server's login challenge was not acceptable; the login was abandoned."));
+                tr("The server's login challenge was not acceptable; the login was abandoned."));
             return;
         }
         if (response.empty()) {
@@ -231,7 +231,7 @@ namespace {
 
 // The error reply a query gets for a request or reply that never made it.
 QSharedPointer<UniParListC> errorReply(UniParListC::FormatVersion version, std::uint32_t command, std::int32_t ref,
-                                       std::uint32_t errorType, const QString& message)
+    std::uint32_t errorType, const QString& message)
 {
     auto reply = QSharedPointer<UniParListC>::create(version);
     reply->insert(Ctp::ReplyKey::Command, command);
@@ -265,8 +265,9 @@ void TcpSocket::answerUnsent(const UniParListC& request, const QString& reason)
         return;
     const QSharedPointer<UniParListC> reply
         = errorReply(request.version(), request.find<std::uint32_t>(Ctp::RequestKey::Command).value_or(0), *ref,
-                     invalidRequestError, tr("The request could not be encoded: ") + reason);
-    QMetaObject::invokeMethod(this, [this, reply] { emit replyIncoming(reply); }, Qt::QueuedConnection);
+            invalidRequestError, tr("The request could not be encoded: ") + reason);
+    QMetaObject::invokeMethod(
+        this, [this, reply] { emit replyIncoming(reply); }, Qt::QueuedConnection);
 }
 
 void TcpSocket::answerUnreadable(const std::vector<char>& body, const QString& reason)
@@ -282,16 +283,16 @@ void TcpSocket::answerUnreadable(const std::vector<char>& body, const QString& r
     if (!ref) {
         // Whichever query it answered would wait forever.
         dropConnection(QAbstractSocket::ProxyProtocolError,
-                       tr("The server sent a reply that could not be read nor matched to its request (%1); "
-                          "the connection was closed.")
-                           .arg(reason));
+            tr("The server sent a reply that could not be read nor matched to its request (%1); "
+               "the connection was closed.")
+                .arg(reason));
         return;
     }
     qWarning().noquote() << "The reply for query reference" << *ref << "could not be read:" << reason;
     // Frames are delimited by their length, so the stream is still in step:
     // only this reply's query fails.
     emit replyIncoming(errorReply(envelope.version(), envelope.find<std::uint32_t>(Ctp::ReplyKey::Command).value_or(0),
-                                  *ref, unreadableReplyError, tr("The server's reply could not be read: ") + reason));
+        *ref, unreadableReplyError, tr("The server's reply could not be read: ") + reason));
 }
 
 void TcpSocket::readyReadSlot()
@@ -307,7 +308,7 @@ void TcpSocket::readyReadSlot()
             got = m_reader.readFrom(readSocket);
         } catch (const SerializationException&) {
             dropConnection(QAbstractSocket::ProxyProtocolError,
-                           tr("The server sent a frame of an impossible length; the connection was closed."));
+                tr("The server sent a frame of an impossible length; the connection was closed."));
             return;
         }
         if (got < 0) {
@@ -356,7 +357,7 @@ void TcpSocket::onFrameTimeout()
     if (m_phase == Phase::Idle || m_reader.atFrameBoundary())
         return;
     dropConnection(QAbstractSocket::SocketTimeoutError,
-                   tr("The server stopped sending in the middle of a reply; the connection was closed."));
+        tr("The server stopped sending in the middle of a reply; the connection was closed."));
 }
 
 void TcpSocket::dropConnection(QAbstractSocket::SocketError socketError, const QString& message)

@@ -150,13 +150,12 @@ struct RawEventPayload {
     Otf2ArchiveWriter::RawEvent write;
 };
 
-using EventPayload
-    = std::variant<EnterEvent, LeaveEvent, MpiSendEvent, MpiRecvEvent, MpiIsendEvent, MpiIsendCompleteEvent,
-        MpiIrecvRequestEvent, MpiIrecvEvent, MpiRequestTestEvent, MpiRequestCancelledEvent, MpiCollectiveBeginEvent,
-        MpiCollectiveEndEvent, ProgramBeginEvent, ProgramEndEvent, MetricEvent, MeasurementOnOffEvent, BufferFlushEvent,
-        CallingContextEnterEvent, CallingContextLeaveEvent, CallingContextSampleEvent, NonBlockingCollectiveRequestEvent,
-        NonBlockingCollectiveCompleteEvent, ParameterStringEvent, ParameterIntEvent, ParameterUnsignedIntEvent,
-        RawEventPayload>;
+using EventPayload = std::variant<EnterEvent, LeaveEvent, MpiSendEvent, MpiRecvEvent, MpiIsendEvent,
+    MpiIsendCompleteEvent, MpiIrecvRequestEvent, MpiIrecvEvent, MpiRequestTestEvent, MpiRequestCancelledEvent,
+    MpiCollectiveBeginEvent, MpiCollectiveEndEvent, ProgramBeginEvent, ProgramEndEvent, MetricEvent,
+    MeasurementOnOffEvent, BufferFlushEvent, CallingContextEnterEvent, CallingContextLeaveEvent,
+    CallingContextSampleEvent, NonBlockingCollectiveRequestEvent, NonBlockingCollectiveCompleteEvent,
+    ParameterStringEvent, ParameterIntEvent, ParameterUnsignedIntEvent, RawEventPayload>;
 
 struct Event {
     uint64_t time;
@@ -470,33 +469,32 @@ std::vector<std::string> Otf2ArchiveWriter::State::problems() const
             for (const auto& attribute : event.attributes) {
                 need(attributeIds, attribute.attribute, "attribute", user);
             }
-            std::visit(Overloaded {
-                           [&](const EnterEvent& e) { need(regionIds, e.region, "region", user); },
-                           [&](const LeaveEvent& e) { need(regionIds, e.region, "region", user); },
-                           [&](const MpiSendEvent& e) { need(commIds, e.comm, "comm", user); },
-                           [&](const MpiRecvEvent& e) { need(commIds, e.comm, "comm", user); },
-                           [&](const MpiIsendEvent& e) { need(commIds, e.comm, "comm", user); },
-                           [&](const MpiIrecvEvent& e) { need(commIds, e.comm, "comm", user); },
-                           [&](const MpiCollectiveEndEvent& e) { need(commIds, e.comm, "comm", user); },
-                           [&](const NonBlockingCollectiveCompleteEvent& e) { need(commIds, e.comm, "comm", user); },
-                           [&](const MetricEvent& e) { need(metricIds, e.metric, "metric", user); },
-                           [&](const ParameterStringEvent& e) { need(parameterIds, e.parameter, "parameter", user); },
-                           [&](const ParameterIntEvent& e) { need(parameterIds, e.parameter, "parameter", user); },
-                           [&](const ParameterUnsignedIntEvent& e) {
-                               need(parameterIds, e.parameter, "parameter", user);
-                           },
-                           [&](const CallingContextEnterEvent& e) {
-                               need(contextIds, e.callingContext, "calling context", user);
-                           },
-                           [&](const CallingContextLeaveEvent& e) {
-                               need(contextIds, e.callingContext, "calling context", user);
-                           },
-                           [&](const CallingContextSampleEvent& e) {
-                               need(contextIds, e.callingContext, "calling context", user);
-                               need(generatorIds, e.interruptGenerator, "interrupt generator", user);
-                           },
-                           [](const auto&) {},
-                       },
+            std::visit(
+                Overloaded {
+                    [&](const EnterEvent& e) { need(regionIds, e.region, "region", user); },
+                    [&](const LeaveEvent& e) { need(regionIds, e.region, "region", user); },
+                    [&](const MpiSendEvent& e) { need(commIds, e.comm, "comm", user); },
+                    [&](const MpiRecvEvent& e) { need(commIds, e.comm, "comm", user); },
+                    [&](const MpiIsendEvent& e) { need(commIds, e.comm, "comm", user); },
+                    [&](const MpiIrecvEvent& e) { need(commIds, e.comm, "comm", user); },
+                    [&](const MpiCollectiveEndEvent& e) { need(commIds, e.comm, "comm", user); },
+                    [&](const NonBlockingCollectiveCompleteEvent& e) { need(commIds, e.comm, "comm", user); },
+                    [&](const MetricEvent& e) { need(metricIds, e.metric, "metric", user); },
+                    [&](const ParameterStringEvent& e) { need(parameterIds, e.parameter, "parameter", user); },
+                    [&](const ParameterIntEvent& e) { need(parameterIds, e.parameter, "parameter", user); },
+                    [&](const ParameterUnsignedIntEvent& e) { need(parameterIds, e.parameter, "parameter", user); },
+                    [&](const CallingContextEnterEvent& e) {
+                        need(contextIds, e.callingContext, "calling context", user);
+                    },
+                    [&](const CallingContextLeaveEvent& e) {
+                        need(contextIds, e.callingContext, "calling context", user);
+                    },
+                    [&](const CallingContextSampleEvent& e) {
+                        need(contextIds, e.callingContext, "calling context", user);
+                        need(generatorIds, e.interruptGenerator, "interrupt generator", user);
+                    },
+                    [](const auto&) {},
+                },
                 event.payload);
         }
     }
@@ -1026,8 +1024,8 @@ Otf2ArchiveWriter& Otf2ArchiveWriter::nonBlockingCollectiveRequest(
     return *this;
 }
 
-Otf2ArchiveWriter& Otf2ArchiveWriter::nonBlockingCollectiveComplete(uint64_t location, uint64_t time,
-    CollectiveOp op, uint32_t comm, uint32_t root, uint64_t sizeSent, uint64_t sizeReceived, uint64_t request,
+Otf2ArchiveWriter& Otf2ArchiveWriter::nonBlockingCollectiveComplete(uint64_t location, uint64_t time, CollectiveOp op,
+    uint32_t comm, uint32_t root, uint64_t sizeSent, uint64_t sizeReceived, uint64_t request,
     EventAttributes attributes)
 {
     m_state->addEvent(location, time,
@@ -1070,8 +1068,7 @@ Otf2ArchiveWriter& Otf2ArchiveWriter::programEnd(
 Otf2ArchiveWriter& Otf2ArchiveWriter::parameterString(
     uint64_t location, uint64_t time, uint32_t parameter, const std::string& text, EventAttributes attributes)
 {
-    m_state->addEvent(
-        location, time, ParameterStringEvent { parameter, m_state->intern(text) }, std::move(attributes));
+    m_state->addEvent(location, time, ParameterStringEvent { parameter, m_state->intern(text) }, std::move(attributes));
     return *this;
 }
 
@@ -1294,8 +1291,8 @@ void Otf2ArchiveWriter::State::writeArchive(const std::filesystem::path& directo
             throw std::runtime_error("OTF2 gave no thumbnail writer for " + thumb.name);
         }
         for (const auto& sample : thumb.samples) {
-            check(OTF2_ThumbWriter_WriteSample(writer, sample.baseline, static_cast<uint32_t>(sample.values.size()),
-                      sample.values.data()),
+            check(OTF2_ThumbWriter_WriteSample(
+                      writer, sample.baseline, static_cast<uint32_t>(sample.values.size()), sample.values.data()),
                 "writing a thumbnail sample");
         }
     }

@@ -112,8 +112,8 @@ public:
         uint64_t location, uint64_t time, int64_t exitStatus, EventAttributes attributes = {});
     // metric is a metric class or instance; one value per class member.
     // Parameter values; the parameter is a Parameter definition's id.
-    Otf2ArchiveWriter& parameterString(uint64_t location, uint64_t time, uint32_t parameter, const std::string& text,
-        EventAttributes attributes = {});
+    Otf2ArchiveWriter& parameterString(
+        uint64_t location, uint64_t time, uint32_t parameter, const std::string& text, EventAttributes attributes = {});
     Otf2ArchiveWriter& parameterInt(
         uint64_t location, uint64_t time, uint32_t parameter, int64_t value, EventAttributes attributes = {});
     Otf2ArchiveWriter& parameterUnsignedInt(

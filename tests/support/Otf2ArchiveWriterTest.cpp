@@ -305,7 +305,7 @@ OTF2_CallbackCode onClockOffset(void* u, OTF2_TimeStamp time, int64_t offset, do
     return OTF2_CALLBACK_SUCCESS;
 }
 
-#define EVENT_ARGS OTF2_LocationRef l, OTF2_TimeStamp t, void* u, OTF2_AttributeList* a
+#define EVENT_ARGS OTF2_LocationRef l, OTF2_TimeStamp t, void *u, OTF2_AttributeList *a
 #define EVENT(kind, ...) (addEvent(u, l, t, a, kind, join(__VA_ARGS__)), OTF2_CALLBACK_SUCCESS)
 
 OTF2_CallbackCode onEnter(EVENT_ARGS, OTF2_RegionRef r)
@@ -361,8 +361,8 @@ OTF2_CallbackCode onNonBlockingCollectiveRequest(EVENT_ARGS, uint64_t request)
 {
     return EVENT("NonBlockingCollectiveRequest", request);
 }
-OTF2_CallbackCode onNonBlockingCollectiveComplete(EVENT_ARGS, OTF2_CollectiveOp op, OTF2_CommRef c, uint32_t root,
-    uint64_t sent, uint64_t received, uint64_t request)
+OTF2_CallbackCode onNonBlockingCollectiveComplete(
+    EVENT_ARGS, OTF2_CollectiveOp op, OTF2_CommRef c, uint32_t root, uint64_t sent, uint64_t received, uint64_t request)
 {
     return EVENT("NonBlockingCollectiveComplete", int(op), c, int64_t(int32_t(root)), sent, received, request);
 }

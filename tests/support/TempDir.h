@@ -11,14 +11,13 @@
 
 namespace testsupport {
 
-class TempDir
-{
+class TempDir {
 public:
     TempDir()
     {
-        static std::atomic<int> counter{0};
+        static std::atomic<int> counter { 0 };
         m_path = std::filesystem::temp_directory_path()
-                 / ("orvane-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+            / ("orvane-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         std::filesystem::remove_all(m_path);
         std::filesystem::create_directories(m_path);
     }

@@ -22,11 +22,11 @@
 namespace testsupport {
 
 // How long a thread count may take to settle after threads have ended.
-inline constexpr std::chrono::milliseconds threadSettleLimit{5000};
+inline constexpr std::chrono::milliseconds threadSettleLimit { 5000 };
 
 // Polls condition until it holds or limit has passed; true when it held.
-inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds limit = std::chrono::milliseconds(10000))
+inline bool eventually(
+    const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::milliseconds(10000))
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
@@ -68,8 +68,7 @@ inline std::string threadName(pid_t id)
 // The threads started since the watch was made. It compares thread ids, not
 // counts, so a thread of an earlier test that is still leaving neither adds
 // to nor takes from what the current test sees.
-class ThreadWatch
-{
+class ThreadWatch {
 public:
     ThreadWatch()
     {
@@ -92,8 +91,8 @@ public:
     // Waits until exactly `expected` threads run that were not running when
     // the watch was made; fails, naming them, when that has not happened
     // within limit.
-    ::testing::AssertionResult settlesAt(std::size_t expected,
-                                         std::chrono::milliseconds limit = threadSettleLimit) const
+    ::testing::AssertionResult settlesAt(
+        std::size_t expected, std::chrono::milliseconds limit = threadSettleLimit) const
     {
         std::set<pid_t> added;
         const bool settled = eventually(

@@ -45,7 +45,8 @@ template <typename Request> Request decodeRequest(const UniParListC& list, std::
         return dynamic_cast<const MsgPack&>(payload).as<Request>();
     } catch (const std::bad_cast&) {
         throw Ctp::Error(Ctp::Error::ServerException,
-            "The payload of request " + std::to_string(command) + " is not a map of the expected keys and value types.");
+            "The payload of request " + std::to_string(command)
+                + " is not a map of the expected keys and value types.");
     }
 }
 
@@ -56,15 +57,15 @@ Stp::CollectiveOperationSelection uniteSelections(
     return accumulated;
 }
 
-Stp::CollectiveOperationSummary::WorkerReply addSummaries(
-    Stp::CollectiveOperationSummary::WorkerReply accumulated, Stp::CollectiveOperationSummary::WorkerReply next, unsigned)
+Stp::CollectiveOperationSummary::WorkerReply addSummaries(Stp::CollectiveOperationSummary::WorkerReply accumulated,
+    Stp::CollectiveOperationSummary::WorkerReply next, unsigned)
 {
     accumulated.merge(next);
     return accumulated;
 }
 
-Ctp::CollectiveOperationTimeline::ServerReply mergeTimelines(
-    Ctp::CollectiveOperationTimeline::ServerReply accumulated, Ctp::CollectiveOperationTimeline::ServerReply next, unsigned)
+Ctp::CollectiveOperationTimeline::ServerReply mergeTimelines(Ctp::CollectiveOperationTimeline::ServerReply accumulated,
+    Ctp::CollectiveOperationTimeline::ServerReply next, unsigned)
 {
     accumulated.merge(next);
     return accumulated;
@@ -72,7 +73,8 @@ Ctp::CollectiveOperationTimeline::ServerReply mergeTimelines(
 
 // A total order, NaN included, so that a row does not depend on the order
 // in which the workers answered.
-bool drawnEarlier(const Ctp::CollectiveOperationTimeline::Operation& a, const Ctp::CollectiveOperationTimeline::Operation& b)
+bool drawnEarlier(
+    const Ctp::CollectiveOperationTimeline::Operation& a, const Ctp::CollectiveOperationTimeline::Operation& b)
 {
     std::strong_ordering order = std::strong_order(a.startTime, b.startTime);
     if (order == 0)
@@ -90,12 +92,13 @@ CollectiveOperationSummaryRequest::CollectiveOperationSummaryRequest(
     , m_session(session)
     , m_request(decodeRequest<Ctp::CollectiveOperationSummary::ClientRequest>(request, command()))
     , m_selectionCall(session.m_rpc.getCollectiveImpl<std::future<Stp::CollectiveOperationSelection>,
-          Ctp::CollectiveOperationSummary::ClientRequest>(intercom::Channel::DOWN, intercom::Priority::Low,
+                      Ctp::CollectiveOperationSummary::ClientRequest>(intercom::Channel::DOWN, intercom::Priority::Low,
           Worker::getCollectiveOperationSelectionFunction, &uniteSelections,
           std::tuple<Ctp::CollectiveOperationSummary::ClientRequest> {}))
     , m_summaryCall(session.m_rpc.getCollectiveImpl<std::future<Stp::CollectiveOperationSummary::WorkerReply>,
-          Stp::CollectiveOperationSelection>(intercom::Channel::DOWN, intercom::Priority::Low,
-          Worker::getCollectiveOperationSummaryFunction, &addSummaries, std::tuple<Stp::CollectiveOperationSelection> {}))
+                    Stp::CollectiveOperationSelection>(intercom::Channel::DOWN, intercom::Priority::Low,
+          Worker::getCollectiveOperationSummaryFunction, &addSummaries,
+          std::tuple<Stp::CollectiveOperationSelection> {}))
 {
     Analysis::checkCollectiveSummaryRequest(m_request);
 }
@@ -112,12 +115,13 @@ void CollectiveOperationSummaryRequest::execute()
 std::optional<RequestHandler::Replies> CollectiveOperationSummaryRequest::takeReplies()
 {
     if (m_selectionFuture.valid()) {
-        std::optional<Replies> failed = collectReply(m_selectionFuture, [this](Stp::CollectiveOperationSelection selection) {
-            if (!m_summaryCall)
-                throw std::bad_function_call();
-            m_summaryFuture = m_summaryCall(std::move(selection));
-            return Replies {};
-        });
+        std::optional<Replies> failed
+            = collectReply(m_selectionFuture, [this](Stp::CollectiveOperationSelection selection) {
+                  if (!m_summaryCall)
+                      throw std::bad_function_call();
+                  m_summaryFuture = m_summaryCall(std::move(selection));
+                  return Replies {};
+              });
         if (!failed)
             return std::nullopt;
         // The selection is in (or failed): this future is done with.
@@ -194,7 +198,8 @@ std::optional<RequestHandler::Replies> CollectiveOperationTimelineRequest::takeR
 }
 
 template <>
-struct StandardRequestTraits<Ctp::CollectiveOperationDetails::ClientRequest, Ctp::CollectiveOperationDetails::ServerReply> {
+struct StandardRequestTraits<Ctp::CollectiveOperationDetails::ClientRequest,
+    Ctp::CollectiveOperationDetails::ServerReply> {
     static constexpr const char* workerFunction = Worker::getCollectiveOperationDetailsFunction;
 
     static void check(const Ctp::CollectiveOperationDetails::ClientRequest&) { }
@@ -204,7 +209,8 @@ struct StandardRequestTraits<Ctp::CollectiveOperationDetails::ClientRequest, Ctp
         target.merge(source);
     }
     static Ctp::CollectiveOperationDetails::ServerReply makeServerReply(
-        Ctp::CollectiveOperationDetails::ServerReply&& merged, const Ctp::CollectiveOperationDetails::ClientRequest& request)
+        Ctp::CollectiveOperationDetails::ServerReply&& merged,
+        const Ctp::CollectiveOperationDetails::ClientRequest& request)
     {
         merged.request = request;
         return std::move(merged);
@@ -215,10 +221,11 @@ using CollectiveOperationDetailsRequest = StandardRequest<Ctp::CollectiveOperati
     Ctp::CollectiveOperationDetails::ClientRequest, Ctp::CollectiveOperationDetails::ServerReply>;
 
 namespace {
-[[maybe_unused]] const bool summaryRegistered = RequestHandlerFactory::registerRequest<CollectiveOperationSummaryRequest>(
-    Ctp::GET_COLLECTIVE_OPERATION_SUMMARY);
-[[maybe_unused]] const bool timelineRegistered = RequestHandlerFactory::registerRequest<CollectiveOperationTimelineRequest>(
-    Ctp::GET_COLLECTIVE_OPERATION_TIMELINE);
+[[maybe_unused]] const bool summaryRegistered
+    = RequestHandlerFactory::registerRequest<CollectiveOperationSummaryRequest>(Ctp::GET_COLLECTIVE_OPERATION_SUMMARY);
+[[maybe_unused]] const bool timelineRegistered
+    = RequestHandlerFactory::registerRequest<CollectiveOperationTimelineRequest>(
+        Ctp::GET_COLLECTIVE_OPERATION_TIMELINE);
 [[maybe_unused]] const bool detailsRegistered
     = RequestHandlerFactory::registerRequest<CollectiveOperationDetailsRequest>(Ctp::GET_COLLECTIVE_OPERATION_DETAILS);
 } // namespace

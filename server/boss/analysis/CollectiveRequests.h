@@ -34,7 +34,8 @@ public:
 private:
     SessionInterface& m_session;
     Ctp::CollectiveOperationSummary::ClientRequest m_request;
-    std::function<intercom::CallFuture<Stp::CollectiveOperationSelection>(Ctp::CollectiveOperationSummary::ClientRequest)>
+    std::function<intercom::CallFuture<Stp::CollectiveOperationSelection>(
+        Ctp::CollectiveOperationSummary::ClientRequest)>
         m_selectionCall;
     std::function<intercom::CallFuture<Stp::CollectiveOperationSummary::WorkerReply>(Stp::CollectiveOperationSelection)>
         m_summaryCall;

@@ -105,7 +105,8 @@ struct StandardRequestTraits<Ctp::MessageSummaryTimeline::ClientRequest, Stp::Me
     {
         Analysis::checkMessageSummaryTimelineRequest(request);
     }
-    static void merge(Stp::MessageSummaryTimeline::WorkerReply& target, Stp::MessageSummaryTimeline::WorkerReply&& source)
+    static void merge(
+        Stp::MessageSummaryTimeline::WorkerReply& target, Stp::MessageSummaryTimeline::WorkerReply&& source)
     {
         Merge::mergeMessageSummaryTimelineReplies(target, source);
     }

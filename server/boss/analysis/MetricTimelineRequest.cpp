@@ -33,8 +33,7 @@ const std::string linearInterpolationSuffix = " \"linear\" ipol";
 // that the entity's series sees the metric's course within the window.
 constexpr std::uint32_t singleColumnAggregateWidth = 1000;
 
-template <typename Request>
-Request decodePayload(const UniParListC& list, std::uint32_t command)
+template <typename Request> Request decodePayload(const UniParListC& list, std::uint32_t command)
 {
     const UniParInterface& payload = list.at(Ctp::RequestKey::Payload);
     try {
@@ -47,8 +46,7 @@ Request decodePayload(const UniParListC& list, std::uint32_t command)
     }
 }
 
-template <typename T>
-bool isReady(const intercom::CallFuture<T>& future)
+template <typename T> bool isReady(const intercom::CallFuture<T>& future)
 {
     return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
@@ -90,8 +88,8 @@ std::vector<std::int32_t> collectMemberIds(const Stp::TraceContext& context, std
     return result;
 }
 
-void insertGroupTimelines(
-    Stp::MetricTimeline::WorkerReply& reply, const std::vector<std::int32_t>& groups, Ctp::MetricTimeline::Timeline&& timeline)
+void insertGroupTimelines(Stp::MetricTimeline::WorkerReply& reply, const std::vector<std::int32_t>& groups,
+    Ctp::MetricTimeline::Timeline&& timeline)
 {
     if (groups.empty())
         return;
@@ -175,8 +173,8 @@ void MetricTimelineRequest::startAggregates(
             m_entityGroups[member].push_back(group);
             if (groups.contains(member))
                 continue;
-            CompressedSet<int> under = CompressedSet<int>::fromValues(
-                Analysis::collectMemberIds(m_session.m_context, member));
+            CompressedSet<int> under
+                = CompressedSet<int>::fromValues(Analysis::collectMemberIds(m_session.m_context, member));
             under.intersect(m_request.locationSelection);
             if (!under.isEmpty())
                 groups.emplace(member, std::move(under));
@@ -190,9 +188,8 @@ void MetricTimelineRequest::startAggregates(
 
     for (const auto& [id, aggregate] : parsed.aggregates) {
         const std::string& expression = aggregate.expression;
-        request.request.metricExpression = expression.ends_with(linearInterpolationSuffix)
-            ? expression
-            : expression + linearInterpolationSuffix;
+        request.request.metricExpression
+            = expression.ends_with(linearInterpolationSuffix) ? expression : expression + linearInterpolationSuffix;
         Aggregate& entry = m_aggregates[id];
         entry.reduction = aggregate.reduction;
         entry.future = m_workerCall(request);

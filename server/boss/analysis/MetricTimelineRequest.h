@@ -38,8 +38,7 @@ struct AggregateParseResult;
 
 namespace Boss {
 
-class MetricTimelineRequest : public RequestHandler
-{
+class MetricTimelineRequest : public RequestHandler {
 public:
     // Entity calls running at once; the others wait their turn.
     static constexpr std::size_t maxEntityCallsInFlight = 8;
@@ -61,8 +60,7 @@ private:
     using WorkerReply = Stp::MetricTimeline::WorkerReply;
     using Future = intercom::CallFuture<WorkerReply>;
 
-    struct Aggregate
-    {
+    struct Aggregate {
         Future future;
         WorkerReply reply;
         std::uint32_t reduction = 0;
@@ -70,7 +68,8 @@ private:
 
     static WorkerReply mergeWorkerReplies(WorkerReply accumulated, WorkerReply next, unsigned);
 
-    void startAggregates(Stp::MetricTimeline::BossRequest request, const MetricExpressionParser::AggregateParseResult& parsed);
+    void startAggregates(
+        Stp::MetricTimeline::BossRequest request, const MetricExpressionParser::AggregateParseResult& parsed);
     // False while an aggregate call runs; a failed call throws.
     bool collectAggregates();
     void startEntityStage();
@@ -102,8 +101,7 @@ private:
     WorkerReply m_reply;
 };
 
-class ReducedMetricTimelineRequest : public MetricTimelineRequest
-{
+class ReducedMetricTimelineRequest : public MetricTimelineRequest {
 public:
     ReducedMetricTimelineRequest(SessionInterface& session, const UniParListC& request);
 };
@@ -117,8 +115,8 @@ std::vector<std::int32_t> collectMemberIds(const Stp::TraceContext& context, std
 // Puts timeline under every group key (groups empty: nothing).
 // std::invalid_argument "A timeline for one of the groups already exists!"
 // when reply has one of the keys already.
-void insertGroupTimelines(
-    Stp::MetricTimeline::WorkerReply& reply, const std::vector<std::int32_t>& groups, Ctp::MetricTimeline::Timeline&& timeline);
+void insertGroupTimelines(Stp::MetricTimeline::WorkerReply& reply, const std::vector<std::int32_t>& groups,
+    Ctp::MetricTimeline::Timeline&& timeline);
 
 } // namespace Analysis
 

@@ -11,8 +11,8 @@ const bool AbortLoadRequest::registered = RequestHandlerFactory::registerRequest
 AbortLoadRequest::AbortLoadRequest(SessionInterface& session, const UniParListC& request)
     : RequestHandler(request)
     , m_session(session)
-    , m_abortCall(session.m_rpc.getCollectiveImpl<void>(intercom::Channel::DOWN, intercom::Priority::High,
-                                                        Worker::SessionManager::abortLoadFunction))
+    , m_abortCall(session.m_rpc.getCollectiveImpl<void>(
+          intercom::Channel::DOWN, intercom::Priority::High, Worker::SessionManager::abortLoadFunction))
 {
 }
 

@@ -12,8 +12,7 @@ class SessionInterface;
 // receive thread while the load itself is pending on the session thread;
 // execute() returns once every worker has answered. Best effort: the client
 // always gets the plain reply header.
-class AbortLoadRequest : public RequestHandler
-{
+class AbortLoadRequest : public RequestHandler {
 public:
     AbortLoadRequest(SessionInterface& session, const UniParListC& request);
 

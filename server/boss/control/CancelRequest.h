@@ -12,8 +12,7 @@ class SessionInterface;
 // query reference is the one under key 0x20000 (signed 32-bit). The plain
 // reply header when at least one was withdrawn, else error type 0 with an
 // empty message. A running request is not affected.
-class CancelRequest : public RequestHandler
-{
+class CancelRequest : public RequestHandler {
 public:
     // std::out_of_range "UniParListC::at" without key 0x20000; msgpack's type
     // error when it holds no signed 32-bit integer.

@@ -17,7 +17,7 @@
 
 namespace Boss {
 
-const std::set<std::uint16_t> CapabilityRequest::serverFeatures{0, 1, 2, 3, 4, 5, 6, 7};
+const std::set<std::uint16_t> CapabilityRequest::serverFeatures { 0, 1, 2, 3, 4, 5, 6, 7 };
 
 const bool CapabilityRequest::registered
     = RequestHandlerFactory::registerRequest<CapabilityRequest>(Ctp::GET_CAPABILITIES);
@@ -26,17 +26,16 @@ namespace {
 
 using Version = CapabilityRequest::Version;
 
-struct ClientRequest
-{
-    Version version{0, 0, 0};
-    Version requiredVersion{10, 0, 0};
+struct ClientRequest {
+    Version version { 0, 0, 0 };
+    Version requiredVersion { 10, 0, 0 };
     std::set<std::uint16_t> features;
 };
 
 std::string_view keyText(const msgpack::object& key)
 {
     if (key.type == msgpack::type::STR)
-        return {key.via.str.ptr, key.via.str.size};
+        return { key.via.str.ptr, key.via.str.size };
     return {};
 }
 
@@ -98,7 +97,7 @@ Version readLegacyVersion(const msgpack::object& value)
 {
     if (value.type != msgpack::type::ARRAY)
         throw msgpack::type_error();
-    Version version{0, 0, 0};
+    Version version { 0, 0, 0 };
     for (std::uint32_t i = 0; i < value.via.array.size; ++i) {
         const std::int32_t component = value.via.array.ptr[i].as<std::int32_t>();
         if (i < version.size())
@@ -116,7 +115,7 @@ void packVersion(WirePacker& packer, const Version& version)
 std::string versionText(const Version& version)
 {
     std::ostringstream text;
-    text << unsigned{version[0]} << '.' << unsigned{version[1]} << '.' << unsigned{version[2]};
+    text << unsigned { version[0] } << '.' << unsigned { version[1] } << '.' << unsigned { version[2] };
     return text.str();
 }
 
@@ -131,7 +130,7 @@ CapabilityRequest::CapabilityRequest(SessionInterface& session, const UniParList
 
 std::optional<RequestHandler::Replies> CapabilityRequest::takeReplies()
 {
-    Version clientVersion{0, 0, 0};
+    Version clientVersion { 0, 0, 0 };
     bool compatible = false;
     std::optional<std::set<std::uint16_t>> clientFeatures;
     if (m_request.contains(Ctp::RequestKey::Payload)) {

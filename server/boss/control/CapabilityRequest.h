@@ -20,20 +20,19 @@ class SessionInterface;
 // most 3 bytes, "RequiredVersion": the same, "Features": [0..65535...]};
 // older clients send only key 101, their version as [major, minor, patch],
 // and are never compatible.
-class CapabilityRequest : public RequestHandler
-{
+class CapabilityRequest : public RequestHandler {
 public:
     using Version = std::array<std::uint8_t, 3>;
 
-    static constexpr Version serverVersion{10, 8, 1};
-    static constexpr Version requiredClientVersion{10, 0, 0};
+    static constexpr Version serverVersion { 10, 8, 1 };
+    static constexpr Version requiredClientVersion { 10, 0, 0 };
     static const std::set<std::uint16_t> serverFeatures;
 
     static constexpr std::int32_t legacyVersionKey = 101;
 
     CapabilityRequest(SessionInterface& session, const UniParListC& request);
 
-    void execute() override {}
+    void execute() override { }
     // One reply list; std::bad_cast or msgpack::type_error for a malformed
     // request, before anything of the session changed.
     std::optional<Replies> takeReplies() override;

@@ -7,8 +7,7 @@
 
 namespace Boss {
 
-const bool CloseTraceRequest::registered
-    = RequestHandlerFactory::registerRequest<CloseTraceRequest>(Ctp::CLOSE_TRACE);
+const bool CloseTraceRequest::registered = RequestHandlerFactory::registerRequest<CloseTraceRequest>(Ctp::CLOSE_TRACE);
 
 CloseTraceRequest::CloseTraceRequest(SessionInterface& session, const UniParListC& request)
     : RequestHandler(request)

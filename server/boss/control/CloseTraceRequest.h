@@ -16,8 +16,7 @@ class SessionInterface;
 // the handler also hands the session to the manager for removal once the
 // workers have answered. The reply is the plain header; a worker's failure
 // is answered with its error.
-class CloseTraceRequest : public RequestHandler
-{
+class CloseTraceRequest : public RequestHandler {
 public:
     // std::logic_error when the session has no channel to the workers.
     CloseTraceRequest(SessionInterface& session, const UniParListC& request);

@@ -22,7 +22,7 @@ std::optional<RequestHandler::Replies> ContextRequest::takeReplies()
         reply.insert(Ctp::ReplyKey::Payload, m_session.m_context);
         writeReplyHeader(reply);
     } else {
-        writeErrorReply(reply, Ctp::Error::Type{0}, std::string());
+        writeErrorReply(reply, Ctp::Error::Type { 0 }, std::string());
     }
     Replies replies;
     replies.push_back(std::move(reply));

@@ -10,12 +10,11 @@ class SessionInterface;
 // and load-events requests left it. Calls no worker. Without an open trace
 // (never opened, closed, or the open or load failed) the answer is error
 // type 0 with an empty message.
-class ContextRequest : public RequestHandler
-{
+class ContextRequest : public RequestHandler {
 public:
     ContextRequest(SessionInterface& session, const UniParListC& request);
 
-    void execute() override {}
+    void execute() override { }
     std::optional<Replies> takeReplies() override;
 
     static const bool registered;

@@ -19,8 +19,8 @@ namespace {
 using intercom::Channel;
 using intercom::Priority;
 
-Stp::LoadEvents::WorkerReply mergeLoadEventsReplies(Stp::LoadEvents::WorkerReply accumulated,
-                                                    Stp::LoadEvents::WorkerReply reply, unsigned /*rank*/)
+Stp::LoadEvents::WorkerReply mergeLoadEventsReplies(
+    Stp::LoadEvents::WorkerReply accumulated, Stp::LoadEvents::WorkerReply reply, unsigned /*rank*/)
 {
     Merge::merge(accumulated, std::move(reply));
     return accumulated;
@@ -39,8 +39,8 @@ LoadEventsRequest::LoadEventsRequest(SessionInterface& session, const UniParList
     m_loadEventsCall
         = session.m_rpc.getCollective<std::future<Stp::LoadEvents::WorkerReply>(Ctp::LoadEvents::ClientRequest)>(
             Channel::DOWN, Priority::Low, Worker::SessionManager::loadEventsFunction, mergeLoadEventsReplies);
-    m_closeTraceCall
-        = session.m_rpc.getCollective<void()>(Channel::DOWN, Priority::High, Worker::SessionManager::closeTraceFunction);
+    m_closeTraceCall = session.m_rpc.getCollective<void()>(
+        Channel::DOWN, Priority::High, Worker::SessionManager::closeTraceFunction);
     ++m_session.m_loadsActive;
 }
 
@@ -83,8 +83,8 @@ std::optional<RequestHandler::Replies> LoadEventsRequest::takeReplies()
         // it would fail the next load before it starts.
         m_session.m_loadAbortRequested.store(false);
     }
-    return collectReply(m_pendingReply,
-                        [this](Stp::LoadEvents::WorkerReply reply) { return loaded(std::move(reply)); });
+    return collectReply(
+        m_pendingReply, [this](Stp::LoadEvents::WorkerReply reply) { return loaded(std::move(reply)); });
 }
 
 std::optional<RequestHandler::Replies> LoadEventsRequest::loaded(Stp::LoadEvents::WorkerReply reply)

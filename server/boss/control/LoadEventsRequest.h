@@ -25,8 +25,7 @@ class SessionInterface;
 // Without an open trace nothing is loaded: the reply is error 18 "Invalid
 // worker reply future". Any failure closes the trace on every worker and
 // leaves the session without an open trace.
-class LoadEventsRequest : public RequestHandler
-{
+class LoadEventsRequest : public RequestHandler {
 public:
     // std::out_of_range "UniParListC::at" without a payload, std::bad_cast or
     // msgpack's type error for a malformed one, std::logic_error without

@@ -15,12 +15,10 @@ namespace Boss {
 // were taken. A handler takes a turn, polls it until it is current, starts
 // its collective call and gives the turn back once every worker answered.
 // Waiting never blocks: the session thread keeps polling.
-class LoadQueue
-{
+class LoadQueue {
 public:
     // One place in the queue; given back when released or destroyed.
-    class Turn
-    {
+    class Turn {
     public:
         Turn() = default;
         ~Turn() { release(); }

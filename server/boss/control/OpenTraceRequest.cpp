@@ -21,8 +21,8 @@ namespace {
 using intercom::Channel;
 using intercom::Priority;
 
-Stp::OpenTrace::ContextData mergeContextData(Stp::OpenTrace::ContextData accumulated,
-                                             Stp::OpenTrace::ContextData reply, unsigned /*rank*/)
+Stp::OpenTrace::ContextData mergeContextData(
+    Stp::OpenTrace::ContextData accumulated, Stp::OpenTrace::ContextData reply, unsigned /*rank*/)
 {
     // Only the first worker's reader shares data; the others answer empty.
     if (accumulated.data.empty())
@@ -30,8 +30,8 @@ Stp::OpenTrace::ContextData mergeContextData(Stp::OpenTrace::ContextData accumul
     return accumulated;
 }
 
-Stp::OpenTrace::ReadContextReply mergeReadContextReplies(Stp::OpenTrace::ReadContextReply accumulated,
-                                                         Stp::OpenTrace::ReadContextReply reply, unsigned /*rank*/)
+Stp::OpenTrace::ReadContextReply mergeReadContextReplies(
+    Stp::OpenTrace::ReadContextReply accumulated, Stp::OpenTrace::ReadContextReply reply, unsigned /*rank*/)
 {
     Merge::merge(accumulated, std::move(reply));
     return accumulated;
@@ -66,8 +66,7 @@ void ensureTraceFormats()
     std::call_once(once, [] { Formats::registerTraceFormats(); });
 }
 
-template<typename T>
-bool isReady(const std::future<T>& future)
+template <typename T> bool isReady(const std::future<T>& future)
 {
     return future.valid() && future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
@@ -77,8 +76,8 @@ bool isReady(const std::future<T>& future)
 const bool OpenTraceRequest::registered = RequestHandlerFactory::registerRequest<OpenTraceRequest>(Ctp::OPEN_TRACE);
 
 OpenTraceRequest::WorkerProxy::WorkerProxy(const intercom::WrappingRpcFunctionFactory<unsigned long>& rpc)
-    : openSession(rpc.getCollective<std::future<void>()>(Channel::DOWN, Priority::Low,
-                                                         Worker::SessionManager::openSessionFunction))
+    : openSession(rpc.getCollective<std::future<void>()>(
+        Channel::DOWN, Priority::Low, Worker::SessionManager::openSessionFunction))
     , openTrace(rpc.getCollective<std::future<Stp::OpenTrace::ContextData>(Stp::OpenTrace::BossRequest)>(
           Channel::DOWN, Priority::Low, Worker::SessionManager::openTraceFunction, mergeContextData))
     , readContext(rpc.getCollective<std::future<Stp::OpenTrace::ReadContextReply>(Stp::OpenTrace::ContextData)>(
@@ -117,8 +116,8 @@ std::optional<RequestHandler::Replies> OpenTraceRequest::takeReplies()
     if (m_openSessionResult.valid())
         return collectReply(m_openSessionResult, [this] { return sessionsOpened(); });
     if (m_openTraceResult.valid())
-        return collectReply(m_openTraceResult,
-                            [this](Stp::OpenTrace::ContextData data) { return traceOpened(std::move(data)); });
+        return collectReply(
+            m_openTraceResult, [this](Stp::OpenTrace::ContextData data) { return traceOpened(std::move(data)); });
     if (m_readArgument)
         return runWorkerStep(*this, [this] { return startReadingWhenCurrent(); });
     if (m_readContextResult.valid()) {
@@ -126,12 +125,11 @@ std::optional<RequestHandler::Replies> OpenTraceRequest::takeReplies()
         // may go.
         if (isReady(m_readContextResult))
             m_turn.release();
-        return collectReply(m_readContextResult, [this](Stp::OpenTrace::ReadContextReply reply) {
-            return contextRead(std::move(reply));
-        });
+        return collectReply(m_readContextResult,
+            [this](Stp::OpenTrace::ReadContextReply reply) { return contextRead(std::move(reply)); });
     }
     // execute() found a trace open already.
-    return errorReply(Ctp::Error::Type{0}, std::string());
+    return errorReply(Ctp::Error::Type { 0 }, std::string());
 }
 
 std::optional<RequestHandler::Replies> OpenTraceRequest::sessionsOpened()
@@ -196,8 +194,8 @@ RequestHandler::Replies OpenTraceRequest::errorReply(Ctp::Error::Type type, cons
     return RequestHandler::errorReply(type, message);
 }
 
-std::uint32_t OpenTraceRequest::deriveTraceId(const Stp::TraceContext& context,
-                                              const std::map<std::int32_t, std::int32_t>& locationValues)
+std::uint32_t OpenTraceRequest::deriveTraceId(
+    const Stp::TraceContext& context, const std::map<std::int32_t, std::int32_t>& locationValues)
 {
     std::uint32_t h = context.traceId;
     if (!context.traceIdLong.empty()) {

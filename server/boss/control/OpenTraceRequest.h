@@ -31,18 +31,15 @@ class SessionInterface;
 //
 // The file is always read from the server's disk: the handler never streams
 // bytes to the workers and fetches nothing from a network address.
-class OpenTraceRequest : public RequestHandler
-{
+class OpenTraceRequest : public RequestHandler {
 public:
     // The callers of the worker functions, bound to the session's id.
-    struct WorkerProxy
-    {
+    struct WorkerProxy {
         explicit WorkerProxy(const intercom::WrappingRpcFunctionFactory<unsigned long>& rpc);
 
         std::function<intercom::CallFuture<void>()> openSession;
         std::function<intercom::CallFuture<Stp::OpenTrace::ContextData>(Stp::OpenTrace::BossRequest)> openTrace;
-        std::function<intercom::CallFuture<Stp::OpenTrace::ReadContextReply>(Stp::OpenTrace::ContextData)>
-            readContext;
+        std::function<intercom::CallFuture<Stp::OpenTrace::ReadContextReply>(Stp::OpenTrace::ContextData)> readContext;
         // Blocks until every worker has closed the session's trace.
         std::function<void()> closeTrace;
     };
@@ -61,8 +58,8 @@ public:
     // The session's 32-bit trace id: context.traceId mixed with the two
     // halves of the long id read as decimal numbers, or, without a long id,
     // with every location value in ascending order of location.
-    static std::uint32_t deriveTraceId(const Stp::TraceContext& context,
-                                       const std::map<std::int32_t, std::int32_t>& locationValues);
+    static std::uint32_t deriveTraceId(
+        const Stp::TraceContext& context, const std::map<std::int32_t, std::int32_t>& locationValues);
 
     static const bool registered;
 

@@ -14,8 +14,8 @@ const bool StatusRequest::registered = RequestHandlerFactory::registerRequest<St
 
 StatusRequest::StatusRequest(SessionInterface& session, const UniParListC& request)
     : RequestHandler(request)
-    , m_statusCall(session.m_rpc.getCollectiveImpl<std::future<WorkerReply>>(
-          intercom::Channel::DOWN, intercom::Priority::High, Worker::SessionManager::getStatusFunction,
+    , m_statusCall(session.m_rpc.getCollectiveImpl<std::future<WorkerReply>>(intercom::Channel::DOWN,
+          intercom::Priority::High, Worker::SessionManager::getStatusFunction,
           [](WorkerReply combined, WorkerReply next, unsigned) { return merge(std::move(combined), next); }))
 {
 }

@@ -18,8 +18,7 @@ class SessionInterface;
 // Reply payload (key 0x20001): {"Progress": float64, "Time": float64}, the
 // progress averaged over the workers that report one and the smallest trace
 // time they have read up to (0.0 when none has).
-class StatusRequest : public RequestHandler
-{
+class StatusRequest : public RequestHandler {
 public:
     using WorkerReply = Stp::Status::WorkerReply;
 

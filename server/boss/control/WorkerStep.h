@@ -14,8 +14,7 @@ namespace Boss {
 // call, for instance) and turns its failure into the handler's error reply
 // the way a failed worker call is answered: a Ctp::Error with its type and
 // text, anything else with type 18.
-template<typename Step>
-std::optional<RequestHandler::Replies> runWorkerStep(RequestHandler& handler, Step&& step)
+template <typename Step> std::optional<RequestHandler::Replies> runWorkerStep(RequestHandler& handler, Step&& step)
 {
     try {
         return step();

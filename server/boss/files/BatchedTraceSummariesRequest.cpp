@@ -36,8 +36,8 @@ void BatchedTraceSummariesRequest::execute()
     static std::once_flag formatsRegistered;
     std::call_once(formatsRegistered, [] { Formats::registerTraceFormats(); });
     if (m_request.fileNames.size() > maxFiles)
-        throw Ctp::Error(Ctp::Error::InvalidArgument,
-                         "At most " + std::to_string(maxFiles) + " files per batch are summarised.");
+        throw Ctp::Error(
+            Ctp::Error::InvalidArgument, "At most " + std::to_string(maxFiles) + " files per batch are summarised.");
     std::vector<Ctp::Thumbnail::Type> types;
     for (const auto& thumbnail : m_request.thumbnailRequests) {
         QueryLimits::checkTimelineWidth(thumbnail.timelineWidth);
@@ -66,7 +66,7 @@ void BatchedTraceSummariesRequest::execute()
                 accumulated.traceSummaries.try_emplace(name, std::move(summary));
             return accumulated;
         },
-        std::tuple<BossRequest>{});
+        std::tuple<BossRequest> {});
     m_pending = call(std::move(bossRequest));
 }
 

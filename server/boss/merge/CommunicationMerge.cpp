@@ -39,7 +39,8 @@ Ctp::GroupedValueTimeline<Key> toMetricTimeline(std::vector<Ctp::DataTransferSum
 
 } // namespace
 
-void mergeMessageSummaryReplies(Ctp::MessageSummary::ServerReply& target, const Ctp::MessageSummary::ServerReply& source)
+void mergeMessageSummaryReplies(
+    Ctp::MessageSummary::ServerReply& target, const Ctp::MessageSummary::ServerReply& source)
 {
     target.merge(source);
 }

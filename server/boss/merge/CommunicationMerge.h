@@ -11,7 +11,8 @@
 namespace Boss::Merge {
 
 // Key by key; the accumulated request stays.
-void mergeMessageSummaryReplies(Ctp::MessageSummary::ServerReply& target, const Ctp::MessageSummary::ServerReply& source);
+void mergeMessageSummaryReplies(
+    Ctp::MessageSummary::ServerReply& target, const Ctp::MessageSummary::ServerReply& source);
 void mergeCommunicationMatrixReplies(
     Ctp::CommunicationMatrix::ServerReply& target, const Ctp::CommunicationMatrix::ServerReply& source);
 // Bin by bin; std::invalid_argument "Trying to merge timelines with

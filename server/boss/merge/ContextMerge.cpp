@@ -23,15 +23,13 @@ using namespace Ctp::Context;
 
 // Copies the entries of ids that target lacks; target's value wins for a
 // shared id, unseen.
-template <typename Map>
-void addMissing(Map& target, const Map& source)
+template <typename Map> void addMissing(Map& target, const Map& source)
 {
     for (const auto& [id, value] : source)
         target.try_emplace(id, value);
 }
 
-template <typename Set>
-void unite(Set& target, const Set& source)
+template <typename Set> void unite(Set& target, const Set& source)
 {
     target.insert(source.begin(), source.end());
 }
@@ -86,8 +84,8 @@ void mergeStartUnixTime(double& target, double source)
 
 void merge(LocationContext& target, LocationContext&& source)
 {
-    mergeKeyedMap(target.locations, std::move(source.locations), "Locations: ",
-                  DuplicateResolver<Location>(resolveLocation));
+    mergeKeyedMap(
+        target.locations, std::move(source.locations), "Locations: ", DuplicateResolver<Location>(resolveLocation));
 }
 
 void merge(StateContext& target, StateContext&& source)
@@ -115,8 +113,8 @@ void merge(FileIoContext& target, FileIoContext&& source)
 
 void merge(LocationGroupContext& target, LocationGroupContext&& source)
 {
-    mergeKeyedMap(target.groups, std::move(source.groups), "Location Groups: ",
-                  DuplicateResolver<LocationGroup>(resolveLocationGroup));
+    mergeKeyedMap(target.groups, std::move(source.groups),
+        "Location Groups: ", DuplicateResolver<LocationGroup>(resolveLocationGroup));
     mergeKeyedMap(target.paradigms, std::move(source.paradigms), "Location Group Paradigms: ");
     takeIfUnset(target.systemTreeRoot, source.systemTreeRoot);
 }
@@ -142,8 +140,8 @@ void merge(SourceCodeLocationContext& target, SourceCodeLocationContext&& source
 
 void merge(AttributeContext& target, AttributeContext&& source)
 {
-    mergeKeyedMap(target.attributes, std::move(source.attributes), "Attributes: ",
-                  DuplicateResolver<Attribute>(resolveAttribute));
+    mergeKeyedMap(target.attributes, std::move(source.attributes),
+        "Attributes: ", DuplicateResolver<Attribute>(resolveAttribute));
     mergeKeyedMap(target.attributeStrings, std::move(source.attributeStrings), "Attribute Strings: ");
     target.usedAttributeStrings.merge(source.usedAttributeStrings);
     for (auto& [id, used] : source.usedAttributeStrings)

@@ -34,7 +34,7 @@ using DuplicateResolver = std::function<void(Value* target, Value&& source, cons
 // or, without a resolver, must have equal values on both sides.
 template <typename Map>
 void mergeKeyedMap(Map& target, Map&& source, const std::string& prefix,
-                   const DuplicateResolver<typename Map::mapped_type>& resolve = {})
+    const DuplicateResolver<typename Map::mapped_type>& resolve = {})
 {
     if (target.empty()) {
         target.swap(source);

@@ -19,8 +19,7 @@ using Ctp::MetricTimeline::Timeline;
 // Whether source should replace target: a known sample beats a missing
 // one; among known ones `better` decides, and equal times go to the
 // greater value so that the arrival order never matters.
-template <typename Better>
-bool replaces(const Sample& target, const Sample& source, Better better)
+template <typename Better> bool replaces(const Sample& target, const Sample& source, Better better)
 {
     if (std::isnan(source.time))
         return false;

@@ -27,8 +27,8 @@ void merge(Stp::LoadEvents::WorkerReply& target, Stp::LoadEvents::WorkerReply&& 
     mergeWarnings(target.warnings, std::move(source.warnings));
 }
 
-Ctp::OpenTrace::ServerReply makeServerReply(Stp::OpenTrace::ReadContextReply&& merged,
-                                            Ctp::OpenTrace::ClientRequest&& request)
+Ctp::OpenTrace::ServerReply makeServerReply(
+    Stp::OpenTrace::ReadContextReply&& merged, Ctp::OpenTrace::ClientRequest&& request)
 {
     Ctp::OpenTrace::ServerReply reply;
     reply.request = std::move(request);

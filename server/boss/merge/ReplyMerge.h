@@ -25,8 +25,8 @@ void merge(Stp::LoadEvents::WorkerReply& target, Stp::LoadEvents::WorkerReply&& 
 
 // The reply to opening a trace: the request, the trace's features and its
 // warnings folded per type.
-Ctp::OpenTrace::ServerReply makeServerReply(Stp::OpenTrace::ReadContextReply&& merged,
-                                            Ctp::OpenTrace::ClientRequest&& request);
+Ctp::OpenTrace::ServerReply makeServerReply(
+    Stp::OpenTrace::ReadContextReply&& merged, Ctp::OpenTrace::ClientRequest&& request);
 
 // The reply to loading events: the features and folded warnings of the
 // merged load reply, the request left at its default.
@@ -34,8 +34,7 @@ Ctp::OpenTrace::ServerReply makeServerReply(Stp::LoadEvents::WorkerReply&& merge
 
 // Batched trace summaries, keyed by file name: a name new to target moves
 // in; for a name both hold, target's summary stays.
-template <typename SummaryMap>
-void mergeTraceSummaries(SummaryMap& target, SummaryMap&& source)
+template <typename SummaryMap> void mergeTraceSummaries(SummaryMap& target, SummaryMap&& source)
 {
     target.merge(source);
 }

@@ -57,8 +57,7 @@ Ctp::CallLevelTimeline::ServerReply makeServerReply(
 // A worker's call tree as the boss decodes it, and the fold's accumulator:
 // the lists of the workers merged into one tree as they arrive. The tree
 // is made on the first merge.
-struct CallTreeShare : Stp::CallTree::WorkerReply
-{
+struct CallTreeShare : Stp::CallTree::WorkerReply {
     std::unique_ptr<CallTreeMerge> tree;
 };
 

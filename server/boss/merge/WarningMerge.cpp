@@ -18,8 +18,8 @@ void merge(WarningEntry& target, WarningEntry& source)
     target.maxDetails = std::max(target.maxDetails, source.maxDetails);
     target.details.merge(source.details);
     if (target.details.size() > target.maxDetails)
-        target.details.erase(std::next(target.details.begin(), static_cast<std::ptrdiff_t>(target.maxDetails)),
-                             target.details.end());
+        target.details.erase(
+            std::next(target.details.begin(), static_cast<std::ptrdiff_t>(target.maxDetails)), target.details.end());
 }
 
 void mergeWarnings(WarningTable& target, WarningTable&& source)

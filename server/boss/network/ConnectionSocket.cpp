@@ -49,8 +49,8 @@ ConnectionSocket::~ConnectionSocket()
     close();
 }
 
-std::unique_ptr<ConnectionSocket> ConnectionSocket::connectTo(const std::string& host, std::uint16_t port, int family,
-    std::chrono::milliseconds timeout)
+std::unique_ptr<ConnectionSocket> ConnectionSocket::connectTo(
+    const std::string& host, std::uint16_t port, int family, std::chrono::milliseconds timeout)
 {
     addrinfo hints {};
     hints.ai_family = familyHint(family);

@@ -332,8 +332,8 @@ UniParListC CrAuthentication::createResponse(const UniParListC& challenge, const
     return response;
 }
 
-UniParListC CrAuthentication::checkResponse(const UniParListC& response,
-    const std::vector<unsigned char>& expectedProof, bool& verdict)
+UniParListC CrAuthentication::checkResponse(
+    const UniParListC& response, const std::vector<unsigned char>& expectedProof, bool& verdict)
 {
     verdict = false;
     if (response.version() != UniParListC::plainVersion || !holdsOne(response, 0))

@@ -87,8 +87,8 @@ public:
     // for a salt that is not of the accepted form or cannot be used.
     static UniParListC createResponse(const UniParListC& challenge, const std::string& password);
     // Server: verdict (compared in constant time) and the reply carrying it.
-    static UniParListC checkResponse(const UniParListC& response, const std::vector<unsigned char>& expectedProof,
-        bool& verdict);
+    static UniParListC checkResponse(
+        const UniParListC& response, const std::vector<unsigned char>& expectedProof, bool& verdict);
     // Client: true when the server accepted.
     static bool checkReply(const UniParListC& reply);
 

@@ -23,8 +23,8 @@ bool CrHandshake::receiveUntil(ConnectionSocket& connection, UniParListC& list, 
 
 namespace {
 
-CrHandshake::Outcome serveOnce(ConnectionSocket& connection, CrHandshake::Clock::time_point deadline,
-    AuthThrottle* throttle)
+CrHandshake::Outcome serveOnce(
+    ConnectionSocket& connection, CrHandshake::Clock::time_point deadline, AuthThrottle* throttle)
 {
     using Outcome = CrHandshake::Outcome;
     using Clock = CrHandshake::Clock;
@@ -66,8 +66,8 @@ CrHandshake::Outcome serveOnce(ConnectionSocket& connection, CrHandshake::Clock:
 
 } // namespace
 
-CrHandshake::Outcome CrHandshake::serve(ConnectionSocket& connection, Clock::time_point deadline,
-    AuthThrottle* throttle)
+CrHandshake::Outcome CrHandshake::serve(
+    ConnectionSocket& connection, Clock::time_point deadline, AuthThrottle* throttle)
 {
     const Outcome outcome = serveOnce(connection, deadline, throttle);
     // Dropped without a reply: let the peer know at once.
@@ -76,8 +76,8 @@ CrHandshake::Outcome CrHandshake::serve(ConnectionSocket& connection, Clock::tim
     return outcome;
 }
 
-int CrHandshake::connect(ConnectionSocket& connection, const std::string& user, const std::string& password,
-    Clock::time_point deadline)
+int CrHandshake::connect(
+    ConnectionSocket& connection, const std::string& user, const std::string& password, Clock::time_point deadline)
 {
     try {
         connection.setMaxFrameLength(ConnectionSocket::preLoginFrameLength);

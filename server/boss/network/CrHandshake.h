@@ -28,8 +28,8 @@ public:
 
     // Client side: 0 accepted, 3 refused, 2 any failure (the values of
     // ServiceApiC::Result). Raises the frame cap when accepted.
-    static int connect(ConnectionSocket& connection, const std::string& user, const std::string& password,
-        Clock::time_point deadline);
+    static int connect(
+        ConnectionSocket& connection, const std::string& user, const std::string& password, Clock::time_point deadline);
 
     // Waits for one list until the deadline: false on time-out or failure.
     static bool receiveUntil(ConnectionSocket& connection, UniParListC& list, Clock::time_point deadline);

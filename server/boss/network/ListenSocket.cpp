@@ -71,8 +71,7 @@ std::unique_ptr<ListenSocket> ListenSocket::create(std::uint16_t port, int famil
         // IPv4 gets its own socket.
         if (ok && at->ai_family == AF_INET6)
             ok = ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on) == 0;
-        ok = ok && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), at->ai_addrlen) == 0
-            && ::listen(fd, 5) == 0;
+        ok = ok && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), at->ai_addrlen) == 0 && ::listen(fd, 5) == 0;
         if (!ok) {
             ::close(fd);
             continue;
@@ -86,8 +85,8 @@ std::unique_ptr<ListenSocket> ListenSocket::create(std::uint16_t port, int famil
     return socket;
 }
 
-std::pair<std::unique_ptr<ListenSocket>, std::uint16_t> ListenSocket::createInRange(std::uint16_t first,
-    std::uint16_t last, int family, const std::string& host)
+std::pair<std::unique_ptr<ListenSocket>, std::uint16_t> ListenSocket::createInRange(
+    std::uint16_t first, std::uint16_t last, int family, const std::string& host)
 {
     if (last == 0)
         last = first;
@@ -137,13 +136,13 @@ std::unique_ptr<ConnectionSocket> ListenSocket::accept()
     if (count == 0)
         throw 0;
     if (count < 0)
-        throw (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : 1;
+        throw(errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : 1;
     if (ready < 0)
         throw 0;
     sockaddr_storage address {};
     socklen_t length = sizeof address;
     const int fd = ::accept4(ready, reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0)
-        throw (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) ? -1 : 0;
+        throw(errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) ? -1 : 0;
     return std::unique_ptr<ConnectionSocket>(new ConnectionSocket(fd, address, length));
 }

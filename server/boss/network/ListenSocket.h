@@ -25,8 +25,8 @@ public:
 
     // The first free port of [first, last] (last 0: first alone), with the
     // port actually bound; nothing when none could be opened or last < first.
-    static std::pair<std::unique_ptr<ListenSocket>, std::uint16_t> createInRange(std::uint16_t first, std::uint16_t last,
-        int family, const std::string& host = {});
+    static std::pair<std::unique_ptr<ListenSocket>, std::uint16_t> createInRange(
+        std::uint16_t first, std::uint16_t last, int family, const std::string& host = {});
 
     // The port of the first listening socket; 0 when unknown.
     std::uint16_t port() const;

@@ -18,19 +18,18 @@
 
 #include <atomic>
 #include <deque>
-#include <stop_token>
-#include <thread>
 #include <iostream>
 #include <limits>
 #include <mutex>
 #include <set>
+#include <stop_token>
+#include <thread>
 #include <utility>
 
 namespace {
 
 // Accepted connections that need no login, oldest first; bounded.
-class ConnectionQueue
-{
+class ConnectionQueue {
 public:
     static constexpr std::size_t capacity = 64;
 
@@ -58,13 +57,12 @@ private:
 };
 
 // What all server-side objects of the process share.
-struct ListeningState
-{
+struct ListeningState {
     std::mutex mutex;
     std::uint32_t instanceCount = 0;
-    std::atomic<bool> listening{false};
+    std::atomic<bool> listening { false };
     std::unique_ptr<ListenSocket> listenSocket;
-    std::atomic<std::uint16_t> listeningPort{0};
+    std::atomic<std::uint16_t> listeningPort { 0 };
     // The mode the listening started in; accepting follows it.
     int authMode = ServiceApiSocketsC::NoAuthentication;
     std::unique_ptr<AuthThrottle> throttle;
@@ -84,8 +82,7 @@ ListeningState& state()
 }
 
 // Live objects, so that a stopping server can cut their connections short.
-struct LiveConnections
-{
+struct LiveConnections {
     std::mutex mutex;
     std::set<ServiceApiSocketsC*> objects;
 };
@@ -96,13 +93,12 @@ LiveConnections& live()
     return connections;
 }
 
-struct Published
-{
+struct Published {
     std::once_flag once;
     std::promise<std::string> user;
     std::promise<std::string> password;
-    std::shared_future<std::string> userFuture{user.get_future().share()};
-    std::shared_future<std::string> passwordFuture{password.get_future().share()};
+    std::shared_future<std::string> userFuture { user.get_future().share() };
+    std::shared_future<std::string> passwordFuture { password.get_future().share() };
 };
 
 Published& published()
@@ -154,8 +150,7 @@ std::string listenText(const std::string& bindAddress, std::uint16_t port)
 
 // The accepting thread: every connection either starts its login or, without
 // authentication, waits in the queue for acceptClient.
-void acceptLoop(const std::stop_token& stop, ListenSocket& listenSocket, HandshakePool* logins,
-                ConnectionQueue* ready)
+void acceptLoop(const std::stop_token& stop, ListenSocket& listenSocket, HandshakePool* logins, ConnectionQueue* ready)
 {
     utils::setThreadName("Boss Accept");
     while (!stop.stop_requested()) {
@@ -263,8 +258,8 @@ std::unique_ptr<ServiceApiSocketsC> ServiceApiSocketsC::create()
     return api;
 }
 
-std::unique_ptr<ServiceApiSocketsC> ServiceApiSocketsC::createClient(const std::string& host, std::uint16_t port,
-                                                                     int addressFamily)
+std::unique_ptr<ServiceApiSocketsC> ServiceApiSocketsC::createClient(
+    const std::string& host, std::uint16_t port, int addressFamily)
 {
     return std::make_unique<ServiceApiSocketsC>(host, port, addressFamily);
 }
@@ -299,11 +294,11 @@ bool ServiceApiSocketsC::startListening(std::uint16_t firstPort, std::uint16_t l
     if (m_authMode != PasswordAuthentication && !loopback) {
         // Anyone who reaches the port could read and write the server's
         // files: without a login, only this machine may connect.
-        printLine(std::cerr, "Error: Without authentication the server listens only on a loopback address "
-                             "(127.0.0.1 or ::1), not on "
-                                 + (settings.bindAddress.empty() ? std::string("every address")
-                                                                 : "\"" + settings.bindAddress + "\"")
-                                 + ".");
+        printLine(std::cerr,
+            "Error: Without authentication the server listens only on a loopback address "
+            "(127.0.0.1 or ::1), not on "
+                + (settings.bindAddress.empty() ? std::string("every address") : "\"" + settings.bindAddress + "\"")
+                + ".");
         return false;
     }
     auto [socket, port] = ListenSocket::createInRange(firstPort, lastPort, m_addressFamily, settings.bindAddress);
@@ -325,13 +320,13 @@ bool ServiceApiSocketsC::startListening(std::uint16_t firstPort, std::uint16_t l
         });
         shared.logins.reset();
         shared.throttle = std::make_unique<AuthThrottle>();
-        shared.logins = std::make_unique<HandshakePool>(
-            shared.throttle.get(), HandshakePool::Settings{settings.maxPendingLogins, settings.loginTimeout},
-            reportLogin);
+        shared.logins = std::make_unique<HandshakePool>(shared.throttle.get(),
+            HandshakePool::Settings { settings.maxPendingLogins, settings.loginTimeout }, reportLogin);
     }
     if (!loopback)
-        printLine(std::cerr, "Warning: The server listens on a non-loopback address: traffic after login is plain, "
-                             "unencrypted TCP. On untrusted networks connect through an ssh tunnel instead.");
+        printLine(std::cerr,
+            "Warning: The server listens on a non-loopback address: traffic after login is plain, "
+            "unencrypted TCP. On untrusted networks connect through an ssh tunnel instead.");
     printLine(std::cout, "Server listens on: " + listenText(settings.bindAddress, port));
     shared.listenSocket = std::move(socket);
     shared.listeningPort = port;
@@ -341,10 +336,8 @@ bool ServiceApiSocketsC::startListening(std::uint16_t firstPort, std::uint16_t l
         shared.ready = std::make_unique<ConnectionQueue>();
     }
     shared.acceptor = std::make_unique<std::jthread>(
-        [listenSocket = shared.listenSocket.get(), logins = shared.logins.get(),
-         ready = shared.ready.get()](std::stop_token stop) {
-            acceptLoop(stop, *listenSocket, logins, ready);
-        });
+        [listenSocket = shared.listenSocket.get(), logins = shared.logins.get(), ready = shared.ready.get()](
+            std::stop_token stop) { acceptLoop(stop, *listenSocket, logins, ready); });
     return true;
 }
 
@@ -418,8 +411,8 @@ ServiceApiC::Result ServiceApiSocketsC::connect(double)
         m_connection->setMaxFrameLength(WireLimits::maxFrameLength);
         return Success;
     case PasswordAuthentication:
-        return static_cast<Result>(CrHandshake::connect(*m_connection, m_user, m_password,
-                                                        CrHandshake::Clock::now() + CrHandshake::defaultTimeout));
+        return static_cast<Result>(CrHandshake::connect(
+            *m_connection, m_user, m_password, CrHandshake::Clock::now() + CrHandshake::defaultTimeout));
     default:
         return Failure;
     }
@@ -460,7 +453,7 @@ bool ServiceApiSocketsC::isLoopbackAddress(const std::string& host)
 {
     if (host.empty())
         return false;
-    addrinfo hints{};
+    addrinfo hints {};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;

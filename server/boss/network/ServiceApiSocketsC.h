@@ -22,15 +22,13 @@ class ConnectionSocket;
 // Traffic after login is plain TCP: without authentication the server
 // listens only on a loopback address, and it warns when it listens on any
 // other.
-class ServiceApiSocketsC : public ServiceApiC
-{
+class ServiceApiSocketsC : public ServiceApiC {
 public:
     enum AuthMode { NoAuthentication = 0, PasswordAuthentication = 1 };
 
     // What create() and listening use; set by the program before the server
     // starts.
-    struct Settings
-    {
+    struct Settings {
         std::uint16_t firstPort = 30000;
         std::uint16_t lastPort = 30010;
         // 0 IPv4 and IPv6, 1 IPv4 only, 2 IPv6 only.
@@ -43,7 +41,7 @@ public:
         std::string password;
         // Logins running at once; further connections are dropped.
         std::size_t maxPendingLogins = 64;
-        std::chrono::milliseconds loginTimeout{10'000};
+        std::chrono::milliseconds loginTimeout { 10'000 };
     };
 
     // Server side.
@@ -57,8 +55,8 @@ public:
 
     // A server-side object as the settings say.
     static std::unique_ptr<ServiceApiSocketsC> create();
-    static std::unique_ptr<ServiceApiSocketsC> createClient(const std::string& host, std::uint16_t port,
-                                                            int addressFamily = 0);
+    static std::unique_ptr<ServiceApiSocketsC> createClient(
+        const std::string& host, std::uint16_t port, int addressFamily = 0);
 
     void setAuthMode(int mode) { m_authMode = mode; }
     void setCredentials(const std::string& user, const std::string& password);

@@ -13,7 +13,7 @@ namespace Boss {
 
 namespace {
 
-constexpr std::uint32_t untimedCommands[] = {Ctp::STATUS, Ctp::ABORT_LOAD, 9, Ctp::GET_THUMBNAIL};
+constexpr std::uint32_t untimedCommands[] = { Ctp::STATUS, Ctp::ABORT_LOAD, 9, Ctp::GET_THUMBNAIL };
 
 double nowSeconds()
 {
@@ -24,8 +24,7 @@ double nowSeconds()
 // The end of the last timed reply of any session: a request's time starts no
 // earlier, so that the time the server spent answering earlier requests is
 // not counted twice.
-struct ReplyTiming
-{
+struct ReplyTiming {
     std::mutex mutex;
     double lastEnd = 0.0;
     bool written = false;
@@ -119,8 +118,7 @@ RequestHandler::Replies RequestHandler::errorReply(Ctp::Error::Type type, const 
     return replies;
 }
 
-template<typename F>
-std::optional<RequestHandler::Replies> RequestHandler::guarded(F&& step)
+template <typename F> std::optional<RequestHandler::Replies> RequestHandler::guarded(F&& step)
 {
     try {
         return step();

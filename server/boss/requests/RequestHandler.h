@@ -28,8 +28,7 @@ class SessionInterface;
 // (0, or 1 for an error), key 3 the query reference and, in the first reply
 // only, key 7 the seconds the server worked on the request. Handlers put
 // their payload under key 0x20001.
-class RequestHandler
-{
+class RequestHandler {
 public:
     using Replies = std::vector<UniParListC>;
 
@@ -81,8 +80,7 @@ protected:
     // becomes errorReply(): a Ctp::Error with its type and text, anything
     // else with type 18. A future without state answers with type 18
     // "Invalid worker reply future".
-    template<typename T, typename Build>
-    std::optional<Replies> collectReply(std::future<T>& future, Build&& build)
+    template <typename T, typename Build> std::optional<Replies> collectReply(std::future<T>& future, Build&& build)
     {
         if (!future.valid())
             return errorReply(Ctp::Error::ServerException, "Invalid worker reply future");
@@ -106,8 +104,7 @@ protected:
     }
 
 private:
-    template<typename F>
-    std::optional<Replies> guarded(F&& step);
+    template <typename F> std::optional<Replies> guarded(F&& step);
 
     std::uint32_t m_command = 0;
     std::int32_t m_queryRef = 0;
@@ -120,12 +117,11 @@ private:
 
 // The answer to a command that nobody registered: error type 16 with an
 // empty message.
-class UnknownRequestHandler : public Boss::RequestHandler
-{
+class UnknownRequestHandler : public Boss::RequestHandler {
 public:
     UnknownRequestHandler(Boss::SessionInterface& session, const UniParListC& request);
     explicit UnknownRequestHandler(const UniParListC& request);
 
-    void execute() override {}
+    void execute() override { }
     std::optional<Replies> takeReplies() override;
 };

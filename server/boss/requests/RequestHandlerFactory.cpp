@@ -15,9 +15,6 @@ namespace Boss {
 
 namespace {
 
-
-
-
 bool isAnswerableVersion(UniParListC::FormatVersion version)
 {
     return version == UniParListC::plainVersion || version == UniParListC::compressedVersion;
@@ -60,7 +57,8 @@ bool RequestHandlerFactory::isRegistered(std::uint32_t command)
 std::unique_ptr<RequestHandler> RequestHandlerFactory::createHandler(const UniParListC& request)
 {
     try {
-        const std::uint32_t command = dynamic_cast<const MsgPack&>(request.at(Ctp::RequestKey::Command)).as<unsigned int>();
+        const std::uint32_t command
+            = dynamic_cast<const MsgPack&>(request.at(Ctp::RequestKey::Command)).as<unsigned int>();
         const Registry& handlers = registry();
         const auto found = handlers.find(command);
         if (found != handlers.end())
@@ -86,13 +84,14 @@ std::string RequestHandlerFactory::headerProblem(const UniParListC& request)
     return {};
 }
 
-UniParListC RequestHandlerFactory::errorReplyFor(const UniParListC& request, std::int32_t type,
-                                                 const std::string& message)
+UniParListC RequestHandlerFactory::errorReplyFor(
+    const UniParListC& request, std::int32_t type, const std::string& message)
 {
     UniParListC reply(request.version() == UniParListC::compressedVersion ? UniParListC::compressedVersion
                                                                           : UniParListC::plainVersion);
     reply.insert(Ctp::ReplyKey::Command, request.find<std::uint32_t>(Ctp::RequestKey::Command).value_or(0u));
-    reply.insert(Ctp::ReplyKey::QueryReference, request.find<std::int32_t>(Ctp::RequestKey::QueryReference).value_or(-1));
+    reply.insert(
+        Ctp::ReplyKey::QueryReference, request.find<std::int32_t>(Ctp::RequestKey::QueryReference).value_or(-1));
     reply.insert(Ctp::ReplyKey::Status, static_cast<std::uint32_t>(Ctp::ReplyStatus::Error));
     reply.insert(Ctp::ReplyKey::ErrorCode, type);
     reply.insert(Ctp::ReplyKey::ErrorMessage, message);
@@ -121,8 +120,8 @@ RequestHandlerFactory::Prepared RequestHandlerFactory::prepare(const UniParListC
     }
     if (!prepared.handler) {
         return answer(Ctp::Error::ServerException,
-                      "The request of command " + std::to_string(*request.find<std::uint32_t>(Ctp::RequestKey::Command))
-                          + " lacks a value that the command needs.");
+            "The request of command " + std::to_string(*request.find<std::uint32_t>(Ctp::RequestKey::Command))
+                + " lacks a value that the command needs.");
     }
     return prepared;
 }

@@ -19,8 +19,7 @@ class SessionInterface;
 // handler factories sit in one process-wide table, filled by the static
 // initialisers of the handler source files before main runs and only read
 // afterwards.
-class RequestHandlerFactory
-{
+class RequestHandlerFactory {
 public:
     using Factory = std::function<std::unique_ptr<RequestHandler>(SessionInterface&, const UniParListC&)>;
     using Registry = std::map<std::uint32_t, Factory>;
@@ -28,8 +27,7 @@ public:
     // What became of a request: a handler to run, or the replies that
     // already answer it (a malformed request, a handler that could not be
     // made). Exactly one of the two is set.
-    struct Prepared
-    {
+    struct Prepared {
         std::unique_ptr<RequestHandler> handler;
         std::vector<UniParListC> replies;
     };
@@ -47,8 +45,7 @@ public:
 
     // Adds the handler class T under command; false (and a message on
     // standard error) when the command was taken, which keeps the first.
-    template<class T>
-    static bool registerRequest(Ctp::Command command)
+    template <class T> static bool registerRequest(Ctp::Command command)
     {
         return registerFactory(command, [](SessionInterface& session, const UniParListC& request) {
             return std::unique_ptr<RequestHandler>(std::make_unique<T>(session, request));

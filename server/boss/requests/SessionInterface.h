@@ -23,8 +23,7 @@ namespace Boss {
 // The operations a session provides to its handlers. Kept apart from
 // SessionInterface because there the manager's worker-count callable carries
 // the same name.
-class SessionOperations
-{
+class SessionOperations {
 public:
     virtual ~SessionOperations() = default;
 
@@ -34,9 +33,13 @@ public:
     // true when there was one.
     virtual bool cancelQueued(int queryRef) = 0;
     // Whether a request with that command waits in the queue, not started.
-    virtual bool hasQueued(std::uint32_t command) { (void)command; return false; }
+    virtual bool hasQueued(std::uint32_t command)
+    {
+        (void)command;
+        return false;
+    }
     // Destroys the pending handlers without asking them for replies.
-    virtual void clearPending() {}
+    virtual void clearPending() { }
     // 1 on the first call, then 2, ... Session thread only.
     virtual std::uint32_t nextId() { return ++m_idCounter; }
 
@@ -47,8 +50,7 @@ private:
 // One client session as every request handler sees it: the manager's
 // callables, the workers (calls bound to the session's id) and the state that
 // several requests of the session share.
-class SessionInterface : public SessionOperations
-{
+class SessionInterface : public SessionOperations {
 public:
     SessionInterface(SessionManager::Proxy proxy, unsigned long id, intercom::RpcRegistry* registry);
     ~SessionInterface() override;
@@ -73,14 +75,14 @@ public:
     intercom::WrappingRpcFunctionFactory<unsigned long> m_rpc;
     // A trace is open and m_context describes it. Status and cancel handlers
     // read it on the receive thread.
-    std::atomic<bool> m_traceOpen{false};
+    std::atomic<bool> m_traceOpen { false };
     // Set by an abort, cleared by an open: the trace's load gives up while it
     // still waits for its turn (also when the abort came before the load was
     // taken up).
-    std::atomic<bool> m_loadAbortRequested{false};
+    std::atomic<bool> m_loadAbortRequested { false };
     // Load handlers alive: an abort with none of them and no load queued
     // has nothing to stop and leaves no mark for the next load.
-    std::atomic<int> m_loadsActive{0};
+    std::atomic<int> m_loadsActive { 0 };
     // The merged context of the open trace.
     Stp::TraceContext m_context;
     // Parent location token to the tokens of its child locations.

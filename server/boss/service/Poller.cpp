@@ -18,20 +18,17 @@ void Poller::poll()
     // The steady clock: a wall-clock step must not stretch or skip a sleep.
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
-    const auto elapsedMs = [start] {
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    };
+    const auto elapsedMs = [start] { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
 
     bool didWork = false;
     for (std::size_t i = 0; i < m_sources.size(); ++i) {
         const double elapsed = elapsedMs();
-        const unsigned int budget
-            = m_interval <= elapsed ? 0u : m_interval - static_cast<unsigned int>(elapsed);
+        const unsigned int budget = m_interval <= elapsed ? 0u : m_interval - static_cast<unsigned int>(elapsed);
         if (m_sources[i](budget)) {
             m_interval = 0;
             didWork = true;
             std::rotate(m_sources.begin(), m_sources.begin() + static_cast<std::ptrdiff_t>(i),
-                        m_sources.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+                m_sources.begin() + static_cast<std::ptrdiff_t>(i) + 1);
         }
     }
     if (didWork)

@@ -11,8 +11,7 @@ namespace utils {
 // rest of the pass's wait as its budget; a source that did work moves to the
 // front. Only a pass in which no source did anything sleeps, and the sleep
 // grows by one step per idle pass up to the maximum.
-class Poller
-{
+class Poller {
 public:
     // Takes the remaining wait in whole milliseconds; true when it did work.
     using Source = std::function<bool(unsigned int budgetMs)>;

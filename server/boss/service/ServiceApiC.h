@@ -6,8 +6,7 @@ class UniParListC;
 // waits for a client with acceptClient and then receives requests and sends
 // replies; a client-side object connects and does the reverse. Every list
 // travels whole. Waits are given in milliseconds; negative waits count as 0.
-class ServiceApiC
-{
+class ServiceApiC {
 public:
     // The numbers are part of the contract: callers compare with them.
     enum Result {

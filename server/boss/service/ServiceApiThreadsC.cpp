@@ -7,8 +7,7 @@ namespace {
 using Pair = ServiceApiThreadsC::CommunicationChannels;
 
 // The pairs of server-side objects that wait for a client.
-struct Rendezvous
-{
+struct Rendezvous {
     std::mutex mutex;
     std::condition_variable changed;
     std::set<std::shared_ptr<Pair>> pending;

@@ -19,11 +19,10 @@
 // object takes the first pair on offer in connect. When either end is
 // destroyed both queues close: the other end still receives what was queued,
 // then gets Failure for good. An object connects at most once.
-class ServiceApiThreadsC : public ServiceApiC
-{
+class ServiceApiThreadsC : public ServiceApiC {
 public:
     // How long receive waits for a list.
-    static constexpr std::chrono::milliseconds receiveWait{50};
+    static constexpr std::chrono::milliseconds receiveWait { 50 };
 
     ServiceApiThreadsC() = default;
     ~ServiceApiThreadsC() override;
@@ -46,22 +45,20 @@ public:
     // Pairs waiting for a client in this process (for tests).
     static std::size_t pendingCount();
 
-    struct Channel
-    {
+    struct Channel {
         std::mutex mutex;
         std::condition_variable changed;
         bool open = false;
         std::deque<UniParListC> queue;
     };
 
-    struct CommunicationChannels
-    {
+    struct CommunicationChannels {
         // A client has joined the pair; both ends may read it while going.
-        std::atomic<bool> taken{false};
+        std::atomic<bool> taken { false };
         // A client has joined at some time; never cleared, so that a client
         // that came and went before acceptClient looked is still accepted
         // (its session then sees Failure and ends).
-        std::atomic<bool> joined{false};
+        std::atomic<bool> joined { false };
         Channel toServer;
         Channel toClient;
     };

@@ -28,9 +28,6 @@ constexpr std::uint32_t sessionSleepStepMs = 5;
 // broken.
 constexpr int maxReceiveErrors = 16;
 
-
-
-
 // The command by which the receive thread routes a list: key 0, else key 1.
 // A list whose command cannot be read is routed like an ordinary request.
 std::optional<std::uint32_t> routingCommand(const UniParListC& list)
@@ -68,7 +65,7 @@ SessionManager::Proxy watchClose(SessionManager::Proxy proxy, std::atomic<bool>&
 } // namespace
 
 Session::Session(unsigned long id, std::unique_ptr<ServiceApiC> connection, SessionManager::Proxy proxy,
-                 intercom::RpcRegistry* registry, std::size_t maxQueuedRequests)
+    intercom::RpcRegistry* registry, std::size_t maxQueuedRequests)
     : SessionInterface(watchClose(std::move(proxy), m_endPosted), id, registry)
     , m_serviceApi(std::move(connection))
     , m_maxQueuedRequests(maxQueuedRequests)
@@ -191,7 +188,7 @@ void Session::dispatch(std::unique_ptr<UniParListC> request)
         if (!request)
             return;
         try {
-            sendReplies({RequestHandlerFactory::errorReplyFor(*request, Ctp::Error::ServerException, message)});
+            sendReplies({ RequestHandlerFactory::errorReplyFor(*request, Ctp::Error::ServerException, message) });
         } catch (...) {
             // Nothing left to answer with.
         }
@@ -222,9 +219,8 @@ void Session::queueRequest(std::unique_ptr<UniParListC> request)
         }
     }
     if (full) {
-        sendReplies({RequestHandlerFactory::errorReplyFor(*request, Ctp::Error::ServerException,
-                                                          "Too many requests are waiting: a session queues at most "
-                                                              + std::to_string(m_maxQueuedRequests) + ".")});
+        sendReplies({ RequestHandlerFactory::errorReplyFor(*request, Ctp::Error::ServerException,
+            "Too many requests are waiting: a session queues at most " + std::to_string(m_maxQueuedRequests) + ".") });
         return;
     }
     m_requestAvailable.notify_all();
@@ -252,9 +248,9 @@ void Session::dropConnection()
 void Session::sessionThread()
 {
     utils::setThreadName("Boss Session");
-    utils::Poller poller({[this](unsigned int budget) { return takeQueuedRequest(budget); },
-                          [this](unsigned int) { return deliverFinishedReplies(); }},
-                         sessionMaxSleepMs, sessionSleepStepMs);
+    utils::Poller poller({ [this](unsigned int budget) { return takeQueuedRequest(budget); },
+                             [this](unsigned int) { return deliverFinishedReplies(); } },
+        sessionMaxSleepMs, sessionSleepStepMs);
     while (m_running.load()) {
         try {
             poller.poll();
@@ -282,8 +278,8 @@ bool Session::takeQueuedRequest(unsigned int budgetMs)
     std::unique_ptr<UniParListC> request;
     {
         std::unique_lock lock(m_requestMutex);
-        if (!m_requestAvailable.wait_for(lock, std::chrono::milliseconds(budgetMs),
-                                         [this] { return !m_requests.empty(); }))
+        if (!m_requestAvailable.wait_for(
+                lock, std::chrono::milliseconds(budgetMs), [this] { return !m_requests.empty(); }))
             return false;
         request = std::move(m_requests.front());
         m_requests.pop_front();
@@ -348,8 +344,8 @@ Session::Replies Session::evaluate(std::unique_ptr<RequestHandler> handler)
         return std::nullopt;
     if (!m_acceptingHandlers.load()) {
         // Unexecuted, yet answered: the client would otherwise wait for ever.
-        return handler->errorReply(Ctp::Error::ServerException,
-                                   "The request was dropped while the session cleared its pending requests.");
+        return handler->errorReply(
+            Ctp::Error::ServerException, "The request was dropped while the session cleared its pending requests.");
     }
     if (Replies replies = handler->evaluate())
         return replies;

@@ -35,16 +35,15 @@ class RequestHandler;
 // handlers that finish later. Every request that is not a well-formed
 // request of a known handler gets exactly one error reply; the session goes
 // on serving.
-class Session : public SessionInterface
-{
+class Session : public SessionInterface {
 public:
-    static constexpr std::uint32_t receiveOnlyCommands[] = {5, 7, 9, 289};
+    static constexpr std::uint32_t receiveOnlyCommands[] = { 5, 7, 9, 289 };
     // Key of the own close request that tells the close handler to end the
     // session too.
     static constexpr std::int32_t endSessionKey = 64;
 
     Session(unsigned long id, std::unique_ptr<ServiceApiC> connection, SessionManager::Proxy proxy,
-            intercom::RpcRegistry* registry, std::size_t maxQueuedRequests = SessionLimits{}.maxQueuedRequests);
+        intercom::RpcRegistry* registry, std::size_t maxQueuedRequests = SessionLimits {}.maxQueuedRequests);
     // Stops and joins both threads, then drops pending handlers, queued
     // requests and the connection.
     ~Session() override;
@@ -103,16 +102,16 @@ private:
     std::mutex m_pendingMutex;
     std::list<std::unique_ptr<RequestHandler>> m_pendingHandlers;
     // False while clearPending runs; read by both threads.
-    std::atomic<bool> m_acceptingHandlers{true};
+    std::atomic<bool> m_acceptingHandlers { true };
     // The own close request was handled; the session must end.
-    std::atomic<bool> m_endOwed{false};
+    std::atomic<bool> m_endOwed { false };
     // closeSession was called (by the close handler or by the session).
-    std::atomic<bool> m_endPosted{false};
-    std::atomic<bool> m_running{true};
+    std::atomic<bool> m_endPosted { false };
+    std::atomic<bool> m_running { true };
     // A close owed once nothing more is waiting on the connection, and
     // whether the receive thread, which owes it, has ended.
-    std::atomic<bool> m_closeAfterArrived{false};
-    std::atomic<bool> m_receiveEnded{false};
+    std::atomic<bool> m_closeAfterArrived { false };
+    std::atomic<bool> m_receiveEnded { false };
     // The command of the request taken from the queue whose handler is not
     // made yet (under m_requestMutex).
     std::optional<std::uint32_t> m_startingCommand;

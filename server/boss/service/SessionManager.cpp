@@ -1,8 +1,8 @@
 #include "boss/service/SessionManager.h"
 
 #include "boss/network/ServiceApiSocketsC.h"
-#include "boss/service/ServiceApiThreadsC.h"
 #include "boss/service/Poller.h"
+#include "boss/service/ServiceApiThreadsC.h"
 #include "boss/service/Session.h"
 
 #include "rpc/RpcRegistry.h"
@@ -31,8 +31,8 @@ void logError(const std::string& what)
 
 } // namespace
 
-SessionManager::SessionManager(std::unique_ptr<intercom::RpcRegistry> registry, std::uint32_t serviceApiType,
-                               SessionLimits limits)
+SessionManager::SessionManager(
+    std::unique_ptr<intercom::RpcRegistry> registry, std::uint32_t serviceApiType, SessionLimits limits)
     : m_serviceApiType(serviceApiType)
     , m_limits(limits)
 {
@@ -41,10 +41,9 @@ SessionManager::SessionManager(std::unique_ptr<intercom::RpcRegistry> registry, 
     m_registry = registerCallbacks(std::move(registry));
     using intercom::Channel;
     if (!intercom::hasCommunicator(m_registry->communicators(), Channel::DOWN))
-        throw std::logic_error("Communicator on Channel::" + intercom::channelName(Channel::DOWN)
-                               + " does not exist.");
-    m_shutdownWorkers = m_registry->getCollective<void()>(Channel::DOWN, intercom::Priority::Low,
-                                                          shutdownWorkersFunction);
+        throw std::logic_error("Communicator on Channel::" + intercom::channelName(Channel::DOWN) + " does not exist.");
+    m_shutdownWorkers
+        = m_registry->getCollective<void()>(Channel::DOWN, intercom::Priority::Low, shutdownWorkersFunction);
 }
 
 SessionManager::~SessionManager()
@@ -72,17 +71,16 @@ SessionManager::~SessionManager()
     m_registry.reset();
 }
 
-std::unique_ptr<intercom::RpcRegistry>
-SessionManager::registerCallbacks(std::unique_ptr<intercom::RpcRegistry> registry)
+std::unique_ptr<intercom::RpcRegistry> SessionManager::registerCallbacks(
+    std::unique_ptr<intercom::RpcRegistry> registry)
 {
     registry->registerFunction(setWorkerCountFunction, [this](std::uint64_t count) { storeWorkerCount(count); });
-    registry->registerFunction(setThumbnailsFunction,
-                               [this](std::uint64_t id, Ctp::Thumbnail::Thumbnails thumbnails) {
-                                   // Stored under the lock: a session is erased under it
-                                   // before it is destroyed, so one found here is alive.
-                                   std::lock_guard lock(m_sessionsMutex);
-                                   m_sessions.at(id)->setThumbnails(std::move(thumbnails));
-                               });
+    registry->registerFunction(setThumbnailsFunction, [this](std::uint64_t id, Ctp::Thumbnail::Thumbnails thumbnails) {
+        // Stored under the lock: a session is erased under it
+        // before it is destroyed, so one found here is alive.
+        std::lock_guard lock(m_sessionsMutex);
+        m_sessions.at(id)->setThumbnails(std::move(thumbnails));
+    });
     registry->finalizeCallbacks();
     return registry;
 }
@@ -111,9 +109,9 @@ void SessionManager::main()
     }
 
     {
-        utils::Poller poller({[this, &listening](unsigned int budget) { return acceptSource(budget, listening); },
-                              [this](unsigned int budget) { return taskSource(budget); }},
-                             managerMaxSleepMs, managerSleepStepMs);
+        utils::Poller poller({ [this, &listening](unsigned int budget) { return acceptSource(budget, listening); },
+                                 [this](unsigned int budget) { return taskSource(budget); } },
+            managerMaxSleepMs, managerSleepStepMs);
         while (!m_stop.load())
             poller.poll();
     }
@@ -163,8 +161,8 @@ void SessionManager::createSession(std::unique_ptr<ServiceApiC> connection)
     // Made under the lock: the session serves its client from the moment it
     // exists, and a worker's thumbnails for its first open must find it.
     std::lock_guard lock(m_sessionsMutex);
-    auto session = std::make_unique<Session>(id, std::move(connection), makeProxy(id), m_registry.get(),
-                                             m_limits.maxQueuedRequests);
+    auto session = std::make_unique<Session>(
+        id, std::move(connection), makeProxy(id), m_registry.get(), m_limits.maxQueuedRequests);
     // A client accepted while the stop ran would otherwise be served on.
     if (m_stop.load())
         session->enqueueClose();

@@ -27,8 +27,7 @@ class Session;
 // per client and runs the jobs that sessions post to it (ending a session,
 // stopping the server) on its own thread, the one that runs main(). When the
 // last session has ended after a stop, it shuts the workers down.
-class SessionManager
-{
+class SessionManager {
 public:
     static constexpr const char* setWorkerCountFunction = "boss::setWorkerCount";
     static constexpr const char* setThumbnailsFunction = "boss::session::setThumbnails";
@@ -39,8 +38,7 @@ public:
     static constexpr std::uint32_t socketService = 1;
 
     // What a session may ask of its manager; bound to the session's id.
-    struct Proxy
-    {
+    struct Proxy {
         // The number of workers.
         std::function<unsigned long()> workerCount;
         // Posts the removal of the session and returns at once.
@@ -51,8 +49,8 @@ public:
 
     // Registers the boss functions on registry and closes its registration.
     // std::logic_error when the registry has no channel to the workers.
-    SessionManager(std::unique_ptr<intercom::RpcRegistry> registry, std::uint32_t serviceApiType,
-                   SessionLimits limits = {});
+    SessionManager(
+        std::unique_ptr<intercom::RpcRegistry> registry, std::uint32_t serviceApiType, SessionLimits limits = {});
     // Ends every remaining session and, unless done already, the workers.
     ~SessionManager();
     SessionManager(const SessionManager&) = delete;
@@ -97,16 +95,16 @@ private:
     std::uint32_t m_serviceApiType;
     SessionLimits m_limits;
     std::mutex m_workerCountMutex;
-    std::atomic<std::uint64_t> m_workerCount{0};
+    std::atomic<std::uint64_t> m_workerCount { 0 };
     std::condition_variable m_workerCountChanged;
     std::unique_ptr<intercom::RpcRegistry> m_registry;
     mutable std::mutex m_sessionsMutex;
-    std::atomic<std::uint64_t> m_nextSessionId{0};
+    std::atomic<std::uint64_t> m_nextSessionId { 0 };
     std::map<unsigned long, std::unique_ptr<Session>> m_sessions;
     std::mutex m_tasksMutex;
     std::condition_variable m_tasksChanged;
     std::list<std::future<void>> m_tasks;
-    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_stop { false };
 };
 
 // The internal server's boss: a manager with the in-process front end,

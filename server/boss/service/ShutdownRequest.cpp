@@ -19,7 +19,7 @@ void ShutdownRequest::execute()
 
 std::optional<RequestHandler::Replies> ShutdownRequest::takeReplies()
 {
-    return Replies{};
+    return Replies {};
 }
 
 } // namespace Boss

@@ -9,8 +9,7 @@ class SessionInterface;
 // Command 2: a client asks the server to stop. The handler only hands the
 // wish to the session manager, whose thread stops the server; the request
 // gets no reply at all.
-class ShutdownRequest : public RequestHandler
-{
+class ShutdownRequest : public RequestHandler {
 public:
     ShutdownRequest(SessionInterface& session, const UniParListC& request);
 

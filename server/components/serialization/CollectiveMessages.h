@@ -20,13 +20,11 @@
 namespace Ctp {
 
 // Collective types and communicators to leave out.
-struct CollectiveFilter
-{
+struct CollectiveFilter {
     CompressedSet<int> typeFilter;
     CompressedSet<int> communicatorFilter;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("TypeFilter", self.typeFilter)("CommunicatorFilter", self.communicatorFilter);
     }
@@ -39,14 +37,12 @@ struct CollectiveFilter
 
 namespace CollectiveOperationSummary {
 
-struct ClientRequest
-{
+struct ClientRequest {
     double startTime = 0.0;
     double stopTime = 0.0;
     CollectiveFilter filter;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("StartTime", self.startTime)("StopTime", self.stopTime)("Filter", self.filter);
     }
@@ -55,16 +51,14 @@ struct ClientRequest
     friend bool operator==(const ClientRequest&, const ClientRequest&) = default;
 };
 
-struct StatisticsData
-{
+struct StatisticsData {
     // Distinct operations; the workers leave it 0, the boss counts.
     std::uint64_t count = 0;
     double durationSum = 0.0;
     double sendSizeSum = 0.0;
     double receiveSizeSum = 0.0;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Count", self.count)("DurationSum", self.durationSum)("SendSizeSum", self.sendSizeSum)(
             "ReceiveSizeSum", self.receiveSizeSum);
@@ -74,28 +68,21 @@ struct StatisticsData
     friend bool operator==(const StatisticsData&, const StatisticsData&) = default;
 };
 
-struct GroupedStatistics
-{
+struct GroupedStatistics {
     std::map<std::int32_t, StatisticsData> values;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
-    {
-        f("Values", self.values);
-    }
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f) { f("Values", self.values); }
     ORVANE_MAP_HOOKS
 
     friend bool operator==(const GroupedStatistics&, const GroupedStatistics&) = default;
 };
 
-struct ServerReply
-{
+struct ServerReply {
     ClientRequest request;
     GroupedStatistics groupedByCommunicator;
     GroupedStatistics groupedByType;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Request", self.request)("GroupedByCommunicator", self.groupedByCommunicator)(
             "GroupedByType", self.groupedByType);
@@ -111,14 +98,12 @@ struct ServerReply
 
 namespace CollectiveOperationDetails {
 
-struct ClientRequest
-{
+struct ClientRequest {
     std::int32_t location = -1;
     std::int32_t communicator = -1;
     std::uint64_t sequenceIndex = ~std::uint64_t { 0 };
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Location", self.location)("Communicator", self.communicator)("SequenceIndex", self.sequenceIndex);
     }
@@ -128,14 +113,12 @@ struct ClientRequest
 };
 
 // One side of a participant's part: what it sent or received, and when.
-struct ParticipantEnd
-{
+struct ParticipantEnd {
     std::uint64_t size = 0;
     double time = -1.0;
     std::int32_t sourceCodeLocation = -1;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Size", self.size)("Time", self.time)("SourceCodeLocation", self.sourceCodeLocation);
     }
@@ -144,14 +127,12 @@ struct ParticipantEnd
     friend bool operator==(const ParticipantEnd&, const ParticipantEnd&) = default;
 };
 
-struct SelectedParticipant
-{
+struct SelectedParticipant {
     std::int32_t location = -1;
     ParticipantEnd send;
     ParticipantEnd receive;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Location", self.location)("Send", self.send)("Receive", self.receive);
     }
@@ -161,8 +142,7 @@ struct SelectedParticipant
 };
 
 // One participant as the details add it up.
-struct Participant
-{
+struct Participant {
     std::int32_t type = -1;
     std::int32_t root = -1;
     double startTime = 0.0;
@@ -172,8 +152,7 @@ struct Participant
     std::uint32_t flags = 0;
 };
 
-struct ServerReply
-{
+struct ServerReply {
     ClientRequest request;
     std::int32_t collectiveType = -1;
     // -2 when the participants name different roots.
@@ -193,14 +172,12 @@ struct ServerReply
     // Another worker's participants; a reply without any changes nothing.
     void merge(const ServerReply& other);
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
-        f("Request", self.request)("CollectiveType", self.collectiveType)("Root", self.root)(
-            "ParticipantCount", self.participantCount)("Duration", self.duration)("StartTime", self.startTime)(
-            "StopTime", self.stopTime)("AccumulatedSendSize", self.accumulatedSendSize)(
-            "AccumulatedReceiveSize", self.accumulatedReceiveSize)("SelectedParticipant", self.selectedParticipant)(
-            "Flags", self.flags);
+        f("Request", self.request)("CollectiveType", self.collectiveType)("Root", self.root)("ParticipantCount",
+            self.participantCount)("Duration", self.duration)("StartTime", self.startTime)("StopTime", self.stopTime)(
+            "AccumulatedSendSize", self.accumulatedSendSize)("AccumulatedReceiveSize", self.accumulatedReceiveSize)(
+            "SelectedParticipant", self.selectedParticipant)("Flags", self.flags);
     }
     ORVANE_MAP_HOOKS
 
@@ -213,15 +190,13 @@ struct ServerReply
 
 namespace CollectiveOperationTimeline {
 
-struct ClientRequest
-{
+struct ClientRequest {
     BaseHierarchicTimeline::TimelineRequest timeline;
     std::uint32_t segmentCount = 0;
     std::uint32_t maxOperationsPerSegment = 1;
     CollectiveFilter filter;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Timeline", self.timeline)("SegmentCount", self.segmentCount)(
             "MaxOperationsPerSegment", self.maxOperationsPerSegment)("Filter", self.filter);
@@ -232,19 +207,16 @@ struct ClientRequest
 };
 
 // One participant's part of an operation, drawn by itself.
-struct Operation
-{
+struct Operation {
     std::int32_t communicator = -1;
     std::uint64_t sequenceIndex = 0;
     std::int32_t type = -1;
     double startTime = 0.0;
     double endTime = 0.0;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
-        f("C", self.communicator)("I", self.sequenceIndex)("T", self.type)("t0", self.startTime)(
-            "t1", self.endTime);
+        f("C", self.communicator)("I", self.sequenceIndex)("T", self.type)("t0", self.startTime)("t1", self.endTime);
     }
     ORVANE_MAP_HOOKS
 
@@ -254,8 +226,7 @@ struct Operation
 // The operation ends of one segment that are not drawn by themselves:
 // communicator and type they share (-1 none yet, -2 mixed), their flags
 // ORed, their number.
-struct Burst
-{
+struct Burst {
     std::int32_t communicator = -1;
     std::int32_t type = -1;
     std::uint32_t flags = 0;
@@ -264,8 +235,7 @@ struct Burst
     void add(std::int32_t communicator, std::int32_t type, std::uint32_t flags);
     void merge(const Burst& other);
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("C", self.communicator)("T", self.type)("F", self.flags)("N", self.count);
     }
@@ -274,8 +244,7 @@ struct Burst
     friend bool operator==(const Burst&, const Burst&) = default;
 };
 
-struct ServerReply
-{
+struct ServerReply {
     ClientRequest request;
     std::unordered_map<std::int32_t, std::vector<Operation>> timelines;
     std::unordered_map<std::int32_t, std::vector<Burst>> burstTimelines;
@@ -284,8 +253,7 @@ struct ServerReply
     // to the shorter list (an empty list takes the other). The request stays.
     void merge(const ServerReply& other);
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Request", self.request)("Timelines", self.timelines)("BurstTimelines", self.burstTimelines);
     }
@@ -309,13 +277,11 @@ std::uint64_t operationCount(const CollectiveOperationSelection& selection);
 
 namespace CollectiveOperationSummary {
 
-struct GroupData
-{
+struct GroupData {
     Ctp::CollectiveOperationSummary::StatisticsData statistics;
     CollectiveOperationSelection operations;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.statistics)(self.operations);
     }
@@ -325,8 +291,7 @@ struct GroupData
 };
 
 // A group table travels as an array of one element, the map.
-struct GroupTable
-{
+struct GroupTable {
     std::map<std::int32_t, GroupData> groups;
 
     // Sums add, operation sets unite.
@@ -334,25 +299,19 @@ struct GroupTable
     // "Count" of each group from its united operation set.
     Ctp::CollectiveOperationSummary::GroupedStatistics toGroupedStatistics() const;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
-    {
-        f(self.groups);
-    }
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f) { f(self.groups); }
     ORVANE_ARRAY_HOOKS
 
     friend bool operator==(const GroupTable&, const GroupTable&) = default;
 };
 
-struct WorkerReply
-{
+struct WorkerReply {
     GroupTable groupedByCommunicator;
     GroupTable groupedByType;
 
     void merge(const WorkerReply& other);
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.groupedByCommunicator)(self.groupedByType);
     }
@@ -366,12 +325,10 @@ struct WorkerReply
 namespace CollectiveOperationTimeline {
 
 // A selection that may be absent: nil on the wire.
-struct OptionalSelection
-{
+struct OptionalSelection {
     std::optional<CollectiveOperationSelection> value;
 
-    template <typename Packer>
-    void msgpack_pack(Packer& pk) const
+    template <typename Packer> void msgpack_pack(Packer& pk) const
     {
         if (value)
             ::serialization::write(pk, *value);
@@ -393,13 +350,11 @@ struct OptionalSelection
 
 // The client's request and, in the second round, the operations that some
 // worker draws by themselves: every participant of those is drawn too.
-struct BossRequest
-{
+struct BossRequest {
     Ctp::CollectiveOperationTimeline::ClientRequest clientRequest;
     OptionalSelection operationSelection;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("ClientRequest", self.clientRequest)("OperationSelection", self.operationSelection);
     }

@@ -15,15 +15,13 @@
 namespace Ctp {
 
 // Minimum, maximum, sum and number of a series of values: [min, max, sum, n].
-struct ValueStatistics
-{
+struct ValueStatistics {
     double minimum = std::numeric_limits<double>::max();
     double maximum = std::numeric_limits<double>::lowest();
     double sum = 0.0;
     std::uint64_t count = 0;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.minimum)(self.maximum)(self.sum)(self.count);
     }
@@ -33,13 +31,11 @@ struct ValueStatistics
 };
 
 // [minimum, maximum].
-struct ValueRange
-{
+struct ValueRange {
     double minimum = std::numeric_limits<double>::max();
     double maximum = std::numeric_limits<double>::lowest();
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.minimum)(self.maximum);
     }
@@ -51,36 +47,28 @@ struct ValueRange
 // One figure per group key and timeline position: element i is the table of
 // position i. Key is std::uint64_t for groupings by size, std::int32_t for
 // groupings by id.
-template <typename Key>
-struct GroupedValueTimeline : std::vector<std::unordered_map<Key, double>>
-{
+template <typename Key> struct GroupedValueTimeline : std::vector<std::unordered_map<Key, double>> {
     using Position = std::unordered_map<Key, double>;
     using std::vector<Position>::vector;
 
-    template <typename Packer>
-    void msgpack_pack(Packer& pk) const
+    template <typename Packer> void msgpack_pack(Packer& pk) const
     {
         ::serialization::Wire<std::vector<Position>>::write(pk, *this);
     }
 
-    void msgpack_unpack(const msgpack::object& o)
-    {
-        ::serialization::Wire<std::vector<Position>>::read(o, *this);
-    }
+    void msgpack_unpack(const msgpack::object& o) { ::serialization::Wire<std::vector<Position>>::read(o, *this); }
 };
 
 namespace BaseTimeline {
 
 // The window of a timeline computed per location.
-struct TimelineRequest
-{
+struct TimelineRequest {
     double startTime = 0.0;
     double stopTime = 0.0;
     std::uint32_t timelineWidth = 0;
     CompressedSet<int> locations = ::serialization::fullSet<int>();
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("StartTime", self.startTime)("StopTime", self.stopTime)("TimelineWidth", self.timelineWidth)(
             "Locations", self.locations);
@@ -92,14 +80,11 @@ struct TimelineRequest
 
 // One timeline per location, keyed by location id. Written "Timelines"
 // first, "Request" second.
-template <typename Timeline, typename ClientRequest>
-struct ServerReply
-{
+template <typename Timeline, typename ClientRequest> struct ServerReply {
     std::unordered_map<std::int32_t, Timeline> timelines;
     ClientRequest request;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Timelines", self.timelines)("Request", self.request);
     }
@@ -113,15 +98,13 @@ struct ServerReply
 namespace BaseHierarchicTimeline {
 
 // The window of a timeline computed per location group, one row per group.
-struct TimelineRequest
-{
+struct TimelineRequest {
     double startTime = 0.0;
     double stopTime = 0.0;
     std::uint32_t timelineWidth = 0;
     std::unordered_map<std::int32_t, CompressedSet<int>> locationGroups;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("StartTime", self.startTime)("StopTime", self.stopTime)("TimelineWidth", self.timelineWidth)(
             "LocationGroups", self.locationGroups);
@@ -134,14 +117,11 @@ struct TimelineRequest
 // One timeline per location group of "LocationGroups", keyed by group id.
 // Written "Request" first, "Timelines" second; a family reply may derive
 // from it and list further members after these two.
-template <typename Timeline, typename ClientRequest>
-struct ServerReply
-{
+template <typename Timeline, typename ClientRequest> struct ServerReply {
     ClientRequest request;
     std::unordered_map<std::int32_t, Timeline> timelines;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Request", self.request)("Timelines", self.timelines);
     }
@@ -159,8 +139,7 @@ namespace Stp::BaseTimeline {
 // A worker's share of a per-location timeline reply: the client reply's
 // keys and order; the boss unites the workers' tables.
 template <typename Timeline, typename ClientRequest>
-struct WorkerReply : Ctp::BaseTimeline::ServerReply<Timeline, ClientRequest>
-{
+struct WorkerReply : Ctp::BaseTimeline::ServerReply<Timeline, ClientRequest> {
 };
 
 } // namespace Stp::BaseTimeline

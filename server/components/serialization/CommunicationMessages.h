@@ -20,8 +20,7 @@
 namespace Ctp {
 
 // The figures of one group of transfers (messages or I/O operations).
-struct DataTransferStatistics
-{
+struct DataTransferStatistics {
     std::uint64_t count = 0;
     ValueStatistics duration;
     ValueStatistics size;
@@ -36,8 +35,7 @@ struct DataTransferStatistics
     // strictly smaller (larger).
     void merge(const DataTransferStatistics& other);
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Count", self.count)("Duration", self.duration)("Size", self.size)("Rate", self.rate)(
             "StartTime", self.startTime)("StopTime", self.stopTime);
@@ -56,9 +54,7 @@ std::vector<std::int32_t> groupsHolding(
     const std::unordered_map<std::int32_t, CompressedSet<int>>& groups, std::int32_t location);
 
 // Statistics per group key: std::int32_t ids, or std::uint64_t sizes.
-template <typename Key>
-struct DataTransferSummary
-{
+template <typename Key> struct DataTransferSummary {
     std::unordered_map<Key, DataTransferStatistics> values;
 
     void merge(const DataTransferSummary& other)
@@ -67,11 +63,7 @@ struct DataTransferSummary
             values[key].merge(statistics);
     }
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
-    {
-        f("Values", self.values);
-    }
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f) { f("Values", self.values); }
     ORVANE_MAP_HOOKS
 
     friend bool operator==(const DataTransferSummary&, const DataTransferSummary&) = default;
@@ -81,14 +73,12 @@ struct DataTransferSummary
 
 namespace MessageSummary {
 
-struct ClientRequest
-{
+struct ClientRequest {
     double startTime = 0.0;
     double stopTime = 0.0;
     MessageFilter messageFilter;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("StartTime", self.startTime)("StopTime", self.stopTime)("MessageFilter", self.messageFilter);
     }
@@ -97,8 +87,7 @@ struct ClientRequest
     friend bool operator==(const ClientRequest&, const ClientRequest&) = default;
 };
 
-struct ServerReply
-{
+struct ServerReply {
     ClientRequest request;
     DataTransferSummary<std::uint64_t> groupedBySize;
     DataTransferSummary<std::int32_t> groupedByTag;
@@ -109,8 +98,7 @@ struct ServerReply
     // Table by table, key by key; the request stays.
     void merge(const ServerReply& other);
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Request", self.request)("GroupedBySize", self.groupedBySize)("GroupedByTag", self.groupedByTag)(
             "GroupedByType", self.groupedByType)("GroupedByCommunicator", self.groupedByCommunicator)(
@@ -127,8 +115,7 @@ struct ServerReply
 
 namespace CommunicationMatrix {
 
-struct ClientRequest
-{
+struct ClientRequest {
     double startTime = 0.0;
     double stopTime = 0.0;
     CompressedSet<int> communicatorFilter;
@@ -139,8 +126,7 @@ struct ClientRequest
     std::unordered_map<std::int32_t, CompressedSet<int>> senderLocationGroups;
     std::unordered_map<std::int32_t, CompressedSet<int>> receiverLocationGroups;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("StartTime", self.startTime)("StopTime", self.stopTime)("CommunicatorFilter", self.communicatorFilter)(
             "TypeFilter", self.typeFilter)("SizeFilter", self.sizeFilter)("TagFilter", self.tagFilter)(
@@ -152,8 +138,7 @@ struct ClientRequest
 };
 
 // The figures of "LocationSummary", in their numbering.
-enum class CellMetric : std::int32_t
-{
+enum class CellMetric : std::int32_t {
     Count = 1,
     DurationSum,
     DurationMinimum,
@@ -168,8 +153,7 @@ enum class CellMetric : std::int32_t
     RateAverage,
 };
 
-struct ServerReply
-{
+struct ServerReply {
     using CellKey = std::pair<std::int32_t, std::int32_t>;
 
     ClientRequest request;
@@ -188,8 +172,7 @@ struct ServerReply
     // Cell by cell and metric by metric; the request stays.
     void merge(const ServerReply& other);
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Request", self.request)("Matrix", self.matrix)("LocationSummary", self.locationSummary);
     }
@@ -205,23 +188,20 @@ struct ServerReply
 namespace MessageSummaryTimeline {
 
 // "Metric": the figure each timeline position shows.
-enum class Metric : std::int32_t
-{
+enum class Metric : std::int32_t {
     Count = 0,
     SizeSum = 1,
     DurationSum = 2,
     Rate = 3,
 };
 
-struct ClientRequest
-{
+struct ClientRequest {
     MessageSummary::ClientRequest summaryRequest;
     std::uint32_t timelineWidth = 0;
     std::int32_t metric = static_cast<std::int32_t>(Metric::DurationSum);
     std::uint32_t maxNumberOfKeys = 100;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("SummaryRequest", self.summaryRequest)("TimelineWidth", self.timelineWidth)("Metric", self.metric)(
             "MaxNumberOfKeys", self.maxNumberOfKeys);
@@ -231,8 +211,7 @@ struct ClientRequest
     friend bool operator==(const ClientRequest&, const ClientRequest&) = default;
 };
 
-struct ServerReply
-{
+struct ServerReply {
     ClientRequest request;
     GroupedValueTimeline<std::uint64_t> timelineGroupedBySize;
     GroupedValueTimeline<std::int32_t> timelineGroupedByTag;
@@ -240,8 +219,7 @@ struct ServerReply
     GroupedValueTimeline<std::int32_t> timelineGroupedByCommunicator;
     GroupedValueTimeline<std::int32_t> timelineGroupedBySourceCodeLocation;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Request", self.request)("TimelineGroupedBySize", self.timelineGroupedBySize)(
             "TimelineGroupedByTag", self.timelineGroupedByTag)("TimelineGroupedByType", self.timelineGroupedByType)(
@@ -265,8 +243,7 @@ namespace Stp::MessageSummaryTimeline {
 
 // A positional record: the request, then per grouping one table per
 // timeline position. A shorter array leaves the missing members empty.
-struct WorkerReply
-{
+struct WorkerReply {
     Ctp::MessageSummaryTimeline::ClientRequest request;
     std::vector<Ctp::DataTransferSummary<std::uint64_t>> bySize;
     std::vector<Ctp::DataTransferSummary<std::int32_t>> byTag;
@@ -277,8 +254,7 @@ struct WorkerReply
     // Position by position; a longer series extends this one.
     void merge(const WorkerReply& other);
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.request)(self.bySize)(self.byTag)(self.byType)(self.byCommunicator)(self.bySourceCodeLocation);
     }

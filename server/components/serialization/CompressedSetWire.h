@@ -22,20 +22,16 @@
 namespace serialization {
 
 // The set holding every id of its domain.
-template <typename T>
-CompressedSet<T> fullSet()
+template <typename T> CompressedSet<T> fullSet()
 {
     using Range = typename CompressedSet<T>::Range;
-    return CompressedSet<T>::fromRanges({Range{std::numeric_limits<T>::min(), std::numeric_limits<T>::max()}});
+    return CompressedSet<T>::fromRanges({ Range { std::numeric_limits<T>::min(), std::numeric_limits<T>::max() } });
 }
 
-template <typename T>
-struct Wire<CompressedSet<T>>
-{
+template <typename T> struct Wire<CompressedSet<T>> {
     using Range = typename CompressedSet<T>::Range;
 
-    template <typename Packer>
-    static void write(Packer& pk, const CompressedSet<T>& set)
+    template <typename Packer> static void write(Packer& pk, const CompressedSet<T>& set)
     {
         const std::vector<Range>& ranges = set.ranges();
         const std::uint32_t count = checkedSize(ranges.size());
@@ -57,7 +53,7 @@ struct Wire<CompressedSet<T>>
             return;
         const msgpack::object_array& array = expectArray(*value);
         std::vector<Range> ranges = set.ranges();
-        ranges.resize(array.size, Range{0, 0});
+        ranges.resize(array.size, Range { 0, 0 });
         for (std::uint32_t i = 0; i < array.size; ++i) {
             const msgpack::object_array& bounds = expectArray(array.ptr[i]);
             if (bounds.size > 0)
@@ -81,9 +77,7 @@ MSGPACK_API_VERSION_NAMESPACE(MSGPACK_DEFAULT_API_NS)
 {
     namespace adaptor {
 
-    template <typename T>
-    struct pack<CompressedSet<T>>
-    {
+    template <typename T> struct pack<CompressedSet<T>> {
         template <typename Stream>
         msgpack::packer<Stream>& operator()(msgpack::packer<Stream>& pk, const CompressedSet<T>& set) const
         {
@@ -92,9 +86,7 @@ MSGPACK_API_VERSION_NAMESPACE(MSGPACK_DEFAULT_API_NS)
         }
     };
 
-    template <typename T>
-    struct convert<CompressedSet<T>>
-    {
+    template <typename T> struct convert<CompressedSet<T>> {
         const msgpack::object& operator()(const msgpack::object& o, CompressedSet<T>& set) const
         {
             ::serialization::Wire<CompressedSet<T>>::read(o, set);

@@ -9,8 +9,7 @@
 namespace Ctp {
 
 // The protocol's error: a type that the client understands and a text.
-class Error : public ReturnCodeException
-{
+class Error : public ReturnCodeException {
 public:
     using Type = std::int32_t;
 

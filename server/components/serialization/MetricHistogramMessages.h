@@ -18,8 +18,7 @@ namespace Ctp::MetricHistogram {
 // {"StartTime", "StopTime", "LocationSelection", "MinimumValue",
 // "MaximumValue", "BinCount", "MetricExpression"}. The default value range
 // is the whole range of doubles and the default selection every location.
-struct ClientRequest
-{
+struct ClientRequest {
     double startTime = 0.0;
     double stopTime = 0.0;
     CompressedSet<int> locationSelection = ::serialization::fullSet<int>();
@@ -28,8 +27,7 @@ struct ClientRequest
     std::uint32_t binCount = 1;
     std::string metricExpression;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("StartTime", self.startTime)("StopTime", self.stopTime)("LocationSelection", self.locationSelection)(
             "MinimumValue", self.minimumValue)("MaximumValue", self.maximumValue)("BinCount", self.binCount)(
@@ -45,13 +43,11 @@ struct ClientRequest
 namespace Stp::MetricHistogram {
 
 // {"Request", "Frequencies"}: the request echoed and one count per bin.
-struct WorkerReply
-{
+struct WorkerReply {
     Ctp::MetricHistogram::ClientRequest request;
     std::vector<std::uint64_t> frequencies;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Request", self.request)("Frequencies", self.frequencies);
     }

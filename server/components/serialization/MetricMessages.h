@@ -34,8 +34,7 @@ using ServerReply = BaseHierarchicTimeline::ServerReply<Timeline, ClientRequest>
 namespace Ctp::ReducedMetricTimeline {
 
 // Which figure of a pixel's interval statistics ("IS") a column shows.
-enum Reduction : std::uint32_t
-{
+enum Reduction : std::uint32_t {
     MINIMUM = 1,
     MAXIMUM = 2,
     AVERAGE = 4,
@@ -50,13 +49,11 @@ bool isKnownReduction(std::uint32_t reduction);
 double reduce(const ValueStatistics& statistics, std::uint32_t reduction);
 
 // {"MetricTimeline", "Reduction"}.
-struct ClientRequest
-{
+struct ClientRequest {
     MetricTimeline::ClientRequest metricTimeline;
     Reduction reduction = AVERAGE;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("MetricTimeline", self.metricTimeline)("Reduction", self.reduction);
     }
@@ -67,14 +64,12 @@ struct ClientRequest
 
 // {"Values", "Positions", "Properties"}: one value per run, the run
 // lengths (empty: one value per column) and the metric's property bits.
-struct Timeline
-{
+struct Timeline {
     std::vector<double> values;
     std::vector<std::uint32_t> positions;
     std::uint32_t properties = 0;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Values", self.values)("Positions", self.positions)("Properties", self.properties);
     }
@@ -117,8 +112,7 @@ std::vector<T> expandRuns(const std::vector<T>& values, const std::vector<std::u
 // into one element; returns the run lengths. std::invalid_argument "Index
 // datatype of insufficient length for the given large values!" for more
 // than 2^32 - 1 elements.
-template <typename T>
-std::vector<std::uint32_t> compressRuns(std::vector<T>& values)
+template <typename T> std::vector<std::uint32_t> compressRuns(std::vector<T>& values)
 {
     std::vector<std::uint32_t> runs;
     if (values.empty())

@@ -14,8 +14,7 @@
 
 namespace Ctp::MetricTimeline {
 
-struct Pixel
-{
+struct Pixel {
     // Smallest and largest sample.
     double s0 = std::numeric_limits<double>::infinity();
     double s1 = -std::numeric_limits<double>::infinity();
@@ -28,8 +27,7 @@ struct Pixel
     CompressedSet<int> maxL;
     double maxS = 0.0;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("S0", self.s0)("S1", self.s1)("SS", self.ss)("IS", self.is)("MinL", self.minL)("MaxL", self.maxL)(
             "MaxS", self.maxS);

@@ -26,13 +26,11 @@ namespace Ctp::MetricTimeline {
 
 // {"Time", "Value"}: one sample of the metric next to the window; NaN for
 // none.
-struct Sample
-{
+struct Sample {
     double time = std::numeric_limits<double>::quiet_NaN();
     double value = std::numeric_limits<double>::quiet_NaN();
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Time", self.time)("Value", self.value);
     }
@@ -50,8 +48,7 @@ struct Sample
 // The reader refuses a non-empty "Positions" whose length differs from
 // that of "Pixels" (std::invalid_argument "Requiring exactly one count per
 // value!").
-struct Timeline
-{
+struct Timeline {
     std::vector<Pixel> pixels;
     std::vector<std::uint32_t> positions;
     Sample previousSample;
@@ -72,8 +69,7 @@ struct Timeline
     // least one column long; what a merge requires of every reply row.
     bool coversWidth(std::uint32_t width) const;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Pixels", self.pixels)("Positions", self.positions)("PreviousSample", self.previousSample)(
             "NextSample", self.nextSample)("Properties", self.properties);
@@ -84,14 +80,12 @@ struct Timeline
 };
 
 // {"Timeline", "MetricExpression", "LocationSelection"}.
-struct ClientRequest
-{
+struct ClientRequest {
     BaseHierarchicTimeline::TimelineRequest timeline;
     std::string metricExpression;
     CompressedSet<int> locationSelection = ::serialization::fullSet<int>();
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Timeline", self.timeline)("MetricExpression", self.metricExpression)(
             "LocationSelection", self.locationSelection);
@@ -122,15 +116,13 @@ using TimelineSample = std::pair<double, double>;
 // "MinL" and "MaxL" name the location sampled; and the timelines the boss
 // computed for the expression's aggregates, by subexpression id, which
 // "source-custom-timeline" reads.
-struct BossRequest
-{
+struct BossRequest {
     Ctp::MetricTimeline::ClientRequest request;
     bool withSampleDetails = true;
     bool markLocations = true;
     std::map<std::int32_t, std::vector<TimelineSample>> subexpressionTimelines;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.request)(self.withSampleDetails)(self.markLocations)(self.subexpressionTimelines);
     }
@@ -141,13 +133,11 @@ struct BossRequest
 
 // {"Request", "Timelines"}: the request answered and one timeline per row
 // (location group id) for the locations this worker holds.
-struct WorkerReply
-{
+struct WorkerReply {
     Ctp::MetricTimeline::ClientRequest request;
     std::unordered_map<std::int32_t, Ctp::MetricTimeline::Timeline> timelines;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Request", self.request)("Timelines", self.timelines);
     }

@@ -20,14 +20,12 @@ namespace Ctp::OpenTrace {
 
 // The client's open request, echoed in the reply: {"FileName", "LoadEvents"}.
 // The name is read from str or bin.
-struct ClientRequest
-{
+struct ClientRequest {
     std::string fileName;
     // Load the events together with the definitions.
     bool loadEvents = false;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("FileName", self.fileName)("LoadEvents", self.loadEvents);
     }
@@ -38,13 +36,11 @@ struct ClientRequest
 
 // One warning type of a reply: {"Counts", "Details"}, the occurrences over
 // every text and worker, and the details kept, earliest first.
-struct WarningSummary
-{
+struct WarningSummary {
     std::uint64_t count = 0;
     std::set<WarningDetail> details;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Counts", self.count)("Details", self.details);
     }
@@ -56,16 +52,14 @@ struct WarningSummary
 // The reply to opening a trace and to loading its events:
 // {"Request", "TraceFeatures", "Warnings"}. The load's reply leaves the
 // request at its default.
-struct ServerReply
-{
+struct ServerReply {
     ClientRequest request;
     // The union of the features the workers' readers reported, ascending.
     std::set<std::int32_t> traceFeatures;
     // Warning type to its summary, types ascending.
     std::map<std::int32_t, WarningSummary> warnings;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Request", self.request)("TraceFeatures", self.traceFeatures)("Warnings", self.warnings);
     }
@@ -82,14 +76,12 @@ namespace Stp::OpenTrace {
 // [request, streaming, fileSize]. With streaming the file's bytes arrive
 // through "worker::session::appendFileChunk" (fileSize of them) instead of
 // being read from the named file.
-struct BossRequest
-{
+struct BossRequest {
     Ctp::OpenTrace::ClientRequest request;
     bool streaming = false;
     std::uint64_t fileSize = 0;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.request)(self.streaming)(self.fileSize);
     }
@@ -103,14 +95,12 @@ struct BossRequest
 // data are the bytes the first worker's reader shares with all workers;
 // compressed says they are zlib-compressed; loadEvents carries the open
 // request's choice.
-struct ContextData
-{
+struct ContextData {
     std::vector<std::byte> data;
     bool compressed = false;
     bool loadEvents = false;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.data)(self.compressed)(self.loadEvents);
     }
@@ -121,8 +111,7 @@ struct ContextData
 
 // The result of "worker::session::readContext":
 // [isMaster, traceFeatures, locationValues, context, warnings].
-struct ReadContextReply
-{
+struct ReadContextReply {
     // The replying worker is the first worker.
     bool isMaster = false;
     std::set<std::int32_t> traceFeatures;
@@ -131,8 +120,7 @@ struct ReadContextReply
     TraceContext context;
     WarningTable warnings;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.isMaster)(self.traceFeatures)(self.locationValues)(self.context)(self.warnings);
     }
@@ -147,14 +135,12 @@ namespace Stp::LoadEvents {
 
 // The result of "worker::session::loadEvents": [traceFeatures, context,
 // warnings].
-struct WorkerReply
-{
+struct WorkerReply {
     std::set<std::int32_t> traceFeatures;
     TraceContext context;
     WarningTable warnings;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.traceFeatures)(self.context)(self.warnings);
     }

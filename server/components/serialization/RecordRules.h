@@ -56,16 +56,14 @@ inline std::uint32_t checkedSize(std::size_t size)
     return static_cast<std::uint32_t>(size);
 }
 
-template <typename Packer>
-void writeStr(Packer& pk, std::string_view text)
+template <typename Packer> void writeStr(Packer& pk, std::string_view text)
 {
     const std::uint32_t n = checkedSize(text.size());
     pk.pack_str(n);
     pk.pack_str_body(text.data(), n);
 }
 
-template <typename Packer>
-void writeBin(Packer& pk, const void* data, std::size_t size)
+template <typename Packer> void writeBin(Packer& pk, const void* data, std::size_t size)
 {
     const std::uint32_t n = checkedSize(size);
     pk.pack_bin(n);
@@ -75,8 +73,7 @@ void writeBin(Packer& pk, const void* data, std::size_t size)
 // The packer's pack_double writes a double holding a whole number as an
 // integer (1.0 as 01). The wire wants float 64 always, so the nine bytes are
 // composed here and appended raw.
-template <typename Packer>
-void writeFloat64(Packer& pk, double value)
+template <typename Packer> void writeFloat64(Packer& pk, double value)
 {
     const auto bits = std::bit_cast<std::uint64_t>(value);
     char bytes[9];
@@ -89,17 +86,14 @@ void writeFloat64(Packer& pk, double value)
 // Wire<T>: the member kind of T, with
 //   template <typename Packer> static void write(Packer&, const T&);
 //   static void read(const msgpack::object&, T&);
-template <typename T>
-struct Wire;
+template <typename T> struct Wire;
 
-template <typename Packer, typename T>
-void write(Packer& pk, const T& value)
+template <typename Packer, typename T> void write(Packer& pk, const T& value)
 {
     Wire<std::remove_cvref_t<T>>::write(pk, value);
 }
 
-template <typename T>
-void read(const msgpack::object& o, T&& value)
+template <typename T> void read(const msgpack::object& o, T&& value)
 {
     Wire<std::remove_cvref_t<T>>::read(o, value);
 }
@@ -109,11 +103,8 @@ void read(const msgpack::object& o, T&& value)
 // Integers of every width: written in msgpack's shortest form for the
 // value, read only from an integer kind within the member's range.
 template <typename T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-struct Wire<T>
-{
-    template <typename Packer>
-    static void write(Packer& pk, T value)
+requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) struct Wire<T> {
+    template <typename Packer> static void write(Packer& pk, T value)
     {
         if constexpr (std::is_signed_v<T>)
             pk.pack_int64(static_cast<std::int64_t>(value));
@@ -148,33 +139,25 @@ struct Wire<T>
 // Enumerations travel as their underlying integer; any value of that width
 // is accepted, the handlers judge its meaning.
 template <typename T>
-    requires std::is_enum_v<T>
-struct Wire<T>
-{
+requires std::is_enum_v<T>
+struct Wire<T> {
     using Underlying = std::underlying_type_t<T>;
 
-    template <typename Packer>
-    static void write(Packer& pk, T value)
+    template <typename Packer> static void write(Packer& pk, T value)
     {
         Wire<Underlying>::write(pk, static_cast<Underlying>(value));
     }
 
     static void read(const msgpack::object& o, T& value)
     {
-        Underlying raw{};
+        Underlying raw {};
         Wire<Underlying>::read(o, raw);
         value = static_cast<T>(raw);
     }
 };
 
-template <>
-struct Wire<double>
-{
-    template <typename Packer>
-    static void write(Packer& pk, double value)
-    {
-        writeFloat64(pk, value);
-    }
+template <> struct Wire<double> {
+    template <typename Packer> static void write(Packer& pk, double value) { writeFloat64(pk, value); }
 
     static void read(const msgpack::object& o, double& value)
     {
@@ -196,11 +179,8 @@ struct Wire<double>
 };
 
 // Booleans only from the boolean kind: 0 and 1 are refused.
-template <>
-struct Wire<bool>
-{
-    template <typename Packer>
-    static void write(Packer& pk, bool value)
+template <> struct Wire<bool> {
+    template <typename Packer> static void write(Packer& pk, bool value)
     {
         if (value)
             pk.pack_true();
@@ -217,14 +197,8 @@ struct Wire<bool>
 };
 
 // Text: written as str, read from str or bin (bytes taken as they are).
-template <>
-struct Wire<std::string>
-{
-    template <typename Packer>
-    static void write(Packer& pk, const std::string& value)
-    {
-        writeStr(pk, value);
-    }
+template <> struct Wire<std::string> {
+    template <typename Packer> static void write(Packer& pk, const std::string& value) { writeStr(pk, value); }
 
     static void read(const msgpack::object& o, std::string& value)
     {
@@ -238,11 +212,8 @@ struct Wire<std::string>
 };
 
 // Bytes: written as bin, read from bin or str.
-template <>
-struct Wire<std::vector<std::byte>>
-{
-    template <typename Packer>
-    static void write(Packer& pk, const std::vector<std::byte>& value)
+template <> struct Wire<std::vector<std::byte>> {
+    template <typename Packer> static void write(Packer& pk, const std::vector<std::byte>& value)
     {
         writeBin(pk, value.data(), value.size());
     }
@@ -268,11 +239,8 @@ struct Wire<std::vector<std::byte>>
 // A fixed number of bytes (a version triple): written as a bin of exactly N
 // bytes; read from a bin or str of at most N bytes, which replace the
 // leading bytes while the others keep their values.
-template <std::size_t N>
-struct Wire<std::array<std::uint8_t, N>>
-{
-    template <typename Packer>
-    static void write(Packer& pk, const std::array<std::uint8_t, N>& value)
+template <std::size_t N> struct Wire<std::array<std::uint8_t, N>> {
+    template <typename Packer> static void write(Packer& pk, const std::array<std::uint8_t, N>& value)
     {
         writeBin(pk, value.data(), N);
     }
@@ -332,11 +300,8 @@ inline const msgpack::object_map& expectMap(const msgpack::object& o)
 // A list: resized to the array's length (new elements take their type's
 // defaults), then each element read in place. A failure leaves the list
 // resized with the elements before the failing one read.
-template <typename T>
-struct Wire<std::vector<T>>
-{
-    template <typename Packer>
-    static void write(Packer& pk, const std::vector<T>& list)
+template <typename T> struct Wire<std::vector<T>> {
+    template <typename Packer> static void write(Packer& pk, const std::vector<T>& list)
     {
         pk.pack_array(checkedSize(list.size()));
         for (const T& element : list)
@@ -355,13 +320,10 @@ struct Wire<std::vector<T>>
 // Sets: written in their iteration order (ascending for ordered sets); read
 // into a fresh set, equal elements collapsing, which then replaces the
 // member. A failure keeps the previous content.
-template <typename Set>
-struct SetWire
-{
+template <typename Set> struct SetWire {
     using Element = typename Set::value_type;
 
-    template <typename Packer>
-    static void write(Packer& pk, const Set& set)
+    template <typename Packer> static void write(Packer& pk, const Set& set)
     {
         pk.pack_array(checkedSize(set.size()));
         for (const Element& element : set)
@@ -373,7 +335,7 @@ struct SetWire
         const msgpack::object_array& array = expectArray(o);
         Set fresh;
         for (std::uint32_t i = 0; i < array.size; ++i) {
-            Element element{};
+            Element element {};
             serialization::read(array.ptr[i], element);
             fresh.insert(std::move(element));
         }
@@ -382,13 +344,11 @@ struct SetWire
 };
 
 template <typename T, typename Compare, typename Alloc>
-struct Wire<std::set<T, Compare, Alloc>> : SetWire<std::set<T, Compare, Alloc>>
-{
+struct Wire<std::set<T, Compare, Alloc>> : SetWire<std::set<T, Compare, Alloc>> {
 };
 
 template <typename T, typename Hash, typename Eq, typename Alloc>
-struct Wire<std::unordered_set<T, Hash, Eq, Alloc>> : SetWire<std::unordered_set<T, Hash, Eq, Alloc>>
-{
+struct Wire<std::unordered_set<T, Hash, Eq, Alloc>> : SetWire<std::unordered_set<T, Hash, Eq, Alloc>> {
 };
 
 // Tables, with a custom form for the values (see writeTableWith /
@@ -412,7 +372,7 @@ void readTableWith(const msgpack::object& o, Table& table, ReadValue readValue)
     const msgpack::object_map& map = expectMap(o);
     Table fresh;
     for (std::uint32_t i = 0; i < map.size; ++i) {
-        typename Table::key_type key{};
+        typename Table::key_type key {};
         serialization::read(map.ptr[i].key, key);
         auto entry = fresh.try_emplace(std::move(key)).first;
         readValue(map.ptr[i].val, entry->second);
@@ -420,11 +380,8 @@ void readTableWith(const msgpack::object& o, Table& table, ReadValue readValue)
     table = std::move(fresh);
 }
 
-template <typename Table>
-struct TableWire
-{
-    template <typename Packer>
-    static void write(Packer& pk, const Table& table)
+template <typename Table> struct TableWire {
+    template <typename Packer> static void write(Packer& pk, const Table& table)
     {
         writeTableWith(pk, table, [](Packer& p, const auto& value) { serialization::write(p, value); });
     }
@@ -436,22 +393,17 @@ struct TableWire
 };
 
 template <typename K, typename V, typename Compare, typename Alloc>
-struct Wire<std::map<K, V, Compare, Alloc>> : TableWire<std::map<K, V, Compare, Alloc>>
-{
+struct Wire<std::map<K, V, Compare, Alloc>> : TableWire<std::map<K, V, Compare, Alloc>> {
 };
 
 template <typename K, typename V, typename Hash, typename Eq, typename Alloc>
-struct Wire<std::unordered_map<K, V, Hash, Eq, Alloc>> : TableWire<std::unordered_map<K, V, Hash, Eq, Alloc>>
-{
+struct Wire<std::unordered_map<K, V, Hash, Eq, Alloc>> : TableWire<std::unordered_map<K, V, Hash, Eq, Alloc>> {
 };
 
 // A pair is the positional array [first, second]; missing trailing elements
 // keep their values, surplus ones are ignored.
-template <typename A, typename B>
-struct Wire<std::pair<A, B>>
-{
-    template <typename Packer>
-    static void write(Packer& pk, const std::pair<A, B>& pair)
+template <typename A, typename B> struct Wire<std::pair<A, B>> {
+    template <typename Packer> static void write(Packer& pk, const std::pair<A, B>& pair)
     {
         pk.pack_array(2);
         serialization::write(pk, pair.first);
@@ -471,31 +423,25 @@ struct Wire<std::pair<A, B>>
 // ---------------------------------------------------------------- records
 
 template <typename T>
-concept HasMsgpackHooks = requires(T& value, const msgpack::object& o) { value.msgpack_unpack(o); };
+concept HasMsgpackHooks = requires(T& value, const msgpack::object& o)
+{
+    value.msgpack_unpack(o);
+};
 
 // A record member is read into the member as it stands: absent keys keep
 // the member's current values.
 template <typename T>
-    requires HasMsgpackHooks<T>
-struct Wire<T>
-{
-    template <typename Packer>
-    static void write(Packer& pk, const T& value)
-    {
-        value.msgpack_pack(pk);
-    }
+requires HasMsgpackHooks<T>
+struct Wire<T> {
+    template <typename Packer> static void write(Packer& pk, const T& value) { value.msgpack_pack(pk); }
 
-    static void read(const msgpack::object& o, T& value)
-    {
-        value.msgpack_unpack(o);
-    }
+    static void read(const msgpack::object& o, T& value) { value.msgpack_unpack(o); }
 };
 
 // Reads a map record: every key must be a str (also those that name no
 // member); of two equal keys the first counts; absent keys leave their
 // member as it is; unknown keys are ignored.
-class RecordReader
-{
+class RecordReader {
 public:
     explicit RecordReader(const msgpack::object& o)
         : m_map(expectMap(o))
@@ -519,8 +465,7 @@ public:
         return nullptr;
     }
 
-    template <typename T>
-    RecordReader& operator()(std::string_view key, T&& member)
+    template <typename T> RecordReader& operator()(std::string_view key, T&& member)
     {
         if (const msgpack::object* value = find(key))
             serialization::read(*value, member);
@@ -531,9 +476,7 @@ private:
     const msgpack::object_map& m_map;
 };
 
-template <typename Packer>
-class RecordWriter
-{
+template <typename Packer> class RecordWriter {
 public:
     RecordWriter(Packer& pk, std::uint32_t memberCount)
         : m_pk(pk)
@@ -541,8 +484,7 @@ public:
         m_pk.pack_map(memberCount);
     }
 
-    template <typename T>
-    RecordWriter& operator()(std::string_view key, const T& member)
+    template <typename T> RecordWriter& operator()(std::string_view key, const T& member)
     {
         writeStr(m_pk, key);
         serialization::write(m_pk, member);
@@ -556,16 +498,14 @@ private:
 // Reads a positional record: the first n members from the first n
 // elements; members without an element keep their values; surplus elements
 // are ignored.
-class TupleReader
-{
+class TupleReader {
 public:
     explicit TupleReader(const msgpack::object& o)
         : m_array(expectArray(o))
     {
     }
 
-    template <typename T>
-    TupleReader& operator()(T&& member)
+    template <typename T> TupleReader& operator()(T&& member)
     {
         if (m_next < m_array.size)
             serialization::read(m_array.ptr[m_next], member);
@@ -578,9 +518,7 @@ private:
     std::uint32_t m_next = 0;
 };
 
-template <typename Packer>
-class TupleWriter
-{
+template <typename Packer> class TupleWriter {
 public:
     TupleWriter(Packer& pk, std::uint32_t memberCount)
         : m_pk(pk)
@@ -588,8 +526,7 @@ public:
         m_pk.pack_array(memberCount);
     }
 
-    template <typename T>
-    TupleWriter& operator()(const T& member)
+    template <typename T> TupleWriter& operator()(const T& member)
     {
         serialization::write(m_pk, member);
         return *this;
@@ -599,18 +536,15 @@ private:
     Packer& m_pk;
 };
 
-class MemberCounter
-{
+class MemberCounter {
 public:
-    template <typename T>
-    MemberCounter& operator()(std::string_view, const T&)
+    template <typename T> MemberCounter& operator()(std::string_view, const T&)
     {
         ++m_count;
         return *this;
     }
 
-    template <typename T>
-    MemberCounter& operator()(const T&)
+    template <typename T> MemberCounter& operator()(const T&)
     {
         ++m_count;
         return *this;
@@ -622,8 +556,7 @@ private:
     std::uint32_t m_count = 0;
 };
 
-template <typename Packer, typename T>
-void packRecord(Packer& pk, const T& self)
+template <typename Packer, typename T> void packRecord(Packer& pk, const T& self)
 {
     MemberCounter counter;
     T::fields(self, counter);
@@ -631,15 +564,13 @@ void packRecord(Packer& pk, const T& self)
     T::fields(self, writer);
 }
 
-template <typename T>
-void unpackRecord(const msgpack::object& o, T& self)
+template <typename T> void unpackRecord(const msgpack::object& o, T& self)
 {
     RecordReader reader(o);
     T::fields(self, reader);
 }
 
-template <typename Packer, typename T>
-void packTuple(Packer& pk, const T& self)
+template <typename Packer, typename T> void packTuple(Packer& pk, const T& self)
 {
     MemberCounter counter;
     T::fields(self, counter);
@@ -647,8 +578,7 @@ void packTuple(Packer& pk, const T& self)
     T::fields(self, writer);
 }
 
-template <typename T>
-void unpackTuple(const msgpack::object& o, T& self)
+template <typename T> void unpackTuple(const msgpack::object& o, T& self)
 {
     TupleReader reader(o);
     T::fields(self, reader);
@@ -659,23 +589,17 @@ void unpackTuple(const msgpack::object& o, T& self)
 // A member that travels as an array of one element holding its value.
 // Reading: the value must be an array; an empty array leaves the member as
 // it is, elements after the first are ignored.
-template <typename T>
-struct InArray
-{
+template <typename T> struct InArray {
     T& member;
 };
 
-template <typename T>
-InArray<T> inArray(T& member)
+template <typename T> InArray<T> inArray(T& member)
 {
-    return InArray<T>{member};
+    return InArray<T> { member };
 }
 
-template <typename T>
-struct Wire<InArray<T>>
-{
-    template <typename Packer>
-    static void write(Packer& pk, const InArray<T>& wrapped)
+template <typename T> struct Wire<InArray<T>> {
+    template <typename Packer> static void write(Packer& pk, const InArray<T>& wrapped)
     {
         pk.pack_array(1);
         serialization::write(pk, wrapped.member);
@@ -692,8 +616,7 @@ struct Wire<InArray<T>>
 // --------------------------------------------------------- whole values
 
 // Encodes a value into msgpack bytes.
-template <typename T>
-std::string encode(const T& value)
+template <typename T> std::string encode(const T& value)
 {
     msgpack::sbuffer buffer;
     msgpack::packer<msgpack::sbuffer> pk(buffer);
@@ -710,8 +633,7 @@ std::string encode(const T& value)
 msgpack::object_handle unpackUntrusted(const char* data, std::size_t size);
 
 // Decodes bytes of an untrusted peer into an existing value.
-template <typename T>
-void decode(std::string_view bytes, T& value)
+template <typename T> void decode(std::string_view bytes, T& value)
 {
     const msgpack::object_handle handle = unpackUntrusted(bytes.data(), bytes.size());
     serialization::read(handle.get(), value);
@@ -722,15 +644,13 @@ void decode(std::string_view bytes, T& value)
 // Writer hooks: a record travels as a map with str keys, a positional record
 // as an array of its members.
 #define ORVANE_MAP_WRITER                                                                                              \
-    template <typename Packer>                                                                                         \
-    void msgpack_pack(Packer& pk) const                                                                                \
+    template <typename Packer> void msgpack_pack(Packer& pk) const                                                     \
     {                                                                                                                  \
         ::serialization::packRecord(pk, *this);                                                                        \
     }
 
 #define ORVANE_ARRAY_WRITER                                                                                            \
-    template <typename Packer>                                                                                         \
-    void msgpack_pack(Packer& pk) const                                                                                \
+    template <typename Packer> void msgpack_pack(Packer& pk) const                                                     \
     {                                                                                                                  \
         ::serialization::packTuple(pk, *this);                                                                         \
     }
@@ -738,11 +658,17 @@ void decode(std::string_view bytes, T& value)
 // Hooks of a record with its reader inline.
 #define ORVANE_MAP_HOOKS                                                                                               \
     ORVANE_MAP_WRITER                                                                                                  \
-    void msgpack_unpack(const msgpack::object& o) { ::serialization::unpackRecord(o, *this); }
+    void msgpack_unpack(const msgpack::object& o)                                                                      \
+    {                                                                                                                  \
+        ::serialization::unpackRecord(o, *this);                                                                       \
+    }
 
 #define ORVANE_ARRAY_HOOKS                                                                                             \
     ORVANE_ARRAY_WRITER                                                                                                \
-    void msgpack_unpack(const msgpack::object& o) { ::serialization::unpackTuple(o, *this); }
+    void msgpack_unpack(const msgpack::object& o)                                                                      \
+    {                                                                                                                  \
+        ::serialization::unpackTuple(o, *this);                                                                        \
+    }
 
 // The same with the reader defined in a source file by
 // ORVANE_DEFINE_MAP_READER(Type) / ORVANE_DEFINE_ARRAY_READER(Type).
@@ -755,7 +681,13 @@ void decode(std::string_view bytes, T& value)
     void msgpack_unpack(const msgpack::object& o);
 
 #define ORVANE_DEFINE_MAP_READER(Type)                                                                                 \
-    void Type::msgpack_unpack(const msgpack::object& o) { ::serialization::unpackRecord(o, *this); }
+    void Type::msgpack_unpack(const msgpack::object& o)                                                                \
+    {                                                                                                                  \
+        ::serialization::unpackRecord(o, *this);                                                                       \
+    }
 
 #define ORVANE_DEFINE_ARRAY_READER(Type)                                                                               \
-    void Type::msgpack_unpack(const msgpack::object& o) { ::serialization::unpackTuple(o, *this); }
+    void Type::msgpack_unpack(const msgpack::object& o)                                                                \
+    {                                                                                                                  \
+        ::serialization::unpackTuple(o, *this);                                                                        \
+    }

@@ -5,8 +5,7 @@
 
 // An exception that carries a numeric return code next to its text, so that
 // it can be answered as an error reply with that code.
-class ReturnCodeException : public std::exception
-{
+class ReturnCodeException : public std::exception {
 public:
     ~ReturnCodeException() override = default;
 

@@ -15,9 +15,7 @@ namespace serialization {
 
 // What the list operations need of a state. The default form uses the
 // state's own members begin(), setBegin(), combine() and State::empty().
-template <typename State>
-struct StateIntervalTraits
-{
+template <typename State> struct StateIntervalTraits {
     static std::uint32_t begin(const State& s) { return s.begin(); }
     static void setBegin(State& s, std::uint32_t pixel) { s.setBegin(pixel); }
     static State empty(std::uint32_t pixel) { return State::empty(pixel); }
@@ -33,11 +31,11 @@ inline const char* const nullListText = "Pointer to state vector may not be null
 inline const char* const exclusiveEndText = "The exclusive end pixel must be strictly larger than the start pixel!";
 inline const char* const intersectText = "Cannot append state intersecting with the state before the last one!";
 inline const char* const gapText = "There should be no gap between states to be merged!";
-inline const char* const lostBeginText = "All interval begins of the operands to be merged should appear in the result!";
+inline const char* const lostBeginText
+    = "All interval begins of the operands to be merged should appear in the result!";
 
 // End of interval k of a list read as a merge operand.
-template <typename State, typename Traits>
-std::uint32_t endOf(const std::vector<State>& list, std::size_t k)
+template <typename State, typename Traits> std::uint32_t endOf(const std::vector<State>& list, std::size_t k)
 {
     return k + 1 < list.size() ? Traits::begin(list[k + 1]) : openEnd;
 }

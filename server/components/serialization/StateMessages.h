@@ -23,8 +23,7 @@
 namespace Ctp {
 
 // The figure a summary sums up.
-enum class SumMode : std::int32_t
-{
+enum class SumMode : std::int32_t {
     AccumulatedInclusiveTime = 0,
     AccumulatedExclusiveTime = 1,
     NumberOfInvocations = 2,
@@ -32,8 +31,7 @@ enum class SumMode : std::int32_t
 };
 
 // Whether a state covers the time of its callees.
-enum class StateMode : std::int32_t
-{
+enum class StateMode : std::int32_t {
     Inclusive = 0,
     Exclusive = 1,
 };
@@ -48,15 +46,13 @@ inline constexpr std::int32_t SamplesOnly = 2;
 
 // One function's or group's figures. On the wire [hits, invocations,
 // inclusive time, exclusive time]: the hits first.
-struct StateStatistics
-{
+struct StateStatistics {
     std::uint64_t invocations = 0;
     std::uint64_t hits = 0;
     double inclusiveTime = 0.0;
     double exclusiveTime = 0.0;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.hits)(self.invocations)(self.inclusiveTime)(self.exclusiveTime);
     }
@@ -66,13 +62,11 @@ struct StateStatistics
 };
 
 // A run of a state timeline row: [state id, first pixel]; state -1 is a gap.
-struct StateTimelineEntry
-{
+struct StateTimelineEntry {
     std::int32_t stateId = -1;
     std::uint32_t startPixel = 0;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.stateId)(self.startPixel);
     }
@@ -83,13 +77,11 @@ struct StateTimelineEntry
 
 // A run of one call level: on the wire [first pixel, state id], the pixel
 // first although the state comes first in memory.
-struct CallLevelEntry
-{
+struct CallLevelEntry {
     std::int32_t stateId = -1;
     std::uint32_t startPixel = 0;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.startPixel)(self.stateId);
     }
@@ -100,14 +92,12 @@ struct CallLevelEntry
 
 // Key of an idle summary entry: [int32, uint32, uint32], ordered
 // lexicographically.
-struct IdleSummaryKey
-{
+struct IdleSummaryKey {
     std::int32_t first = 0;
     std::uint32_t second = 0;
     std::uint32_t third = 0;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.first)(self.second)(self.third);
     }
@@ -116,13 +106,11 @@ struct IdleSummaryKey
     friend auto operator<=>(const IdleSummaryKey&, const IdleSummaryKey&) = default;
 };
 
-struct IdleTimes
-{
+struct IdleTimes {
     double idleTime = 0.0;
     double totalTime = 0.0;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("IdleTime", self.idleTime)("TotalTime", self.totalTime);
     }
@@ -135,8 +123,7 @@ struct IdleTimes
 
 namespace StateSummary {
 
-enum class GroupBy : std::int32_t
-{
+enum class GroupBy : std::int32_t {
     Function = 0,
     FunctionGroup = 1,
     // Accepted by the server; the client never sends it.
@@ -147,8 +134,7 @@ enum class GroupBy : std::int32_t
     AttributeValue = 4,
 };
 
-struct ClientRequest
-{
+struct ClientRequest {
     double startTime = 0.0;
     double stopTime = 0.0;
     CompressedSet<int> locations = ::serialization::fullSet<int>();
@@ -161,13 +147,11 @@ struct ClientRequest
     std::int32_t attribute = -1;
     std::int32_t eventMode = EventMode::EventsAndSamples;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
-        f("StartTime", self.startTime)("StopTime", self.stopTime)("Locations", self.locations)(
-            "GroupBy", self.groupBy)("Attribute", self.attribute)("FunctionFilterId", self.functionFilterId)(
-            "StateFilter", self.stateFilter)("GroupFilter", self.groupFilter)("Grouping", self.grouping)(
-            "EventMode", self.eventMode);
+        f("StartTime", self.startTime)("StopTime", self.stopTime)("Locations", self.locations)("GroupBy", self.groupBy)(
+            "Attribute", self.attribute)("FunctionFilterId", self.functionFilterId)("StateFilter", self.stateFilter)(
+            "GroupFilter", self.groupFilter)("Grouping", self.grouping)("EventMode", self.eventMode);
     }
     ORVANE_MAP_HOOKS_OUT_OF_LINE
 
@@ -175,14 +159,12 @@ struct ClientRequest
 };
 
 // "Summaries" travels as an array of one element holding the table.
-struct ServerReply
-{
+struct ServerReply {
     ClientRequest request;
     // Id of a group of the kind "GroupBy" selects to its figures.
     std::unordered_map<std::int32_t, StateStatistics> summaries;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Request", self.request)("Summaries", ::serialization::inArray(self.summaries));
     }
@@ -197,14 +179,12 @@ struct ServerReply
 
 namespace StateTimeline {
 
-struct ClientRequest
-{
+struct ClientRequest {
     BaseHierarchicTimeline::TimelineRequest timeline;
     std::uint32_t functionFilterId = 0;
     std::int32_t eventMode = EventMode::EventsAndSamples;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Timeline", self.timeline)("FunctionFilterID", self.functionFilterId)("EventMode", self.eventMode);
     }
@@ -215,15 +195,10 @@ struct ClientRequest
 
 // One row: runs in ascending pixel order, each holding to the next run's
 // first pixel, the last to the end of the row.
-struct Timeline
-{
+struct Timeline {
     std::vector<StateTimelineEntry> states;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
-    {
-        f("States", self.states);
-    }
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f) { f("States", self.states); }
     ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const Timeline&, const Timeline&) = default;
@@ -237,8 +212,7 @@ using ServerReply = BaseHierarchicTimeline::ServerReply<Timeline, ClientRequest>
 
 namespace StateDetails {
 
-struct ClientRequest
-{
+struct ClientRequest {
     std::int32_t location = -1;
     std::int32_t state = -1;
     double timestamp = 0.0;
@@ -247,8 +221,7 @@ struct ClientRequest
     std::uint32_t functionFilterId = 0;
     std::int32_t eventMode = EventMode::EventsAndSamples;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Location", self.location)("State", self.state)("Timestamp", self.timestamp)("CallLevel", self.callLevel)(
             "UseInclusiveTime", self.useInclusiveTime)("FunctionFilterID", self.functionFilterId)(
@@ -259,8 +232,7 @@ struct ClientRequest
     friend bool operator==(const ClientRequest&, const ClientRequest&) = default;
 };
 
-struct ServerReply
-{
+struct ServerReply {
     ClientRequest request;
     std::int32_t location = -1;
     std::int32_t state = -1;
@@ -274,8 +246,7 @@ struct ServerReply
     // Attribute id to value.
     std::unordered_map<std::int32_t, double> attributes;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Request", self.request)("Location", self.location)("State", self.state)(
             "SourceCodeLocation", self.sourceCodeLocation)("CallLevel", self.callLevel)("StartTime", self.startTime)(
@@ -293,16 +264,14 @@ struct ServerReply
 
 namespace IdleSummary {
 
-struct ClientRequest
-{
+struct ClientRequest {
     double startTime = 0.0;
     double stopTime = 0.0;
     std::uint32_t functionFilterId = 0;
     std::int32_t eventMode = EventMode::EventsOnly;
     CompressedSet<int> locationSelection = ::serialization::fullSet<int>();
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("StartTime", self.startTime)("StopTime", self.stopTime)("FunctionFilterId", self.functionFilterId)(
             "EventMode", self.eventMode)("LocationSelection", self.locationSelection);
@@ -314,14 +283,12 @@ struct ClientRequest
 
 // The idle figures of a set of ids: look the set up in
 // locationGroupGpuStreamIds, then the key found there in idleSummaries.
-struct ServerReply
-{
+struct ServerReply {
     ClientRequest request;
     std::map<IdleSummaryKey, IdleTimes> idleSummaries;
     std::map<std::set<std::int32_t>, IdleSummaryKey> locationGroupGpuStreamIds;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Request", self.request)("IdleSummaries", self.idleSummaries)(
             "LocationGroupGpuStreamIds", self.locationGroupGpuStreamIds);
@@ -350,8 +317,7 @@ struct ServerReply
 
 namespace LocationStateSummary {
 
-struct ClientRequest
-{
+struct ClientRequest {
     StateSummary::ClientRequest stateSummaryRequest;
     SumMode sumMode = SumMode::AccumulatedExclusiveTime;
     // Bounds of the number of location groups (clusters).
@@ -359,8 +325,7 @@ struct ClientRequest
     std::uint32_t maxLocationGroupCount = 10;
     std::uint32_t maxNumberOfStates = 16;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("StateSummaryRequest", self.stateSummaryRequest)("SumMode", self.sumMode)(
             "MinLocationGroupCount", self.minLocationGroupCount)("MaxLocationGroupCount", self.maxLocationGroupCount)(
@@ -372,13 +337,11 @@ struct ClientRequest
 };
 
 // The locations of a cluster and, per state, the state's figure over them.
-struct Cluster
-{
+struct Cluster {
     CompressedSet<int> locations;
     std::unordered_map<std::int32_t, ValueStatistics> stateSummary;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Locations", self.locations)("StateSummary", self.stateSummary);
     }
@@ -389,13 +352,11 @@ struct Cluster
 
 using LocationCluster = Cluster;
 
-struct ServerReply
-{
+struct ServerReply {
     ClientRequest request;
     std::vector<Cluster> clusters;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Request", self.request)("Clusters", self.clusters);
     }
@@ -410,8 +371,7 @@ struct ServerReply
 
 namespace SummaryTimeline {
 
-struct ClientRequest
-{
+struct ClientRequest {
     StateSummary::ClientRequest stateSummaryRequest;
     // Number of bins across the timeline.
     std::uint32_t timelineWidth = 0;
@@ -420,12 +380,10 @@ struct ClientRequest
     // Function id to the id under which it is summed.
     std::unordered_map<std::int32_t, std::int32_t> functionGrouping;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
-        f("StateSummaryRequest", self.stateSummaryRequest)("TimelineWidth", self.timelineWidth)(
-            "SumMode", self.sumMode)("MaxNumberOfFunctions", self.maxNumberOfFunctions)(
-            "FunctionGrouping", self.functionGrouping);
+        f("StateSummaryRequest", self.stateSummaryRequest)("TimelineWidth", self.timelineWidth)("SumMode",
+            self.sumMode)("MaxNumberOfFunctions", self.maxNumberOfFunctions)("FunctionGrouping", self.functionGrouping);
     }
     ORVANE_MAP_HOOKS_OUT_OF_LINE
 
@@ -433,14 +391,12 @@ struct ClientRequest
 };
 
 // Written "Timeline" first, "Request" last.
-struct ServerReply
-{
+struct ServerReply {
     // One table per bin, key to figures.
     std::vector<std::unordered_map<std::int32_t, StateStatistics>> timeline;
     ClientRequest request;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Timeline", self.timeline)("Request", self.request);
     }
@@ -455,15 +411,13 @@ struct ServerReply
 
 namespace CallLevelTimeline {
 
-struct ClientRequest
-{
+struct ClientRequest {
     BaseTimeline::TimelineRequest timeline;
     StateMode stateMode = StateMode::Exclusive;
     std::int32_t eventMode = EventMode::EventsAndSamples;
     std::uint32_t functionFilterId = 0;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Timeline", self.timeline)("StateMode", self.stateMode)("EventMode", self.eventMode)(
             "FunctionFilterID", self.functionFilterId);
@@ -474,13 +428,11 @@ struct ClientRequest
 };
 
 // One location: per call level its runs, and the sample positions.
-struct Timeline
-{
+struct Timeline {
     std::vector<std::vector<CallLevelEntry>> callLevels;
     std::vector<std::uint32_t> samplePositions;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("CallLevels", self.callLevels)("SamplePositions", self.samplePositions);
     }
@@ -505,14 +457,11 @@ namespace StateTimeline {
 // ascending key order. On the wire an array of one element holding the
 // pairs: [[[key, value], ...]]; the flag stays in the process. A reader
 // sets it only when the pairs it read are in order.
-template <typename Key, typename Value>
-struct SortedPairList
-{
+template <typename Key, typename Value> struct SortedPairList {
     std::vector<std::pair<Key, Value>> entries;
     bool sorted = false;
 
-    template <typename Packer>
-    void msgpack_pack(Packer& pk) const
+    template <typename Packer> void msgpack_pack(Packer& pk) const
     {
         ::serialization::write(pk, ::serialization::inArray(entries));
     }
@@ -520,8 +469,8 @@ struct SortedPairList
     void msgpack_unpack(const msgpack::object& o)
     {
         ::serialization::read(o, ::serialization::inArray(entries));
-        sorted = std::is_sorted(entries.begin(), entries.end(),
-                                [](const auto& a, const auto& b) { return a.first < b.first; });
+        sorted = std::is_sorted(
+            entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     }
 
     friend bool operator==(const SortedPairList& a, const SortedPairList& b) { return a.entries == b.entries; }
@@ -529,16 +478,11 @@ struct SortedPairList
 
 // One segment of a worker's row: its first pixel and the weights of the
 // states in it (state id -1: none). On the wire [start, weights].
-struct State
-{
+struct State {
     std::uint32_t start = 0;
     SortedPairList<std::int32_t, std::uint64_t> weights;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
-    {
-        f(self.start)(self.weights);
-    }
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f) { f(self.start)(self.weights); }
     ORVANE_ARRAY_HOOKS
 
     friend bool operator==(const State&, const State&) = default;
@@ -549,34 +493,28 @@ using StateList = std::vector<State>;
 
 // Written "Request" first and "Timelines" second. Each row travels as an
 // array of one element holding the list of segments.
-struct WorkerReply
-{
+struct WorkerReply {
     Ctp::StateTimeline::ClientRequest request;
     std::unordered_map<std::int32_t, StateList> timelines;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
-        f("Request", self.request)("Timelines", RowTable<Self>{self.timelines});
+        f("Request", self.request)("Timelines", RowTable<Self> { self.timelines });
     }
     ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const WorkerReply&, const WorkerReply&) = default;
 
     // The "Timelines" member: a table whose values are wrapped rows.
-    template <typename Self>
-    struct RowTable
-    {
+    template <typename Self> struct RowTable {
         std::conditional_t<std::is_const_v<Self>, const std::unordered_map<std::int32_t, StateList>&,
-                           std::unordered_map<std::int32_t, StateList>&>
+            std::unordered_map<std::int32_t, StateList>&>
             table;
 
-        template <typename Packer>
-        void msgpack_pack(Packer& pk) const
+        template <typename Packer> void msgpack_pack(Packer& pk) const
         {
-            ::serialization::writeTableWith(pk, table, [](Packer& p, const StateList& row) {
-                ::serialization::write(p, ::serialization::inArray(row));
-            });
+            ::serialization::writeTableWith(pk, table,
+                [](Packer& p, const StateList& row) { ::serialization::write(p, ::serialization::inArray(row)); });
         }
 
         void msgpack_unpack(const msgpack::object& o) const
@@ -594,12 +532,10 @@ namespace IdleSummary {
 
 // A worker's idle summary: [the client reply's map, conflicting].
 // conflicting marks a merge that met a key in two replies.
-struct WorkerReply : Ctp::IdleSummary::ServerReply
-{
+struct WorkerReply : Ctp::IdleSummary::ServerReply {
     bool conflicting = false;
 
-    template <typename Packer>
-    void msgpack_pack(Packer& pk) const
+    template <typename Packer> void msgpack_pack(Packer& pk) const
     {
         pk.pack_array(2);
         static_cast<const Ctp::IdleSummary::ServerReply&>(*this).msgpack_pack(pk);

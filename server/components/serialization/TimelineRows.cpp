@@ -9,9 +9,7 @@
 namespace serialization {
 
 // The state timeline's segments: the filler is a state without weights.
-template <>
-struct StateIntervalTraits<Stp::StateTimeline::State>
-{
+template <> struct StateIntervalTraits<Stp::StateTimeline::State> {
     using State = Stp::StateTimeline::State;
     static std::uint32_t begin(const State& s) { return s.start; }
     static void setBegin(State& s, std::uint32_t pixel) { s.start = pixel; }
@@ -57,14 +55,14 @@ void Burst::merge(const Burst& other)
 
 std::uint32_t segmentIndex(const ClientRequest& request, double time)
 {
-    return serialization::segments::segmentIndex(request.timeline.startTime, request.timeline.stopTime,
-                                                 request.segmentCount, time);
+    return serialization::segments::segmentIndex(
+        request.timeline.startTime, request.timeline.stopTime, request.segmentCount, time);
 }
 
 std::optional<std::uint32_t> segmentIndexChecked(const ClientRequest& request, double time)
 {
-    return serialization::segments::segmentIndexChecked(request.timeline.startTime, request.timeline.stopTime,
-                                                        request.segmentCount, time);
+    return serialization::segments::segmentIndexChecked(
+        request.timeline.startTime, request.timeline.stopTime, request.segmentCount, time);
 }
 
 } // namespace MessageTimeline
@@ -73,8 +71,8 @@ namespace IoTimeline {
 
 std::uint32_t segmentIndex(const ClientRequest& request, double time)
 {
-    return serialization::segments::segmentIndex(request.timeline.startTime, request.timeline.stopTime,
-                                                 request.segmentCount, time);
+    return serialization::segments::segmentIndex(
+        request.timeline.startTime, request.timeline.stopTime, request.segmentCount, time);
 }
 
 namespace {
@@ -88,7 +86,7 @@ void foldId(std::int32_t& field, std::int32_t value)
 double pixelDistance(const ClientRequest& request, double a, double b)
 {
     return (b - a) * static_cast<double>(request.timeline.timelineWidth)
-           / (request.timeline.stopTime - request.timeline.startTime);
+        / (request.timeline.stopTime - request.timeline.startTime);
 }
 
 } // namespace
@@ -166,14 +164,13 @@ void Timeline::merge(Timeline&& other)
 
 void Timeline::finalize(const ClientRequest& request)
 {
-    std::stable_sort(events.begin(), events.end(),
-                     [](const Io& a, const Io& b) { return a.startTime < b.startTime; });
+    std::stable_sort(events.begin(), events.end(), [](const Io& a, const Io& b) { return a.startTime < b.startTime; });
     for (std::size_t i = 0; i < bursts.size(); ++i) {
         const Io& burst = bursts[i];
         if (burst.count == 0)
             continue;
-        const auto first = std::lower_bound(events.begin(), events.end(), burst.startTime,
-                                            [](const Io& e, double t) { return e.startTime < t; });
+        const auto first = std::lower_bound(
+            events.begin(), events.end(), burst.startTime, [](const Io& e, double t) { return e.startTime < t; });
         auto last = first;
         while (last != events.end() && segmentIndex(request, last->startTime) == i)
             ++last;
@@ -189,8 +186,8 @@ void Timeline::finalize(const ClientRequest& request)
             const double density = distance == 0.0 ? HUGE_VAL : static_cast<double>(burst.count) / distance;
             dense = !(density <= request.maxIoEventsPerPixel);
         }
-        const bool keep = !dense && found == burst.count
-                          && static_cast<double>(burst.count) <= request.maxIoEventsPerSegment;
+        const bool keep
+            = !dense && found == burst.count && static_cast<double>(burst.count) <= request.maxIoEventsPerSegment;
         if (!keep)
             events.erase(first, last);
     }
@@ -201,8 +198,8 @@ bool Timeline::isCollapsedBurst(std::size_t segment) const
     const Io& burst = bursts.at(segment);
     if (burst.count == 0)
         return false;
-    const auto found = std::lower_bound(events.begin(), events.end(), burst.startTime,
-                                        [](const Io& e, double t) { return e.startTime < t; });
+    const auto found = std::lower_bound(
+        events.begin(), events.end(), burst.startTime, [](const Io& e, double t) { return e.startTime < t; });
     return found == events.end() || found->startTime != burst.startTime;
 }
 
@@ -261,8 +258,8 @@ void sortWeights(Weights& list)
 {
     if (list.sorted)
         return;
-    std::stable_sort(list.entries.begin(), list.entries.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(
+        list.entries.begin(), list.entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     list.sorted = true;
 }
 
@@ -301,8 +298,8 @@ void mergeWeights(Weights& list, Weights&& other)
     if (remaining.empty())
         return;
     list.entries.insert(list.entries.end(), remaining.begin(), remaining.end());
-    std::stable_sort(list.entries.begin(), list.entries.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(
+        list.entries.begin(), list.entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     list.sorted = true;
 }
 

@@ -6,8 +6,8 @@
 #include "serialization/CommonRecords.h"
 #include "serialization/CompressedSetWire.h"
 #include "serialization/RecordRules.h"
-#include "serialization/StateMessages.h"
 #include "serialization/StateIntervalList.h"
+#include "serialization/StateMessages.h"
 #include "utils/Types.h"
 
 #include <cstdint>
@@ -19,8 +19,7 @@
 namespace Ctp {
 
 // Which messages take part: four exclusion sets and two selections.
-struct MessageFilter
-{
+struct MessageFilter {
     CompressedSet<int> tagFilter;
     CompressedSet<int> typeFilter;
     CompressedSet<int> communicatorFilter;
@@ -28,8 +27,7 @@ struct MessageFilter
     CompressedSet<int> receiverSelection = ::serialization::fullSet<int>();
     CompressedSet<int> senderSelection = ::serialization::fullSet<int>();
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("TagFilter", self.tagFilter)("TypeFilter", self.typeFilter)("CommunicatorFilter", self.communicatorFilter)(
             "SizeFilter", self.sizeFilter)("ReceiverSelection", self.receiverSelection)(
@@ -41,8 +39,7 @@ struct MessageFilter
 };
 
 // Which I/O operations take part: four exclusions, three selections.
-struct IoFilter
-{
+struct IoFilter {
     CompressedSet<int> handleFilter;
     CompressedSet<int> typeFilter;
     CompressedSet<location_t> sizeFilter;
@@ -51,8 +48,7 @@ struct IoFilter
     CompressedSet<int> paradigmSelection = ::serialization::fullSet<int>();
     CompressedSet<int> locationSelection = ::serialization::fullSet<int>();
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("HandleFilter", self.handleFilter)("TypeFilter", self.typeFilter)("SizeFilter", self.sizeFilter)(
             "FlagFilter", self.flagFilter)("FlagSelection", self.flagSelection)(
@@ -67,8 +63,7 @@ struct IoFilter
 
 namespace MessageTimeline {
 
-struct ClientRequest
-{
+struct ClientRequest {
     BaseHierarchicTimeline::TimelineRequest timeline;
     std::uint32_t segmentCount = 0;
     bool includeMessagesWithoutDestination = false;
@@ -79,13 +74,11 @@ struct ClientRequest
     double maxMessagesPerSegment = 10.0;
     double maxMessagesPerPixel = 0.5;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
-        f("Timeline", self.timeline)("SegmentCount", self.segmentCount)(
-            "IncludeMessagesWithoutDestination", self.includeMessagesWithoutDestination)(
-            "IncludeCallLevel", self.includeCallLevel)("FunctionFilterID", self.functionFilterId)(
-            "MessageFilter", self.messageFilter)("MaxMessageCount", self.maxMessageCount)(
+        f("Timeline", self.timeline)("SegmentCount", self.segmentCount)("IncludeMessagesWithoutDestination",
+            self.includeMessagesWithoutDestination)("IncludeCallLevel", self.includeCallLevel)("FunctionFilterID",
+            self.functionFilterId)("MessageFilter", self.messageFilter)("MaxMessageCount", self.maxMessageCount)(
             "MaxMessagesPerSegment", self.maxMessagesPerSegment)("MaxMessagesPerPixel", self.maxMessagesPerPixel);
     }
     ORVANE_MAP_HOOKS
@@ -94,15 +87,13 @@ struct ClientRequest
 };
 
 // One end of a message.
-struct MessageEnd
-{
+struct MessageEnd {
     std::int32_t location = -1;
     double time = 0.0;
     std::uint64_t size = 0;
     std::int32_t sourceCodeLocation = -1;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Location", self.location)("Time", self.time)("Size", self.size)(
             "SourceCodeLocation", self.sourceCodeLocation);
@@ -112,8 +103,7 @@ struct MessageEnd
     friend bool operator==(const MessageEnd&, const MessageEnd&) = default;
 };
 
-struct Message
-{
+struct Message {
     std::int32_t communicator = -1;
     std::int32_t type = -1;
     std::int32_t tag = -1;
@@ -122,8 +112,7 @@ struct Message
     MessageEnd origin;
     MessageEnd destination;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Communicator", self.communicator)("Type", self.type)("Tag", self.tag)("Attributes", self.attributes)(
             "CallLevel", self.callLevel)("Origin", self.origin)("Destination", self.destination);
@@ -135,8 +124,7 @@ struct Message
 
 // The messages of one segment: communicator and tag they share (-1 none
 // yet, -2 mixed) and their number.
-struct Burst
-{
+struct Burst {
     std::int32_t communicator = -1;
     std::int32_t tag = -1;
     std::uint64_t count = 0;
@@ -146,8 +134,7 @@ struct Burst
     void add(std::int32_t communicator, std::int32_t tag);
     void merge(const Burst& other);
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("C", self.communicator)("T", self.tag)("N", self.count);
     }
@@ -168,8 +155,7 @@ std::optional<std::uint32_t> segmentIndexChecked(const ClientRequest& request, d
 
 namespace IoTimeline {
 
-struct ClientRequest
-{
+struct ClientRequest {
     BaseHierarchicTimeline::TimelineRequest timeline;
     std::uint32_t segmentCount = 0;
     bool includeCallLevel = false;
@@ -178,8 +164,7 @@ struct ClientRequest
     double maxIoEventsPerSegment = 10.0;
     double maxIoEventsPerPixel = 0.5;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Timeline", self.timeline)("SegmentCount", self.segmentCount)("IncludeCallLevel", self.includeCallLevel)(
             "IoFilter", self.ioFilter)("FunctionFilterID", self.functionFilterId)(
@@ -191,10 +176,9 @@ struct ClientRequest
 };
 
 // One I/O operation, or the summary of several (a burst).
-struct Io
-{
-    static constexpr std::uint64_t noIndex = ~std::uint64_t{0};
-    static constexpr std::uint64_t unknownSize = ~std::uint64_t{0};
+struct Io {
+    static constexpr std::uint64_t noIndex = ~std::uint64_t { 0 };
+    static constexpr std::uint64_t unknownSize = ~std::uint64_t { 0 };
 
     std::int32_t location = -1;
     std::int32_t paradigm = -1;
@@ -212,8 +196,7 @@ struct Io
     // Folds other into this; other may be moved from.
     void merge(Io& other);
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("L", self.location)("P", self.paradigm)("I", self.eventIndex)("t0", self.startTime)("t1", self.endTime)(
             "T", self.operation)("H", self.handle)("S", self.size)("F", self.flags)("A", self.attributes)(
@@ -224,8 +207,7 @@ struct Io
     friend bool operator==(const Io&, const Io&) = default;
 };
 
-struct Timeline
-{
+struct Timeline {
     std::vector<Io> bursts;
     std::vector<Io> events;
 
@@ -237,8 +219,7 @@ struct Timeline
     void finalize(const ClientRequest& request);
     bool isCollapsedBurst(std::size_t segment) const;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Bursts", self.bursts)("Events", self.events);
     }
@@ -258,14 +239,12 @@ using ServerReply = BaseHierarchicTimeline::ServerReply<Timeline, ClientRequest>
 namespace IoDetails {
 
 // One operation: its position in the location's list of the paradigm.
-struct ClientRequest
-{
+struct ClientRequest {
     std::int32_t location = -1;
     std::int32_t paradigm = -1;
     std::int64_t eventIndex = -1;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Location", self.location)("Paradigm", self.paradigm)("EventIndex", self.eventIndex);
     }
@@ -274,8 +253,7 @@ struct ClientRequest
     friend bool operator==(const ClientRequest&, const ClientRequest&) = default;
 };
 
-struct ServerReply
-{
+struct ServerReply {
     ClientRequest request;
     double startTime = 0.0;
     double stopTime = 0.0;
@@ -286,8 +264,7 @@ struct ServerReply
     std::unordered_map<std::int32_t, double> attributes;
     std::int32_t callLevel = 0;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Request", self.request)("StartTime", self.startTime)("StopTime", self.stopTime)("Type", self.type)(
             "Handle", self.handle)("Size", self.size)("Flags", self.flags)("Attributes", self.attributes)(
@@ -305,9 +282,8 @@ struct ServerReply
 namespace IoStateTimeline {
 
 // What a pixel range of a handle group's row shows.
-struct State
-{
-    static constexpr std::uint64_t mixedIndex = ~std::uint64_t{0};
+struct State {
+    static constexpr std::uint64_t mixedIndex = ~std::uint64_t { 0 };
     static constexpr std::uint32_t noFlags = 0xffffffffu;
     static constexpr std::uint32_t mixedFlags = 0xfffffffeu;
 
@@ -330,29 +306,23 @@ struct State
     }
     void combine(const State& other);
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
-        f("S", self.start)("L", self.location)("P", self.paradigm)("I", self.index)("H", self.handle)(
-            "T", self.type)("F", self.flags);
+        f("S", self.start)("L", self.location)("P", self.paradigm)("I", self.index)("H", self.handle)("T", self.type)(
+            "F", self.flags);
     }
     ORVANE_MAP_HOOKS
 
     friend bool operator==(const State&, const State&) = default;
 };
 
-struct Timeline
-{
+struct Timeline {
     std::vector<State> states;
 
     // Combines another row of the same handle group.
     void merge(Timeline&& other);
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
-    {
-        f("States", self.states);
-    }
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f) { f("States", self.states); }
     ORVANE_MAP_HOOKS
 
     friend bool operator==(const Timeline&, const Timeline&) = default;
@@ -367,7 +337,8 @@ namespace Stp {
 namespace StateTimeline {
 
 // Merges other into list; with combine set, values of equal keys fold.
-void mergeWeights(SortedPairList<std::int32_t, std::uint64_t>& list, SortedPairList<std::int32_t, std::uint64_t>&& other);
+void mergeWeights(
+    SortedPairList<std::int32_t, std::uint64_t>& list, SortedPairList<std::int32_t, std::uint64_t>&& other);
 // Adds other's weights to this state's.
 void mergeState(State& state, State other);
 // Appends [state.start, end) to a row whose last state ends at lastEnd;
@@ -385,14 +356,12 @@ Ctp::StateTimeline::ServerReply toServerReply(const WorkerReply& merged, Ctp::St
 
 namespace MessageTimeline {
 
-struct WorkerReply
-{
+struct WorkerReply {
     Ctp::MessageTimeline::ClientRequest request;
     std::unordered_map<std::int32_t, std::vector<Ctp::MessageTimeline::Message>> timelines;
     std::unordered_map<std::int32_t, std::vector<Ctp::MessageTimeline::Burst>> burstTimelines;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Request", self.request)("Timelines", self.timelines)("BurstTimelines", self.burstTimelines);
     }
@@ -412,8 +381,7 @@ struct WorkerReply
 
 namespace IoTimeline {
 
-struct WorkerReply : Ctp::IoTimeline::ServerReply
-{
+struct WorkerReply : Ctp::IoTimeline::ServerReply {
     void merge(WorkerReply& other);
 };
 

@@ -25,16 +25,14 @@ using NameTable = std::unordered_map<std::int32_t, std::string>;
 using IdSet = std::set<std::int32_t>;
 using IdList = std::vector<std::int32_t>;
 
-struct Location
-{
+struct Location {
     std::string name;
     std::int32_t type = 0;
     std::int32_t parent = -1;
     std::int32_t representative = -1;
     AttributeValues attributes;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Name", self.name)("Type", self.type)("Parent", self.parent)("Representative", self.representative)(
             "Attributes", self.attributes);
@@ -44,12 +42,10 @@ struct Location
     friend bool operator==(const Location&, const Location&) = default;
 };
 
-struct LocationContext
-{
+struct LocationContext {
     std::unordered_map<std::int32_t, Location> locations;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Locations", self.locations);
     }
@@ -58,15 +54,13 @@ struct LocationContext
     friend bool operator==(const LocationContext&, const LocationContext&) = default;
 };
 
-struct State
-{
+struct State {
     std::string name;
     std::string mangledName;
     std::int32_t group = -1;
     std::int32_t sourceCodeLocation = -1;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Name", self.name)("MangledName", self.mangledName)("Group", self.group)(
             "SourceCodeLocation", self.sourceCodeLocation);
@@ -76,13 +70,11 @@ struct State
     friend bool operator==(const State&, const State&) = default;
 };
 
-struct StateContext
-{
+struct StateContext {
     std::unordered_map<std::int32_t, State> states;
     NameTable groups;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("States", self.states)("Groups", self.groups);
     }
@@ -91,13 +83,11 @@ struct StateContext
     friend bool operator==(const StateContext&, const StateContext&) = default;
 };
 
-struct MessageType
-{
+struct MessageType {
     std::int32_t messageClass = 0;
     std::string name;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Class", self.messageClass)("Name", self.name);
     }
@@ -106,14 +96,12 @@ struct MessageType
     friend bool operator==(const MessageType&, const MessageType&) = default;
 };
 
-struct MessageContext
-{
+struct MessageContext {
     IdSet tags;
     IdSet communicators;
     std::unordered_map<std::int32_t, MessageType> types;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Tags", self.tags)("Communicators", self.communicators)("Types", self.types);
     }
@@ -122,15 +110,13 @@ struct MessageContext
     friend bool operator==(const MessageContext&, const MessageContext&) = default;
 };
 
-struct IoFile
-{
+struct IoFile {
     std::string name;
     std::int32_t type = -1;
     std::int32_t systemTreeNode = -1;
     AttributeValues attributes;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Name", self.name)("Type", self.type)("SystemTreeNode", self.systemTreeNode)("Attributes", self.attributes);
     }
@@ -139,16 +125,14 @@ struct IoFile
     friend bool operator==(const IoFile&, const IoFile&) = default;
 };
 
-struct IoHandle
-{
+struct IoHandle {
     std::string name;
     std::int32_t file = -1;
     std::int32_t paradigm = -1;
     std::int32_t communicator = -1;
     std::int32_t parent = -1;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Name", self.name)("File", self.file)("Paradigm", self.paradigm)("Communicator", self.communicator)(
             "Parent", self.parent);
@@ -158,13 +142,11 @@ struct IoHandle
     friend bool operator==(const IoHandle&, const IoHandle&) = default;
 };
 
-struct IoOperationType
-{
+struct IoOperationType {
     std::string name;
     bool isMeta = false;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Name", self.name)("IsMeta", self.isMeta);
     }
@@ -173,8 +155,7 @@ struct IoOperationType
     friend bool operator==(const IoOperationType&, const IoOperationType&) = default;
 };
 
-struct FileIoContext
-{
+struct FileIoContext {
     std::unordered_map<std::int32_t, IoFile> files;
     std::unordered_map<std::int32_t, IoHandle> handles;
     std::unordered_map<std::int32_t, IoOperationType> operationTypes;
@@ -182,8 +163,7 @@ struct FileIoContext
     NameTable flags;
     std::int32_t defaultParadigm = -1;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Files", self.files)("Handles", self.handles)("OperationTypes", self.operationTypes)(
             "Paradigms", self.paradigms)("Flags", self.flags)("DefaultParadigm", self.defaultParadigm);
@@ -193,8 +173,7 @@ struct FileIoContext
     friend bool operator==(const FileIoContext&, const FileIoContext&) = default;
 };
 
-struct LocationGroup
-{
+struct LocationGroup {
     std::string name;
     std::int32_t type = 0;
     std::int32_t paradigm = -1;
@@ -202,8 +181,7 @@ struct LocationGroup
     IdList subGroups;
     AttributeValues attributes;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Name", self.name)("Type", self.type)("Paradigm", self.paradigm)("Members", self.members)(
             "SubGroups", self.subGroups)("Attributes", self.attributes);
@@ -213,14 +191,12 @@ struct LocationGroup
     friend bool operator==(const LocationGroup&, const LocationGroup&) = default;
 };
 
-struct LocationGroupContext
-{
+struct LocationGroupContext {
     std::unordered_map<std::int32_t, LocationGroup> groups;
     NameTable paradigms;
     std::int32_t systemTreeRoot = -1;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Groups", self.groups)("Paradigms", self.paradigms)("SystemTreeRoot", self.systemTreeRoot);
     }
@@ -229,16 +205,14 @@ struct LocationGroupContext
     friend bool operator==(const LocationGroupContext&, const LocationGroupContext&) = default;
 };
 
-struct Counter
-{
+struct Counter {
     std::string name;
     std::string unit;
     std::uint32_t properties = 0;
     std::int32_t group = -1;
     IdList assignments;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Name", self.name)("Unit", self.unit)("Properties", self.properties)("Group", self.group)(
             "Assignments", self.assignments);
@@ -248,13 +222,11 @@ struct Counter
     friend bool operator==(const Counter&, const Counter&) = default;
 };
 
-struct CounterContext
-{
+struct CounterContext {
     std::unordered_map<std::int32_t, Counter> counter;
     NameTable group;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Counter", self.counter)("Group", self.group);
     }
@@ -263,14 +235,12 @@ struct CounterContext
     friend bool operator==(const CounterContext&, const CounterContext&) = default;
 };
 
-struct MarkerDefinition
-{
+struct MarkerDefinition {
     std::string name;
     std::int32_t group = -1;
     std::int32_t severity = 0;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Name", self.name)("Group", self.group)("Severity", self.severity);
     }
@@ -282,16 +252,14 @@ struct MarkerDefinition
 // Ordered by timestamp, duration, location, token, then description
 // (byte-wise). The times are ordered totally (a NaN after every number, all
 // NaNs alike), so that a peer's NaN cannot break the ordered set.
-struct MarkerOccurrence
-{
+struct MarkerOccurrence {
     double timestamp = 0.0;
     double duration = 0.0;
     std::int32_t location = -1;
     std::int32_t token = -1;
     std::string description;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Timestamp", self.timestamp)("Duration", self.duration)("Location", self.location)("Token", self.token)(
             "Description", self.description);
@@ -302,14 +270,12 @@ struct MarkerOccurrence
     friend bool operator==(const MarkerOccurrence& a, const MarkerOccurrence& b) { return (a <=> b) == 0; }
 };
 
-struct MarkerContext
-{
+struct MarkerContext {
     std::unordered_map<std::int32_t, MarkerDefinition> definitions;
     NameTable groups;
     std::set<MarkerOccurrence> occurrences;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Definitions", self.definitions)("Groups", self.groups)("Occurences", self.occurrences);
     }
@@ -318,13 +284,11 @@ struct MarkerContext
     friend bool operator==(const MarkerContext&, const MarkerContext&) = default;
 };
 
-struct SourceCodeLocation
-{
+struct SourceCodeLocation {
     std::int32_t file = -1;
     std::int32_t line = 0;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("File", self.file)("Line", self.line);
     }
@@ -333,13 +297,11 @@ struct SourceCodeLocation
     friend bool operator==(const SourceCodeLocation&, const SourceCodeLocation&) = default;
 };
 
-struct SourceCodeLocationContext
-{
+struct SourceCodeLocationContext {
     NameTable files;
     std::unordered_map<std::int32_t, SourceCodeLocation> sourceCodeLocations;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Files", self.files)("SourceCodeLocations", self.sourceCodeLocations);
     }
@@ -348,15 +310,13 @@ struct SourceCodeLocationContext
     friend bool operator==(const SourceCodeLocationContext&, const SourceCodeLocationContext&) = default;
 };
 
-struct Attribute
-{
+struct Attribute {
     std::int32_t type = -1;
     std::uint32_t source = 0;
     std::string name;
     std::string description;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Type", self.type)("Source", self.source)("Name", self.name)("Description", self.description);
     }
@@ -365,15 +325,13 @@ struct Attribute
     friend bool operator==(const Attribute&, const Attribute&) = default;
 };
 
-struct AttributeContext
-{
+struct AttributeContext {
     std::unordered_map<std::int32_t, Attribute> attributes;
     NameTable attributeStrings;
     // Attribute id to the ids of the attribute strings in use.
     std::unordered_map<std::int32_t, CompressedSet<int>> usedAttributeStrings;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Attributes", self.attributes)("AttributeStrings", self.attributeStrings)(
             "UsedAttributeStrings", self.usedAttributeStrings);
@@ -383,8 +341,7 @@ struct AttributeContext
     friend bool operator==(const AttributeContext&, const AttributeContext&) = default;
 };
 
-struct EventCounts
-{
+struct EventCounts {
     std::uint64_t totalInTrace = 0;
     std::uint64_t states = 0;
     std::uint64_t messages = 0;
@@ -392,8 +349,7 @@ struct EventCounts
     std::uint64_t fileIo = 0;
     std::uint64_t counter = 0;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("TotalInTrace", self.totalInTrace)("States", self.states)("Messages", self.messages)(
             "Collectives", self.collectives)("FileIO", self.fileIo)("Counter", self.counter);
@@ -408,12 +364,11 @@ struct EventCounts
 namespace Stp {
 
 // The 25-member trace context. Copies share nothing.
-struct TraceContext
-{
+struct TraceContext {
     double clockPeriod = 0.0;
     std::string creator;
     // Trace format version: major, minor, sub.
-    std::array<std::uint8_t, 3> version{0, 0, 0};
+    std::array<std::uint8_t, 3> version { 0, 0, 0 };
     std::string versionString;
     std::vector<std::string> comments;
     std::uint32_t traceId = 0;
@@ -439,8 +394,7 @@ struct TraceContext
     Ctp::Context::EventCounts eventCounts;
     Ctp::Context::NameTable messageTagNames;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("ClockPeriod", self.clockPeriod)("Creator", self.creator)("Version", self.version)(
             "VersionString", self.versionString)("Comments", self.comments)("TraceID", self.traceId)(

@@ -16,13 +16,11 @@
 // One occurrence: {"Timestamp": double, "Description": string}. Ordered by
 // timestamp (-1.0: none), then by description byte by byte; the times are
 // ordered totally (a NaN after every number, all NaNs alike).
-struct WarningDetail
-{
+struct WarningDetail {
     double timestamp = -1.0;
     std::string description;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Timestamp", self.timestamp)("Description", self.description);
     }
@@ -34,14 +32,12 @@ struct WarningDetail
 
 // [count, maxDetails, details]: occurrences, the most details kept, and
 // the details in their order.
-struct WarningEntry
-{
+struct WarningEntry {
     std::uint64_t count = 0;
     std::uint64_t maxDetails = 10;
     std::set<WarningDetail> details;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.count)(self.maxDetails)(self.details);
     }
@@ -54,13 +50,11 @@ struct WarningEntry
 // element holding the map, types ascending: [{type: {text: entry}}]; an
 // empty table is [{}]. Reading an empty array leaves the table as it is; a
 // map read replaces the whole table.
-struct WarningTable : std::map<std::int32_t, std::unordered_map<std::string, WarningEntry>>
-{
+struct WarningTable : std::map<std::int32_t, std::unordered_map<std::string, WarningEntry>> {
     using Texts = std::unordered_map<std::string, WarningEntry>;
     using std::map<std::int32_t, Texts>::map;
 
-    template <typename Packer>
-    void msgpack_pack(Packer& pk) const
+    template <typename Packer> void msgpack_pack(Packer& pk) const
     {
         const std::map<std::int32_t, Texts>& table = *this;
         ::serialization::write(pk, ::serialization::inArray(table));

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <unordered_map>
@@ -25,19 +25,17 @@ namespace itanium = llvm::itanium_demangle;
 // to this length are demangled on the caller's stack...
 constexpr std::size_t callerStackLength = 2048;
 // ...longer ones on a thread of their own with this much stack...
-constexpr std::size_t helperStackSize = std::size_t{64} << 20;
+constexpr std::size_t helperStackSize = std::size_t { 64 } << 20;
 // ...and names longer than this are kept as they are.
 constexpr std::size_t maxSymbolLength = 64 * 1024;
 // Back-references let a short name print an exponentially long text; names
 // whose text could exceed this are kept as they are.
-constexpr std::uint64_t maxTextLength = std::uint64_t{1} << 20;
+constexpr std::uint64_t maxTextLength = std::uint64_t { 1 } << 20;
 
 // The parser's node memory: blocks freed together when parsing is done.
-class NodeArena
-{
+class NodeArena {
 public:
-    template<typename T, typename... Args>
-    T* makeNode(Args&&... args)
+    template <typename T, typename... Args> T* makeNode(Args&&... args)
     {
         return new (allocate(sizeof(T))) T(std::forward<Args>(args)...);
     }
@@ -87,11 +85,9 @@ std::uint64_t saturatingMultiply(std::uint64_t a, std::uint64_t b)
 // An upper estimate of the length of a node's printed text. Shared nodes
 // (back-references) are counted once per use, as the printer prints them;
 // a pack expansion counts as often as its largest pack has elements.
-class TextLengthEstimate
-{
+class TextLengthEstimate {
 public:
-    struct Estimate
-    {
+    struct Estimate {
         std::uint64_t length = 0;
         std::uint64_t largestPack = 1;
     };
@@ -103,14 +99,14 @@ public:
         if (const auto known = m_estimates.find(node); known != m_estimates.end())
             return known->second;
         // A node that refers back to itself prints nothing the second time.
-        m_estimates.emplace(node, Estimate{});
+        m_estimates.emplace(node, Estimate {});
 
         // Every node may print a little text of its own; the expansions of
         // the standard abbreviations print more.
         const auto kind = node->getKind();
-        const bool abbreviation = kind == itanium::Node::KSpecialSubstitution
-            || kind == itanium::Node::KExpandedSpecialSubstitution;
-        Estimate estimate{abbreviation ? 96u : 8u, 1};
+        const bool abbreviation
+            = kind == itanium::Node::KSpecialSubstitution || kind == itanium::Node::KExpandedSpecialSubstitution;
+        Estimate estimate { abbreviation ? 96u : 8u, 1 };
         if (node->getKind() == itanium::Node::KForwardTemplateReference) {
             add(estimate, static_cast<const itanium::ForwardTemplateReference*>(node)->Ref);
         } else {
@@ -127,8 +123,7 @@ public:
     }
 
 private:
-    template<typename Part>
-    void add(Estimate& estimate, const Part& part)
+    template <typename Part> void add(Estimate& estimate, const Part& part)
     {
         using Plain = std::remove_cv_t<std::remove_reference_t<Part>>;
         if constexpr (std::is_convertible_v<Plain, const itanium::Node*>) {
@@ -157,11 +152,10 @@ private:
 // A function symbol printed under the options: without a return type when
 // Ret is null, without attributes when Attrs is null, and with or without
 // its parameter list.
-class OptionFunctionEncoding final : public itanium::Node
-{
+class OptionFunctionEncoding final : public itanium::Node {
 public:
     OptionFunctionEncoding(const Node* ret, const Node* name, itanium::NodeArray params, const Node* attrs,
-                           itanium::Qualifiers qualifiers, itanium::FunctionRefQual reference, bool showParams)
+        itanium::Qualifiers qualifiers, itanium::FunctionRefQual reference, bool showParams)
         : Node(KFunctionEncoding, Cache::Yes, Cache::No, Cache::Yes)
         , m_ret(ret)
         , m_name(name)
@@ -200,8 +194,8 @@ public:
             m_attrs->print(out);
     }
 
-    static void printQualifiers(itanium::OutputBuffer& out, itanium::Qualifiers qualifiers,
-                                itanium::FunctionRefQual reference)
+    static void printQualifiers(
+        itanium::OutputBuffer& out, itanium::Qualifiers qualifiers, itanium::FunctionRefQual reference)
     {
         if (qualifiers & itanium::QualConst)
             out += " const";
@@ -226,11 +220,10 @@ private:
 };
 
 // A function type printed under the options.
-class OptionFunctionType final : public itanium::Node
-{
+class OptionFunctionType final : public itanium::Node {
 public:
     OptionFunctionType(const Node* ret, itanium::NodeArray params, itanium::Qualifiers qualifiers,
-                       itanium::FunctionRefQual reference, const Node* exceptionSpec, bool showParams)
+        itanium::FunctionRefQual reference, const Node* exceptionSpec, bool showParams)
         : Node(KFunctionType, Cache::Yes, Cache::No, Cache::Yes)
         , m_ret(ret)
         , m_params(params)
@@ -279,8 +272,7 @@ private:
 };
 
 // A template argument list whose closing ">" may follow another directly.
-class TightTemplateArgs final : public itanium::Node
-{
+class TightTemplateArgs final : public itanium::Node {
 public:
     explicit TightTemplateArgs(itanium::NodeArray params)
         : Node(KTemplateArgs)
@@ -300,8 +292,7 @@ private:
 };
 
 // A pointer to member without the "::" between class and "*".
-class ScopelessPointerToMember final : public itanium::Node
-{
+class ScopelessPointerToMember final : public itanium::Node {
 public:
     ScopelessPointerToMember(const Node* classType, const Node* memberType)
         : Node(KPointerToMemberType, memberType->RHSComponentCache)
@@ -339,8 +330,7 @@ private:
 
 // Rebuilds a parsed symbol's node tree so that the demangler's printer
 // prints it under the options. Shared nodes are rebuilt once.
-class OptionTree
-{
+class OptionTree {
 public:
     OptionTree(Parser& parser, DemangleOptions options)
         : m_parser(parser)
@@ -385,10 +375,9 @@ private:
             static_cast<const itanium::FunctionEncoding*>(node)->match(
                 [&](const Node* ret, const Node* name, itanium::NodeArray params, const Node* attrs,
                     itanium::Qualifiers qualifiers, itanium::FunctionRefQual reference) {
-                    result = m_parser.make<OptionFunctionEncoding>(
-                        has(DemangleOption::ReturnTypes) ? of(ret) : nullptr, of(name), array(params),
-                        has(DemangleOption::Attributes) ? of(attrs) : nullptr, qualifiers, reference,
-                        has(DemangleOption::Parameters));
+                    result = m_parser.make<OptionFunctionEncoding>(has(DemangleOption::ReturnTypes) ? of(ret) : nullptr,
+                        of(name), array(params), has(DemangleOption::Attributes) ? of(attrs) : nullptr, qualifiers,
+                        reference, has(DemangleOption::Parameters));
                 });
             return result;
         }
@@ -398,8 +387,7 @@ private:
                 [&](const Node* ret, itanium::NodeArray params, itanium::Qualifiers qualifiers,
                     itanium::FunctionRefQual reference, const Node* exceptionSpec) {
                     result = m_parser.make<OptionFunctionType>(has(DemangleOption::ReturnTypes) ? of(ret) : nullptr,
-                                                               array(params), qualifiers, reference,
-                                                               of(exceptionSpec), has(DemangleOption::Parameters));
+                        array(params), qualifiers, reference, of(exceptionSpec), has(DemangleOption::Parameters));
                 });
             return result;
         }
@@ -434,8 +422,7 @@ private:
         case Node::KGlobalQualifiedName:
             if (!has(DemangleOption::Scopes)) {
                 Node* result = nullptr;
-                static_cast<const itanium::GlobalQualifiedName*>(node)->match(
-                    [&](Node* child) { result = of(child); });
+                static_cast<const itanium::GlobalQualifiedName*>(node)->match([&](Node* child) { result = of(child); });
                 return result;
             }
             break;
@@ -465,7 +452,7 @@ private:
         case Node::KSpecialSubstitution:
             return of(spelled(static_cast<const itanium::SpecialSubstitution*>(node)->SSK, false));
         case Node::KExpandedSpecialSubstitution: {
-            itanium::SpecialSubKind kind{};
+            itanium::SpecialSubKind kind {};
             static_cast<const itanium::ExpandedSpecialSubstitution*>(node)->match(
                 [&](itanium::SpecialSubKind k) { kind = k; });
             return of(spelled(kind, true));
@@ -488,9 +475,8 @@ private:
             return m_parser.make<itanium::NameWithTemplateArgs>(
                 name, m_parser.make<itanium::TemplateArgs>(m_parser.makeNodeArray(args.begin(), args.end())));
         };
-        const auto charTraits = [&] {
-            return withArgs(stdName("char_traits"), {m_parser.make<itanium::NameType>("char")});
-        };
+        const auto charTraits
+            = [&] { return withArgs(stdName("char_traits"), { m_parser.make<itanium::NameType>("char") }); };
         switch (kind) {
         case K::allocator:
             return stdName("allocator");
@@ -500,17 +486,19 @@ private:
             if (!expanded)
                 return stdName("string");
             return withArgs(stdName("basic_string"),
-                            {m_parser.make<itanium::NameType>("char"), charTraits(),
-                             withArgs(stdName("allocator"), {m_parser.make<itanium::NameType>("char")})});
+                { m_parser.make<itanium::NameType>("char"), charTraits(),
+                    withArgs(stdName("allocator"), { m_parser.make<itanium::NameType>("char") }) });
         case K::istream:
-            return expanded ? withArgs(stdName("basic_istream"), {m_parser.make<itanium::NameType>("char"), charTraits()})
-                            : stdName("istream");
+            return expanded
+                ? withArgs(stdName("basic_istream"), { m_parser.make<itanium::NameType>("char"), charTraits() })
+                : stdName("istream");
         case K::ostream:
-            return expanded ? withArgs(stdName("basic_ostream"), {m_parser.make<itanium::NameType>("char"), charTraits()})
-                            : stdName("ostream");
+            return expanded
+                ? withArgs(stdName("basic_ostream"), { m_parser.make<itanium::NameType>("char"), charTraits() })
+                : stdName("ostream");
         case K::iostream:
             return expanded
-                ? withArgs(stdName("basic_iostream"), {m_parser.make<itanium::NameType>("char"), charTraits()})
+                ? withArgs(stdName("basic_iostream"), { m_parser.make<itanium::NameType>("char"), charTraits() })
                 : stdName("iostream");
         }
         return stdName("");
@@ -528,8 +516,7 @@ private:
         return changed ? m_parser.makeNodeArray(rebuilt.begin(), rebuilt.end()) : nodes;
     }
 
-    template<typename Part>
-    auto part(const Part& value, bool& changed)
+    template <typename Part> auto part(const Part& value, bool& changed)
     {
         if constexpr (std::is_convertible_v<Part, const itanium::Node*>) {
             itanium::Node* rebuilt = of(value);
@@ -624,14 +611,13 @@ Result demangleHere(const std::string& symbol, DemangleOptions options)
             return {};
         OptionTree tree(parser, options);
         std::string context = declarationContext(tree, root);
-        return {printed(tree.of(root)), std::move(context)};
+        return { printed(tree.of(root)), std::move(context) };
     } catch (const std::bad_alloc&) {
         return {};
     }
 }
 
-struct HelperCall
-{
+struct HelperCall {
     const std::string* symbol;
     DemangleOptions options;
     Result result;
@@ -655,7 +641,7 @@ Result demangleOnLargeStack(const std::string& symbol, DemangleOptions options)
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0)
         return {};
-    HelperCall call{&symbol, options, {}};
+    HelperCall call { &symbol, options, {} };
     pthread_t thread;
     const bool started = pthread_attr_setstacksize(&attributes, helperStackSize) == 0
         && pthread_create(&thread, &attributes, &runHelper, &call) == 0;

@@ -72,26 +72,26 @@ const char* caseValue(FunctionGroupingParser::CaseMode mode)
 bool sameCaseModes(const FunctionGroupingParser::FunctionGroup& a, const FunctionGroupingParser::FunctionGroup& b)
 {
     return a.functionNameCase == b.functionNameCase && a.mangledNameCase == b.mangledNameCase
-           && a.sourceFileNameCase == b.sourceFileNameCase;
+        && a.sourceFileNameCase == b.sourceFileNameCase;
 }
 
 int nonEmptySets(const FunctionGroupingParser::FunctionGroup& group)
 {
     return int(!group.functionNamePatterns.empty()) + int(!group.mangledNamePatterns.empty())
-           + int(!group.sourceFileNamePatterns.empty());
+        + int(!group.sourceFileNamePatterns.empty());
 }
 
 // A group written directly after `previous` without closing its block reads
 // back as one group with the union of both sets: same name, modes and
 // emptiness pattern, and at most one set in use.
-bool continuesBlock(const FunctionGroupingParser::FunctionGroup& previous,
-                    const FunctionGroupingParser::FunctionGroup& next)
+bool continuesBlock(
+    const FunctionGroupingParser::FunctionGroup& previous, const FunctionGroupingParser::FunctionGroup& next)
 {
     return sameCaseModes(previous, next) && previous.name == next.name
-           && previous.functionNamePatterns.empty() == next.functionNamePatterns.empty()
-           && previous.mangledNamePatterns.empty() == next.mangledNamePatterns.empty()
-           && previous.sourceFileNamePatterns.empty() == next.sourceFileNamePatterns.empty()
-           && nonEmptySets(previous) <= 1;
+        && previous.functionNamePatterns.empty() == next.functionNamePatterns.empty()
+        && previous.mangledNamePatterns.empty() == next.mangledNamePatterns.empty()
+        && previous.sourceFileNamePatterns.empty() == next.sourceFileNamePatterns.empty()
+        && nonEmptySets(previous) <= 1;
 }
 
 void writePatterns(std::ostream& output, const char* key, const std::set<std::string>& patterns)
@@ -118,7 +118,7 @@ FunctionGroupingParser FunctionGroupingParser::parseFile(const std::string& path
     const auto size = std::filesystem::file_size(path, error);
     if (!error && size > maxFileSize) {
         parser.errorMessage = "File \"" + path + "\" is too large (" + std::to_string(size)
-                              + " bytes) for a function group definition file.";
+            + " bytes) for a function group definition file.";
         return parser;
     }
     // A directory opens as a stream on some systems but reads nothing.
@@ -147,7 +147,7 @@ void FunctionGroupingParser::parse(std::istream& input)
 
     auto fail = [&]() {
         errorMessage = "Could not parse line " + std::to_string(lineNumber) + " ('" + raw
-                       + "') of the function group definitions.";
+            + "') of the function group definitions.";
         groups.clear();
     };
     auto caseMode = [](std::string_view value, CaseMode& mode) {
@@ -167,7 +167,7 @@ void FunctionGroupingParser::parse(std::istream& input)
         ++lineNumber;
         if (read == ReadResult::TooLong) {
             errorMessage = "Line " + std::to_string(lineNumber) + " of the function group definitions is longer than "
-                           + std::to_string(maxLineLength) + " bytes.";
+                + std::to_string(maxLineLength) + " bytes.";
             groups.clear();
             return;
         }
@@ -258,8 +258,8 @@ void FunctionGroupingParser::parse(std::istream& input)
     matchingStrategy = strategy;
 }
 
-bool FunctionGroupingParser::matchesAnyPattern(const std::string& text, const std::set<std::string>& patterns,
-                                               CaseMode mode)
+bool FunctionGroupingParser::matchesAnyPattern(
+    const std::string& text, const std::set<std::string>& patterns, CaseMode mode)
 {
     if (patterns.empty())
         return true;
@@ -270,18 +270,16 @@ bool FunctionGroupingParser::matchesAnyPattern(const std::string& text, const st
     return false;
 }
 
-std::optional<std::string> FunctionGroupingParser::matchGroup(const std::string& functionName,
-                                                              const std::string& mangledName,
-                                                              const std::string& sourceFileName) const
+std::optional<std::string> FunctionGroupingParser::matchGroup(
+    const std::string& functionName, const std::string& mangledName, const std::string& sourceFileName) const
 {
     auto matches = [&](const FunctionGroup& group) {
         return matchesAnyPattern(functionName, group.functionNamePatterns, group.functionNameCase)
-               && matchesAnyPattern(mangledName, group.mangledNamePatterns, group.mangledNameCase)
-               && matchesAnyPattern(sourceFileName, group.sourceFileNamePatterns, group.sourceFileNameCase);
+            && matchesAnyPattern(mangledName, group.mangledNamePatterns, group.mangledNameCase)
+            && matchesAnyPattern(sourceFileName, group.sourceFileNamePatterns, group.sourceFileNameCase);
     };
-    auto result = [](const FunctionGroup& group) {
-        return group.name.empty() ? std::string("no group name") : group.name;
-    };
+    auto result
+        = [](const FunctionGroup& group) { return group.name.empty() ? std::string("no group name") : group.name; };
     if (matchingStrategy == MatchingStrategy::First) {
         for (auto it = groups.begin(); it != groups.end(); ++it)
             if (matches(*it))

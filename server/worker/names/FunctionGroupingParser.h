@@ -12,13 +12,11 @@
 // selected by wildcard patterns on the function name, the mangled name and
 // the source file name. Callers read and fill the fields directly; a parse
 // has failed when `groups` is empty, and `errorMessage` then says why.
-struct FunctionGroupingParser
-{
+struct FunctionGroupingParser {
     enum class MatchingStrategy : std::int32_t { First = 0, Last = 1 };
     enum class CaseMode : std::int32_t { Sensitive = 0, Insensitive = 1 };
 
-    struct FunctionGroup
-    {
+    struct FunctionGroup {
         std::string name;
         CaseMode functionNameCase = CaseMode::Sensitive;
         CaseMode mangledNameCase = CaseMode::Sensitive;
@@ -44,8 +42,8 @@ struct FunctionGroupingParser
 
     // The name of the deciding group, "no group name" for a group without a
     // name, nothing when no group matches.
-    std::optional<std::string> matchGroup(const std::string& functionName, const std::string& mangledName,
-                                          const std::string& sourceFileName) const;
+    std::optional<std::string> matchGroup(
+        const std::string& functionName, const std::string& mangledName, const std::string& sourceFileName) const;
     std::vector<std::string> groupNames() const;
     void writeDefinitions(std::ostream& output) const;
 

@@ -44,8 +44,8 @@ void registerAlignTraceFunction(intercom::RpcRegistry& registry, SessionManager&
     registry.registerFunction(alignTraceFunction, [&manager](std::uint64_t id, Ctp::AlignTrace::ClientRequest request) {
         Session* session = manager.getSession(id);
         const UniFmt* format = session->traceFormat();
-        const bool assigned = format ? format->workerOfLocation(request.location) == session->workerRank()
-                                     : session->isMaster();
+        const bool assigned
+            = format ? format->workerOfLocation(request.location) == session->workerRank() : session->isMaster();
         return alignTrace(*session, assigned, request);
     });
 }

@@ -29,8 +29,8 @@ void CallTreeMerge::mergeRecord(CallTreeRecord& a, const CallTreeRecord& b)
 {
     if (a.depth != b.depth || a.state != b.state) {
         throw std::invalid_argument("Cannot merge call tree node for different state (" + std::to_string(a.state)
-                                    + "=?=" + std::to_string(b.state) + ") or call stack depth ("
-                                    + std::to_string(a.depth) + "=?=" + std::to_string(b.depth) + ").");
+            + "=?=" + std::to_string(b.state) + ") or call stack depth (" + std::to_string(a.depth)
+            + "=?=" + std::to_string(b.depth) + ").");
     }
     includeRange(a.invocations, b.invocations);
     includeRange(a.sampleHits, b.sampleHits);
@@ -46,7 +46,7 @@ void CallTreeMerge::add(const std::vector<CallTreeRecord>& records)
     // The nodes of the current path; a record belongs under the innermost
     // node one level above it. A record that fits under no node on the
     // path ends the list's use, as at the top level.
-    std::vector<Node*> path{&m_root};
+    std::vector<Node*> path { &m_root };
     for (std::size_t i = 1; i < records.size(); ++i) {
         const CallTreeRecord& record = records[i];
         while (!path.empty() && record.depth != path.back()->record.depth + 1)
@@ -68,7 +68,7 @@ void CallTreeMerge::add(const std::vector<CallTreeRecord>& records)
 std::vector<CallTreeRecord> CallTreeMerge::records() const
 {
     std::vector<CallTreeRecord> output;
-    std::vector<const Node*> pending{&m_root};
+    std::vector<const Node*> pending { &m_root };
     while (!pending.empty()) {
         const Node* node = pending.back();
         pending.pop_back();

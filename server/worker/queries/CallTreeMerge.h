@@ -10,8 +10,7 @@
 // Merges the call trees of several locations (or workers) into one tree
 // whose nodes are identified by their path of states. Merging, flattening
 // and releasing never recurse over the tree's depth.
-class CallTreeMerge
-{
+class CallTreeMerge {
 public:
     CallTreeMerge();
     ~CallTreeMerge();
@@ -31,8 +30,7 @@ public:
     static void mergeRecord(CallTreeRecord& a, const CallTreeRecord& b);
 
 private:
-    struct Node
-    {
+    struct Node {
         CallTreeRecord record;
         std::map<std::int32_t, std::unique_ptr<Node>> children;
     };

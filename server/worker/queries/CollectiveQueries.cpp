@@ -84,7 +84,8 @@ Stp::CollectiveOperationSummary::WorkerReply summarize(
         Stp::CollectiveOperationSummary::GroupTable table;
         for (auto& [key, entry] : sums)
             table.groups.emplace(key,
-                Stp::CollectiveOperationSummary::GroupData { entry.statistics, toSelection(std::move(entry.operations)) });
+                Stp::CollectiveOperationSummary::GroupData {
+                    entry.statistics, toSelection(std::move(entry.operations)) });
         return table;
     };
     Stp::CollectiveOperationSummary::WorkerReply reply;
@@ -110,12 +111,12 @@ Ctp::CollectiveOperationDetails::ServerReply getCollectiveOperationDetails(
         if (found == entries->operations.end())
             continue;
         const auto& descriptor = entries->descriptors.at(found->descriptor);
-        reply.addParticipant({ descriptor.type, descriptor.root, found->startTime, found->endTime,
-            descriptor.bytesSent, descriptor.bytesReceived, descriptor.flags });
+        reply.addParticipant({ descriptor.type, descriptor.root, found->startTime, found->endTime, descriptor.bytesSent,
+            descriptor.bytesReceived, descriptor.flags });
         if (location == request.location) {
-            reply.selectedParticipant = { location,
-                { descriptor.bytesSent, found->startTime, descriptor.sourceCodeLocation },
-                { descriptor.bytesReceived, found->endTime, descriptor.sourceCodeLocation } };
+            reply.selectedParticipant
+                = { location, { descriptor.bytesSent, found->startTime, descriptor.sourceCodeLocation },
+                      { descriptor.bytesReceived, found->endTime, descriptor.sourceCodeLocation } };
         }
     }
     return reply;

@@ -3,16 +3,16 @@
 
 #include "worker/queries/GroupTimelines.h"
 
-#include "worker/statedb/EventBufferSearch.h"
-#include "worker/store/IoEventStore.h"
-#include "worker/store/LocationTable.h"
 #include "worker/queries/QueryBuildingBlocks.h"
 #include "worker/queries/QueryLimits.h"
 #include "worker/session/SessionInterface.h"
 #include "worker/session/SessionManager.h"
 #include "worker/session/WorkerSession.h"
+#include "worker/statedb/EventBufferSearch.h"
 #include "worker/statedb/TdbStateStack.h"
 #include "worker/statedb/TdbStateTree.h"
+#include "worker/store/IoEventStore.h"
+#include "worker/store/LocationTable.h"
 
 #include "rpc/RpcRegistry.h"
 #include "serialization/CtpError.h"
@@ -29,19 +29,18 @@ void checkRequest(const Ctp::BaseHierarchicTimeline::TimelineRequest& timeline, 
     QueryLimits::checkTimeWindow(timeline.startTime, timeline.stopTime);
     QueryLimits::checkTimelineWidth(timeline.timelineWidth);
     if (segmentCount > maxSegmentCount) {
-        throw Ctp::Error(Ctp::Error::InvalidArgument, "Segment count " + std::to_string(segmentCount)
-                                                          + " exceeds the maximum of "
-                                                          + std::to_string(maxSegmentCount));
+        throw Ctp::Error(Ctp::Error::InvalidArgument,
+            "Segment count " + std::to_string(segmentCount) + " exceeds the maximum of "
+                + std::to_string(maxSegmentCount));
     }
     const std::size_t groups = timeline.locationGroups.size();
     if (groups > maxLocationGroups) {
-        throw Ctp::Error(Ctp::Error::InvalidArgument, std::to_string(groups)
-                                                          + " location groups exceed the maximum of "
-                                                          + std::to_string(maxLocationGroups));
+        throw Ctp::Error(Ctp::Error::InvalidArgument,
+            std::to_string(groups) + " location groups exceed the maximum of " + std::to_string(maxLocationGroups));
     }
     if (static_cast<std::uint64_t>(groups) * segmentCount > maxBurstCells) {
         throw Ctp::Error(Ctp::Error::InvalidArgument,
-                         "Location groups times segments exceed the maximum of " + std::to_string(maxBurstCells));
+            "Location groups times segments exceed the maximum of " + std::to_string(maxBurstCells));
     }
 }
 
@@ -56,9 +55,8 @@ std::vector<std::int32_t> localLocations(const SessionInterface& session, const 
     return CompressedSet<int>::intersection(local, selection).expand();
 }
 
-std::map<std::int32_t, std::set<std::int32_t>>
-locationsWithGroups(const SessionInterface& session, const CompressedSet<int>& selection,
-                    const std::unordered_map<std::int32_t, CompressedSet<int>>& locationGroups)
+std::map<std::int32_t, std::set<std::int32_t>> locationsWithGroups(const SessionInterface& session,
+    const CompressedSet<int>& selection, const std::unordered_map<std::int32_t, CompressedSet<int>>& locationGroups)
 {
     std::map<std::int32_t, std::set<std::int32_t>> result;
     for (const std::int32_t location : localLocations(session, selection)) {
@@ -101,8 +99,7 @@ std::uint32_t treeLevel(const StateDefinitions& definitions, std::uint32_t conte
 } // namespace
 
 std::vector<std::uint32_t> callLevelsAt(SessionInterface& session, std::int32_t location,
-                                        const std::vector<double>& times, const std::vector<bool>& skip,
-                                        std::uint32_t filterId)
+    const std::vector<double>& times, const std::vector<bool>& skip, std::uint32_t filterId)
 {
     std::vector<std::uint32_t> levels;
     // The location's own part, looked up without adding a table entry.
@@ -113,8 +110,8 @@ std::vector<std::uint32_t> callLevelsAt(SessionInterface& session, std::int32_t 
     if (!position || *position >= database.locations().size() || !database.locations()[*position])
         return levels;
     TdbState::SingleLocation* part = database.locations()[*position].get();
-    const unsigned slot = filterId == 0 ? TdbState::noFilterSlot
-                                        : database.acquireFilterSlot(static_cast<std::int32_t>(filterId));
+    const unsigned slot
+        = filterId == 0 ? TdbState::noFilterSlot : database.acquireFilterSlot(static_cast<std::int32_t>(filterId));
     const auto skipped = [&skip](std::size_t k) { return !skip.empty() && k < skip.size() && skip[k]; };
 
     levels.reserve(times.size());
@@ -149,8 +146,8 @@ std::vector<std::uint32_t> callLevelsAt(SessionInterface& session, std::int32_t 
 
 // ---------------------------------------------------------- state timeline
 
-Stp::StateTimeline::WorkerReply getStateTimeline(SessionInterface& session,
-                                                 const Ctp::StateTimeline::ClientRequest& request)
+Stp::StateTimeline::WorkerReply getStateTimeline(
+    SessionInterface& session, const Ctp::StateTimeline::ClientRequest& request)
 {
     TimelineLimits::checkRequest(request.timeline, 0);
     Stp::StateTimeline::WorkerReply reply;
@@ -169,13 +166,10 @@ Stp::StateTimeline::WorkerReply getStateTimeline(SessionInterface& session,
 
 namespace {
 
-
-
-
 // The attributes of operation index of the paradigm; the first value of an
 // id wins.
-std::unordered_map<std::int32_t, double> attributesOf(const IoEventStore::IoEventGroup& group, std::int32_t paradigm,
-                                                      std::uint64_t index)
+std::unordered_map<std::int32_t, double> attributesOf(
+    const IoEventStore::IoEventGroup& group, std::int32_t paradigm, std::uint64_t index)
 {
     std::unordered_map<std::int32_t, double> result;
     const auto table = group.attributeTables.find(paradigm);
@@ -191,8 +185,7 @@ std::unordered_map<std::int32_t, double> attributesOf(const IoEventStore::IoEven
 } // namespace
 
 Ctp::IoTimeline::Timeline ioTimelineEventsOfLocation(const IoEventStore& store, const LocationTable& locations,
-                                                     std::int32_t location, std::int32_t paradigm,
-                                                     const Ctp::IoTimeline::ClientRequest& request)
+    std::int32_t location, std::int32_t paradigm, const Ctp::IoTimeline::ClientRequest& request)
 {
     Ctp::IoTimeline::Timeline timeline;
     const auto& window = request.timeline;
@@ -210,7 +203,7 @@ Ctp::IoTimeline::Timeline ioTimelineEventsOfLocation(const IoEventStore& store, 
     const CompiledIoFilter compiled = CompiledIoFilter::compile(filter, flagBitsOf(store));
     const auto& operations = list->second;
     auto it = std::lower_bound(operations.begin(), operations.end(), window.startTime,
-                               [](const IoEventStore::IoEventRecord& r, double t) { return r.start < t; });
+        [](const IoEventStore::IoEventRecord& r, double t) { return r.start < t; });
     for (; it != operations.end() && !(it->start > window.stopTime); ++it) {
         const IoEventStore::IoEventRecord& op = *it;
         if (!compiled.passesFlags(op.flags))
@@ -237,8 +230,8 @@ Ctp::IoTimeline::Timeline ioTimelineEventsOfLocation(const IoEventStore& store, 
     return timeline;
 }
 
-Ctp::IoDetails::ServerReply ioDetailsOfLocation(const IoEventStore& store, const LocationTable& locations,
-                                                const Ctp::IoDetails::ClientRequest& request)
+Ctp::IoDetails::ServerReply ioDetailsOfLocation(
+    const IoEventStore& store, const LocationTable& locations, const Ctp::IoDetails::ClientRequest& request)
 {
     Ctp::IoDetails::ServerReply reply;
     const IoEventStore::IoEventGroup* group = findIoRecord(store, locations, request.location);
@@ -287,8 +280,8 @@ Stp::IoTimeline::WorkerReply getIoTimeline(SessionInterface& session, const Ctp:
     for (const auto& [location, groups] : located) {
         const std::vector<std::int32_t> groupIds = groupList(groups);
         for (const std::int32_t paradigm : paradigms) {
-            Ctp::IoTimeline::Timeline timeline = ioTimelineEventsOfLocation(
-                session.ioEvents(), session.locationTable(), location, paradigm, request);
+            Ctp::IoTimeline::Timeline timeline
+                = ioTimelineEventsOfLocation(session.ioEvents(), session.locationTable(), location, paradigm, request);
             if (request.includeCallLevel && !timeline.events.empty()) {
                 std::vector<double> times;
                 std::vector<bool> skip;
@@ -315,20 +308,22 @@ Stp::IoTimeline::WorkerReply getIoTimeline(SessionInterface& session, const Ctp:
 
 void registerTimelineFunctions(intercom::RpcRegistry& registry, SessionManager& manager)
 {
-    registry.registerFunction(getStateTimelineFunction,
-                              [&manager](std::uint64_t id, Ctp::StateTimeline::ClientRequest request) {
-                                  return getStateTimeline(*manager.getSession(id), request);
-                              });
-    registry.registerFunction(getIoTimelineFunction, [&manager](std::uint64_t id, Ctp::IoTimeline::ClientRequest request) {
-        return getIoTimeline(*manager.getSession(id), request);
-    });
-    registry.registerFunction(getMessageTimelineFunction,
-                              [&manager](std::uint64_t id, Ctp::MessageTimeline::ClientRequest request) {
-                                  return getMessageTimeline(*manager.getSession(id), request);
-                              });
-    registry.registerFunction(getIoDetailsFunction, [&manager](std::uint64_t id, Ctp::IoDetails::ClientRequest request) {
-        return getIoDetails(*manager.getSession(id), request);
-    });
+    registry.registerFunction(
+        getStateTimelineFunction, [&manager](std::uint64_t id, Ctp::StateTimeline::ClientRequest request) {
+            return getStateTimeline(*manager.getSession(id), request);
+        });
+    registry.registerFunction(
+        getIoTimelineFunction, [&manager](std::uint64_t id, Ctp::IoTimeline::ClientRequest request) {
+            return getIoTimeline(*manager.getSession(id), request);
+        });
+    registry.registerFunction(
+        getMessageTimelineFunction, [&manager](std::uint64_t id, Ctp::MessageTimeline::ClientRequest request) {
+            return getMessageTimeline(*manager.getSession(id), request);
+        });
+    registry.registerFunction(
+        getIoDetailsFunction, [&manager](std::uint64_t id, Ctp::IoDetails::ClientRequest request) {
+            return getIoDetails(*manager.getSession(id), request);
+        });
 }
 
 } // namespace Worker

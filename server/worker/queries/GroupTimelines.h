@@ -47,7 +47,7 @@ namespace TimelineLimits {
 inline constexpr std::uint32_t maxSegmentCount = 65'536;
 inline constexpr std::size_t maxLocationGroups = 65'536;
 // Rows times segments: the bursts a reply may hold.
-inline constexpr std::uint64_t maxBurstCells = std::uint64_t{1} << 24;
+inline constexpr std::uint64_t maxBurstCells = std::uint64_t { 1 } << 24;
 
 // Finite times, width and segment count within bounds, at most
 // maxLocationGroups rows and maxBurstCells bursts in all.
@@ -60,9 +60,8 @@ std::vector<std::int32_t> localLocations(const SessionInterface& session, const 
 
 // Each own location of the selection with the requested groups that hold it
 // (locations without such a group are left out), in ascending location id.
-std::map<std::int32_t, std::set<std::int32_t>>
-locationsWithGroups(const SessionInterface& session, const CompressedSet<int>& selection,
-                    const std::unordered_map<std::int32_t, CompressedSet<int>>& locationGroups);
+std::map<std::int32_t, std::set<std::int32_t>> locationsWithGroups(const SessionInterface& session,
+    const CompressedSet<int>& selection, const std::unordered_map<std::int32_t, CompressedSet<int>>& locationGroups);
 
 // Stores the timeline under every group id, copied for all but the last.
 // std::invalid_argument when the reply holds one of the groups already.
@@ -84,35 +83,31 @@ void addTimelineToGroups(Table& table, const std::vector<std::int32_t>& groups, 
 // 1. A time whose skip bit is set gets 0. Empty when the location has no
 // state data on this worker.
 std::vector<std::uint32_t> callLevelsAt(SessionInterface& session, std::int32_t location,
-                                        const std::vector<double>& times, const std::vector<bool>& skip,
-                                        std::uint32_t filterId);
+    const std::vector<double>& times, const std::vector<bool>& skip, std::uint32_t filterId);
 
 // The I/O operations of one location and paradigm in the request's window
 // that pass its filter, kept singly while sparse and folded into bursts.
 Ctp::IoTimeline::Timeline ioTimelineEventsOfLocation(const IoEventStore& store, const LocationTable& locations,
-                                                     std::int32_t location, std::int32_t paradigm,
-                                                     const Ctp::IoTimeline::ClientRequest& request);
+    std::int32_t location, std::int32_t paradigm, const Ctp::IoTimeline::ClientRequest& request);
 
 // One I/O operation of a location, by paradigm and position; the default
 // reply when there is none.
-Ctp::IoDetails::ServerReply ioDetailsOfLocation(const IoEventStore& store, const LocationTable& locations,
-                                                const Ctp::IoDetails::ClientRequest& request);
+Ctp::IoDetails::ServerReply ioDetailsOfLocation(
+    const IoEventStore& store, const LocationTable& locations, const Ctp::IoDetails::ClientRequest& request);
 // Answered with data only by the worker that owns the location.
 Ctp::IoDetails::ServerReply getIoDetails(const SessionInterface& session, const Ctp::IoDetails::ClientRequest& request);
 
 // The messages one sending location sent in the request's window, per
 // requested group, with their bursts. Sets burstsOnly once a segment is
 // too dense; from then on no message is built.
-Stp::MessageTimeline::WorkerReply buildLocationMessageTimeline(const MessageStore& store,
-                                                               const MessageTypeTable& types, std::int32_t location,
-                                                               const Ctp::MessageTimeline::ClientRequest& request,
-                                                               bool& burstsOnly);
+Stp::MessageTimeline::WorkerReply buildLocationMessageTimeline(const MessageStore& store, const MessageTypeTable& types,
+    std::int32_t location, const Ctp::MessageTimeline::ClientRequest& request, bool& burstsOnly);
 
 // The three worker answers.
-Stp::StateTimeline::WorkerReply getStateTimeline(SessionInterface& session,
-                                                 const Ctp::StateTimeline::ClientRequest& request);
+Stp::StateTimeline::WorkerReply getStateTimeline(
+    SessionInterface& session, const Ctp::StateTimeline::ClientRequest& request);
 Stp::IoTimeline::WorkerReply getIoTimeline(SessionInterface& session, const Ctp::IoTimeline::ClientRequest& request);
-Stp::MessageTimeline::WorkerReply getMessageTimeline(SessionInterface& session,
-                                                     const Ctp::MessageTimeline::ClientRequest& request);
+Stp::MessageTimeline::WorkerReply getMessageTimeline(
+    SessionInterface& session, const Ctp::MessageTimeline::ClientRequest& request);
 
 } // namespace Worker

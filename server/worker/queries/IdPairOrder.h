@@ -5,8 +5,7 @@
 // Keys of two unsigned 32-bit words (an id and the id it belongs to) as
 // the ordered maps of the query code sort them: by the second word first,
 // then by the first, both unsigned.
-struct IdPair
-{
+struct IdPair {
     std::uint32_t first = 0;
     std::uint32_t second = 0;
 };
@@ -22,7 +21,6 @@ inline int compareIdPair(const IdPair& a, const IdPair& b)
 }
 
 // The comparator of such maps.
-struct IdPairLess
-{
+struct IdPairLess {
     bool operator()(const IdPair& a, const IdPair& b) const { return compareIdPair(a, b) < 0; }
 };

@@ -6,8 +6,8 @@ void addIdValuePairs(IdValueList& list, const std::unordered_map<std::int32_t, d
 {
     auto& entries = list.entries;
     for (const auto& [id, value] : values) {
-        const auto first = std::find_if(entries.begin(), entries.end(),
-                                        [id = id](const auto& entry) { return entry.first == id; });
+        const auto first
+            = std::find_if(entries.begin(), entries.end(), [id = id](const auto& entry) { return entry.first == id; });
         if (first != entries.end() && first->second == value)
             continue;
         entries.emplace_back(id, value);

@@ -7,8 +7,7 @@
 
 // Values collected per id for a reply, in the order they were met. An id
 // may occur several times with different values: nothing is summed.
-struct IdValueList
-{
+struct IdValueList {
     std::vector<std::pair<std::int32_t, double>> entries;
     // Set while no entry's id exceeds the id of the entry before it.
     bool idsNonIncreasing = true;

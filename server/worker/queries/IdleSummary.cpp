@@ -5,8 +5,8 @@
 // all of it: the frames open at the window start are taken as entered
 // there, whether or not they end inside the window.
 
-#include "worker/statedb/EventBufferSearch.h"
 #include "worker/queries/QueryLimits.h"
+#include "worker/statedb/EventBufferSearch.h"
 #include "worker/statedb/TdbStateStack.h"
 #include "worker/statedb/TdbStateTree.h"
 #include "worker/statedb/TreeEventWalker.h"
@@ -23,8 +23,8 @@ double clipped(double time, double start, double stop)
 
 } // namespace
 
-std::vector<utils::Interval> TdbStateStack::getIdleSummary(std::int32_t locationId,
-                                                           const Ctp::IdleSummary::ClientRequest& request)
+std::vector<utils::Interval> TdbStateStack::getIdleSummary(
+    std::int32_t locationId, const Ctp::IdleSummary::ClientRequest& request)
 {
     const double start = request.startTime;
     const double stop = request.stopTime;
@@ -44,8 +44,7 @@ std::vector<utils::Interval> TdbStateStack::getIdleSummary(std::int32_t location
 
     // (start, enter index) of the visible frames open at the event being
     // walked, innermost last.
-    struct Open
-    {
+    struct Open {
         double start;
         std::uint64_t enter;
     };
@@ -58,7 +57,7 @@ std::vector<utils::Interval> TdbStateStack::getIdleSummary(std::int32_t location
             frame = parent == noEvent ? noEvent : currentFrame(buffer, parent, slot);
         }
         for (auto frame = enclosing.rbegin(); frame != enclosing.rend(); ++frame)
-            open.push_back(Open{clipped(buffer[*frame].time, start, stop), *frame});
+            open.push_back(Open { clipped(buffer[*frame].time, start, stop), *frame });
     }
 
     std::vector<utils::Interval> busy;
@@ -68,7 +67,7 @@ std::vector<utils::Interval> TdbStateStack::getIdleSummary(std::int32_t location
             continue;
         const double time = clipped(event.time, start, stop);
         if (event.isEnter()) {
-            open.push_back(Open{time, i});
+            open.push_back(Open { time, i });
             continue;
         }
         // Every visible frame open before the walk was seeded, so a leave
@@ -89,8 +88,8 @@ std::vector<utils::Interval> TdbStateStack::getIdleSummary(std::int32_t location
     return busy;
 }
 
-std::vector<utils::Interval> TdbStateTree::getIdleSummary(std::int32_t locationId,
-                                                          const Ctp::IdleSummary::ClientRequest& request)
+std::vector<utils::Interval> TdbStateTree::getIdleSummary(
+    std::int32_t locationId, const Ctp::IdleSummary::ClientRequest& request)
 {
     const double start = request.startTime;
     const double stop = request.stopTime;

@@ -21,9 +21,6 @@ namespace {
 
 using Ctp::IoStateTimeline::State;
 
-
-
-
 // The pixel of a time, limited to 0 .. width - 1; NaN (a window of no
 // length) gives 0.
 std::uint32_t pixelOf(double time, double start, double pixelWidth, std::uint32_t width)

@@ -24,8 +24,6 @@ namespace {
 
 constexpr std::uint64_t unknownSize = ~std::uint64_t { 0 };
 
-
-
 std::int32_t fileOf(const IoEventStore& store, std::int32_t handle)
 {
     const IoEventStore::IoHandleInfo* info = store.findHandle(handle);

@@ -20,8 +20,7 @@ namespace Worker {
 namespace {
 
 // One message of a window that passed the exclusion filters.
-struct SentMessage
-{
+struct SentMessage {
     const MessageStore::MessageEvent& event;
     const MessageStore::MessageRecord& record;
     // The bytes that count: of an atomic RMA operation only the low half.
@@ -31,8 +30,7 @@ struct SentMessage
     double end() const { return event.sendTime + event.duration; }
 };
 
-struct Exclusions
-{
+struct Exclusions {
     const CompressedSet<int>& tags;
     const CompressedSet<int>& types;
     const CompressedSet<int>& communicators;
@@ -78,8 +76,7 @@ std::int32_t sourceCodeLocationOf(const MessageStore::MessageRecord& record)
 }
 
 // The five tables of one timeline bin, without a request of their own.
-struct BinTables
-{
+struct BinTables {
     Ctp::DataTransferSummary<std::uint64_t> groupedBySize;
     Ctp::DataTransferSummary<std::int32_t> groupedByTag;
     Ctp::DataTransferSummary<std::int32_t> groupedByType;
@@ -87,8 +84,7 @@ struct BinTables
     Ctp::DataTransferSummary<std::int32_t> groupedBySourceCodeLocation;
 };
 
-template <typename Tables>
-void addToTables(Tables& reply, const SentMessage& message)
+template <typename Tables> void addToTables(Tables& reply, const SentMessage& message)
 {
     const double start = message.start();
     const double end = message.end();
@@ -110,8 +106,8 @@ Ctp::MessageSummary::ServerReply messageSummaryOfLocation(const MessageStore& st
     if (!(request.startTime < request.stopTime) || messages == nullptr)
         return reply;
     const Ctp::MessageFilter& filter = request.messageFilter;
-    forEachMessage(*messages, types, request.startTime, request.stopTime, exclusionsOf(filter),
-        [&](const SentMessage& message) {
+    forEachMessage(
+        *messages, types, request.startTime, request.stopTime, exclusionsOf(filter), [&](const SentMessage& message) {
             if (filter.receiverSelection.contains(message.event.receiver))
                 addToTables(reply, message);
         });
@@ -123,14 +119,14 @@ Ctp::MessageSummary::ServerReply getMessageSummary(
 {
     Ctp::MessageSummary::ServerReply reply;
     for (const std::int32_t sender : localLocations(session, request.messageFilter.senderSelection)) {
-        reply.merge(messageSummaryOfLocation(
-            session.messages(), session.definitionTables().messageTypes, sender, request));
+        reply.merge(
+            messageSummaryOfLocation(session.messages(), session.definitionTables().messageTypes, sender, request));
     }
     return reply;
 }
 
-Ctp::CommunicationMatrix::ServerReply computeCommunicationMatrix(const MessageStore& store,
-    const MessageTypeTable& types, const Ctp::CommunicationMatrix::ClientRequest& request)
+Ctp::CommunicationMatrix::ServerReply computeCommunicationMatrix(
+    const MessageStore& store, const MessageTypeTable& types, const Ctp::CommunicationMatrix::ClientRequest& request)
 {
     Ctp::CommunicationMatrix::ServerReply reply;
     if (!(request.startTime <= request.stopTime))
@@ -155,12 +151,11 @@ Ctp::CommunicationMatrix::ServerReply computeCommunicationMatrix(const MessageSt
                 const std::int32_t receiver = message.event.receiver;
                 auto groups = receiverGroups.find(receiver);
                 if (groups == receiverGroups.end())
-                    groups = receiverGroups
-                                 .emplace(receiver, Ctp::groupsHolding(request.receiverLocationGroups, receiver))
-                                 .first;
+                    groups
+                        = receiverGroups.emplace(receiver, Ctp::groupsHolding(request.receiverLocationGroups, receiver))
+                              .first;
                 if (!groups->second.empty())
-                    perReceiver[receiver].addSample(
-                        message.start(), message.end(), static_cast<double>(message.size));
+                    perReceiver[receiver].addSample(message.start(), message.end(), static_cast<double>(message.size));
             });
         for (const auto& [receiver, statistics] : perReceiver) {
             reply.widenLocationSummary(statistics);
@@ -225,8 +220,8 @@ void registerMessageQueryFunctions(intercom::RpcRegistry& registry, SessionManag
         getMessageSummaryFunction, [&manager](std::uint64_t id, Ctp::MessageSummary::ClientRequest request) {
             return getMessageSummary(*manager.getSession(id), request);
         });
-    registry.registerFunction(getCommunicationMatrixFunction,
-        [&manager](std::uint64_t id, Ctp::CommunicationMatrix::ClientRequest request) {
+    registry.registerFunction(
+        getCommunicationMatrixFunction, [&manager](std::uint64_t id, Ctp::CommunicationMatrix::ClientRequest request) {
             return getCommunicationMatrix(*manager.getSession(id), request);
         });
     registry.registerFunction(getMessageSummaryTimelineFunction,

@@ -39,8 +39,8 @@ Ctp::MessageSummary::ServerReply getMessageSummary(
 
 // The matrix of the store's senders; the default reply for an inverted or
 // NaN window.
-Ctp::CommunicationMatrix::ServerReply computeCommunicationMatrix(const MessageStore& store,
-    const MessageTypeTable& types, const Ctp::CommunicationMatrix::ClientRequest& request);
+Ctp::CommunicationMatrix::ServerReply computeCommunicationMatrix(
+    const MessageStore& store, const MessageTypeTable& types, const Ctp::CommunicationMatrix::ClientRequest& request);
 
 Ctp::CommunicationMatrix::ServerReply getCommunicationMatrix(
     const SessionInterface& session, const Ctp::CommunicationMatrix::ClientRequest& request);

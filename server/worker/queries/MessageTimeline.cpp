@@ -4,8 +4,8 @@
 
 #include "worker/queries/GroupTimelines.h"
 
-#include "worker/store/MessageStore.h"
 #include "worker/session/SessionInterface.h"
+#include "worker/store/MessageStore.h"
 #include "worker/store/WorkerDefinitionTables.h"
 
 #include "serialization/TimelineSegments.h"
@@ -16,8 +16,7 @@ namespace Worker {
 
 namespace {
 
-struct MessageSizes
-{
+struct MessageSizes {
     std::uint64_t origin = 0;
     std::uint64_t destination = 0;
 };
@@ -28,16 +27,14 @@ MessageSizes sizesOf(const MessageTypeTable& types, const MessageStore::MessageR
 {
     const auto type = types.types().find(record.type);
     if (type != types.types().end() && type->second.kind == MessageTypeTable::rmaAtomicKind)
-        return {record.size >> 32, record.size & 0xffffffffu};
-    return {0, record.size};
+        return { record.size >> 32, record.size & 0xffffffffu };
+    return { 0, record.size };
 }
 
 } // namespace
 
-Stp::MessageTimeline::WorkerReply buildLocationMessageTimeline(const MessageStore& store,
-                                                               const MessageTypeTable& types, std::int32_t location,
-                                                               const Ctp::MessageTimeline::ClientRequest& request,
-                                                               bool& burstsOnly)
+Stp::MessageTimeline::WorkerReply buildLocationMessageTimeline(const MessageStore& store, const MessageTypeTable& types,
+    std::int32_t location, const Ctp::MessageTimeline::ClientRequest& request, bool& burstsOnly)
 {
     Stp::MessageTimeline::WorkerReply reply;
     const auto& window = request.timeline;
@@ -50,7 +47,7 @@ Stp::MessageTimeline::WorkerReply buildLocationMessageTimeline(const MessageStor
     const double width = (window.stopTime - window.startTime) / n;
     const auto& events = messages->events;
     auto next = std::lower_bound(events.begin(), events.end(), window.startTime,
-                                 [](const MessageStore::MessageEvent& e, double t) { return e.sendTime < t; });
+        [](const MessageStore::MessageEvent& e, double t) { return e.sendTime < t; });
 
     std::vector<Ctp::MessageTimeline::Message> list;
     std::vector<Ctp::MessageTimeline::Burst> bursts;
@@ -65,7 +62,7 @@ Stp::MessageTimeline::WorkerReply buildLocationMessageTimeline(const MessageStor
         // The boss's rule decides the segment: a message on an edge opens
         // the later segment.
         for (; next != events.end() && next->sendTime <= window.stopTime
-               && serialization::segments::segmentIndex(window.startTime, window.stopTime, n, next->sendTime) <= s;
+             && serialization::segments::segmentIndex(window.startTime, window.stopTime, n, next->sendTime) <= s;
              ++next) {
             const MessageStore::MessageEvent& event = *next;
             const MessageStore::MessageRecord& record = messages->records.at(event.recordId);
@@ -86,9 +83,9 @@ Stp::MessageTimeline::WorkerReply buildLocationMessageTimeline(const MessageStor
                     for (const auto& [id, value] : *attributes)
                         message.attributes.try_emplace(id, value);
                 }
-                message.origin = {location, event.sendTime, sizes.origin, record.originSourceCodeLocation};
-                message.destination = {event.receiver, event.sendTime + event.duration, sizes.destination,
-                                       record.destinationSourceCodeLocation};
+                message.origin = { location, event.sendTime, sizes.origin, record.originSourceCodeLocation };
+                message.destination = { event.receiver, event.sendTime + event.duration, sizes.destination,
+                    record.destinationSourceCodeLocation };
                 list.push_back(std::move(message));
                 ++count;
             }
@@ -119,8 +116,8 @@ Stp::MessageTimeline::WorkerReply buildLocationMessageTimeline(const MessageStor
     return reply;
 }
 
-Stp::MessageTimeline::WorkerReply getMessageTimeline(SessionInterface& session,
-                                                     const Ctp::MessageTimeline::ClientRequest& request)
+Stp::MessageTimeline::WorkerReply getMessageTimeline(
+    SessionInterface& session, const Ctp::MessageTimeline::ClientRequest& request)
 {
     TimelineLimits::checkRequest(request.timeline, request.segmentCount);
     Stp::MessageTimeline::WorkerReply reply;

@@ -24,8 +24,7 @@ namespace {
 
 // Runs the computation; an expression error is reported on the standard
 // error stream before it goes on to the boss.
-template <typename Compute>
-auto reportingExpressionErrors(const std::string& expression, Compute&& compute)
+template <typename Compute> auto reportingExpressionErrors(const std::string& expression, Compute&& compute)
 {
     try {
         return compute();

@@ -5,8 +5,8 @@
 #include "serialization/CompressedSetWire.h"
 
 #include <algorithm>
-#include <optional>
 #include <cmath>
+#include <optional>
 
 IoStatistics IoStatistics::fromOperation(double begin, double end, double size)
 {
@@ -74,8 +74,7 @@ void IoStatistics::add(const IoStatistics& op)
     maxEnd = higher(maxEnd, op.maxEnd);
 }
 
-IoStatistics& accumulateIoStatistics(IoStatisticsTable& table, std::int32_t key, double begin, double end,
-                                     double size)
+IoStatistics& accumulateIoStatistics(IoStatisticsTable& table, std::int32_t key, double begin, double end, double size)
 {
     IoStatistics& record = table[key];
     record.add(IoStatistics::fromOperation(begin, end, size));
@@ -91,9 +90,9 @@ std::uint32_t CompiledIoFilter::flagMask(const CompressedSet<int>& flags, const 
     for (const auto& [flag, bit] : flagBits) {
         if (bit >= 32 || (decided >> bit & 1u) != 0)
             continue;
-        decided |= std::uint32_t{1} << bit;
+        decided |= std::uint32_t { 1 } << bit;
         if (flags.contains(flag))
-            mask |= std::uint32_t{1} << bit;
+            mask |= std::uint32_t { 1 } << bit;
     }
     return mask;
 }
@@ -115,8 +114,8 @@ int MessageMatchKey::compare(const MessageMatchKey& other) const
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
-const IoEventStore::IoEventGroup* findIoRecord(const IoEventStore& store, const LocationTable& locations,
-                                               std::int32_t location)
+const IoEventStore::IoEventGroup* findIoRecord(
+    const IoEventStore& store, const LocationTable& locations, std::int32_t location)
 {
     const std::optional<std::uint32_t> position = locations.find(location);
     if (!position)

@@ -5,9 +5,9 @@
 // record and of flag bits, and the key of pending message halves.
 
 #include "serialization/TimelineRows.h"
-#include "worker/store/IoEventStore.h"
 #include "utils/CompressedSet.h"
 #include "utils/Types.h"
+#include "worker/store/IoEventStore.h"
 
 #include <compare>
 #include <cstdint>
@@ -18,8 +18,7 @@
 
 // Figures of a set of I/O operations. A default record is the neutral one:
 // counts and totals 0, minima at the largest double, maxima at its negative.
-struct IoStatistics
-{
+struct IoStatistics {
     static constexpr double largest = std::numeric_limits<double>::max();
 
     std::uint64_t durationCount = 0;
@@ -52,8 +51,7 @@ using IoStatisticsBySize = std::unordered_map<std::uint64_t, IoStatistics>;
 
 // Folds one operation into the record of its key (created neutral) and
 // returns the record.
-IoStatistics& accumulateIoStatistics(IoStatisticsTable& table, std::int32_t key, double begin, double end,
-                                     double size);
+IoStatistics& accumulateIoStatistics(IoStatisticsTable& table, std::int32_t key, double begin, double end, double size);
 
 // The session's I/O flag table: flag id to its bit number (0 to 31).
 using IoFlagBits = std::map<std::int32_t, std::uint32_t>;
@@ -62,16 +60,15 @@ class LocationTable;
 
 // The I/O record of a location: its representative's; none for a location
 // the table does not know.
-const IoEventStore::IoEventGroup* findIoRecord(const IoEventStore& store, const LocationTable& locations,
-                                               std::int32_t location);
+const IoEventStore::IoEventGroup* findIoRecord(
+    const IoEventStore& store, const LocationTable& locations, std::int32_t location);
 // Flag id to its bit in the store's flag words.
 IoFlagBits flagBitsOf(const IoEventStore& store);
 // The flag ids of a flag word, in bit order, for the bits the table covers.
 std::vector<std::int32_t> flagIdsOf(const IoEventStore& store, std::uint32_t word);
 
 // A Ctp::IoFilter in the form the I/O queries test operations with.
-struct CompiledIoFilter
-{
+struct CompiledIoFilter {
     static constexpr std::uint32_t allFlags = 0xffffffffu;
 
     CompressedSet<int> handleFilter;
@@ -88,14 +85,13 @@ struct CompiledIoFilter
     bool passesFlags(std::uint32_t flagWord) const
     {
         return (flagSelectionMask == allFlags || (flagWord & flagSelectionMask) != 0)
-               && (flagWord & flagFilterMask) == 0;
+            && (flagWord & flagFilterMask) == 0;
     }
 };
 
 // The key of the tables of pending message halves: the two locations in
 // the caller's order, then communicator and tag.
-struct MessageMatchKey
-{
+struct MessageMatchKey {
     std::int32_t first = 0;
     std::int32_t second = 0;
     std::int32_t communicator = 0;

@@ -18,8 +18,7 @@ void checkTimelineWidth(std::uint32_t width)
 {
     if (width > maxTimelineWidth) {
         throw Ctp::Error(Ctp::Error::InvalidArgument,
-                         "Timeline width " + std::to_string(width) + " exceeds the maximum of "
-                             + std::to_string(maxTimelineWidth));
+            "Timeline width " + std::to_string(width) + " exceeds the maximum of " + std::to_string(maxTimelineWidth));
     }
 }
 

@@ -28,21 +28,21 @@ Stp::CallTree::WorkerReply getCallTree(SessionInterface& session, const Ctp::Cal
     return reply;
 }
 
-Ctp::StateSummary::ServerReply getStateSummary(SessionInterface& session,
-                                               const Ctp::StateSummary::ClientRequest& request)
+Ctp::StateSummary::ServerReply getStateSummary(
+    SessionInterface& session, const Ctp::StateSummary::ClientRequest& request)
 {
     session.stateDatabase().checkFunctionFilter(request.functionFilterId);
     // Only the own locations: the location table also knows other workers'.
     Ctp::StateSummary::ClientRequest own = request;
-    own.locations = CompressedSet<int>::intersection(CompressedSet<int>::fromValues(session.ownLocations()),
-                                                     request.locations);
+    own.locations
+        = CompressedSet<int>::intersection(CompressedSet<int>::fromValues(session.ownLocations()), request.locations);
     Ctp::StateSummary::ServerReply reply = ::getStateSummary(session.stateDatabase(), own);
-    reply.request = Ctp::StateSummary::ClientRequest{};
+    reply.request = Ctp::StateSummary::ClientRequest {};
     return reply;
 }
 
-Ctp::StateDetails::ServerReply getStateDetails(SessionInterface& session,
-                                               const Ctp::StateDetails::ClientRequest& request)
+Ctp::StateDetails::ServerReply getStateDetails(
+    SessionInterface& session, const Ctp::StateDetails::ClientRequest& request)
 {
     session.stateDatabase().checkFunctionFilter(request.functionFilterId);
     const std::vector<std::int32_t>& own = session.ownLocations();
@@ -57,8 +57,8 @@ Ctp::StateDetails::ServerReply getStateDetails(SessionInterface& session,
     return ::getStateDetails(session.stateDatabase(), request.location, request);
 }
 
-CallLevelTimelineReply getCallLevelTimeline(SessionInterface& session,
-                                            const Ctp::CallLevelTimeline::ClientRequest& request)
+CallLevelTimelineReply getCallLevelTimeline(
+    SessionInterface& session, const Ctp::CallLevelTimeline::ClientRequest& request)
 {
     CallLevelTimelineReply reply;
     TdbState& database = session.stateDatabase();
@@ -73,18 +73,18 @@ void registerStateQueryFunctions(intercom::RpcRegistry& registry, SessionManager
     registry.registerFunction(getCallTreeFunction, [&manager](std::uint64_t id, Ctp::CallTree::ClientRequest request) {
         return getCallTree(*manager.getSession(id), request);
     });
-    registry.registerFunction(getStateSummaryFunction,
-                              [&manager](std::uint64_t id, Ctp::StateSummary::ClientRequest request) {
-                                  return getStateSummary(*manager.getSession(id), request);
-                              });
-    registry.registerFunction(getStateDetailsFunction,
-                              [&manager](std::uint64_t id, Ctp::StateDetails::ClientRequest request) {
-                                  return getStateDetails(*manager.getSession(id), request);
-                              });
-    registry.registerFunction(getCallLevelTimelineFunction,
-                              [&manager](std::uint64_t id, Ctp::CallLevelTimeline::ClientRequest request) {
-                                  return getCallLevelTimeline(*manager.getSession(id), request);
-                              });
+    registry.registerFunction(
+        getStateSummaryFunction, [&manager](std::uint64_t id, Ctp::StateSummary::ClientRequest request) {
+            return getStateSummary(*manager.getSession(id), request);
+        });
+    registry.registerFunction(
+        getStateDetailsFunction, [&manager](std::uint64_t id, Ctp::StateDetails::ClientRequest request) {
+            return getStateDetails(*manager.getSession(id), request);
+        });
+    registry.registerFunction(
+        getCallLevelTimelineFunction, [&manager](std::uint64_t id, Ctp::CallLevelTimeline::ClientRequest request) {
+            return getCallLevelTimeline(*manager.getSession(id), request);
+        });
 }
 
 } // namespace Worker

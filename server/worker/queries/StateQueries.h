@@ -24,8 +24,8 @@ inline constexpr const char* getStateSummaryFunction = "worker::session::getStat
 inline constexpr const char* getStateDetailsFunction = "worker::session::getStateDetails";
 inline constexpr const char* getCallLevelTimelineFunction = "worker::session::getCallLevelTimeline";
 
-using CallLevelTimelineReply =
-    Stp::BaseTimeline::WorkerReply<Ctp::CallLevelTimeline::Timeline, Ctp::CallLevelTimeline::ClientRequest>;
+using CallLevelTimelineReply
+    = Stp::BaseTimeline::WorkerReply<Ctp::CallLevelTimeline::Timeline, Ctp::CallLevelTimeline::ClientRequest>;
 
 // Registers the four functions above, each taking the session id and the
 // client's request.
@@ -36,17 +36,17 @@ void registerStateQueryFunctions(intercom::RpcRegistry& registry, SessionManager
 Stp::CallTree::WorkerReply getCallTree(SessionInterface& session, const Ctp::CallTree::ClientRequest& request);
 
 // The summary of the own locations, less the filtered keys.
-Ctp::StateSummary::ServerReply getStateSummary(SessionInterface& session,
-                                               const Ctp::StateSummary::ClientRequest& request);
+Ctp::StateSummary::ServerReply getStateSummary(
+    SessionInterface& session, const Ctp::StateSummary::ClientRequest& request);
 
 // Answered with data only by the worker that owns the location; every
 // other worker answers the default reply, whose request has location,
 // state and call level -1.
-Ctp::StateDetails::ServerReply getStateDetails(SessionInterface& session,
-                                               const Ctp::StateDetails::ClientRequest& request);
+Ctp::StateDetails::ServerReply getStateDetails(
+    SessionInterface& session, const Ctp::StateDetails::ClientRequest& request);
 
 // One timeline per own location of the selection.
-CallLevelTimelineReply getCallLevelTimeline(SessionInterface& session,
-                                            const Ctp::CallLevelTimeline::ClientRequest& request);
+CallLevelTimelineReply getCallLevelTimeline(
+    SessionInterface& session, const Ctp::CallLevelTimeline::ClientRequest& request);
 
 } // namespace Worker

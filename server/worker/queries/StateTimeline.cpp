@@ -13,7 +13,7 @@ namespace {
 // time-ordered buffer; from when none is. Sample times only grow along a
 // row, so each search gallops forward from where the previous one ended:
 // the steps stay near the events already read, whose memory is at hand.
-template<typename Buffer>
+template <typename Buffer>
 std::uint64_t lastAtOrBefore(const Buffer& events, std::uint64_t from, std::uint64_t to, double time)
 {
     // Invariant: events[low] is at or before the time (or low == from),
@@ -28,7 +28,7 @@ std::uint64_t lastAtOrBefore(const Buffer& events, std::uint64_t from, std::uint
     }
     const auto begin = events.begin() + static_cast<std::ptrdiff_t>(low);
     const auto later = std::upper_bound(begin, events.begin() + static_cast<std::ptrdiff_t>(high), time,
-                                        [](double t, const auto& event) { return t < event.time; });
+        [](double t, const auto& event) { return t < event.time; });
     const auto found = static_cast<std::uint64_t>(later - events.begin());
     return found == from ? from : found - 1;
 }
@@ -45,8 +45,8 @@ std::uint32_t checkedPixelCount(const Ctp::StateTimeline::ClientRequest& request
 
 } // namespace
 
-Stp::StateTimeline::StateList TdbStateStack::getStateTimeline(std::int32_t locationId,
-                                                              const Ctp::StateTimeline::ClientRequest& request)
+Stp::StateTimeline::StateList TdbStateStack::getStateTimeline(
+    std::int32_t locationId, const Ctp::StateTimeline::ClientRequest& request)
 {
     const std::uint32_t n = checkedPixelCount(request);
     const double start = request.timeline.startTime;
@@ -78,8 +78,8 @@ Stp::StateTimeline::StateList TdbStateStack::getStateTimeline(std::int32_t locat
     return row;
 }
 
-Stp::StateTimeline::StateList TdbStateTree::getStateTimeline(std::int32_t locationId,
-                                                             const Ctp::StateTimeline::ClientRequest& request)
+Stp::StateTimeline::StateList TdbStateTree::getStateTimeline(
+    std::int32_t locationId, const Ctp::StateTimeline::ClientRequest& request)
 {
     const std::uint32_t n = checkedPixelCount(request);
     const double start = request.timeline.startTime;
@@ -127,7 +127,7 @@ Stp::StateTimeline::StateList TdbStateTree::getStateTimeline(std::int32_t locati
     Stp::StateTimeline::StateList row;
     for (std::uint32_t k = 0; k < n; ++k) {
         e = lastAtOrBefore(events, e, end, pixelTime(start, stop, k, n));
-        const double pixelEnd = pixelTime(start, stop, std::uint64_t{k} + 1, n);
+        const double pixelEnd = pixelTime(start, stop, std::uint64_t { k } + 1, n);
         std::uint64_t p = std::max(scanned, e);
         while (p < count && !admits(eventMode, events[p].kind) && !(events[p].time > pixelEnd))
             ++p;

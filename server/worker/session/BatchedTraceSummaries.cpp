@@ -16,8 +16,8 @@ namespace Worker {
 namespace {
 
 // One file read into a throw-away trace data; nothing when it cannot be read.
-std::optional<Stp::BatchedTraceSummaries::WorkerSummary>
-summaryOf(const std::string& fileName, const std::vector<Ctp::Thumbnail::Type>& types, const SessionManager* manager)
+std::optional<Stp::BatchedTraceSummaries::WorkerSummary> summaryOf(
+    const std::string& fileName, const std::vector<Ctp::Thumbnail::Type>& types, const SessionManager* manager)
 {
     DummySession session(manager);
     std::unique_ptr<UniFmt> format = createTraceFormat(fileName, session);
@@ -46,9 +46,8 @@ summaryOf(const std::string& fileName, const std::vector<Ctp::Thumbnail::Type>& 
 
 } // namespace
 
-Stp::BatchedTraceSummaries::WorkerReply
-getBatchedTraceSummaries(const Stp::BatchedTraceSummaries::BossRequest& request, const SessionManager* manager,
-                         std::uint32_t workerCount, std::uint32_t workerRank)
+Stp::BatchedTraceSummaries::WorkerReply getBatchedTraceSummaries(const Stp::BatchedTraceSummaries::BossRequest& request,
+    const SessionManager* manager, std::uint32_t workerCount, std::uint32_t workerRank)
 {
     Stp::BatchedTraceSummaries::WorkerReply reply;
     if (workerCount == 0)
@@ -66,10 +65,9 @@ getBatchedTraceSummaries(const Stp::BatchedTraceSummaries::BossRequest& request,
 void registerBatchedTraceSummaries(intercom::RpcRegistry& registry, SessionManager& manager)
 {
     registry.registerFunction(Stp::BatchedTraceSummaries::workerFunction,
-                              [&manager, &registry](Stp::BatchedTraceSummaries::BossRequest request) {
-                                  return getBatchedTraceSummaries(request, &manager, registry.workerCount(),
-                                                                  registry.workerIndex());
-                              });
+        [&manager, &registry](Stp::BatchedTraceSummaries::BossRequest request) {
+            return getBatchedTraceSummaries(request, &manager, registry.workerCount(), registry.workerIndex());
+        });
 }
 
 } // namespace Worker

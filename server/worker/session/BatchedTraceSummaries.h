@@ -24,13 +24,11 @@ inline constexpr const char* workerFunction = "worker::getBatchedTraceSummaries"
 // [fileNames, thumbnailTypes]: the files in the boss's order and the
 // thumbnail types the client asks for. The boss resamples the returned
 // columns to each request's width, so the workers need the types only.
-struct BossRequest
-{
+struct BossRequest {
     std::vector<std::string> fileNames;
     std::vector<Ctp::Thumbnail::Type> thumbnailTypes;
 
-    template<typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.fileNames)(self.thumbnailTypes);
     }
@@ -39,13 +37,11 @@ struct BossRequest
 
 // [context, thumbnails]: the stored columns of each requested type the
 // trace has.
-struct WorkerSummary
-{
+struct WorkerSummary {
     Stp::TraceContext context;
     std::map<Ctp::Thumbnail::Type, std::vector<Ctp::Thumbnail::Summary>> thumbnails;
 
-    template<typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.context)(self.thumbnails);
     }
@@ -53,15 +49,10 @@ struct WorkerSummary
 };
 
 // [traceSummaries]: file name to summary, for the files this worker read.
-struct WorkerReply
-{
+struct WorkerReply {
     std::map<std::string, WorkerSummary> traceSummaries;
 
-    template<typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
-    {
-        f(self.traceSummaries);
-    }
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f) { f(self.traceSummaries); }
     ORVANE_ARRAY_HOOKS
 };
 
@@ -74,9 +65,8 @@ class SessionManager;
 // Reads the files at positions rank, rank + count, ... of the list; a file
 // of unknown type, or one that cannot be opened or whose definitions
 // cannot be read, is left out.
-Stp::BatchedTraceSummaries::WorkerReply
-getBatchedTraceSummaries(const Stp::BatchedTraceSummaries::BossRequest& request, const SessionManager* manager,
-                         std::uint32_t workerCount, std::uint32_t workerRank);
+Stp::BatchedTraceSummaries::WorkerReply getBatchedTraceSummaries(const Stp::BatchedTraceSummaries::BossRequest& request,
+    const SessionManager* manager, std::uint32_t workerCount, std::uint32_t workerRank);
 
 void registerBatchedTraceSummaries(intercom::RpcRegistry& registry, SessionManager& manager);
 

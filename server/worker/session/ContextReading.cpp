@@ -2,8 +2,8 @@
 // trace to the boss.
 
 #include "worker/session/TraceContextBuilder.h"
-#include "worker/store/UniFmt.h"
 #include "worker/session/WorkerSession.h"
+#include "worker/store/UniFmt.h"
 
 #include "serialization/CtpError.h"
 
@@ -21,15 +21,15 @@ namespace {
 // Location groups of this kind are communicators.
 constexpr std::int32_t groupKindCommunicator = 2;
 
-Ctp::Context::StateContext buildStatesContext(const StateDefinitions& definitions,
-                                              const Ctp::Context::NameTable& groups)
+Ctp::Context::StateContext buildStatesContext(
+    const StateDefinitions& definitions, const Ctp::Context::NameTable& groups)
 {
     Ctp::Context::StateContext context;
     context.states.reserve(definitions.functionCount());
     for (const std::int32_t id : definitions.functionIds()) {
         const FunctionDefinition& function = definitions.function(id);
-        context.states.emplace(id, Ctp::Context::State{function.name, function.canonicalName, function.group,
-                                                       function.sourceCodeLocation});
+        context.states.emplace(id,
+            Ctp::Context::State { function.name, function.canonicalName, function.group, function.sourceCodeLocation });
     }
     context.groups = groups;
     return context;
@@ -40,17 +40,17 @@ Ctp::Context::MarkerContext buildMarkersContext(const MarkerStore& markers)
     Ctp::Context::MarkerContext context;
     context.definitions.reserve(markers.definitions().size());
     for (const auto& [id, marker] : markers.definitions())
-        context.definitions.emplace(id, Ctp::Context::MarkerDefinition{marker.name, marker.group, marker.severity});
+        context.definitions.emplace(id, Ctp::Context::MarkerDefinition { marker.name, marker.group, marker.severity });
     context.groups = Ctp::Context::NameTable(markers.groups().begin(), markers.groups().end());
     for (const UniFmtTypes::MarkerEvent& event : markers.markers()) {
         context.occurrences.insert(
-            Ctp::Context::MarkerOccurrence{event.time, event.duration, event.scope, event.marker, event.text});
+            Ctp::Context::MarkerOccurrence { event.time, event.duration, event.scope, event.marker, event.text });
     }
     return context;
 }
 
-Ctp::Context::AttributeContext buildAttributesContext(const WorkerDefinitionTables& tables,
-                                                      const AttributeDefinitions& definitions)
+Ctp::Context::AttributeContext buildAttributesContext(
+    const WorkerDefinitionTables& tables, const AttributeDefinitions& definitions)
 {
     Ctp::Context::AttributeContext context;
     context.attributes = tables.attributes;
@@ -66,8 +66,8 @@ Ctp::Context::AttributeContext buildAttributesContext(const WorkerDefinitionTabl
 }
 
 // The groups, with the properties their owner keeps merged in.
-Ctp::Context::LocationGroupContext buildLocationGroupsContext(const WorkerDefinitionTables& tables,
-                                                              const UniFmtTypes::EventsPerWorker& owned)
+Ctp::Context::LocationGroupContext buildLocationGroupsContext(
+    const WorkerDefinitionTables& tables, const UniFmtTypes::EventsPerWorker& owned)
 {
     Ctp::Context::LocationGroupContext context = tables.locationGroups;
     for (const UniFmtTypes::LocationGroupProperties& record : owned.locationGroupProperties) {
@@ -117,12 +117,12 @@ Stp::TraceContext buildTraceContext(const SessionInterface& session)
     return context;
 }
 
-std::map<std::int32_t, std::int32_t> locationFingerprints(const SessionInterface& session,
-                                                          const Ctp::Context::LocationContext& locations)
+std::map<std::int32_t, std::int32_t> locationFingerprints(
+    const SessionInterface& session, const Ctp::Context::LocationContext& locations)
 {
     const TraceState& state = session.state();
     const TdbState& database = state.definitions.contextCount() > 1 ? static_cast<const TdbState&>(state.tree)
-                                                                     : static_cast<const TdbState&>(state.stack);
+                                                                    : static_cast<const TdbState&>(state.stack);
     const LocationTable& table = state.trace.locations;
     const auto& parts = database.locations();
     std::map<std::int32_t, std::int32_t> fingerprints;

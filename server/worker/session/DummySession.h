@@ -9,8 +9,7 @@ class SessionManager;
 // A session of its own for reading one trace outside a multi-worker session
 // (batched trace summaries): the only worker, so every location is owned
 // here and nothing is shipped.
-class DummySession : public SessionInterface
-{
+class DummySession : public SessionInterface {
 public:
     explicit DummySession(const SessionManager* manager);
     ~DummySession() override;

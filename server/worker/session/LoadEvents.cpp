@@ -2,8 +2,8 @@
 
 #include "worker/session/WorkerSession.h"
 
-#include "worker/store/EventOrdering.h"
 #include "worker/session/TraceContextBuilder.h"
+#include "worker/store/EventOrdering.h"
 #include "worker/store/UniFmt.h"
 
 #include "serialization/CtpError.h"

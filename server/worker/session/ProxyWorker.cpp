@@ -20,12 +20,10 @@ ProxyWorker::ProxyWorker(const intercom::RpcRegistry* registry)
     using intercom::Priority;
     if (!registry || !intercom::hasCommunicator(registry->communicators(), Channel::INTRA))
         return;
-    enqueueUnmatchedMessages = registry->getFunctionImpl<void>(
-        Channel::INTRA, Priority::High, enqueueUnmatchedMessagesFunction,
-        std::tuple<std::uint64_t, std::vector<UnmatchedMessage>, bool>{});
-    enqueueEventsToDistribute = registry->getFunctionImpl<void>(
-        Channel::INTRA, Priority::High, enqueueEventsToDistributeFunction,
-        std::tuple<std::uint64_t, UniFmtTypes::EventsPerWorker, bool>{});
+    enqueueUnmatchedMessages = registry->getFunctionImpl<void>(Channel::INTRA, Priority::High,
+        enqueueUnmatchedMessagesFunction, std::tuple<std::uint64_t, std::vector<UnmatchedMessage>, bool> {});
+    enqueueEventsToDistribute = registry->getFunctionImpl<void>(Channel::INTRA, Priority::High,
+        enqueueEventsToDistributeFunction, std::tuple<std::uint64_t, UniFmtTypes::EventsPerWorker, bool> {});
 }
 
 } // namespace Worker

@@ -17,17 +17,14 @@ namespace Worker {
 // the same id on another worker. Each call returns once the other worker has
 // stored the batch; a call to this worker's own index fails with
 // std::logic_error "Cannot make a remote function call to self.".
-struct ProxyWorker
-{
+struct ProxyWorker {
     static constexpr const char* enqueueUnmatchedMessagesFunction = "worker::session::enqueueUnmatchedMessages";
     static constexpr const char* enqueueEventsToDistributeFunction = "worker::session::enqueueEventsToDistribute";
 
-    using EnqueueUnmatchedMessages
-        = std::function<void(std::uint32_t destination, std::uint64_t sessionId,
-                             std::vector<UnmatchedMessage> halves, bool last)>;
-    using EnqueueEventsToDistribute
-        = std::function<void(std::uint32_t destination, std::uint64_t sessionId,
-                             UniFmtTypes::EventsPerWorker events, bool last)>;
+    using EnqueueUnmatchedMessages = std::function<void(
+        std::uint32_t destination, std::uint64_t sessionId, std::vector<UnmatchedMessage> halves, bool last)>;
+    using EnqueueEventsToDistribute = std::function<void(
+        std::uint32_t destination, std::uint64_t sessionId, UniFmtTypes::EventsPerWorker events, bool last)>;
 
     // Both calls take their batch and drop it (a single worker).
     ProxyWorker();

@@ -40,7 +40,7 @@ void SessionInterface::setLoadProgress(double progress)
 std::pair<std::int32_t, double> SessionInterface::loadStatus() const
 {
     std::lock_guard lock(m_statusMutex);
-    return {m_loadState, m_loadProgress};
+    return { m_loadState, m_loadProgress };
 }
 
 } // namespace Worker

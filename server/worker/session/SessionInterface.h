@@ -1,11 +1,11 @@
 #pragma once
 
+#include "worker/session/TraceState.h"
 #include "worker/store/CollectiveOperationStore.h"
 #include "worker/store/CounterStore.h"
 #include "worker/store/IoEventStore.h"
 #include "worker/store/MarkerStore.h"
 #include "worker/store/MessageStore.h"
-#include "worker/session/TraceState.h"
 #include "worker/store/UniFmtTypes.h"
 #include "worker/store/UnmatchedMessage.h"
 #include "worker/store/WorkerDefinitionTables.h"
@@ -28,8 +28,7 @@ using PendingEvents = std::map<std::uint32_t, UniFmtTypes::EventsPerWorker>;
 // session's tables and stores. Everything is filled by the reading thread
 // and only read by the queries afterwards; the load status alone is shared
 // with the status request under its mutex.
-class SessionInterface
-{
+class SessionInterface {
 public:
     // A shipment leaves when it holds more than this many records, or at
     // the end of reading.
@@ -121,8 +120,8 @@ private:
     MarkerStore m_markers;
     CollectiveOperationStore m_collectiveOperations;
     // After m_state: both read its attribute definitions.
-    MessageStore m_messages{m_state.trace.attributes};
-    IoEventStore m_ioEvents{m_state.trace.attributes};
+    MessageStore m_messages { m_state.trace.attributes };
+    IoEventStore m_ioEvents { m_state.trace.attributes };
     UniFmtTypes::EventsPerWorker m_ownedRecords;
     CounterStore m_counters;
     WorkerDefinitionTables m_definitionTables;

@@ -46,13 +46,11 @@ void SessionManager::registerErrorTypes()
         [](std::int64_t code, const std::string& description) {
             return std::make_exception_ptr(Ctp::Error(static_cast<Ctp::Error::Type>(code), description));
         },
-        [](const std::exception& error) -> std::int64_t {
-            return static_cast<const Ctp::Error&>(error).type();
-        });
+        [](const std::exception& error) -> std::int64_t { return static_cast<const Ctp::Error&>(error).type(); });
 }
 
-SessionManager::SessionManager(std::unique_ptr<intercom::RpcRegistry> registry, std::uint64_t maxOpenFiles,
-                               const Registrations& extra)
+SessionManager::SessionManager(
+    std::unique_ptr<intercom::RpcRegistry> registry, std::uint64_t maxOpenFiles, const Registrations& extra)
     : m_maxOpenFiles(maxOpenFiles)
     , m_registry(std::move(registry))
 {
@@ -79,24 +77,20 @@ void SessionManager::registerCallbacks(intercom::RpcRegistry& registry, const Re
         return getSession(id)->openStreamedTrace(request);
     });
     registry.registerFunction(getStatusFunction, [this](std::uint64_t id) { return statusOf(id); });
-    registry.registerFunction(readContextFunction, [this](std::uint64_t id, Stp::OpenTrace::ContextData request) {
-        return getSession(id)->readContext(request);
-    });
+    registry.registerFunction(readContextFunction,
+        [this](std::uint64_t id, Stp::OpenTrace::ContextData request) { return getSession(id)->readContext(request); });
     registry.registerFunction(loadEventsFunction, [this](std::uint64_t id, Ctp::LoadEvents::ClientRequest request) {
         return getSession(id)->loadEvents(request);
     });
     registry.registerFunction(abortLoadFunction, [this](std::uint64_t id) { getSession(id)->abortLoad(); });
-    registry.registerFunction(appendFileChunkFunction, [this](std::uint64_t id, std::vector<std::byte> chunk) {
-        getSession(id)->appendFileChunk(std::move(chunk));
-    });
+    registry.registerFunction(appendFileChunkFunction,
+        [this](std::uint64_t id, std::vector<std::byte> chunk) { getSession(id)->appendFileChunk(std::move(chunk)); });
     registry.registerFunction(addFunctionFilterFunction,
-                              [this](std::uint64_t id, std::uint32_t filterId,
-                                     Ctp::FunctionFilter::AddFilterRequest request) {
-                                  getSession(id)->addFunctionFilter(filterId, request);
-                              });
-    registry.registerFunction(removeFunctionFilterFunction, [this](std::uint64_t id, std::int32_t filterId) {
-        getSession(id)->removeFunctionFilter(filterId);
-    });
+        [this](std::uint64_t id, std::uint32_t filterId, Ctp::FunctionFilter::AddFilterRequest request) {
+            getSession(id)->addFunctionFilter(filterId, request);
+        });
+    registry.registerFunction(removeFunctionFilterFunction,
+        [this](std::uint64_t id, std::int32_t filterId) { getSession(id)->removeFunctionFilter(filterId); });
     registerBatchedTraceSummaries(registry, *this);
     registerTimelineFunctions(registry, *this);
     registerStateQueryFunctions(registry, *this);
@@ -106,13 +100,13 @@ void SessionManager::registerCallbacks(intercom::RpcRegistry& registry, const Re
     registerIoAnalysisFunctions(registry, *this);
     registerMetricFunctions(registry, *this);
     registry.registerFunction(ProxyWorker::enqueueUnmatchedMessagesFunction,
-                              [this](std::uint64_t id, std::vector<UnmatchedMessage> halves, bool last) {
-                                  getSession(id)->enqueueUnmatchedMessages(std::move(halves), last);
-                              });
+        [this](std::uint64_t id, std::vector<UnmatchedMessage> halves, bool last) {
+            getSession(id)->enqueueUnmatchedMessages(std::move(halves), last);
+        });
     registry.registerFunction(ProxyWorker::enqueueEventsToDistributeFunction,
-                              [this](std::uint64_t id, UniFmtTypes::EventsPerWorker events, bool last) {
-                                  getSession(id)->enqueueEventsToDistribute(std::move(events), last);
-                              });
+        [this](std::uint64_t id, UniFmtTypes::EventsPerWorker events, bool last) {
+            getSession(id)->enqueueEventsToDistribute(std::move(events), last);
+        });
     if (extra)
         extra(registry, *this);
     registry.finalizeCallbacks();
@@ -131,8 +125,8 @@ void SessionManager::announceWorkerCount()
     if (intercom::communicatorRank(communicators, Channel::UP) == 0)
         throw std::logic_error("Cannot make a remote function call to self.");
     // The boss is rank 0 of the channel towards it.
-    auto announce = m_registry->getFunction<void(std::uint64_t)>(Channel::UP, intercom::Priority::High,
-                                                                 setWorkerCountFunction);
+    auto announce
+        = m_registry->getFunction<void(std::uint64_t)>(Channel::UP, intercom::Priority::High, setWorkerCountFunction);
     announce(0, count);
 }
 
@@ -147,8 +141,7 @@ Session* SessionManager::getSession(std::uint64_t id) const
 
 void SessionManager::openSession(std::uint64_t id)
 {
-    auto session
-        = std::make_unique<Session>(id, this, SessionLinks::fromRegistry(m_registry.get(), m_maxOpenFiles));
+    auto session = std::make_unique<Session>(id, this, SessionLinks::fromRegistry(m_registry.get(), m_maxOpenFiles));
     std::lock_guard lock(m_sessionMutex);
     m_sessions.try_emplace(id, std::move(session));
 }

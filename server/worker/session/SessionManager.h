@@ -18,8 +18,7 @@ namespace Worker {
 // One per worker thread: owns the worker's RPC endpoint, registers the
 // worker functions on it, tells the boss how many workers there are and
 // keeps the worker's sessions by id until the boss asks it to shut down.
-class SessionManager
-{
+class SessionManager {
 public:
     static constexpr const char* openSessionFunction = "worker::openSession";
     static constexpr const char* closeTraceFunction = "worker::closeTrace";
@@ -40,8 +39,8 @@ public:
     // Registers the worker functions (and extra), closes registration and,
     // on the first worker, announces the worker count to the boss.
     // std::logic_error without a channel to the boss.
-    SessionManager(std::unique_ptr<intercom::RpcRegistry> registry, std::uint64_t maxOpenFiles,
-                   const Registrations& extra = {});
+    SessionManager(
+        std::unique_ptr<intercom::RpcRegistry> registry, std::uint64_t maxOpenFiles, const Registrations& extra = {});
     // Tears down as waitForShutdown does.
     ~SessionManager();
     SessionManager(const SessionManager&) = delete;

@@ -16,33 +16,33 @@ void widen(std::optional<TimeRange>& range, double start, double stop)
     if (std::isnan(start) || std::isnan(stop))
         return;
     if (!range) {
-        range = TimeRange{std::min(start, stop), std::max(start, stop)};
+        range = TimeRange { std::min(start, stop), std::max(start, stop) };
         return;
     }
-    range->first = std::min({range->first, start, stop});
-    range->second = std::max({range->second, start, stop});
+    range->first = std::min({ range->first, start, stop });
+    range->second = std::max({ range->second, start, stop });
 }
 
 } // namespace
 
 StoreSummary counterSummary(const CounterStore& store)
 {
-    return StoreSummary{store.sampleCount(), store.timeRange()};
+    return StoreSummary { store.sampleCount(), store.timeRange() };
 }
 
 StoreSummary ioSummary(const IoEventStore& store)
 {
-    return StoreSummary{store.eventCount(), store.timeRange()};
+    return StoreSummary { store.eventCount(), store.timeRange() };
 }
 
 StoreSummary messageSummary(const MessageStore& store)
 {
-    return StoreSummary{store.eventCount(), store.timeRange()};
+    return StoreSummary { store.eventCount(), store.timeRange() };
 }
 
 StoreSummary collectiveSummary(const CollectiveOperationStore& store)
 {
-    return StoreSummary{store.eventCount(), store.timeRange()};
+    return StoreSummary { store.eventCount(), store.timeRange() };
 }
 
 std::optional<TimeRange> combineTimeRanges(std::initializer_list<std::optional<TimeRange>> ranges)
@@ -63,11 +63,10 @@ TimeRange SessionInterface::traceTimeRange()
     if (range)
         return *range;
     std::optional<TimeRange> combined
-        = combineTimeRanges({counterSummary(m_counters).timeRange,
-                             collectiveSummary(m_collectiveOperations).timeRange,
-                             ioSummary(m_ioEvents).timeRange, messageSummary(m_messages).timeRange});
+        = combineTimeRanges({ counterSummary(m_counters).timeRange, collectiveSummary(m_collectiveOperations).timeRange,
+            ioSummary(m_ioEvents).timeRange, messageSummary(m_messages).timeRange });
     if (!combined)
-        return {-1.0, -1.0};
+        return { -1.0, -1.0 };
     // Fixed from now on, even when the stores grow.
     range = combined;
     return *range;
@@ -87,7 +86,7 @@ Ctp::Context::EventCounts SessionInterface::eventCounts() const
 
 void SessionInterface::setTraceVersion(std::uint8_t major, std::uint8_t minor, std::uint8_t sub)
 {
-    m_definitionTables.properties.version = {major, minor, sub};
+    m_definitionTables.properties.version = { major, minor, sub };
 }
 
 std::set<std::int32_t> SessionInterface::traceFeatures() const

@@ -18,8 +18,7 @@ using TimeRange = std::pair<double, double>;
 
 // How many events one of a session's stores holds and the time they span
 // (none while it holds nothing with a usable time).
-struct StoreSummary
-{
+struct StoreSummary {
     std::uint64_t eventCount = 0;
     std::optional<TimeRange> timeRange;
 };

@@ -20,7 +20,7 @@ Stp::TraceContext buildTraceContext(const SessionInterface& session);
 // taken from the state database form in use (0 for a location with fewer
 // than two events of its own). std::out_of_range "Non-existing location
 // token specified!" for a location the session does not know.
-std::map<std::int32_t, std::int32_t> locationFingerprints(const SessionInterface& session,
-                                                          const Ctp::Context::LocationContext& locations);
+std::map<std::int32_t, std::int32_t> locationFingerprints(
+    const SessionInterface& session, const Ctp::Context::LocationContext& locations);
 
 } // namespace Worker

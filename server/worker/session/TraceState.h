@@ -1,9 +1,9 @@
 #pragma once
 
-#include "worker/store/SourceCodeLocationTable.h"
 #include "worker/statedb/StateDefinitions.h"
 #include "worker/statedb/TdbStateStack.h"
 #include "worker/statedb/TdbStateTree.h"
+#include "worker/store/SourceCodeLocationTable.h"
 #include "worker/store/WorkerTraceData.h"
 
 #include <cstdint>
@@ -15,8 +15,7 @@ namespace Worker {
 // and both forms of the state database over them. Members are destroyed in
 // reverse order, so the databases go before the tables they point into and
 // the tree form before the stack form.
-struct TraceState
-{
+struct TraceState {
     TraceState();
     ~TraceState();
     TraceState(const TraceState&) = delete;

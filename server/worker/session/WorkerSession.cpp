@@ -15,11 +15,11 @@ namespace Worker {
 
 namespace {
 
-constexpr std::chrono::milliseconds chunkPollInterval{20};
+constexpr std::chrono::milliseconds chunkPollInterval { 20 };
 
 // Ships every entry that has grown past the threshold, or every entry when
 // last is set, in ascending worker order; a shipped entry is left empty.
-template<typename Pending, typename SizeOf, typename Ship>
+template <typename Pending, typename SizeOf, typename Ship>
 void shipPending(Pending& pending, bool last, SizeOf sizeOf, Ship ship)
 {
     for (auto& [worker, batch] : pending) {
@@ -43,9 +43,8 @@ SessionLinks SessionLinks::fromRegistry(const intercom::RpcRegistry* registry, s
     links.workerRank = registry->workerIndex();
     links.proxy = ProxyWorker(registry);
     if (intercom::hasCommunicator(registry->communicators(), intercom::Channel::UP)) {
-        links.thumbnailSender = registry->getFunctionImpl<void>(
-            intercom::Channel::UP, intercom::Priority::Low, Session::setThumbnailsFunction,
-            std::tuple<std::uint64_t, Ctp::Thumbnail::Thumbnails>{});
+        links.thumbnailSender = registry->getFunctionImpl<void>(intercom::Channel::UP, intercom::Priority::Low,
+            Session::setThumbnailsFunction, std::tuple<std::uint64_t, Ctp::Thumbnail::Thumbnails> {});
     }
     return links;
 }

@@ -36,8 +36,7 @@ using ThumbnailSender
 
 // What a session uses of its worker: its place among the workers and the
 // calls to the other workers and to the boss.
-struct SessionLinks
-{
+struct SessionLinks {
     // Taken from the worker's registry: the workers' channel (one worker,
     // rank 0 without it), the calls on it and the thumbnail call to the boss
     // (empty without a channel to the boss).
@@ -54,8 +53,7 @@ struct SessionLinks
 // locations it owns), the trace-format reader that fills it, and the
 // shipment of records that belong to other workers. The sessions of one id
 // on all workers together hold the whole trace.
-class Session : public SessionInterface
-{
+class Session : public SessionInterface {
 public:
     static constexpr const char* setThumbnailsFunction = "boss::session::setThumbnails";
 
@@ -124,8 +122,7 @@ public:
     std::optional<std::pair<double, double>> loadTimeRange() const { return m_traceTimeRange; }
 
     // Counts a running appendFileChunk call for abortLoad.
-    class ChunkCall
-    {
+    class ChunkCall {
     public:
         explicit ChunkCall(Session& session);
         ~ChunkCall();
@@ -173,17 +170,17 @@ private:
     ThumbnailSender m_thumbnailSender;
     ProxyWorker::EnqueueUnmatchedMessages m_enqueueUnmatchedMessages;
     ProxyWorker::EnqueueEventsToDistribute m_enqueueEventsToDistribute;
-    std::atomic<std::int64_t> m_activeChunkCalls{0};
+    std::atomic<std::int64_t> m_activeChunkCalls { 0 };
     std::mutex m_streamMutex;
     std::condition_variable m_streamCondition;
-    std::atomic<bool> m_streamReady{false};
+    std::atomic<bool> m_streamReady { false };
     // Guards the pointer alone: abortLoad must reach the reader while a
     // chunk call holds m_streamMutex and waits for room in its queue.
     mutable std::mutex m_streamedReaderMutex;
     std::shared_ptr<StreamedFileReader> m_streamedReader;
     std::unique_ptr<UniFmt> m_traceFormat;
-    std::atomic<bool> m_aborted{false};
-    std::atomic<bool> m_loadRunning{false};
+    std::atomic<bool> m_aborted { false };
+    std::atomic<bool> m_loadRunning { false };
     bool m_eventsLoaded = false;
     bool m_timeIntervalUsed = false;
     std::optional<std::pair<double, double>> m_traceTimeRange;

@@ -281,7 +281,8 @@ double ActiveIntervalSet::value() const
     case 1: {
         const Entry* chosen = nullptr;
         for (const auto& [end, entry] : m_entries) {
-            if (chosen == nullptr || (m_kind == 0 ? timeLess(entry.start, chosen->start) : !timeLess(entry.start, chosen->start)))
+            if (chosen == nullptr
+                || (m_kind == 0 ? timeLess(entry.start, chosen->start) : !timeLess(entry.start, chosen->start)))
                 chosen = &entry;
         }
         return chosen == nullptr ? nan : chosen->value;
@@ -311,8 +312,8 @@ void ActiveIntervalSet::clear()
 
 // ------------------------------------------------------------ file I/O
 
-SignalSourceFileIO::SignalSourceFileIO(const IoEventStore& store, const LocationTable& locations,
-    std::int32_t location, std::int32_t metric, CompressedSet<int> handles, std::vector<std::int32_t> flagIds,
+SignalSourceFileIO::SignalSourceFileIO(const IoEventStore& store, const LocationTable& locations, std::int32_t location,
+    std::int32_t metric, CompressedSet<int> handles, std::vector<std::int32_t> flagIds,
     CompressedSet<int> operationTypes, std::int32_t paradigm, std::int32_t attributeId, std::int32_t aggregationKind,
     double timeFactor)
     : m_timeFactor(timeFactor)

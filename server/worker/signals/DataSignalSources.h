@@ -23,15 +23,13 @@ class LocationTable;
 
 // Orders times with NaN last, so that a time that is not a number never
 // breaks an ordered container.
-struct SignalTimeLess
-{
+struct SignalTimeLess {
     bool operator()(double a, double b) const { return std::isnan(b) ? !std::isnan(a) : a < b; }
 };
 
 // Replays (time, value) samples. The value holds from a sample to the
 // next; before the first sample the time is 0.0 and the value NaN.
-class SignalSourceCustom : public SignalSource
-{
+class SignalSourceCustom : public SignalSource {
 public:
     using Sample = Worker::CounterStore::Point;
 
@@ -65,8 +63,7 @@ private:
 // at its send time and takes it back at its end. Metric 0 number, 1 volume,
 // 2 data rate, 3 transfer time. Communicators select; tags and types
 // exclude.
-class SignalSourceMsgCom : public SignalSource
-{
+class SignalSourceMsgCom : public SignalSource {
 public:
     // Messages of the types in narrowSizeTypes count the low 32 bits of
     // their size only (the kind of one-sided operation whose size field
@@ -108,8 +105,7 @@ private:
 // The operations in progress, ordered by end time, and the figure of their
 // values that the kind asks for: 0 the earliest started, 1 the latest
 // started, 2 the sum, 3 the minimum, 4 the maximum, 5 the average.
-class ActiveIntervalSet
-{
+class ActiveIntervalSet {
 public:
     explicit ActiveIntervalSet(std::int32_t kind)
         : m_kind(kind)
@@ -126,8 +122,7 @@ public:
     void clear();
 
 private:
-    struct Entry
-    {
+    struct Entry {
         double start;
         double value;
     };
@@ -140,8 +135,7 @@ private:
 // The file I/O operations of a location on handles of one paradigm. Metric
 // 0 operations in progress, 1 bytes in flight, 2 bandwidth, 3 operations
 // started so far, 4 an attribute's value.
-class SignalSourceFileIO : public SignalSource
-{
+class SignalSourceFileIO : public SignalSource {
 public:
     SignalSourceFileIO(const IoEventStore& store, const LocationTable& locations, std::int32_t location,
         std::int32_t metric, CompressedSet<int> handles, std::vector<std::int32_t> flagIds,

@@ -49,8 +49,7 @@ std::int64_t convert(const char* name, const std::string& text, Keywords keyword
 [[noreturn]] void tooLong()
 {
     throw Ctp::Error(Ctp::Error::InvalidExpression,
-        "Metric expression is longer than " + std::to_string(MetricExpressionLimits::maxTextLength)
-            + " characters!");
+        "Metric expression is longer than " + std::to_string(MetricExpressionLimits::maxTextLength) + " characters!");
 }
 
 void countToken(std::size_t& tokens)
@@ -156,14 +155,14 @@ std::uint64_t toCount(double value)
 
 CounterMode toCounterMode(const std::string& text)
 {
-    return static_cast<CounterMode>(
-        convert("toCounterMode", text, { { "stairstep", 0 }, { "interpol", 1 }, { "diffquot", 2 }, { "diffvalue", 3 } }));
+    return static_cast<CounterMode>(convert(
+        "toCounterMode", text, { { "stairstep", 0 }, { "interpol", 1 }, { "diffquot", 2 }, { "diffvalue", 3 } }));
 }
 
 MessageKey toMessageKey(const std::string& text)
 {
-    return static_cast<MessageKey>(convert("toMessageKey", text,
-        { { "metric", 0 }, { "tags", 1 }, { "comms", 2 }, { "lenghts", 3 }, { "types", 4 } }));
+    return static_cast<MessageKey>(convert(
+        "toMessageKey", text, { { "metric", 0 }, { "tags", 1 }, { "comms", 2 }, { "lenghts", 3 }, { "types", 4 } }));
 }
 
 IOKey toIOKey(const std::string& text)
@@ -192,8 +191,8 @@ bool isInclusiveFunctionMetric(const std::string& text)
 
 AggregateReduction toAggregateReduction(const std::string& text)
 {
-    return static_cast<AggregateReduction>(convert(
-        "toAggregateReduction", text, { { "minimum", 1 }, { "maximum", 2 }, { "average", 4 }, { "sum", 8 } }));
+    return static_cast<AggregateReduction>(
+        convert("toAggregateReduction", text, { { "minimum", 1 }, { "maximum", 2 }, { "average", 4 }, { "sum", 8 } }));
 }
 
 AttributeOperation toAttributeOperation(const std::string& text)

@@ -28,8 +28,7 @@ ElementPtr integerItem(std::int64_t value)
 }
 
 // The entries an operator may still take; refuses to go below zero.
-class ArgumentCount
-{
+class ArgumentCount {
 public:
     explicit ArgumentCount(std::uint64_t count)
         : m_count(count)
@@ -119,13 +118,15 @@ void fileIoGroups(ElementStack& stack, ArgumentCount& count, std::vector<GroupIt
         case 2: // iotypes
         case 4: // handles
         case 6: // ioflags
-            group.push_back(std::make_unique<IntegerListElement>(CompressedSet<int>::fromValues(takeNumbers(stack, count))));
+            group.push_back(
+                std::make_unique<IntegerListElement>(CompressedSet<int>::fromValues(takeNumbers(stack, count))));
             break;
         default: { // the range forms
             const std::uint64_t n = stack.popCount();
             count.take(1);
             count.take(n);
-            group.push_back(std::make_unique<IntegerListElement>(CompressedSet<int>::fromTupleList(takeInts(stack, n))));
+            group.push_back(
+                std::make_unique<IntegerListElement>(CompressedSet<int>::fromTupleList(takeInts(stack, n))));
             break;
         }
         }
@@ -148,7 +149,8 @@ void messageGroups(ElementStack& stack, ArgumentCount& count, std::vector<GroupI
         case 3: // lenghts
             break;
         default:
-            group.push_back(std::make_unique<IntegerListElement>(CompressedSet<int>::fromTupleList(takeNumbers(stack, count))));
+            group.push_back(
+                std::make_unique<IntegerListElement>(CompressedSet<int>::fromTupleList(takeNumbers(stack, count))));
             break;
         }
         group.push_back(std::move(key));
@@ -417,8 +419,7 @@ Element& ElementStack::topElement() const
     return *m_elements.back();
 }
 
-template <typename T>
-std::unique_ptr<T> ElementStack::popAs(ElementKind kind)
+template <typename T> std::unique_ptr<T> ElementStack::popAs(ElementKind kind)
 {
     if (topElement().kind() != kind)
         invalidOperand("Cannot cast element to expected type!");
@@ -616,8 +617,8 @@ AggregateParseResult parseWithAggregates(const std::string& text)
     TokenTreeNode root = buildTokenTree(text);
     for (TokenTreeNode* node : collectAggregateNodes(root)) {
         if (node->children.size() != 2)
-            throw Ctp::Error(Ctp::Error::InvalidExpression,
-                "Aggregate operations must have exactly one argument and one input!");
+            throw Ctp::Error(
+                Ctp::Error::InvalidExpression, "Aggregate operations must have exactly one argument and one input!");
         TokenTreeNode& input = node->children[0];
         if (!input.element)
             throw std::logic_error("Invalid TokenTreeNode element!");

@@ -27,16 +27,14 @@ enum ElementKind : std::int32_t {
     StateSelectionKind = 5,
 };
 
-class Element
-{
+class Element {
 public:
     virtual ~Element() = default;
     virtual ElementKind kind() const = 0;
     virtual ElementPtr clone() const = 0;
 };
 
-class OperatorElement : public Element
-{
+class OperatorElement : public Element {
 public:
     explicit OperatorElement(OperatorType type)
         : type(type)
@@ -50,8 +48,7 @@ public:
 
 // A text parameter (an operand as written) or an integer parameter (made by
 // the parser for a converted keyword or a count).
-class ParameterElement : public Element
-{
+class ParameterElement : public Element {
 public:
     explicit ParameterElement(std::string text)
         : text(std::move(text))
@@ -69,8 +66,7 @@ public:
     bool isNumber = false;
 };
 
-class SigElement : public Element
-{
+class SigElement : public Element {
 public:
     explicit SigElement(SignalPtr signal = nullptr, std::size_t depth = 0)
         : signal(std::move(signal))
@@ -87,8 +83,7 @@ public:
     std::size_t depth;
 };
 
-class IntegerListElement : public Element
-{
+class IntegerListElement : public Element {
 public:
     explicit IntegerListElement(CompressedSet<int> ranges)
         : ranges(std::move(ranges))
@@ -100,8 +95,7 @@ public:
     CompressedSet<int> ranges;
 };
 
-class StateSelectionElement : public Element
-{
+class StateSelectionElement : public Element {
 public:
     explicit StateSelectionElement(CompressedSet<int> functions)
         : functions(std::move(functions))
@@ -122,8 +116,7 @@ double parseElementNumber(const ParameterElement& element);
 
 // The operand stack of the parser and of the graph construction; its top
 // is the last element. A failed pop leaves the stack unchanged.
-class ElementStack
-{
+class ElementStack {
 public:
     bool empty() const { return m_elements.empty(); }
     std::size_t size() const { return m_elements.size(); }
@@ -146,33 +139,28 @@ public:
     void resetPoppedDepth() { m_poppedDepth = 0; }
 
 private:
-    template <typename T>
-    std::unique_ptr<T> popAs(ElementKind kind);
+    template <typename T> std::unique_ptr<T> popAs(ElementKind kind);
 
     std::vector<ElementPtr> m_elements;
     std::size_t m_poppedDepth = 0;
 };
 
-struct PreparedExpression
-{
+struct PreparedExpression {
     ElementList items;
     std::vector<std::int64_t> argumentCounts;
 };
 
-struct TokenTreeNode
-{
+struct TokenTreeNode {
     ElementPtr element;
     std::vector<TokenTreeNode> children;
 };
 
-struct AggregateExpression
-{
+struct AggregateExpression {
     std::string expression;
     AggregateReduction reduction = 0;
 };
 
-struct AggregateParseResult
-{
+struct AggregateParseResult {
     std::string expression;
     std::map<std::int32_t, AggregateExpression> aggregates;
 };

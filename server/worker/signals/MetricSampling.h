@@ -10,8 +10,7 @@
 
 class Signal;
 
-struct MetricHistogramBins
-{
+struct MetricHistogramBins {
     std::vector<std::uint64_t> bins;
     double minimum = 0.0;
     double maximum = 0.0;

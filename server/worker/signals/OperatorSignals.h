@@ -12,9 +12,7 @@
 
 // ---------------------------------------------------------- one input
 
-template <typename Op>
-class SignalOpScalar : public SignalUnaryOperation
-{
+template <typename Op> class SignalOpScalar : public SignalUnaryOperation {
 public:
     SignalOpScalar(SignalPtr input, double scalar)
         : SignalUnaryOperation(std::move(input))
@@ -32,16 +30,14 @@ private:
     double m_scalar;
 };
 
-class SignalIsNan : public SignalUnaryOperation
-{
+class SignalIsNan : public SignalUnaryOperation {
 public:
     using SignalUnaryOperation::SignalUnaryOperation;
     double valueAt(double t) override;
     Flags flags() override;
 };
 
-class SignalMapNan : public SignalUnaryOperation
-{
+class SignalMapNan : public SignalUnaryOperation {
 public:
     SignalMapNan(SignalPtr input, double replacement);
     double valueAt(double t) override;
@@ -51,8 +47,7 @@ private:
     double m_replacement;
 };
 
-class SignalNot : public SignalUnaryOperation
-{
+class SignalNot : public SignalUnaryOperation {
 public:
     using SignalUnaryOperation::SignalUnaryOperation;
     double valueAt(double t) override;
@@ -64,8 +59,7 @@ public:
 // Two owned inputs, left and right; the cursor visits the union of their
 // events. An input whose next time is NaN counts as having no next event,
 // so that the pair always makes progress.
-class SignalOpSignalBase : public Signal
-{
+class SignalOpSignalBase : public Signal {
 public:
     SignalOpSignalBase(SignalPtr left, SignalPtr right);
     ~SignalOpSignalBase() override;
@@ -95,9 +89,7 @@ protected:
     SignalPtr m_right;
 };
 
-template <typename Op>
-class SignalOpSignal : public SignalOpSignalBase
-{
+template <typename Op> class SignalOpSignal : public SignalOpSignalBase {
 public:
     using SignalOpSignalBase::SignalOpSignalBase;
 
@@ -128,14 +120,12 @@ Flags negated(Flags f);
 } // namespace SignalOperatorRules
 
 #define ORVANE_SCALAR_OP(Name)                                                                                         \
-    struct Name                                                                                                        \
-    {                                                                                                                  \
+    struct Name {                                                                                                      \
         static double value(double v, double s);                                                                       \
         static Signal::Flags flags(Signal::Flags g, double s);                                                         \
     };
 #define ORVANE_SIGNAL_OP(Name, Interpolates)                                                                           \
-    struct Name                                                                                                        \
-    {                                                                                                                  \
+    struct Name {                                                                                                      \
         static constexpr bool interpolates = Interpolates;                                                             \
         static double value(double a, double b);                                                                       \
         static Signal::Flags flags(Signal::Flags a, Signal::Flags b);                                                  \

@@ -12,8 +12,7 @@
 #include <memory>
 #include <vector>
 
-class Signal
-{
+class Signal {
 public:
     using Flags = std::uint32_t;
 
@@ -76,8 +75,7 @@ double heldValueAt(Signal& s, double t);
 void destroySignalTree(SignalPtr root) noexcept;
 
 // The common base of the one-input nodes: the cursor follows the input.
-class SignalUnaryOperation : public Signal
-{
+class SignalUnaryOperation : public Signal {
 public:
     explicit SignalUnaryOperation(SignalPtr input);
     ~SignalUnaryOperation() override;
@@ -96,8 +94,7 @@ protected:
 };
 
 // The data-less base of the leaves.
-class SignalSource : public Signal
-{
+class SignalSource : public Signal {
 public:
     void prepareInputs() override { }
 };

@@ -50,8 +50,7 @@ SignalPtr wrapByCounterMode(SignalPtr source, CounterMode mode, double clockPeri
     }
 }
 
-template <typename ScalarOp, typename SignalOp>
-SignalPtr buildBinaryOperation(ElementStack& stack)
+template <typename ScalarOp, typename SignalOp> SignalPtr buildBinaryOperation(ElementStack& stack)
 {
     const ElementKind kind = stack.topElement().kind();
     if (kind == SignalKind) {
@@ -284,7 +283,8 @@ SignalPtr translateAttributeMetricV2(const MetricEvaluator& evaluator, ElementSt
             resolveStateSelection(selection.get(), evaluator.stack);
             mask = *selection->extraSelection;
         }
-        return provideXAttrSignal(*evaluator.stack, location, attribute, operation, std::move(mask), std::move(valueSet));
+        return provideXAttrSignal(
+            *evaluator.stack, location, attribute, operation, std::move(mask), std::move(valueSet));
     }
     if (source == 8) {
         if (n < 3)
@@ -482,8 +482,8 @@ void resolveStateSelection(StateSelectionElement* selection, const TdbStateStack
     selection->extraSelection = std::move(mask);
 }
 
-SignalPtr provideSignal(const TdbStateStack& database, std::int32_t location, StateMask selection,
-    StateMetric metric, double clockPeriod)
+SignalPtr provideSignal(
+    const TdbStateStack& database, std::int32_t location, StateMask selection, StateMetric metric, double clockPeriod)
 {
     const TdbStateStack::SingleLocation* part = database.stackLocation(location);
     if (part == nullptr)

@@ -28,8 +28,7 @@ class SessionInterface;
 
 // The trace data a translation reads: the state database forms, the
 // trace's clock period (the time factor) and the stores.
-struct MetricEvaluator
-{
+struct MetricEvaluator {
     const TdbStateStack* stack = nullptr;
     const TdbStateTree* tree = nullptr;
     bool useTreeForm = false;
@@ -49,8 +48,7 @@ struct MetricEvaluator
 using SubexpressionTimelines = std::map<std::int32_t, std::vector<Stp::MetricTimeline::TimelineSample>>;
 
 // The arguments of a file I/O source.
-struct IoSourceSettings
-{
+struct IoSourceSettings {
     std::int32_t ioMetric = 0;
     CompressedSet<int> handles;
     CompressedSet<int> ioFlags;
@@ -76,7 +74,7 @@ IoSourceSettings parseIoArguments(MetricExpressionParser::ElementStack& stack, s
 void resolveStateSelection(MetricExpressionParser::StateSelectionElement* selection, const TdbStateStack* database);
 
 // Stack-form state sources; none for a location without a part.
-SignalPtr provideSignal(const TdbStateStack& database, std::int32_t location, StateMask selection,
-    StateMetric metric, double clockPeriod);
+SignalPtr provideSignal(
+    const TdbStateStack& database, std::int32_t location, StateMask selection, StateMetric metric, double clockPeriod);
 SignalPtr provideXAttrSignal(const TdbStateStack& database, std::int32_t location, std::int32_t attributeId,
     AttributeOperation operation, StateMask selection, CompressedSet<int> valueSet);

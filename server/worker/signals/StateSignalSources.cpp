@@ -1,7 +1,7 @@
 #include "worker/signals/StateSignalSources.h"
 
-#include "worker/statedb/EventBufferSearch.h"
 #include "worker/signals/MetricExpressionLanguage.h"
+#include "worker/statedb/EventBufferSearch.h"
 #include "worker/statedb/StateDefinitions.h"
 
 #include <algorithm>
@@ -537,7 +537,8 @@ void SignalSourceStateTree::fillFrames()
     const TdbStateTree::Event& event = m_events->at(m_cursor);
     std::uint32_t node = event.context;
     // A leave stands for the time after the call it closes.
-    if (event.kind == TdbStateTree::leaveKind && node < definitions.contextCount() && node != definitions.noStateContext())
+    if (event.kind == TdbStateTree::leaveKind && node < definitions.contextCount()
+        && node != definitions.noStateContext())
         node = definitions.context(node).parentIndex;
     // At most one step per node: a damaged parent chain cannot loop.
     for (std::size_t steps = 0; steps < definitions.contextCount(); ++steps) {

@@ -19,8 +19,7 @@
 
 // Reads a stack-form buffer: the frame an event opens or closes, its state
 // (dense function index) and the frames open after an event.
-class StackEventView
-{
+class StackEventView {
 public:
     explicit StackEventView(const TdbStateStack::StateBuffer& buffer)
         : m_buffer(&buffer)
@@ -46,11 +45,10 @@ using StateMask = std::vector<bool>;
 
 // Metrics 1 (is active, inclusive), 2 (is active, exclusive) and 4
 // (duration, exclusive).
-class SignalSourceStack : public SignalSource
-{
+class SignalSourceStack : public SignalSource {
 public:
-    SignalSourceStack(const TdbStateStack::SingleLocation& part, StateMask selection, std::int32_t metric,
-        double timeFactor);
+    SignalSourceStack(
+        const TdbStateStack::SingleLocation& part, StateMask selection, std::int32_t metric, double timeFactor);
 
     void seek(double t) override;
     double nextTime() override;
@@ -72,8 +70,7 @@ private:
 
 // Running count of calls (mode 0), leaves (1), both (2) or hits (3, none in
 // the stack form) of selected functions.
-class SignalSourceStackCallNum : public SignalSource
-{
+class SignalSourceStackCallNum : public SignalSource {
 public:
     SignalSourceStackCallNum(const TdbStateStack::SingleLocation& part, StateMask selection, std::int32_t mode);
 
@@ -98,8 +95,7 @@ private:
 
 // The whole inclusive duration of the outermost selected call, at every
 // instant of that call; 0 between selected calls.
-class SignalSourceStackIncl : public SignalSource
-{
+class SignalSourceStackIncl : public SignalSource {
 public:
     SignalSourceStackIncl(const TdbStateStack::SingleLocation& part, StateMask selection, double timeFactor);
 
@@ -125,11 +121,10 @@ private:
 
 // Combines the values of an attribute over the open frames of selected
 // functions: 0 the outermost, 1 the innermost, 2 sum, 3 min, 4 max, 5 avg.
-class SignalSourceStackXAttr : public SignalSource
-{
+class SignalSourceStackXAttr : public SignalSource {
 public:
-    SignalSourceStackXAttr(const TdbStateStack::SingleLocation& part, std::int32_t attributeId,
-        std::int32_t operation, StateMask selection, CompressedSet<int> valueSet);
+    SignalSourceStackXAttr(const TdbStateStack::SingleLocation& part, std::int32_t attributeId, std::int32_t operation,
+        StateMask selection, CompressedSet<int> valueSet);
 
     void seek(double t) override;
     double nextTime() override;
@@ -162,8 +157,7 @@ double combineAttributeValues(const std::vector<double>& values, std::int32_t op
 
 // Every state metric over the tree form: kind 0 attribute values, 1-8 the
 // state metric (is active, duration, calls, leaves, hits).
-class SignalSourceStateTree : public SignalSource
-{
+class SignalSourceStateTree : public SignalSource {
 public:
     SignalSourceStateTree(const TdbStateTree& database, const TdbStateTree::SingleLocation& part,
         CompressedSet<int> selection, std::int32_t kind, std::int32_t attributeId, std::int32_t attributeValueKind,

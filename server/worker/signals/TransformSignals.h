@@ -8,8 +8,7 @@
 
 #include "worker/signals/Signal.h"
 
-class SignalInterpol : public SignalUnaryOperation
-{
+class SignalInterpol : public SignalUnaryOperation {
 public:
     explicit SignalInterpol(SignalPtr input);
 
@@ -36,8 +35,7 @@ private:
 
 // The slope of the interpolator's current segment divided by the time
 // factor. The input is always an interpolator.
-class SignalDiffQuot : public SignalUnaryOperation
-{
+class SignalDiffQuot : public SignalUnaryOperation {
 public:
     SignalDiffQuot(std::unique_ptr<SignalInterpol> input, double timeFactor);
 
@@ -53,8 +51,7 @@ private:
     SignalInterpol* m_interpol;
 };
 
-class SignalDiffValue : public SignalUnaryOperation
-{
+class SignalDiffValue : public SignalUnaryOperation {
 public:
     explicit SignalDiffValue(SignalPtr input);
 
@@ -67,8 +64,7 @@ private:
     double m_previousValue = 0.0;
 };
 
-class SignalCumSum : public SignalUnaryOperation
-{
+class SignalCumSum : public SignalUnaryOperation {
 public:
     explicit SignalCumSum(SignalPtr input);
 
@@ -83,8 +79,7 @@ private:
 
 // The integral of held values, events without a value skipped; the value
 // at an event is the integral up to that event.
-class SignalIntegrate : public SignalUnaryOperation
-{
+class SignalIntegrate : public SignalUnaryOperation {
 public:
     SignalIntegrate(SignalPtr input, double timeFactor);
 

@@ -6,15 +6,15 @@
 #include <unordered_set>
 
 void callStackAt(const TdbStateStack::StateBuffer& buffer, double time, std::deque<std::uint64_t>& indices,
-                 std::deque<std::uint8_t>& flags, unsigned slot)
+    std::deque<std::uint8_t>& flags, unsigned slot)
 {
     indices.clear();
     flags.clear();
     if (buffer.empty())
         return;
     const std::uint64_t start = firstIndexAt(buffer, time);
-    for (std::uint64_t frame = buffer[start].isEnter() ? start : buffer[start].index();
-         frame != TdbStateStack::noEvent; frame = TdbStateStack::parentFrame(buffer, frame)) {
+    for (std::uint64_t frame = buffer[start].isEnter() ? start : buffer[start].index(); frame != TdbStateStack::noEvent;
+         frame = TdbStateStack::parentFrame(buffer, frame)) {
         const bool visible = !buffer.at(frame).isHidden(slot);
         flags.push_front(visible ? 1 : 0);
         if (visible)
@@ -23,7 +23,7 @@ void callStackAt(const TdbStateStack::StateBuffer& buffer, double time, std::deq
 }
 
 std::vector<std::int32_t> functionIdsOf(const StateDefinitions& definitions, const TdbStateStack::StateBuffer& buffer,
-                                        const std::deque<std::uint64_t>& indices)
+    const std::deque<std::uint64_t>& indices)
 {
     std::vector<std::int32_t> ids;
     ids.reserve(indices.size());

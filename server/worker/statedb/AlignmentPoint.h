@@ -15,17 +15,16 @@ class StateDefinitions;
 // the visible frames' enter indices and, per open frame, whether it is
 // visible under the slot. Both lists are replaced.
 void callStackAt(const TdbStateStack::StateBuffer& buffer, double time, std::deque<std::uint64_t>& indices,
-                 std::deque<std::uint8_t>& flags, unsigned slot);
+    std::deque<std::uint8_t>& flags, unsigned slot);
 
 // The function id of each enter index.
 std::vector<std::int32_t> functionIdsOf(const StateDefinitions& definitions, const TdbStateStack::StateBuffer& buffer,
-                                        const std::deque<std::uint64_t>& indices);
+    const std::deque<std::uint64_t>& indices);
 
 // Where a location stands at a time, for aligning traces: how often each
 // function of its call stack then had been entered up to that time, and
 // when the last of those enters was.
-struct AlignmentPoint
-{
+struct AlignmentPoint {
     // -1 when the location has no state data here.
     std::int32_t location = -1;
     // 0.0 when no enter was counted.

@@ -7,9 +7,7 @@
 // A location of a state-database form whose events sit in one buffer that
 // starts with the no-state event; Buffer is a deque of events with a time
 // that also serves as the form's EventsInterface.
-template<typename Buffer>
-class BufferedLocation : public TdbState::SingleLocation
-{
+template <typename Buffer> class BufferedLocation : public TdbState::SingleLocation {
 public:
     explicit BufferedLocation(const typename Buffer::value_type& noStateEvent) { m_events.push_back(noStateEvent); }
 

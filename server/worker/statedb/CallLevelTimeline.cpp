@@ -32,15 +32,15 @@ Timeline timelineOf(const LevelLists& levels)
         auto& level = timeline.callLevels.emplace_back();
         level.reserve(runs.size());
         for (const auto& [function, pixel] : runs)
-            level.push_back(Ctp::CallLevelEntry{function, static_cast<std::uint32_t>(std::max(pixel, 0))});
+            level.push_back(Ctp::CallLevelEntry { function, static_cast<std::uint32_t>(std::max(pixel, 0)) });
     }
     return timeline;
 }
 
 } // namespace
 
-std::uint32_t contextPathAt(const StateDefinitions& definitions, const TdbStateTree::Events& events,
-                            std::uint64_t n, std::deque<std::uint32_t>& path, unsigned slot)
+std::uint32_t contextPathAt(const StateDefinitions& definitions, const TdbStateTree::Events& events, std::uint64_t n,
+    std::deque<std::uint32_t>& path, unsigned slot)
 {
     path.clear();
     if (n >= events.size())
@@ -89,7 +89,7 @@ std::uint32_t contextPathAt(const StateDefinitions& definitions, const TdbStateT
 void appendStackLevelRuns(std::int32_t pixel, const std::vector<std::int32_t>& functionIds, LevelLists& levels)
 {
     while (levels.size() < functionIds.size())
-        levels.push_back({{-1, 0}});
+        levels.push_back({ { -1, 0 } });
     for (std::size_t k = 0; k < levels.size(); ++k) {
         const std::int32_t function = k < functionIds.size() ? functionIds[k] : -1;
         auto& runs = levels[k];
@@ -168,8 +168,9 @@ Timeline getCallLevelTimeline(TdbStateStack& database, std::int32_t locationId, 
     for (std::uint64_t i = s + 1; i <= last; ++i) {
         const TdbStateStack::Event& event = buffer[i];
         const double position = (event.time - start) * scale;
-        const std::uint32_t pixel =
-            position >= static_cast<double>(width - 1) ? width - 1 : static_cast<std::uint32_t>(std::max(position, 0.0));
+        const std::uint32_t pixel = position >= static_cast<double>(width - 1)
+            ? width - 1
+            : static_cast<std::uint32_t>(std::max(position, 0.0));
         fill(bin);
         if (pixel > current) {
             draw(current, bin);

@@ -16,8 +16,8 @@ class StateDefinitions;
 // first (cleared first), without those the slot's filter hides. Returns how
 // many of its levels were already open before the event. An event beyond
 // the buffer leaves the path empty and returns 0.
-std::uint32_t contextPathAt(const StateDefinitions& definitions, const TdbStateTree::Events& events,
-                            std::uint64_t n, std::deque<std::uint32_t>& path, unsigned slot);
+std::uint32_t contextPathAt(const StateDefinitions& definitions, const TdbStateTree::Events& events, std::uint64_t n,
+    std::deque<std::uint32_t>& path, unsigned slot);
 
 // Appends one pixel of the stack form to the level runs: level k shows
 // functionIds[k], levels beyond the path -1. A level's run is extended
@@ -32,9 +32,9 @@ void appendStackLevelRuns(std::int32_t pixel, const std::vector<std::int32_t>& f
 // Empty for a location without a part or events, a width of 0, and a
 // window that holds no time. std::out_of_range for an unknown location;
 // Ctp::Error for a window that is not finite or too many pixels.
-Ctp::CallLevelTimeline::Timeline getCallLevelTimeline(TdbState& database, std::int32_t locationId,
-                                                      const Ctp::CallLevelTimeline::ClientRequest& request);
-Ctp::CallLevelTimeline::Timeline getCallLevelTimeline(TdbStateStack& database, std::int32_t locationId,
-                                                      const Ctp::CallLevelTimeline::ClientRequest& request);
-Ctp::CallLevelTimeline::Timeline getCallLevelTimeline(TdbStateTree& database, std::int32_t locationId,
-                                                      const Ctp::CallLevelTimeline::ClientRequest& request);
+Ctp::CallLevelTimeline::Timeline getCallLevelTimeline(
+    TdbState& database, std::int32_t locationId, const Ctp::CallLevelTimeline::ClientRequest& request);
+Ctp::CallLevelTimeline::Timeline getCallLevelTimeline(
+    TdbStateStack& database, std::int32_t locationId, const Ctp::CallLevelTimeline::ClientRequest& request);
+Ctp::CallLevelTimeline::Timeline getCallLevelTimeline(
+    TdbStateTree& database, std::int32_t locationId, const Ctp::CallLevelTimeline::ClientRequest& request);

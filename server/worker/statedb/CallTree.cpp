@@ -19,11 +19,10 @@ double clipped(double time, double start, double stop)
 
 // The working stack of a build: the nodes of the open visible frames,
 // the root at the bottom.
-class CallPath
-{
+class CallPath {
 public:
     explicit CallPath(CallTreeBuildNode& root)
-        : m_nodes{&root}
+        : m_nodes { &root }
     {
     }
 
@@ -33,8 +32,7 @@ public:
 
     CallTreeBuildNode& enter(std::int32_t function, std::uint64_t event)
     {
-        CallTreeBuildNode& node =
-            innermost().child(function, static_cast<std::int32_t>(m_nodes.size()), event);
+        CallTreeBuildNode& node = innermost().child(function, static_cast<std::int32_t>(m_nodes.size()), event);
         m_nodes.push_back(&node);
         return node;
     }
@@ -60,8 +58,8 @@ bool windowIsEmpty(double start, double stop)
 
 } // namespace
 
-std::vector<CallTreeRecord> getCallTree(TdbState& database, std::int32_t locationId,
-                                        const Ctp::CallTree::ClientRequest& request)
+std::vector<CallTreeRecord> getCallTree(
+    TdbState& database, std::int32_t locationId, const Ctp::CallTree::ClientRequest& request)
 {
     if (auto* tree = dynamic_cast<TdbStateTree*>(&database))
         return getCallTree(*tree, locationId, request);
@@ -70,8 +68,8 @@ std::vector<CallTreeRecord> getCallTree(TdbState& database, std::int32_t locatio
     throw std::logic_error("Unknown state database form");
 }
 
-std::vector<CallTreeRecord> getCallTree(TdbStateStack& database, std::int32_t locationId,
-                                        const Ctp::CallTree::ClientRequest& request)
+std::vector<CallTreeRecord> getCallTree(
+    TdbStateStack& database, std::int32_t locationId, const Ctp::CallTree::ClientRequest& request)
 {
     using Event = TdbStateStack::Event;
     const double start = request.startTime;
@@ -149,8 +147,8 @@ std::vector<CallTreeRecord> getCallTree(TdbStateStack& database, std::int32_t lo
     return flattenCallTree(root);
 }
 
-std::vector<CallTreeRecord> getCallTree(TdbStateTree& database, std::int32_t locationId,
-                                        const Ctp::CallTree::ClientRequest& request)
+std::vector<CallTreeRecord> getCallTree(
+    TdbStateTree& database, std::int32_t locationId, const Ctp::CallTree::ClientRequest& request)
 {
     const double start = request.startTime;
     const double stop = request.stopTime;
@@ -165,7 +163,8 @@ std::vector<CallTreeRecord> getCallTree(TdbStateTree& database, std::int32_t loc
     const auto hidden = [&](std::uint32_t context) {
         return slot < TdbState::filterSlotCount && (definitions.context(context).filterBits >> slot & 1u) != 0;
     };
-    const auto openedTime = [&](const WalkerFrame& frame) { return clipped(events.at(frame.openedAt).time, start, stop); };
+    const auto openedTime
+        = [&](const WalkerFrame& frame) { return clipped(events.at(frame.openedAt).time, start, stop); };
 
     CallTreeBuildNode root;
     CallPath path(root);

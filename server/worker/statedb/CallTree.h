@@ -20,9 +20,9 @@ class TdbStateTree;
 // window. std::out_of_range for an unknown location; Ctp::Error for a
 // window that is not finite. The tree is built and released iteratively,
 // whatever the depth of the stacks.
-std::vector<CallTreeRecord> getCallTree(TdbState& database, std::int32_t locationId,
-                                        const Ctp::CallTree::ClientRequest& request);
-std::vector<CallTreeRecord> getCallTree(TdbStateStack& database, std::int32_t locationId,
-                                        const Ctp::CallTree::ClientRequest& request);
-std::vector<CallTreeRecord> getCallTree(TdbStateTree& database, std::int32_t locationId,
-                                        const Ctp::CallTree::ClientRequest& request);
+std::vector<CallTreeRecord> getCallTree(
+    TdbState& database, std::int32_t locationId, const Ctp::CallTree::ClientRequest& request);
+std::vector<CallTreeRecord> getCallTree(
+    TdbStateStack& database, std::int32_t locationId, const Ctp::CallTree::ClientRequest& request);
+std::vector<CallTreeRecord> getCallTree(
+    TdbStateTree& database, std::int32_t locationId, const Ctp::CallTree::ClientRequest& request);

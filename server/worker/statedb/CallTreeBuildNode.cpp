@@ -42,7 +42,7 @@ CallTreeBuildNode::CallTreeBuildNode(const CallTreeBuildNode& other)
     , firstEvent(other.firstEvent)
 {
     // (source, copy) pairs whose children are still to be copied.
-    std::vector<std::pair<const CallTreeBuildNode*, CallTreeBuildNode*>> pending{{&other, this}};
+    std::vector<std::pair<const CallTreeBuildNode*, CallTreeBuildNode*>> pending { { &other, this } };
     while (!pending.empty()) {
         const auto [source, target] = pending.back();
         pending.pop_back();
@@ -112,7 +112,7 @@ CallTreeRecord callTreeRecordOf(const CallTreeBuildNode& node)
 std::vector<CallTreeRecord> flattenCallTree(const CallTreeBuildNode& root)
 {
     std::vector<CallTreeRecord> output;
-    std::vector<const CallTreeBuildNode*> pending{&root};
+    std::vector<const CallTreeBuildNode*> pending { &root };
     while (!pending.empty()) {
         const CallTreeBuildNode* node = pending.back();
         pending.pop_back();

@@ -11,8 +11,7 @@
 // inside a time window and its figures. A node owns its subtree; copying,
 // destroying and flattening never recurse over the tree's depth, so a call
 // stack of any depth is safe.
-struct CallTreeBuildNode
-{
+struct CallTreeBuildNode {
     // Callees by function id, ascending.
     using Children = std::map<std::int32_t, std::unique_ptr<CallTreeBuildNode>>;
 

@@ -22,8 +22,7 @@ void includeRange(Ctp::ValueRange& range, const Ctp::ValueRange& other);
 // One node of a call tree. In a single location's tree every range holds
 // one value and the count is 1; merged trees widen the ranges and add up
 // the counts. A default range is empty: (largest double, its negative).
-struct CallTreeRecord
-{
+struct CallTreeRecord {
     std::uint32_t depth = 0;
     std::int32_t state = -1;
     Ctp::ValueRange invocations;
@@ -32,11 +31,10 @@ struct CallTreeRecord
     Ctp::ValueRange exclusiveTime;
     std::uint64_t count = 0;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
-        f("CD", self.depth)("S", self.state)("IC", self.invocations)("SH", self.sampleHits)(
-            "IT", self.inclusiveTime)("ET", self.exclusiveTime)("N", self.count);
+        f("CD", self.depth)("S", self.state)("IC", self.invocations)("SH", self.sampleHits)("IT", self.inclusiveTime)(
+            "ET", self.exclusiveTime)("N", self.count);
     }
     ORVANE_MAP_HOOKS_OUT_OF_LINE
 
@@ -46,16 +44,14 @@ struct CallTreeRecord
 namespace Ctp::CallTree {
 
 // Note the spelling "FunctionFilterId", as in the state summary request.
-struct ClientRequest
-{
+struct ClientRequest {
     double startTime = 0.0;
     double stopTime = 0.0;
     CompressedSet<int> locations = ::serialization::fullSet<int>();
     std::uint32_t functionFilterId = 0;
     std::int32_t eventMode = EventMode::EventsAndSamples;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("StartTime", self.startTime)("StopTime", self.stopTime)("Locations", self.locations)(
             "FunctionFilterId", self.functionFilterId)("EventMode", self.eventMode);
@@ -71,13 +67,11 @@ namespace Stp::CallTree {
 
 // A worker's share: the request left at its defaults for the boss to fill,
 // and the merged tree of the worker's locations.
-struct WorkerReply
-{
+struct WorkerReply {
     Ctp::CallTree::ClientRequest request;
     std::vector<CallTreeRecord> callTree;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Request", self.request)("CallTree", self.callTree);
     }

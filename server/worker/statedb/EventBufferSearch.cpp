@@ -36,13 +36,13 @@ std::int32_t callLevelAt(const TdbStateStack::StateBuffer& buffer, std::uint64_t
 }
 
 void appendLevelEntries(const TdbState& database, std::int32_t value, bool innermostOnly,
-                        const std::deque<std::uint32_t>& path, std::uint32_t firstLevel, LevelLists& levels)
+    const std::deque<std::uint32_t>& path, std::uint32_t firstLevel, LevelLists& levels)
 {
     const StateDefinitions& definitions = database.definitions();
     const std::uint64_t pathLength = path.size();
     if (levels.size() < pathLength + 1)
         levels.resize(pathLength + 1);
-    const std::uint64_t from = innermostOnly ? 0 : std::uint64_t{firstLevel} + 1;
+    const std::uint64_t from = innermostOnly ? 0 : std::uint64_t { firstLevel } + 1;
     for (std::uint64_t level = from; level < levels.size(); ++level) {
         std::int32_t function = -1;
         if (level != 0 && level <= pathLength && (!innermostOnly || level == pathLength))

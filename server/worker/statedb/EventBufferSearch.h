@@ -24,4 +24,4 @@ using LevelLists = std::vector<std::vector<std::pair<std::int32_t, std::int32_t>
 // (context indices, innermost first) to the level lists; levels that the
 // path does not reach get -1.
 void appendLevelEntries(const TdbState& database, std::int32_t value, bool innermostOnly,
-                        const std::deque<std::uint32_t>& path, std::uint32_t firstLevel, LevelLists& levels);
+    const std::deque<std::uint32_t>& path, std::uint32_t firstLevel, LevelLists& levels);

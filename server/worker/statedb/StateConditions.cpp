@@ -15,8 +15,7 @@ using StateBuffer = TdbStateStack::StateBuffer;
 
 // One bit per function index known when the condition was built. A function
 // defined later lies beyond the vector and is not in the set.
-class FunctionSet
-{
+class FunctionSet {
 public:
     FunctionSet(const StateDefinitions& definitions, const CompressedSet<int>* members)
         : m_bits(definitions.functionCount(), false)
@@ -57,8 +56,7 @@ void fold(bool& r, bool& known, bool x, bool any)
 }
 
 // Tree walks climb at most once per node, whatever the parent links say.
-class AncestorWalk
-{
+class AncestorWalk {
 public:
     AncestorWalk(const StateDefinitions& definitions, std::uint32_t node)
         : m_definitions(definitions)
@@ -85,11 +83,9 @@ private:
 
 // ---- stack form ----------------------------------------------------------
 
-class ConditionCallLevelMatchStack : public TdbStateStack::Condition
-{
+class ConditionCallLevelMatchStack : public TdbStateStack::Condition {
 public:
-    ConditionCallLevelMatchStack(StateDefinitions* definitions, bool atLeast, Locations* locations,
-                                 std::uint32_t level)
+    ConditionCallLevelMatchStack(StateDefinitions* definitions, bool atLeast, Locations* locations, std::uint32_t level)
         : TdbStateStack::Condition(definitions, atLeast, locations)
         , m_level(level)
     {
@@ -104,11 +100,10 @@ private:
     std::uint32_t m_level;
 };
 
-class ConditionStateListMatchStack : public TdbStateStack::Condition
-{
+class ConditionStateListMatchStack : public TdbStateStack::Condition {
 public:
-    ConditionStateListMatchStack(StateDefinitions* definitions, bool negate, Locations* locations,
-                                 const CompressedSet<int>* functionIds)
+    ConditionStateListMatchStack(
+        StateDefinitions* definitions, bool negate, Locations* locations, const CompressedSet<int>* functionIds)
         : TdbStateStack::Condition(definitions, negate, locations)
         , m_states(*definitions, functionIds)
     {
@@ -123,11 +118,9 @@ protected:
     FunctionSet m_states;
 };
 
-class ConditionInvocationMatch : public ConditionStateListMatchStack
-{
+class ConditionInvocationMatch : public ConditionStateListMatchStack {
 public:
-    ConditionInvocationMatch(StateDefinitions* definitions, bool negate, Locations* locations,
-                             std::int32_t maxCount)
+    ConditionInvocationMatch(StateDefinitions* definitions, bool negate, Locations* locations, std::int32_t maxCount)
         : ConditionStateListMatchStack(definitions, negate, locations, nullptr)
         , m_maxCount(maxCount)
     {
@@ -150,14 +143,13 @@ private:
     std::int32_t m_maxCount;
 };
 
-class ConditionCallPathMatchStack : public TdbStateStack::Condition
-{
+class ConditionCallPathMatchStack : public TdbStateStack::Condition {
 public:
-    ConditionCallPathMatchStack(StateDefinitions* definitions, bool negate, Locations* locations,
-                                const CompressedSet<int>& functionIds)
+    ConditionCallPathMatchStack(
+        StateDefinitions* definitions, bool negate, Locations* locations, const CompressedSet<int>& functionIds)
         : TdbStateStack::Condition(definitions, negate, locations)
         , m_states(*definitions, &functionIds)
-        , m_counts{0}
+        , m_counts { 0 }
     {
     }
 
@@ -178,8 +170,7 @@ private:
     std::vector<std::int32_t> m_counts;
 };
 
-class ConditionTimeMatch : public TdbStateStack::Condition
-{
+class ConditionTimeMatch : public TdbStateStack::Condition {
 public:
     ConditionTimeMatch(StateDefinitions* definitions, bool negate, Locations* locations, double threshold)
         : TdbStateStack::Condition(definitions, negate, locations)
@@ -212,11 +203,9 @@ private:
     double m_threshold;
 };
 
-class ConditionRecursiveMatchStack : public TdbStateStack::Condition
-{
+class ConditionRecursiveMatchStack : public TdbStateStack::Condition {
 public:
-    ConditionRecursiveMatchStack(StateDefinitions* definitions, bool negate, Locations* locations,
-                                 std::int32_t depth)
+    ConditionRecursiveMatchStack(StateDefinitions* definitions, bool negate, Locations* locations, std::int32_t depth)
         : TdbStateStack::Condition(definitions, negate, locations)
         , m_depth(depth)
     {
@@ -246,8 +235,7 @@ private:
 
 // ---- tree form -----------------------------------------------------------
 
-class ConditionCallLevelMatchTree : public TdbStateTree::Condition
-{
+class ConditionCallLevelMatchTree : public TdbStateTree::Condition {
 public:
     ConditionCallLevelMatchTree(StateDefinitions* definitions, bool atLeast, std::uint32_t level)
         : TdbStateTree::Condition(definitions, atLeast)
@@ -273,12 +261,11 @@ std::uint64_t functionIndexOfNode(const StateDefinitions& definitions, std::uint
 {
     const std::int32_t function = definitions.context(node).functionId;
     if (!definitions.hasFunction(function))
-        return ~std::uint64_t{0};
+        return ~std::uint64_t { 0 };
     return definitions.functionIndex(function);
 }
 
-class ConditionStateListMatchTree : public TdbStateTree::Condition
-{
+class ConditionStateListMatchTree : public TdbStateTree::Condition {
 public:
     ConditionStateListMatchTree(StateDefinitions* definitions, bool negate, const CompressedSet<int>& functionIds)
         : TdbStateTree::Condition(definitions, negate)
@@ -295,8 +282,7 @@ private:
     FunctionSet m_states;
 };
 
-class ConditionCallPathMatchTree : public TdbStateTree::Condition
-{
+class ConditionCallPathMatchTree : public TdbStateTree::Condition {
 public:
     ConditionCallPathMatchTree(StateDefinitions* definitions, bool negate, const CompressedSet<int>& functionIds)
         : TdbStateTree::Condition(definitions, negate)
@@ -320,8 +306,7 @@ private:
     FunctionSet m_states;
 };
 
-class ConditionRecursiveMatchTree : public TdbStateTree::Condition
-{
+class ConditionRecursiveMatchTree : public TdbStateTree::Condition {
 public:
     ConditionRecursiveMatchTree(StateDefinitions* definitions, bool negate, std::int32_t depth)
         : TdbStateTree::Condition(definitions, negate)
@@ -348,8 +333,7 @@ private:
     std::int32_t m_depth;
 };
 
-class ConditionEventModeMatcher : public TdbStateTree::Condition
-{
+class ConditionEventModeMatcher : public TdbStateTree::Condition {
 public:
     ConditionEventModeMatcher(StateDefinitions* definitions, bool negate, std::int32_t eventMode)
         : TdbStateTree::Condition(definitions, negate)
@@ -378,9 +362,7 @@ TdbStateStack::Condition::Condition(StateDefinitions* definitions, bool flag, Lo
 {
 }
 
-void TdbStateStack::Condition::prepare(const StateBuffer&)
-{
-}
+void TdbStateStack::Condition::prepare(const StateBuffer&) { }
 
 bool TdbStateStack::Condition::decidedAtLeave() const
 {
@@ -417,8 +399,7 @@ void TdbStateStack::Condition::apply(unsigned slot)
     // Results are folded with OR or AND over every condition, so the
     // duration tests can join at the frame's leave, when the duration is
     // known, instead of walking ahead from every enter.
-    struct OpenFrame
-    {
+    struct OpenFrame {
         std::uint64_t enter;
         bool result;
         bool known;
@@ -443,12 +424,12 @@ void TdbStateStack::Condition::apply(unsigned slot)
             Event& event = buffer[i];
             if (event.isEnter()) {
                 const auto depth = static_cast<std::uint32_t>(open.size());
-                OpenFrame frame{i, false, false, !atLeave.empty()};
+                OpenFrame frame { i, false, false, !atLeave.empty() };
                 for (Condition* condition : atEnter)
                     fold(frame.result, frame.known, condition->matches(i, depth, buffer), any);
                 if (event.index() == noState) {
                     // The no-state frame is never hidden.
-                    frame = OpenFrame{i, false, true, false};
+                    frame = OpenFrame { i, false, true, false };
                 }
                 if (!frame.pending)
                     event.setHidden(slot, frame.result);
@@ -511,22 +492,21 @@ std::unique_ptr<TdbState::Condition> TdbStateStack::createCallLevelCondition(std
     return std::make_unique<ConditionCallLevelMatchStack>(m_definitions, atLeast, locations, level);
 }
 
-std::unique_ptr<TdbState::Condition> TdbStateStack::createCallPathCondition(const CompressedSet<int>& functionIds,
-                                                                            bool negate)
+std::unique_ptr<TdbState::Condition> TdbStateStack::createCallPathCondition(
+    const CompressedSet<int>& functionIds, bool negate)
 {
     auto* locations = &m_locations;
     return std::make_unique<ConditionCallPathMatchStack>(m_definitions, negate, locations, functionIds);
 }
 
-std::unique_ptr<TdbState::Condition> TdbStateStack::createInvocationCondition(std::int32_t maxCount,
-                                                                              bool negate)
+std::unique_ptr<TdbState::Condition> TdbStateStack::createInvocationCondition(std::int32_t maxCount, bool negate)
 {
     auto* locations = &m_locations;
     return std::make_unique<ConditionInvocationMatch>(m_definitions, negate, locations, maxCount);
 }
 
-std::unique_ptr<TdbState::Condition> TdbStateStack::createStateListCondition(const CompressedSet<int>& functionIds,
-                                                                             bool negate)
+std::unique_ptr<TdbState::Condition> TdbStateStack::createStateListCondition(
+    const CompressedSet<int>& functionIds, bool negate)
 {
     auto* locations = &m_locations;
     return std::make_unique<ConditionStateListMatchStack>(m_definitions, negate, locations, &functionIds);
@@ -554,8 +534,8 @@ std::unique_ptr<TdbState::Condition> TdbStateTree::createCallLevelCondition(std:
     return std::make_unique<ConditionCallLevelMatchTree>(m_definitions, atLeast, level);
 }
 
-std::unique_ptr<TdbState::Condition> TdbStateTree::createCallPathCondition(const CompressedSet<int>& functionIds,
-                                                                           bool negate)
+std::unique_ptr<TdbState::Condition> TdbStateTree::createCallPathCondition(
+    const CompressedSet<int>& functionIds, bool negate)
 {
     return std::make_unique<ConditionCallPathMatchTree>(m_definitions, negate, functionIds);
 }
@@ -565,8 +545,8 @@ std::unique_ptr<TdbState::Condition> TdbStateTree::createInvocationCondition(std
     return std::make_unique<TdbState::Condition>(m_definitions, false);
 }
 
-std::unique_ptr<TdbState::Condition> TdbStateTree::createStateListCondition(const CompressedSet<int>& functionIds,
-                                                                            bool negate)
+std::unique_ptr<TdbState::Condition> TdbStateTree::createStateListCondition(
+    const CompressedSet<int>& functionIds, bool negate)
 {
     return std::make_unique<ConditionStateListMatchTree>(m_definitions, negate, functionIds);
 }

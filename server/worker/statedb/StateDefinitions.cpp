@@ -13,7 +13,7 @@ StateDefinitions::StateDefinitions(WorkerTraceData& trace)
 {
     m_groups.emplace(-1, "NoGroup");
     m_groups.emplace(defaultGroupId, "Default");
-    defineFunction(noStateId, FunctionDefinition{"NoState", "", -1, -1});
+    defineFunction(noStateId, FunctionDefinition { "NoState", "", -1, -1 });
     m_noStateFunction = m_functionIndex.at(noStateId);
     defineCallingContext(noStateId, -1, -1, 0, -1);
     m_noStateContext = m_contextIndex.at(noStateId);
@@ -45,7 +45,7 @@ void StateDefinitions::defineGroup(std::int32_t id, std::string name)
 }
 
 void StateDefinitions::defineCallingContext(std::int32_t id, std::int32_t functionId, std::int32_t parentId,
-                                            std::uint8_t sampleFlag, std::int32_t sourceCodeLocation)
+    std::uint8_t sampleFlag, std::int32_t sourceCodeLocation)
 {
     auto found = m_contextIndex.find(id);
     if (found == m_contextIndex.end()) {
@@ -63,8 +63,8 @@ void StateDefinitions::defineCallingContext(std::int32_t id, std::int32_t functi
     node.filterBits = 0;
 }
 
-void StateDefinitions::setCallingContextProperties(std::int32_t contextId,
-                                                   const std::unordered_map<std::int32_t, double>& attributes)
+void StateDefinitions::setCallingContextProperties(
+    std::int32_t contextId, const std::unordered_map<std::int32_t, double>& attributes)
 {
     if (attributes.empty())
         return;
@@ -85,9 +85,8 @@ void StateDefinitions::finalize()
 {
     AttributeDefinitions& attributes = m_trace->attributes;
 
-    const bool collects = std::any_of(m_contextAttributeIds.begin(), m_contextAttributeIds.end(), [&](std::int32_t id) {
-        return attributes.hasValueType(id, AttributeDefinitions::collectedValueType);
-    });
+    const bool collects = std::any_of(m_contextAttributeIds.begin(), m_contextAttributeIds.end(),
+        [&](std::int32_t id) { return attributes.hasValueType(id, AttributeDefinitions::collectedValueType); });
     if (collects) {
         for (const auto& [index, list] : m_contextProperties) {
             for (const auto& [id, value] : list) {
@@ -173,8 +172,8 @@ void StateDefinitions::computeDepths()
     }
     if (cycleFound)
         throw Ctp::Error(Ctp::Error::TraceReadFailed,
-                         "Calling context " + std::to_string(firstCycle)
-                             + " is its own ancestor: the calling-context definitions contain a cycle");
+            "Calling context " + std::to_string(firstCycle)
+                + " is its own ancestor: the calling-context definitions contain a cycle");
 }
 
 bool StateDefinitions::hasFunction(std::int32_t id) const
@@ -283,9 +282,8 @@ bool StateDefinitions::isExcluded(std::int32_t functionId) const
 
 bool StateDefinitions::allFunctionsExcluded() const
 {
-    return std::all_of(m_functionIds.begin(), m_functionIds.end(), [this](std::int32_t id) {
-        return id == noStateId || m_excludedFunctions.contains(id);
-    });
+    return std::all_of(m_functionIds.begin(), m_functionIds.end(),
+        [this](std::int32_t id) { return id == noStateId || m_excludedFunctions.contains(id); });
 }
 
 void mergeAttributes(AttributeList& list, const std::unordered_map<std::int32_t, double>& attributes)
@@ -297,11 +295,9 @@ void mergeAttributes(AttributeList& list, const std::unordered_map<std::int32_t,
 void mergeAttribute(AttributeList& list, std::int32_t id, double value)
 {
     const auto at = std::lower_bound(list.begin(), list.end(), id,
-                                     [](const std::pair<std::int32_t, double>& entry, std::int32_t key) {
-                                         return entry.first < key;
-                                     });
+        [](const std::pair<std::int32_t, double>& entry, std::int32_t key) { return entry.first < key; });
     if (at != list.end() && at->first == id)
         at->second = value;
     else
-        list.insert(at, {id, value});
+        list.insert(at, { id, value });
 }

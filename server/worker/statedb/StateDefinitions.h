@@ -12,8 +12,7 @@
 
 struct WorkerTraceData;
 
-struct FunctionDefinition
-{
+struct FunctionDefinition {
     // The display name (demangled when the reader gave a mangled one).
     std::string name;
     // The name as the reader gave it, or the raw name when it was demangled.
@@ -23,8 +22,7 @@ struct FunctionDefinition
 };
 
 // One node of the calling-context tree.
-struct CallingContextNode
-{
+struct CallingContextNode {
     std::int32_t id = -1;
     std::int32_t functionId = -1;
     std::int32_t parentId = -1;
@@ -41,8 +39,7 @@ using AttributeList = std::vector<std::pair<std::int32_t, double>>;
 // The worker's table of what a state can refer to: functions with their
 // groups, calling contexts, the no-state entries and the functions whose
 // events are not recorded.
-class StateDefinitions
-{
+class StateDefinitions {
 public:
     static constexpr std::int32_t noStateId = -1;
     static constexpr std::int32_t defaultGroupId = 47114711;
@@ -56,10 +53,10 @@ public:
     void defineFunction(std::int32_t id, FunctionDefinition definition);
     void defineGroup(std::int32_t id, std::string name);
     // A redefinition overwrites the node in place.
-    void defineCallingContext(std::int32_t id, std::int32_t functionId, std::int32_t parentId,
-                              std::uint8_t sampleFlag, std::int32_t sourceCodeLocation);
-    void setCallingContextProperties(std::int32_t contextId,
-                                     const std::unordered_map<std::int32_t, double>& attributes);
+    void defineCallingContext(std::int32_t id, std::int32_t functionId, std::int32_t parentId, std::uint8_t sampleFlag,
+        std::int32_t sourceCodeLocation);
+    void setCallingContextProperties(
+        std::int32_t contextId, const std::unordered_map<std::int32_t, double>& attributes);
 
     // Links contexts to their parents and computes their depths; run once
     // when event reading ends. Throws Ctp::Error when a context is its own

@@ -36,7 +36,8 @@ void checkTimestamp(double timestamp)
 std::int32_t truncatedScl(double value)
 {
     const double truncated = std::trunc(value);
-    if (!(truncated >= std::numeric_limits<std::int32_t>::min() && truncated <= std::numeric_limits<std::int32_t>::max()))
+    if (!(truncated >= std::numeric_limits<std::int32_t>::min()
+            && truncated <= std::numeric_limits<std::int32_t>::max()))
         return -1;
     return static_cast<std::int32_t>(truncated);
 }
@@ -68,7 +69,7 @@ std::int32_t sclOf(const TdbState::EventAttributes* attributes)
 // Stack form: the visible frames from the outermost real one down to the
 // frame, their functions and source-code locations.
 void fillCallPath(const TdbStateStack& database, const TdbStateStack::SingleLocation& part, std::uint64_t frame,
-                  unsigned slot, Reply& reply)
+    unsigned slot, Reply& reply)
 {
     const TdbStateStack::StateBuffer& buffer = part.events();
     const StateDefinitions& definitions = database.definitions();
@@ -83,8 +84,8 @@ void fillCallPath(const TdbStateStack& database, const TdbStateStack::SingleLoca
     reply.callLevel = static_cast<std::int32_t>(reply.calledStates.size());
 }
 
-Reply stackExclusiveDetails(TdbStateStack& database, const TdbStateStack::SingleLocation& part, unsigned slot,
-                            const Request& request)
+Reply stackExclusiveDetails(
+    TdbStateStack& database, const TdbStateStack::SingleLocation& part, unsigned slot, const Request& request)
 {
     const TdbStateStack::StateBuffer& buffer = part.events();
     const StateDefinitions& definitions = database.definitions();
@@ -135,8 +136,8 @@ Reply stackExclusiveDetails(TdbStateStack& database, const TdbStateStack::Single
 }
 
 // The whole call of the state current at the click.
-Reply stackCurrentCall(TdbStateStack& database, const TdbStateStack::SingleLocation& part, unsigned slot,
-                       const Request& request)
+Reply stackCurrentCall(
+    TdbStateStack& database, const TdbStateStack::SingleLocation& part, unsigned slot, const Request& request)
 {
     const TdbStateStack::StateBuffer& buffer = part.events();
     std::uint64_t e = firstIndexAt(buffer, request.timestamp);
@@ -167,8 +168,8 @@ Reply stackCurrentCall(TdbStateStack& database, const TdbStateStack::SingleLocat
     return reply;
 }
 
-Reply stackInclusiveDetails(TdbStateStack& database, const TdbStateStack::SingleLocation& part, unsigned slot,
-                            const Request& request)
+Reply stackInclusiveDetails(
+    TdbStateStack& database, const TdbStateStack::SingleLocation& part, unsigned slot, const Request& request)
 {
     const TdbStateStack::StateBuffer& buffer = part.events();
     const StateDefinitions& definitions = database.definitions();
@@ -255,7 +256,7 @@ Reply getStateDetails(TdbStateTree& database, std::int32_t locationId, const Req
     WalkerFrames frames;
     TreeEventWalker walker;
     walker.start(events, definitions, eventMode, static_cast<std::int32_t>(slot), frames, request.timestamp,
-                 std::numeric_limits<double>::max());
+        std::numeric_limits<double>::max());
     std::uint64_t p = walker.position();
     std::uint64_t next = walker.nextPosition();
     std::size_t level = 0; // 1-based among the open frames
@@ -265,8 +266,7 @@ Reply getStateDetails(TdbStateTree& database, std::int32_t locationId, const Req
             // An own segment belongs to the innermost frame, as in the
             // stack form: the first position where the sought state is
             // current (at the level asked for).
-            const bool levelFits =
-                request.callLevel < 0 || open.size() == static_cast<std::size_t>(request.callLevel);
+            const bool levelFits = request.callLevel < 0 || open.size() == static_cast<std::size_t>(request.callLevel);
             if (!open.empty() && levelFits && wanted(open.back().context))
                 level = open.size();
         } else if (request.callLevel > 0) {
@@ -345,9 +345,8 @@ Reply getStateDetails(TdbStateTree& database, std::int32_t locationId, const Req
         pathBefore(k, before);
         return before == atMatch;
     };
-    const auto boundary = [&](std::uint64_t k) {
-        return admitted(k) && !(request.useInclusiveTime ? staysOpen(k) : unchanged(k));
-    };
+    const auto boundary
+        = [&](std::uint64_t k) { return admitted(k) && !(request.useInclusiveTime ? staysOpen(k) : unchanged(k)); };
 
     // The events that began and ended the occurrence around p.
     std::uint64_t begin = p;

@@ -17,9 +17,9 @@ class TdbStateTree;
 // Every miss gives the empty reply (the request echoed, ids -1, times 0).
 // std::out_of_range for an unknown location or an unknown "State" id;
 // Ctp::Error for a timestamp that is not finite.
-Ctp::StateDetails::ServerReply getStateDetails(TdbState& database, std::int32_t locationId,
-                                               const Ctp::StateDetails::ClientRequest& request);
-Ctp::StateDetails::ServerReply getStateDetails(TdbStateStack& database, std::int32_t locationId,
-                                               const Ctp::StateDetails::ClientRequest& request);
-Ctp::StateDetails::ServerReply getStateDetails(TdbStateTree& database, std::int32_t locationId,
-                                               const Ctp::StateDetails::ClientRequest& request);
+Ctp::StateDetails::ServerReply getStateDetails(
+    TdbState& database, std::int32_t locationId, const Ctp::StateDetails::ClientRequest& request);
+Ctp::StateDetails::ServerReply getStateDetails(
+    TdbStateStack& database, std::int32_t locationId, const Ctp::StateDetails::ClientRequest& request);
+Ctp::StateDetails::ServerReply getStateDetails(
+    TdbStateTree& database, std::int32_t locationId, const Ctp::StateDetails::ClientRequest& request);

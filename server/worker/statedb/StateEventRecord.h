@@ -7,8 +7,7 @@
 using AttributeMap = std::unordered_map<std::int32_t, double>;
 
 // One state event as a reader passes it to the state database.
-struct StateEventRecord
-{
+struct StateEventRecord {
     std::int32_t location = 0;
     // Timer ticks; the tree form writes back the time it recorded.
     double time = 0.0;
@@ -21,8 +20,7 @@ struct StateEventRecord
 };
 
 // Attributes that arrive after their event was recorded.
-struct EventAttributesRecord
-{
+struct EventAttributesRecord {
     std::int32_t location = 0;
     // The index the database returned when it recorded the event.
     std::uint64_t eventIndex = 0;

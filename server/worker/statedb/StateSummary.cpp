@@ -28,7 +28,7 @@ std::int32_t keyOfValue(double value)
 {
     const double truncated = std::trunc(value);
     if (!(truncated >= static_cast<double>(std::numeric_limits<std::int32_t>::min())
-          && truncated <= static_cast<double>(std::numeric_limits<std::int32_t>::max())))
+            && truncated <= static_cast<double>(std::numeric_limits<std::int32_t>::max())))
         return noKey;
     return static_cast<std::int32_t>(truncated);
 }
@@ -38,7 +38,7 @@ std::optional<double> attributeValue(const AttributeList* attributes, std::int32
     if (attributes == nullptr)
         return std::nullopt;
     const auto found = std::lower_bound(attributes->begin(), attributes->end(), id,
-                                        [](const auto& entry, std::int32_t key) { return entry.first < key; });
+        [](const auto& entry, std::int32_t key) { return entry.first < key; });
     if (found == attributes->end() || found->first != id)
         return std::nullopt;
     return found->second;
@@ -46,7 +46,7 @@ std::optional<double> attributeValue(const AttributeList* attributes, std::int32
 
 void dropEmptyEntries(Summaries& summaries)
 {
-    std::erase_if(summaries, [](const auto& entry) { return entry.second == Ctp::StateStatistics{}; });
+    std::erase_if(summaries, [](const auto& entry) { return entry.second == Ctp::StateStatistics {}; });
 }
 
 // Whether the request asks for anything: a finite window that is not
@@ -75,8 +75,8 @@ std::vector<const LocationPart*> includedParts(const TdbState& database, const R
 // The walk both stack-form summaries share. keyOf gives the key of the
 // frame entered at an index.
 template <typename KeyOf>
-void accumulateStateSummary(TdbStateStack& database, const Request& request, unsigned slot, KeyOf keyOf,
-                            Summaries& summaries)
+void accumulateStateSummary(
+    TdbStateStack& database, const Request& request, unsigned slot, KeyOf keyOf, Summaries& summaries)
 {
     using Buffer = TdbStateStack::StateBuffer;
     constexpr std::uint64_t noEvent = TdbStateStack::noEvent;
@@ -91,9 +91,8 @@ void accumulateStateSummary(TdbStateStack& database, const Request& request, uns
         const Buffer& buffer = part->events();
         const auto key = [&](std::uint64_t enter) { return keyOf(*part, enter); };
         // The no-state frame (index 0) is no one's: it is never counted.
-        const auto counts = [&](std::uint64_t frame) {
-            return frame != noEvent && frame != 0 && !buffer.at(frame).isHidden(slot);
-        };
+        const auto counts
+            = [&](std::uint64_t frame) { return frame != noEvent && frame != 0 && !buffer.at(frame).isHidden(slot); };
         const auto closeFrame = [&](std::uint64_t enter, double until) {
             if (keys.empty())
                 return;
@@ -182,17 +181,17 @@ void CustomGrouping::claim(std::int64_t first, std::int64_t last, std::int32_t g
     if (auto after = m_index.upper_bound(static_cast<std::int32_t>(first)); after != m_index.begin()) {
         const auto& [held, entry] = *std::prev(after);
         if (entry.first >= first)
-            cursor = std::int64_t{entry.first} + 1;
+            cursor = std::int64_t { entry.first } + 1;
     }
     while (cursor <= last) {
         const auto next = m_index.lower_bound(static_cast<std::int32_t>(cursor));
         const bool beyond = next == m_index.end() || next->first > last;
-        const std::int64_t gapEnd = beyond ? last : std::int64_t{next->first} - 1;
+        const std::int64_t gapEnd = beyond ? last : std::int64_t { next->first } - 1;
         if (gapEnd >= cursor)
-            m_index.emplace(static_cast<std::int32_t>(cursor), std::pair{static_cast<std::int32_t>(gapEnd), group});
+            m_index.emplace(static_cast<std::int32_t>(cursor), std::pair { static_cast<std::int32_t>(gapEnd), group });
         if (beyond)
             break;
-        cursor = std::int64_t{next->second.first} + 1;
+        cursor = std::int64_t { next->second.first } + 1;
     }
 }
 

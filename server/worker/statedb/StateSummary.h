@@ -22,8 +22,7 @@ class TdbStateTree;
 // an id belongs to. The client's sets are indexed by their ranges, never
 // expanded; an id listed by several groups belongs to the one with the
 // smallest group id.
-class CustomGrouping
-{
+class CustomGrouping {
 public:
     explicit CustomGrouping(const Ctp::StateSummary::ClientRequest& request);
 
@@ -45,12 +44,12 @@ private:
 // std::invalid_argument for GroupBy 3 ("Group by call path is not yet
 // supported!") and values outside 0 to 4 ("Invalid group-by value!").
 Ctp::StateSummary::ServerReply getRawStateSummary(TdbState& database, const Ctp::StateSummary::ClientRequest& request);
-Ctp::StateSummary::ServerReply getRawStateSummary(TdbStateStack& database,
-                                                  const Ctp::StateSummary::ClientRequest& request);
-Ctp::StateSummary::ServerReply getRawStateSummaryByAttribute(TdbStateStack& database,
-                                                             const Ctp::StateSummary::ClientRequest& request);
-Ctp::StateSummary::ServerReply getRawStateSummary(TdbStateTree& database,
-                                                  const Ctp::StateSummary::ClientRequest& request);
+Ctp::StateSummary::ServerReply getRawStateSummary(
+    TdbStateStack& database, const Ctp::StateSummary::ClientRequest& request);
+Ctp::StateSummary::ServerReply getRawStateSummaryByAttribute(
+    TdbStateStack& database, const Ctp::StateSummary::ClientRequest& request);
+Ctp::StateSummary::ServerReply getRawStateSummary(
+    TdbStateTree& database, const Ctp::StateSummary::ClientRequest& request);
 
 // The raw summary less the keys the request filters out: for GroupBy 0
 // and 1 those in StateFilter, and those in GroupFilter.

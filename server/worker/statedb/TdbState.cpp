@@ -14,7 +14,7 @@
 // ---- SingleLocation ------------------------------------------------------
 
 TdbState::SingleLocation::SingleLocation()
-    : m_openFrames{0}
+    : m_openFrames { 0 }
 {
 }
 
@@ -106,9 +106,7 @@ void TdbState::Condition::append(std::unique_ptr<Condition> condition)
         m_tail = &(*m_tail)->m_next;
 }
 
-void TdbState::Condition::apply(unsigned)
-{
-}
+void TdbState::Condition::apply(unsigned) { }
 
 TdbState::Condition* TdbState::Condition::next() const
 {
@@ -152,9 +150,8 @@ void TdbState::finalize(double)
     for (const std::int32_t id : m_attributeIds)
         attributes.setFlags(id, AttributeDefinitions::onStatesFlag);
 
-    const bool collects = std::any_of(m_attributeIds.begin(), m_attributeIds.end(), [&](std::int32_t id) {
-        return attributes.hasValueType(id, AttributeDefinitions::collectedValueType);
-    });
+    const bool collects = std::any_of(m_attributeIds.begin(), m_attributeIds.end(),
+        [&](std::int32_t id) { return attributes.hasValueType(id, AttributeDefinitions::collectedValueType); });
     if (m_attributeValues.empty() && collects) {
         for (const auto& part : m_locations) {
             if (!part)
@@ -214,15 +211,15 @@ std::unique_ptr<TdbState::Condition> TdbState::compileFunctionFilter(const Funct
             break;
         case 2:
             // The count is compared as a signed number.
-            condition = createInvocationCondition(static_cast<std::int32_t>(checkedRuleValue(rule, 0, int32Max)),
-                                                  rule.negate);
+            condition = createInvocationCondition(
+                static_cast<std::int32_t>(checkedRuleValue(rule, 0, int32Max)), rule.negate);
             break;
         case 3:
             condition = createCallPathCondition(rule.stateTokens, rule.negate);
             break;
         case 4:
-            condition = createCallLevelCondition(static_cast<std::uint32_t>(checkedRuleValue(rule, 0, uint32Max)),
-                                                 rule.negate);
+            condition = createCallLevelCondition(
+                static_cast<std::uint32_t>(checkedRuleValue(rule, 0, uint32Max)), rule.negate);
             break;
         case 5:
             condition = createRecursionCondition(
@@ -280,8 +277,7 @@ unsigned TdbState::acquireFilterSlot(std::int32_t filterId)
     if (filterId == 0)
         return noFilterSlot;
     const auto guard = lock();
-    if (const auto held = std::find(m_filterSlots.begin(), m_filterSlots.end(), filterId);
-        held != m_filterSlots.end())
+    if (const auto held = std::find(m_filterSlots.begin(), m_filterSlots.end(), filterId); held != m_filterSlots.end())
         return static_cast<unsigned>(held - m_filterSlots.begin());
     const auto registered = m_filters.find(static_cast<std::uint32_t>(filterId));
     if (registered == m_filters.end())
@@ -413,8 +409,8 @@ std::unique_lock<std::recursive_mutex> TdbState::lock() const
     return std::unique_lock<std::recursive_mutex>(m_mutex);
 }
 
-void TdbState::appendTimelineState(Stp::StateTimeline::StateList& row, std::uint32_t pixel, std::int32_t state,
-                                   bool lastPixel)
+void TdbState::appendTimelineState(
+    Stp::StateTimeline::StateList& row, std::uint32_t pixel, std::int32_t state, bool lastPixel)
 {
     if (!lastPixel && !row.empty() && row.back().weights.entries.front().first == state)
         return;

@@ -26,21 +26,19 @@ struct WorkerTraceData;
 // Recording happens on the reading thread before any query. Queries change
 // the filter-slot cache, so a query holds lock() for its whole run: the
 // filter bits it reads must not be re-evaluated under it.
-class TdbState
-{
+class TdbState {
 public:
     static constexpr unsigned filterSlotCount = 8;
     // The slot value that means "no filter applies".
     static constexpr unsigned noFilterSlot = 8;
     // Returned by the recording operations for an event they did not record.
-    static constexpr std::uint64_t notRecorded = ~std::uint64_t{0};
+    static constexpr std::uint64_t notRecorded = ~std::uint64_t { 0 };
 
     // Attribute pairs of one event, sorted by id.
     using EventAttributes = AttributeList;
 
     // Time access to one location's events, whatever their form.
-    class EventsInterface
-    {
+    class EventsInterface {
     public:
         // Time of event n; std::out_of_range beyond the end.
         virtual double timeAt(std::uint64_t n) const = 0;
@@ -53,8 +51,7 @@ public:
 
     // One location's events. Every part starts with event 0, the enter of the
     // no-state state at time 0.0.
-    class SingleLocation
-    {
+    class SingleLocation {
     public:
         SingleLocation();
         virtual ~SingleLocation();
@@ -90,8 +87,7 @@ public:
     // One rule of a function filter. A plain Condition is inert: it stands
     // for a rule that the form cannot evaluate. The conditions of one filter
     // form a chain owned by its first condition (the head).
-    class Condition
-    {
+    class Condition {
     public:
         Condition(StateDefinitions* definitions, bool flag);
         virtual ~Condition();
@@ -135,11 +131,9 @@ public:
 
     // Condition factories; the caller owns the result.
     virtual std::unique_ptr<Condition> createCallLevelCondition(std::uint32_t level, bool atLeast) = 0;
-    virtual std::unique_ptr<Condition> createCallPathCondition(const CompressedSet<int>& functionIds,
-                                                               bool negate) = 0;
+    virtual std::unique_ptr<Condition> createCallPathCondition(const CompressedSet<int>& functionIds, bool negate) = 0;
     virtual std::unique_ptr<Condition> createInvocationCondition(std::int32_t maxCount, bool negate) = 0;
-    virtual std::unique_ptr<Condition> createStateListCondition(const CompressedSet<int>& functionIds,
-                                                                bool negate) = 0;
+    virtual std::unique_ptr<Condition> createStateListCondition(const CompressedSet<int>& functionIds, bool negate) = 0;
     virtual std::unique_ptr<Condition> createDurationCondition(double threshold, bool negate) = 0;
     virtual std::unique_ptr<Condition> createRecursionCondition(std::int32_t depth, bool negate) = 0;
     virtual std::unique_ptr<Condition> createEventModeCondition(std::int32_t eventMode, bool negate) = 0;
@@ -172,14 +166,16 @@ public:
     // for an inverted window, no pixels, or a location without events of
     // its own. std::out_of_range for an unknown location; Ctp::Error for a
     // window that is not finite or too many pixels.
-    virtual Stp::StateTimeline::StateList getStateTimeline(std::int32_t locationId,
-                                                           const Ctp::StateTimeline::ClientRequest& request) = 0;
+    virtual Stp::StateTimeline::StateList getStateTimeline(
+        std::int32_t locationId, const Ctp::StateTimeline::ClientRequest& request)
+        = 0;
     // The times inside the request's window that the location spent in
     // functions the request's filter admits: sorted, merged intervals,
     // clipped into the window; calls open across the whole window count.
     // Errors as for getStateTimeline.
-    virtual std::vector<utils::Interval> getIdleSummary(std::int32_t locationId,
-                                                        const Ctp::IdleSummary::ClientRequest& request) = 0;
+    virtual std::vector<utils::Interval> getIdleSummary(
+        std::int32_t locationId, const Ctp::IdleSummary::ClientRequest& request)
+        = 0;
 
     // The part that answers for the location: its representative's.
     // std::out_of_range for an unknown location; null when it has none.
@@ -205,8 +201,8 @@ protected:
 
     // Appends the state of a timeline's pixel unless the row already ends
     // in it; the last pixel is always appended.
-    static void appendTimelineState(Stp::StateTimeline::StateList& row, std::uint32_t pixel, std::int32_t state,
-                                    bool lastPixel);
+    static void appendTimelineState(
+        Stp::StateTimeline::StateList& row, std::uint32_t pixel, std::int32_t state, bool lastPixel);
     // The start of pixel k of n over the window.
     static double pixelTime(double startTime, double stopTime, std::uint64_t k, std::uint32_t n);
     // Adds [begin, end] to busy intervals; an empty interval holds no time.
@@ -225,7 +221,7 @@ protected:
     std::unordered_set<std::int32_t> m_attributeIds;
     std::unordered_map<std::int32_t, std::unordered_set<std::int32_t>> m_attributeValues;
     std::deque<std::int32_t> m_filterOrder;
-    std::array<std::int32_t, filterSlotCount> m_filterSlots{};
+    std::array<std::int32_t, filterSlotCount> m_filterSlots {};
     std::unordered_map<std::uint32_t, std::unique_ptr<Condition>> m_filters;
 
 private:

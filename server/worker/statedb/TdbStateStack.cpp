@@ -10,17 +10,17 @@
 
 TdbStateStack::Event TdbStateStack::Event::enter(double time, std::uint64_t functionIndex)
 {
-    return Event{time, (functionIndex & indexMask) | enterBit};
+    return Event { time, (functionIndex & indexMask) | enterBit };
 }
 
 TdbStateStack::Event TdbStateStack::Event::leave(double time, std::uint64_t parentIndex)
 {
-    return Event{time, parentIndex & indexMask};
+    return Event { time, parentIndex & indexMask };
 }
 
 void TdbStateStack::Event::setHidden(unsigned slot, bool hidden)
 {
-    const std::uint64_t bit = std::uint64_t{1} << (filterShift + slot);
+    const std::uint64_t bit = std::uint64_t { 1 } << (filterShift + slot);
     word = hidden ? (word | bit) : (word & ~bit);
 }
 
@@ -33,8 +33,8 @@ double TdbStateStack::StateBuffer::timeAt(std::uint64_t n) const
 
 std::uint64_t TdbStateStack::StateBuffer::indexAt(double time) const
 {
-    const auto later = std::upper_bound(begin(), end(), time,
-                                        [](double t, const Event& event) { return t < event.time; });
+    const auto later
+        = std::upper_bound(begin(), end(), time, [](double t, const Event& event) { return t < event.time; });
     const auto index = static_cast<std::uint64_t>(later - begin());
     return index == 0 ? 0 : index - 1;
 }
@@ -43,7 +43,7 @@ std::uint64_t TdbStateStack::StateBuffer::indexAt(double time) const
 
 TdbStateStack::SingleLocation::SingleLocation(std::uint32_t noStateFunction)
     : BufferedLocation(Event::enter(0.0, noStateFunction))
-    , m_skipFlags{0}
+    , m_skipFlags { 0 }
 {
 }
 
@@ -83,8 +83,8 @@ std::uint64_t TdbStateStack::addEnterEvent(const StateEventRecord& record)
     if (!function) {
         std::string name = "Function ";
         name += std::to_string(record.state);
-        m_definitions->defineFunction(record.state,
-                                      FunctionDefinition{std::move(name), "", StateDefinitions::defaultGroupId, -1});
+        m_definitions->defineFunction(
+            record.state, FunctionDefinition { std::move(name), "", StateDefinitions::defaultGroupId, -1 });
         function = m_definitions->functionIndex(record.state);
     }
     SingleLocation& part = recordingPart(record.location);

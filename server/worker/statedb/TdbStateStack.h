@@ -11,17 +11,15 @@
 // The stack form of the state database: per location one flat, time-ordered
 // buffer of enter and leave events, in which a leave names the enter of the
 // frame that is current after it.
-class TdbStateStack : public TdbState
-{
+class TdbStateStack : public TdbState {
 public:
     // One enter or leave: a time and one packed word. Bits 0-54: an enter's
     // function index, or a leave's parent enter index; bit 55: enter; bits
     // 56-63: filter bits (bit 56 + k set when the filter in slot k hides the
     // frame).
-    struct Event
-    {
-        static constexpr std::uint64_t indexMask = (std::uint64_t{1} << 55) - 1;
-        static constexpr std::uint64_t enterBit = std::uint64_t{1} << 55;
+    struct Event {
+        static constexpr std::uint64_t indexMask = (std::uint64_t { 1 } << 55) - 1;
+        static constexpr std::uint64_t enterBit = std::uint64_t { 1 } << 55;
         static constexpr unsigned filterShift = 56;
 
         double time = 0.0;
@@ -46,15 +44,13 @@ public:
     // The 55-bit index that means "no event".
     static constexpr std::uint64_t noEvent = Event::indexMask;
 
-    class StateBuffer : public std::deque<Event>, public TdbState::EventsInterface
-    {
+    class StateBuffer : public std::deque<Event>, public TdbState::EventsInterface {
     public:
         double timeAt(std::uint64_t n) const override;
         std::uint64_t indexAt(double time) const override;
     };
 
-    class SingleLocation : public BufferedLocation<StateBuffer>
-    {
+    class SingleLocation : public BufferedLocation<StateBuffer> {
     public:
         SingleLocation(std::uint32_t noStateFunction);
 
@@ -66,11 +62,10 @@ public:
     };
 
     // A condition the stack form evaluates per enter event.
-    class Condition : public TdbState::Condition
-    {
+    class Condition : public TdbState::Condition {
     public:
         Condition(StateDefinitions* definitions, bool flag,
-                  std::vector<std::unique_ptr<TdbState::SingleLocation>>* locations);
+            std::vector<std::unique_ptr<TdbState::SingleLocation>>* locations);
 
         void apply(unsigned slot) override;
         // The test for the enter at position; depth is the number of frames
@@ -107,17 +102,17 @@ public:
     // noEvent when none is.
     static std::uint64_t currentFrame(const StateBuffer& buffer, std::uint64_t n, unsigned slot);
 
-    Stp::StateTimeline::StateList getStateTimeline(std::int32_t locationId,
-                                                   const Ctp::StateTimeline::ClientRequest& request) override;
-    std::vector<utils::Interval> getIdleSummary(std::int32_t locationId,
-                                                const Ctp::IdleSummary::ClientRequest& request) override;
+    Stp::StateTimeline::StateList getStateTimeline(
+        std::int32_t locationId, const Ctp::StateTimeline::ClientRequest& request) override;
+    std::vector<utils::Interval> getIdleSummary(
+        std::int32_t locationId, const Ctp::IdleSummary::ClientRequest& request) override;
 
     std::unique_ptr<TdbState::Condition> createCallLevelCondition(std::uint32_t level, bool atLeast) override;
-    std::unique_ptr<TdbState::Condition> createCallPathCondition(const CompressedSet<int>& functionIds,
-                                                                 bool negate) override;
+    std::unique_ptr<TdbState::Condition> createCallPathCondition(
+        const CompressedSet<int>& functionIds, bool negate) override;
     std::unique_ptr<TdbState::Condition> createInvocationCondition(std::int32_t maxCount, bool negate) override;
-    std::unique_ptr<TdbState::Condition> createStateListCondition(const CompressedSet<int>& functionIds,
-                                                                  bool negate) override;
+    std::unique_ptr<TdbState::Condition> createStateListCondition(
+        const CompressedSet<int>& functionIds, bool negate) override;
     std::unique_ptr<TdbState::Condition> createDurationCondition(double threshold, bool negate) override;
     std::unique_ptr<TdbState::Condition> createRecursionCondition(std::int32_t depth, bool negate) override;
     std::unique_ptr<TdbState::Condition> createEventModeCondition(std::int32_t eventMode, bool negate) override;

@@ -29,8 +29,8 @@ double TdbStateTree::Events::timeAt(std::uint64_t n) const
 
 std::uint64_t TdbStateTree::Events::indexAt(double time) const
 {
-    const auto later = std::upper_bound(begin(), end(), time,
-                                        [](double t, const Event& event) { return t < event.time; });
+    const auto later
+        = std::upper_bound(begin(), end(), time, [](double t, const Event& event) { return t < event.time; });
     const auto index = static_cast<std::uint64_t>(later - begin());
     return index == 0 ? 0 : index - 1;
 }
@@ -49,7 +49,7 @@ std::uint64_t TdbStateTree::Events::lastAdmittedAtOrBefore(std::uint64_t i, std:
 // ---- SingleLocation ------------------------------------------------------
 
 TdbStateTree::SingleLocation::SingleLocation(std::uint32_t noStateContext)
-    : BufferedLocation(Event{0.0, noStateContext, enterKind, 0})
+    : BufferedLocation(Event { 0.0, noStateContext, enterKind, 0 })
 {
 }
 
@@ -88,7 +88,7 @@ std::uint64_t TdbStateTree::addStateEvent(StateEventRecord& record)
     Events& events = part.events();
     record.time = raiseTo(record.time, events.back().time);
     const auto kind = static_cast<std::uint8_t>(record.detail & 0xFF);
-    events.push_back(Event{record.time, context, kind, 0});
+    events.push_back(Event { record.time, context, kind, 0 });
     const std::uint64_t index = events.size() - 1;
 
     std::vector<std::uint64_t>& open = part.openFrames();
@@ -128,8 +128,7 @@ void TdbStateTree::finalize(double endTime)
             }
             switch (event.kind) {
             case enterKind:
-                event.levelDelta =
-                    static_cast<std::uint16_t>(working.empty() ? depth : depth - working.back().first);
+                event.levelDelta = static_cast<std::uint16_t>(working.empty() ? depth : depth - working.back().first);
                 working.emplace_back(depth, event.context);
                 current = depth;
                 break;
@@ -154,13 +153,12 @@ void TdbStateTree::finalize(double endTime)
             continue;
         const double time = closingTime(endTime, events.back().time);
         for (auto open = working.rbegin(); open != working.rend(); ++open)
-            events.push_back(Event{time, open->second, leaveKind, 0});
-        events.push_back(Event{time, m_definitions->noStateContext(), leaveKind, 0});
+            events.push_back(Event { time, open->second, leaveKind, 0 });
+        events.push_back(Event { time, m_definitions->noStateContext(), leaveKind, 0 });
     }
 }
 
-template<typename Test>
-bool TdbStateTree::anyRecordedEvent(Test test) const
+template <typename Test> bool TdbStateTree::anyRecordedEvent(Test test) const
 {
     for (const auto& entry : m_locations) {
         const auto* part = dynamic_cast<const SingleLocation*>(entry.get());
@@ -175,9 +173,8 @@ bool TdbStateTree::anyRecordedEvent(Test test) const
     return false;
 }
 
-std::unordered_map<std::int32_t, double> TdbStateTree::eventAttributeValues(const TdbStateTree& database,
-                                                                           const SingleLocation& part,
-                                                                           std::uint64_t index)
+std::unordered_map<std::int32_t, double> TdbStateTree::eventAttributeValues(
+    const TdbStateTree& database, const SingleLocation& part, std::uint64_t index)
 {
     const std::uint32_t node = part.events().at(index).context;
     // try_emplace keeps the first value of an id: the event's own values

@@ -12,14 +12,12 @@
 // events (enter, leave, sample) in time order, each naming a node of the
 // calling-context tree of the state definitions. Filter bits live in the
 // nodes.
-class TdbStateTree : public TdbState
-{
+class TdbStateTree : public TdbState {
 public:
     static constexpr std::uint8_t enterKind = 2;
     static constexpr std::uint8_t leaveKind = 3;
 
-    struct Event
-    {
+    struct Event {
         double time = 0.0;
         std::uint32_t context = 0;
         // 2 enter, 3 leave; 0 and 1 calling-context events from samples.
@@ -32,8 +30,7 @@ public:
     // Whether an event mode (0 both, 1 events, 2 samples) admits an event kind.
     static bool admits(std::int32_t eventMode, std::uint8_t kind);
 
-    class Events : public std::deque<Event>, public TdbState::EventsInterface
-    {
+    class Events : public std::deque<Event>, public TdbState::EventsInterface {
     public:
         double timeAt(std::uint64_t n) const override;
         std::uint64_t indexAt(double time) const override;
@@ -42,15 +39,13 @@ public:
         std::uint64_t lastAdmittedAtOrBefore(std::uint64_t i, std::int32_t eventMode) const;
     };
 
-    class SingleLocation : public BufferedLocation<Events>
-    {
+    class SingleLocation : public BufferedLocation<Events> {
     public:
         SingleLocation(std::uint32_t noStateContext);
     };
 
     // A condition the tree form evaluates per calling-context node.
-    class Condition : public TdbState::Condition
-    {
+    class Condition : public TdbState::Condition {
     public:
         using TdbState::Condition::Condition;
 
@@ -74,25 +69,24 @@ public:
     // The attribute values of one event of the location: those recorded with
     // the event, then those of its calling-context node for ids the event
     // does not carry. std::out_of_range for an index past the events.
-    static std::unordered_map<std::int32_t, double> eventAttributeValues(const TdbStateTree& database,
-                                                                        const SingleLocation& part,
-                                                                        std::uint64_t index);
+    static std::unordered_map<std::int32_t, double> eventAttributeValues(
+        const TdbStateTree& database, const SingleLocation& part, std::uint64_t index);
 
     // Whether any location holds enter or leave events, or sample events.
     bool hasInstrumentedEvents() const;
     bool hasSampleEvents() const;
 
-    Stp::StateTimeline::StateList getStateTimeline(std::int32_t locationId,
-                                                   const Ctp::StateTimeline::ClientRequest& request) override;
-    std::vector<utils::Interval> getIdleSummary(std::int32_t locationId,
-                                                const Ctp::IdleSummary::ClientRequest& request) override;
+    Stp::StateTimeline::StateList getStateTimeline(
+        std::int32_t locationId, const Ctp::StateTimeline::ClientRequest& request) override;
+    std::vector<utils::Interval> getIdleSummary(
+        std::int32_t locationId, const Ctp::IdleSummary::ClientRequest& request) override;
 
     std::unique_ptr<TdbState::Condition> createCallLevelCondition(std::uint32_t level, bool atLeast) override;
-    std::unique_ptr<TdbState::Condition> createCallPathCondition(const CompressedSet<int>& functionIds,
-                                                                 bool negate) override;
+    std::unique_ptr<TdbState::Condition> createCallPathCondition(
+        const CompressedSet<int>& functionIds, bool negate) override;
     std::unique_ptr<TdbState::Condition> createInvocationCondition(std::int32_t maxCount, bool negate) override;
-    std::unique_ptr<TdbState::Condition> createStateListCondition(const CompressedSet<int>& functionIds,
-                                                                  bool negate) override;
+    std::unique_ptr<TdbState::Condition> createStateListCondition(
+        const CompressedSet<int>& functionIds, bool negate) override;
     std::unique_ptr<TdbState::Condition> createDurationCondition(double threshold, bool negate) override;
     std::unique_ptr<TdbState::Condition> createRecursionCondition(std::int32_t depth, bool negate) override;
     std::unique_ptr<TdbState::Condition> createEventModeCondition(std::int32_t eventMode, bool negate) override;
@@ -103,6 +97,5 @@ protected:
 
 private:
     SingleLocation& recordingPart(std::int32_t locationId);
-    template<typename Test>
-    bool anyRecordedEvent(Test test) const;
+    template <typename Test> bool anyRecordedEvent(Test test) const;
 };

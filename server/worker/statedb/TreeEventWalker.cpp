@@ -10,13 +10,12 @@ void closeInnermost(WalkerFrames& frames)
 {
     if (frames.openFrames.empty())
         return;
-    frames.changes.push_back(FrameChange{frames.openFrames.back(), false});
+    frames.changes.push_back(FrameChange { frames.openFrames.back(), false });
     frames.openFrames.pop_back();
 }
 
 void TreeEventWalker::start(const TdbStateTree::Events& events, const StateDefinitions& definitions,
-                            std::int32_t eventMode, std::int32_t filterSlot, WalkerFrames& frames, double from,
-                            double to)
+    std::int32_t eventMode, std::int32_t filterSlot, WalkerFrames& frames, double from, double to)
 {
     m_eventBuffer = &events;
     m_definitions = &definitions;
@@ -33,7 +32,7 @@ void TreeEventWalker::start(const TdbStateTree::Events& events, const StateDefin
 
     m_frames->changes.clear();
     for (const WalkerFrame& frame : m_frames->openFrames)
-        m_frames->changes.push_back(FrameChange{frame, true});
+        m_frames->changes.push_back(FrameChange { frame, true });
 }
 
 void TreeEventWalker::seek(std::uint64_t index)
@@ -86,8 +85,8 @@ void TreeEventWalker::moveTo(std::uint64_t n)
     for (auto it = m_path.rbegin(); it != m_path.rend(); ++it) {
         if (hidden(*it))
             continue;
-        open.push_back(WalkerFrame{*it, n});
-        m_frames->changes.push_back(FrameChange{open.back(), true});
+        open.push_back(WalkerFrame { *it, n });
+        m_frames->changes.push_back(FrameChange { open.back(), true });
     }
 
     if (event.kind == TdbStateTree::leaveKind && !open.empty() && !hidden(target))

@@ -7,23 +7,20 @@
 
 class StateDefinitions;
 
-struct WalkerFrame
-{
+struct WalkerFrame {
     std::uint32_t context = 0;
     // The event at which the walker opened the frame.
     std::uint64_t openedAt = 0;
 };
 
-struct FrameChange
-{
+struct FrameChange {
     WalkerFrame frame;
     bool opened = false;
 };
 
 // The frame lists a walker fills; owned by the caller and reused between
 // locations.
-struct WalkerFrames
-{
+struct WalkerFrames {
     // Open at the walker's position, outermost first; never the no-state context.
     std::vector<WalkerFrame> openFrames;
     // Opened and closed frames in order; the caller reads and clears it.
@@ -37,13 +34,12 @@ void closeInnermost(WalkerFrames& frames);
 // at its position: the path from the tree's root to the event's context,
 // without the contexts the filter slot hides, admitting only the events of
 // its event mode.
-class TreeEventWalker
-{
+class TreeEventWalker {
 public:
     // Positions the walker at the window start; changes then holds the
     // frames already open there, as opened.
     void start(const TdbStateTree::Events& events, const StateDefinitions& definitions, std::int32_t eventMode,
-               std::int32_t filterSlot, WalkerFrames& frames, double from, double to);
+        std::int32_t filterSlot, WalkerFrames& frames, double from, double to);
     // Moves to the first admitted event at or after the index.
     void seek(std::uint64_t index);
     // Makes the frames current at the event the open frames, logging the

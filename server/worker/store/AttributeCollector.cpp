@@ -1,7 +1,7 @@
 #include "worker/store/AttributeCollector.h"
 
-void AttributeCollector::collectAttributes(const UniFmtTypes::PropertyMap& attributes,
-                                           const AttributeDefinitions& definitions)
+void AttributeCollector::collectAttributes(
+    const UniFmtTypes::PropertyMap& attributes, const AttributeDefinitions& definitions)
 {
     for (const auto& [attribute, value] : attributes) {
         m_attributeIds.insert(attribute);

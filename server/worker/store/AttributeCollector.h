@@ -10,8 +10,7 @@
 // The attributes a store's events carried: every attribute id, and for the
 // string-typed ones the string ids their values named. Stores derive from it
 // to offer the same lookups.
-class AttributeCollector
-{
+class AttributeCollector {
 public:
     std::unordered_set<std::int32_t>& attributeIds() { return m_attributeIds; }
     const std::unordered_set<std::int32_t>& attributeIds() const { return m_attributeIds; }

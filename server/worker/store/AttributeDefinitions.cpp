@@ -5,8 +5,7 @@
 #include <limits>
 #include <utility>
 
-void AttributeDefinitions::define(std::int32_t id, std::int32_t valueType, std::string name,
-                                  std::string description)
+void AttributeDefinitions::define(std::int32_t id, std::int32_t valueType, std::string name, std::string description)
 {
     Definition& definition = m_definitions[id];
     definition.valueType = valueType;

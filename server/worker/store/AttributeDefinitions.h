@@ -9,16 +9,14 @@
 
 // The trace's attribute definitions as the state database uses them: value
 // types, flags and the distinct values of integer-valued attributes.
-class AttributeDefinitions
-{
+class AttributeDefinitions {
 public:
     // Attributes of this value type have their distinct values collected.
     static constexpr std::int32_t collectedValueType = 7;
     // Flag bit: the attribute occurs on states.
     static constexpr std::uint32_t onStatesFlag = 1u;
 
-    struct Definition
-    {
+    struct Definition {
         std::int32_t valueType = 0;
         std::uint32_t flags = 0;
         std::string name;

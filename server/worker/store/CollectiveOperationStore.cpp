@@ -9,8 +9,8 @@ void CollectiveOperationStore::addOperation(const UniFmtTypes::CollectiveOperati
 
     std::uint64_t index = 0;
     auto& recent = location.recentDescriptors;
-    const auto cached = std::find_if(recent.begin(), recent.end(),
-                                     [&](const auto& entry) { return entry.first == descriptor; });
+    const auto cached
+        = std::find_if(recent.begin(), recent.end(), [&](const auto& entry) { return entry.first == descriptor; });
     if (cached != recent.end()) {
         index = cached->second;
         auto entry = *cached;
@@ -24,7 +24,7 @@ void CollectiveOperationStore::addOperation(const UniFmtTypes::CollectiveOperati
         location.descriptors.push_back(descriptor);
     }
 
-    location.operations.push_back(Operation{event.sequence, event.startTime, event.endTime, index});
+    location.operations.push_back(Operation { event.sequence, event.startTime, event.endTime, index });
     m_communicators.insert(event.communicator);
     m_types.insert(event.type);
     if (m_timeRange) {

@@ -16,21 +16,18 @@
 // location keeps its distinct operation descriptions once and refers to them
 // by index; a small most-recently-used cache makes the lookup cheap for the
 // usual repetitive patterns. Filled by the reading thread, read afterwards.
-class CollectiveOperationStore
-{
+class CollectiveOperationStore {
 public:
     using Descriptor = UniFmtTypes::CollectiveDescriptor;
 
-    struct Operation
-    {
+    struct Operation {
         std::int64_t sequence = -1;
         double startTime = 0.0;
         double endTime = 0.0;
         std::uint64_t descriptor = 0;
     };
 
-    struct LocationOperations
-    {
+    struct LocationOperations {
         std::deque<Operation> operations;
         // Equal descriptors may occur twice once one dropped out of the cache.
         std::vector<Descriptor> descriptors;

@@ -10,9 +10,9 @@ namespace Worker {
 // ------------------------------------------------------------------ counters
 
 void CounterDefinitions::defineCounter(std::int32_t id, std::int32_t group, std::string name, std::string unit,
-                                       std::int32_t accumulated, std::int32_t timing)
+    std::int32_t accumulated, std::int32_t timing)
 {
-    m_counters.try_emplace(id, Counter{group, std::move(name), std::move(unit), accumulated, timing, {}});
+    m_counters.try_emplace(id, Counter { group, std::move(name), std::move(unit), accumulated, timing, {} });
 }
 
 void CounterDefinitions::setGroupName(std::int32_t id, std::string name)
@@ -29,7 +29,7 @@ void CounterDefinitions::setAssignment(std::int32_t id, std::vector<std::int32_t
 bool CounterDefinitions::allCountersExcluded() const
 {
     return std::all_of(m_counters.begin(), m_counters.end(),
-                       [this](const auto& counter) { return m_excluded.contains(counter.first); });
+        [this](const auto& counter) { return m_excluded.contains(counter.first); });
 }
 
 std::uint32_t counterFlagWord(const CounterDefinitions::Counter& counter)
@@ -51,8 +51,9 @@ Ctp::Context::CounterContext buildCountersContext(const CounterDefinitions& coun
     context.group = Ctp::Context::NameTable(counters.groupNames().begin(), counters.groupNames().end());
     context.counter.reserve(counters.counters().size());
     for (const auto& [id, counter] : counters.counters()) {
-        context.counter.emplace(id, Ctp::Context::Counter{counter.name, counter.unit, counterFlagWord(counter),
-                                                          counter.group, counter.members});
+        context.counter.emplace(id,
+            Ctp::Context::Counter {
+                counter.name, counter.unit, counterFlagWord(counter), counter.group, counter.members });
     }
     return context;
 }
@@ -61,19 +62,19 @@ Ctp::Context::CounterContext buildCountersContext(const CounterDefinitions& coun
 
 void IoDefinitions::defineParadigm(std::int32_t id, std::string name, bool parallel, bool operatingSystemLevel)
 {
-    Paradigm& paradigm = m_paradigms.try_emplace(id, Paradigm{id, {}, parallel, operatingSystemLevel}).first->second;
+    Paradigm& paradigm = m_paradigms.try_emplace(id, Paradigm { id, {}, parallel, operatingSystemLevel }).first->second;
     paradigm.name = std::move(name);
 }
 
 void IoDefinitions::defineOperation(std::int32_t id, std::string name, bool isMeta)
 {
-    auto& operation = m_operationTypes.try_emplace(id, Ctp::Context::IoOperationType{{}, isMeta}).first->second;
+    auto& operation = m_operationTypes.try_emplace(id, Ctp::Context::IoOperationType { {}, isMeta }).first->second;
     operation.name = std::move(name);
 }
 
 void IoDefinitions::defineFile(std::int32_t id, std::string name, std::int32_t type, std::int32_t systemTreeNode)
 {
-    m_files[id] = Ctp::Context::IoFile{std::move(name), type, systemTreeNode, {}};
+    m_files[id] = Ctp::Context::IoFile { std::move(name), type, systemTreeNode, {} };
 }
 
 void IoDefinitions::setFileProperties(std::int32_t id, const UniFmtTypes::PropertyMap& properties)
@@ -85,8 +86,8 @@ void IoDefinitions::setFileProperties(std::int32_t id, const UniFmtTypes::Proper
         found->second.attributes.try_emplace(key, value);
 }
 
-std::int32_t
-IoDefinitions::defaultParadigm(const std::unordered_map<std::int32_t, IoEventStore::IoHandleInfo>& allHandles) const
+std::int32_t IoDefinitions::defaultParadigm(
+    const std::unordered_map<std::int32_t, IoEventStore::IoHandleInfo>& allHandles) const
 {
     // Hash-table order differs between tables filled differently; the
     // smallest id keeps the choice the same on every worker.
@@ -114,7 +115,7 @@ IoDefinitions::defaultParadigm(const std::unordered_map<std::int32_t, IoEventSto
         const auto entry = parents.find(id);
         if (entry == parents.end())
             continue;
-        const bool topLevel = entry->second == std::set<std::int32_t>{-1};
+        const bool topLevel = entry->second == std::set<std::int32_t> { -1 };
         if (!(topLevel && (paradigm.parallel || operatingSystem == -1)))
             parents.erase(entry);
     }
@@ -129,8 +130,8 @@ Ctp::Context::FileIoContext buildFileIoContext(const IoDefinitions& io, const Io
     context.files = io.files();
     context.handles.reserve(store.handles().size());
     for (const auto& [id, handle] : store.handles()) {
-        context.handles.emplace(
-            id, Ctp::Context::IoHandle{handle.name, handle.file, handle.paradigm, handle.communicator, handle.parent});
+        context.handles.emplace(id,
+            Ctp::Context::IoHandle { handle.name, handle.file, handle.paradigm, handle.communicator, handle.parent });
     }
     context.operationTypes = io.operationTypes();
     context.paradigms.reserve(io.paradigms().size());

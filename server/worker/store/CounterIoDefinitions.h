@@ -16,11 +16,9 @@ namespace Worker {
 // The counter (metric) definitions of a session: what the trace context's
 // "Counters" member describes. Filled while the definitions are read, read
 // afterwards; no lock.
-class CounterDefinitions
-{
+class CounterDefinitions {
 public:
-    struct Counter
-    {
+    struct Counter {
         std::int32_t group = -1;
         std::string name;
         std::string unit;
@@ -33,7 +31,7 @@ public:
 
     // The first definition of an id wins; a later one is dropped.
     void defineCounter(std::int32_t id, std::int32_t group, std::string name, std::string unit,
-                       std::int32_t accumulated, std::int32_t timing);
+        std::int32_t accumulated, std::int32_t timing);
     // The last name of a group wins.
     void setGroupName(std::int32_t id, std::string name);
     // Replaces the member list of a known counter; an unknown id changes nothing.
@@ -63,11 +61,9 @@ Ctp::Context::CounterContext buildCountersContext(const CounterDefinitions& coun
 
 // The I/O definitions of a session beside the I/O event store's handles and
 // flags: paradigms, files and operation types.
-class IoDefinitions
-{
+class IoDefinitions {
 public:
-    struct Paradigm
-    {
+    struct Paradigm {
         std::int32_t id = -1;
         std::string name;
         bool parallel = false;

@@ -10,8 +10,7 @@
 // list. Only records that carry attributes have an entry. When the list is
 // reordered, the entries are moved with it (the owner of the list re-keys
 // entries()).
-class EventAttributeTable
-{
+class EventAttributeTable {
 public:
     using Entries = std::unordered_map<std::uint64_t, AttributeList>;
 

@@ -36,6 +36,6 @@ void UniFmt::fileIoEvent(const UniFmtTypes::IoEvent& event)
     if (const std::uint64_t invalid = store.invalidStringValues() - invalidBefore)
         recordWarning(RangeViolated, "I/O event attribute value is no string id", invalid, event.startTime);
     if (const std::uint64_t unpacked = store.unpackedFlags() - unpackedBefore)
-        recordWarning(PrecisionReduced, "I/O flag beyond the 32 bits of the flag mask left out", unpacked,
-                      event.startTime);
+        recordWarning(
+            PrecisionReduced, "I/O flag beyond the 32 bits of the flag mask left out", unpacked, event.startTime);
 }

@@ -18,7 +18,7 @@ void IoEventStore::defineFlag(std::int32_t id, std::string name)
         }
     }
     const std::size_t position = m_flags.size();
-    m_flags.push_back(IoFlag{id, std::move(name)});
+    m_flags.push_back(IoFlag { id, std::move(name) });
     if (position < maskBits)
         m_flagBits[id] = static_cast<std::uint8_t>(position);
     else
@@ -27,8 +27,8 @@ void IoEventStore::defineFlag(std::int32_t id, std::string name)
 
 void IoEventStore::defineHandle(const UniFmtTypes::IoHandleDefinition& definition)
 {
-    m_handles[definition.handle]
-        = IoHandleInfo{definition.name, definition.file, definition.paradigm, definition.communicator, definition.parent};
+    m_handles[definition.handle] = IoHandleInfo { definition.name, definition.file, definition.paradigm,
+        definition.communicator, definition.parent };
 }
 
 const IoEventStore::IoHandleInfo* IoEventStore::findHandle(std::int32_t handle) const
@@ -45,7 +45,7 @@ const IoEventStore::IoEventGroup* IoEventStore::findGroup(std::int32_t location)
 
 void IoEventStore::addEvent(const UniFmtTypes::IoEvent& event)
 {
-    IoEventRecord record{event.handle, event.startTime, event.endTime, event.operation, 0, event.bytes};
+    IoEventRecord record { event.handle, event.startTime, event.endTime, event.operation, 0, event.bytes };
 
     // The only step that can fail comes first, so that a refused event
     // leaves the store as it was.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "worker/store/AttributeDefinitions.h"
 #include "worker/store/AttributeCollector.h"
+#include "worker/store/AttributeDefinitions.h"
 #include "worker/store/EventAttributeTable.h"
 #include "worker/store/UniFmtTypes.h"
 
@@ -17,11 +17,9 @@
 // The I/O operations of the locations this worker owns, per location and
 // per I/O paradigm of the operation's handle, with the operation's flags
 // packed into a bit mask. Filled by the reading thread, read afterwards.
-class IoEventStore : public AttributeCollector
-{
+class IoEventStore : public AttributeCollector {
 public:
-    struct IoHandleInfo
-    {
+    struct IoHandleInfo {
         std::string name;
         std::int32_t file = -1;
         std::int32_t paradigm = -1;
@@ -31,8 +29,7 @@ public:
         friend bool operator==(const IoHandleInfo&, const IoHandleInfo&) = default;
     };
 
-    struct IoEventRecord
-    {
+    struct IoEventRecord {
         std::int32_t handle = -1;
         double start = 0.0;
         double end = 0.0;
@@ -42,8 +39,7 @@ public:
         std::uint64_t bytes = 0;
     };
 
-    struct IoEventGroup
-    {
+    struct IoEventGroup {
         // Per paradigm, in arrival order; sorted by start at the end of
         // reading unless sorted is still set.
         std::unordered_map<std::int32_t, std::deque<IoEventRecord>> lists;
@@ -52,8 +48,7 @@ public:
         bool sorted = true;
     };
 
-    struct IoFlag
-    {
+    struct IoFlag {
         std::int32_t id = -1;
         std::string name;
     };

@@ -9,7 +9,7 @@ std::uint32_t LocationTable::indexOf(std::int32_t id)
     const auto position = static_cast<std::uint32_t>(m_entries.size());
     m_index.emplace(id, position);
     m_ids.push_back(id);
-    m_entries.push_back(LocationEntry{0, 0, "Thread " + std::to_string(id), id, id});
+    m_entries.push_back(LocationEntry { 0, 0, "Thread " + std::to_string(id), id, id });
     return position;
 }
 

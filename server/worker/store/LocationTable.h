@@ -8,8 +8,7 @@
 #include <vector>
 
 // One location of the trace as this worker knows it.
-struct LocationEntry
-{
+struct LocationEntry {
     std::int32_t type = 0;
     std::uint8_t groupFlag = 0;
     std::string name;
@@ -20,8 +19,7 @@ struct LocationEntry
 
 // The trace's locations in order of first use; a location's position is its
 // index into the state databases' per-location parts and never changes.
-class LocationTable
-{
+class LocationTable {
 public:
     // Position of the id; an unknown id is appended with a generated name.
     std::uint32_t indexOf(std::int32_t id);

@@ -6,7 +6,7 @@ bool MarkerStore::add(double time, double duration, std::int32_t scope, std::int
 {
     if (m_markers.size() >= maxMarkers)
         return false;
-    m_markers.push_back(UniFmtTypes::MarkerEvent{time, duration, scope, marker, std::move(text)});
+    m_markers.push_back(UniFmtTypes::MarkerEvent { time, duration, scope, marker, std::move(text) });
     return true;
 }
 
@@ -17,5 +17,5 @@ void MarkerStore::defineGroup(std::int32_t id, std::string name)
 
 void MarkerStore::defineMarker(std::int32_t id, std::string name, std::int32_t group, std::int32_t severity)
 {
-    m_definitions[id] = MarkerDefinition{std::move(name), group, severity};
+    m_definitions[id] = MarkerDefinition { std::move(name), group, severity };
 }

@@ -11,13 +11,11 @@
 // The session's user markers in arrival order, at most 128 of them, and the
 // marker definitions they refer to. Filled by the reading thread, read by
 // the queries afterwards; no lock.
-class MarkerStore
-{
+class MarkerStore {
 public:
     static constexpr std::size_t maxMarkers = 128;
 
-    struct MarkerDefinition
-    {
+    struct MarkerDefinition {
         std::string name;
         std::int32_t group = -1;
         std::int32_t severity = 0;

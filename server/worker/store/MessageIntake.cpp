@@ -66,11 +66,10 @@ void UniFmt::addMessageReceive(std::int32_t sender, std::int32_t receiver, UniFm
     finishMatch(result, receive, text);
 }
 
-int UniFmt::matchReceiveWithPendingSend(std::int32_t sender, std::int32_t receiver,
-                                        UniFmtTypes::MessageData& message, std::string& text)
+int UniFmt::matchReceiveWithPendingSend(
+    std::int32_t sender, std::int32_t receiver, UniFmtTypes::MessageData& message, std::string& text)
 {
-    const PendingMessageTable::MatchResult result
-        = m_messageMatcher.matchReceiveEvent(sender, receiver, message, text);
+    const PendingMessageTable::MatchResult result = m_messageMatcher.matchReceiveEvent(sender, receiver, message, text);
     // Corrected here, so that the stored message does not depend on the
     // worker that read the receive.
     if (result == PendingMessageTable::MatchedIrregularly)
@@ -93,8 +92,8 @@ UniFmt::PendingHalves UniFmt::pendingHalvesOfMatcher() const
     PendingHalves result;
     result.total = m_messageMatcher.pendingHalfCount();
     for (const PendingMessageTable::PendingMessageInfo& info : m_messageMatcher.firstPendingHalves()) {
-        result.oldestPerChannel.push_back(PendingHalf{info.isSend, info.location, info.time, info.type, info.sender,
-                                                      info.receiver, info.communicator, info.tag});
+        result.oldestPerChannel.push_back(PendingHalf { info.isSend, info.location, info.time, info.type, info.sender,
+            info.receiver, info.communicator, info.tag });
     }
     return result;
 }
@@ -110,9 +109,9 @@ void UniFmt::reportPendingMessages()
         const auto type = types.find(half.type);
         std::string text = half.isSend ? "Pending send message: " : "Pending receive message: ";
         text += "Location: " + std::to_string(half.location) + ", Sender: " + std::to_string(half.sender)
-                + ", Receiver: " + std::to_string(half.receiver) + ", Communicator: "
-                + std::to_string(half.communicator) + ", Tag: " + std::to_string(half.tag)
-                + ", Type: " + (type == types.end() ? std::string("unknown message type") : type->second.name);
+            + ", Receiver: " + std::to_string(half.receiver) + ", Communicator: " + std::to_string(half.communicator)
+            + ", Tag: " + std::to_string(half.tag)
+            + ", Type: " + (type == types.end() ? std::string("unknown message type") : type->second.name);
         recordWarning(PendingMessages, std::move(text), 1, half.time);
     }
     // The halves behind the oldest of each channel, counted together.

@@ -11,25 +11,23 @@ bool isRegular(const UniFmtTypes::MessageData& message)
     return message.origin.time <= message.destination.time;
 }
 
-std::string irregularText(const char* prefix, std::int32_t sender, std::int32_t receiver,
-                          const UniFmtTypes::MessageData& message)
+std::string irregularText(
+    const char* prefix, std::int32_t sender, std::int32_t receiver, const UniFmtTypes::MessageData& message)
 {
     std::ostringstream text;
-    text << prefix << "origin: " << sender << ", destination: " << receiver
-         << ", message size: " << message.origin.size << ", send time: " << message.origin.time
-         << ", receive time: " << message.destination.time;
+    text << prefix << "origin: " << sender << ", destination: " << receiver << ", message size: " << message.origin.size
+         << ", send time: " << message.origin.time << ", receive time: " << message.destination.time;
     return text.str();
 }
 
 } // namespace
 
-PendingMessageTable::MatchResult PendingMessageTable::matchSendEvent(std::int32_t sender, std::int32_t receiver,
-                                                                     UniFmtTypes::MessageData& message,
-                                                                     std::string& text)
+PendingMessageTable::MatchResult PendingMessageTable::matchSendEvent(
+    std::int32_t sender, std::int32_t receiver, UniFmtTypes::MessageData& message, std::string& text)
 {
-    std::deque<PendingHalf>& queue = m_queues[{sender, receiver, message.communicator, message.tag}];
+    std::deque<PendingHalf>& queue = m_queues[{ sender, receiver, message.communicator, message.tag }];
     if (queue.empty() || queue.front().isSend) {
-        queue.push_back(PendingHalf{true, message.origin, message.type, message.attributes});
+        queue.push_back(PendingHalf { true, message.origin, message.type, message.attributes });
         return Pending;
     }
     PendingHalf& front = queue.front();
@@ -38,18 +36,16 @@ PendingMessageTable::MatchResult PendingMessageTable::matchSendEvent(std::int32_
     queue.pop_front();
     if (isRegular(message))
         return Matched;
-    text = irregularText("Irregular match of send event because send time > receive time: ", sender, receiver,
-                         message);
+    text = irregularText("Irregular match of send event because send time > receive time: ", sender, receiver, message);
     return MatchedIrregularly;
 }
 
-PendingMessageTable::MatchResult PendingMessageTable::matchReceiveEvent(std::int32_t sender, std::int32_t receiver,
-                                                                        UniFmtTypes::MessageData& message,
-                                                                        std::string& text)
+PendingMessageTable::MatchResult PendingMessageTable::matchReceiveEvent(
+    std::int32_t sender, std::int32_t receiver, UniFmtTypes::MessageData& message, std::string& text)
 {
-    std::deque<PendingHalf>& queue = m_queues[{sender, receiver, message.communicator, message.tag}];
+    std::deque<PendingHalf>& queue = m_queues[{ sender, receiver, message.communicator, message.tag }];
     if (queue.empty() || !queue.front().isSend) {
-        queue.push_back(PendingHalf{false, message.destination, 0, message.attributes});
+        queue.push_back(PendingHalf { false, message.destination, 0, message.attributes });
         return Pending;
     }
     PendingHalf& front = queue.front();
@@ -59,8 +55,8 @@ PendingMessageTable::MatchResult PendingMessageTable::matchReceiveEvent(std::int
     queue.pop_front();
     if (isRegular(message))
         return Matched;
-    text = irregularText("Irregular match of receive event because send time > receive time: ", sender, receiver,
-                         message);
+    text = irregularText(
+        "Irregular match of receive event because send time > receive time: ", sender, receiver, message);
     return MatchedIrregularly;
 }
 
@@ -80,8 +76,8 @@ std::vector<PendingMessageTable::PendingMessageInfo> PendingMessageTable::firstP
             continue;
         const PendingHalf& half = queue.front();
         const auto& [sender, receiver, communicator, tag] = key;
-        result.push_back(PendingMessageInfo{sender, receiver, half.isSend, half.end.location, half.end.time,
-                                            communicator, tag, half.type});
+        result.push_back(PendingMessageInfo {
+            sender, receiver, half.isSend, half.end.location, half.end.time, communicator, tag, half.type });
     }
     return result;
 }

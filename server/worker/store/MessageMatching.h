@@ -14,8 +14,7 @@
 // first out per (sender, receiver, communicator, tag). Halves that have no
 // partner yet wait in the table; those still waiting at the end of loading
 // are reported, never stored as messages. Used by the reading thread only.
-class PendingMessageTable
-{
+class PendingMessageTable {
 public:
     // Sender, receiver, communicator, tag: compared as signed values.
     using MessageKey = std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t>;
@@ -28,8 +27,7 @@ public:
         MatchedIrregularly = 2,
     };
 
-    struct PendingHalf
-    {
+    struct PendingHalf {
         bool isSend = false;
         UniFmtTypes::MessageEnd end;
         // The type of a waiting send; 0 for a waiting receive.
@@ -37,8 +35,7 @@ public:
         UniFmtTypes::PropertyMap attributes;
     };
 
-    struct PendingMessageInfo
-    {
+    struct PendingMessageInfo {
         std::int32_t sender = -1;
         std::int32_t receiver = -1;
         bool isSend = false;
@@ -50,17 +47,17 @@ public:
     };
 
     // The size of the end that is not known yet, and of a size not given.
-    static constexpr std::uint64_t unfilledSize = ~std::uint64_t{1};
-    static constexpr std::uint64_t unknownSize = ~std::uint64_t{0};
+    static constexpr std::uint64_t unfilledSize = ~std::uint64_t { 1 };
+    static constexpr std::uint64_t unknownSize = ~std::uint64_t { 0 };
 
     // message holds its origin end. On a match its destination end, and its
     // attributes, come from the waiting receive.
-    MatchResult matchSendEvent(std::int32_t sender, std::int32_t receiver, UniFmtTypes::MessageData& message,
-                               std::string& text);
+    MatchResult matchSendEvent(
+        std::int32_t sender, std::int32_t receiver, UniFmtTypes::MessageData& message, std::string& text);
     // message holds its destination end. On a match its origin end, type
     // and attributes come from the waiting send.
-    MatchResult matchReceiveEvent(std::int32_t sender, std::int32_t receiver, UniFmtTypes::MessageData& message,
-                                  std::string& text);
+    MatchResult matchReceiveEvent(
+        std::int32_t sender, std::int32_t receiver, UniFmtTypes::MessageData& message, std::string& text);
 
     // Halves waiting in all queues.
     std::uint64_t pendingHalfCount() const;

@@ -39,16 +39,12 @@ void MessageStore::addMessage(const UniFmtTypes::MessageData& message)
     m_tags.insert(message.tag);
     m_communicators.insert(message.communicator);
 
-    const MessageRecord record{message.communicator,
-                               message.tag,
-                               message.origin.size,
-                               message.origin.sourceCodeLocation,
-                               message.destination.sourceCodeLocation,
-                               message.type};
+    const MessageRecord record { message.communicator, message.tag, message.origin.size,
+        message.origin.sourceCodeLocation, message.destination.sourceCodeLocation, message.type };
     const std::uint32_t id = recordIdOf(location, record);
 
-    const MessageEvent event{message.origin.time, message.destination.time - message.origin.time,
-                             message.destination.location, id};
+    const MessageEvent event { message.origin.time, message.destination.time - message.origin.time,
+        message.destination.location, id };
     if (!location.events.empty() && location.sorted && event.sendTime < location.events.back().sendTime)
         location.sorted = false;
     location.events.push_back(event);

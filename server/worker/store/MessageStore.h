@@ -1,7 +1,7 @@
 #pragma once
 
-#include "worker/store/AttributeDefinitions.h"
 #include "worker/store/AttributeCollector.h"
+#include "worker/store/AttributeDefinitions.h"
 #include "worker/store/EventAttributeTable.h"
 #include "worker/store/UniFmtTypes.h"
 
@@ -19,13 +19,11 @@
 // receiver and a record id) and a table of the distinct descriptions they
 // share; a small most-recently-used cache finds the description of runs of
 // like messages at once. Filled by the reading thread, read afterwards.
-class MessageStore : public AttributeCollector
-{
+class MessageStore : public AttributeCollector {
 public:
     // Everything of a message but its times and receiver. Of the two sizes
     // only the sender's is kept.
-    struct MessageRecord
-    {
+    struct MessageRecord {
         std::int32_t communicator = -1;
         std::int32_t tag = -1;
         std::uint64_t size = 0;
@@ -36,8 +34,7 @@ public:
         friend bool operator==(const MessageRecord&, const MessageRecord&) = default;
     };
 
-    struct MessageEvent
-    {
+    struct MessageEvent {
         double sendTime = 0.0;
         // Receive time minus send time; negative for an irregular message.
         double duration = 0.0;
@@ -45,8 +42,7 @@ public:
         std::uint32_t recordId = 0;
     };
 
-    struct LocationMessages
-    {
+    struct LocationMessages {
         // In arrival order; sorted by send time at the end of reading unless
         // sorted is still set.
         std::deque<MessageEvent> events;

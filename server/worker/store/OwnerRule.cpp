@@ -2,8 +2,8 @@
 
 namespace {
 
-constexpr OwnerRule::Id lowestNarrowId = -(OwnerRule::Id{1} << 31);
-constexpr OwnerRule::Id highestNarrowId = (OwnerRule::Id{1} << 32) - 1;
+constexpr OwnerRule::Id lowestNarrowId = -(OwnerRule::Id { 1 } << 31);
+constexpr OwnerRule::Id highestNarrowId = (OwnerRule::Id { 1 } << 32) - 1;
 
 } // namespace
 
@@ -57,7 +57,7 @@ std::uint64_t OwnerRule::fingerprint() const
 {
     std::uint64_t digest = m_keys.size();
     for (const auto& [location, key] : m_keys) {
-        const std::uint64_t pair = (std::uint64_t{hashId(location)} << 32) | hashId(key ^ location);
+        const std::uint64_t pair = (std::uint64_t { hashId(location) } << 32) | hashId(key ^ location);
         // Summed, so that the iteration order does not matter.
         digest += pair * 0x9e3779b97f4a7c15ull;
     }

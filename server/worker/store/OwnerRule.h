@@ -16,8 +16,7 @@
 // may equal some location id): a lookup is one step, a key is never looked
 // up again, so a caller that keys a location by another location passes
 // that location's keyOf().
-class OwnerRule
-{
+class OwnerRule {
 public:
     // Trace-store ids are 32-bit; wider ids (a reader's raw location
     // references) are accepted too.

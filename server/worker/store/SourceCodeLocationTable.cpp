@@ -3,7 +3,7 @@
 SourceCodeLocationTable::SourceCodeLocationTable()
 {
     m_files.emplace(-1, "Unknown");
-    m_locations.emplace(-1, Location{-1, 0});
+    m_locations.emplace(-1, Location { -1, 0 });
 }
 
 void SourceCodeLocationTable::defineSourceFile(std::int32_t id, std::string name)
@@ -11,10 +11,9 @@ void SourceCodeLocationTable::defineSourceFile(std::int32_t id, std::string name
     m_files[id] = std::move(name);
 }
 
-void SourceCodeLocationTable::defineSourceCodeLocation(std::int32_t id, std::int32_t fileId,
-                                                       std::int32_t line)
+void SourceCodeLocationTable::defineSourceCodeLocation(std::int32_t id, std::int32_t fileId, std::int32_t line)
 {
-    m_locations[id] = Location{fileId, line};
+    m_locations[id] = Location { fileId, line };
     m_files.try_emplace(fileId, "unknown");
 }
 

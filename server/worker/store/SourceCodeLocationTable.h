@@ -7,11 +7,9 @@
 #include <utility>
 
 // Source-code locations (file and line) by id, and source file names by id.
-class SourceCodeLocationTable
-{
+class SourceCodeLocationTable {
 public:
-    struct Location
-    {
+    struct Location {
         std::int32_t file = -1;
         std::int32_t line = 0;
     };

@@ -16,15 +16,10 @@ using Type = std::int32_t;
 
 // One sample of a thumbnail timeline: category id to value. Travels as an
 // array of one element holding the map.
-struct Summary
-{
+struct Summary {
     std::unordered_map<std::int32_t, double> values;
 
-    template<typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
-    {
-        f(self.values);
-    }
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f) { f(self.values); }
     ORVANE_ARRAY_HOOKS
 };
 

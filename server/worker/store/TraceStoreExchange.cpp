@@ -5,9 +5,9 @@
 
 namespace {
 
-template<typename Condition>
+template <typename Condition>
 bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& condition, Condition done,
-               const std::function<bool()>& aborted)
+    const std::function<bool()>& aborted)
 {
     while (!done()) {
         if (aborted && aborted())
@@ -40,8 +40,7 @@ void TraceStoreExchange::receiveUnmatchedMessages(std::vector<Worker::UnmatchedM
             m_receivedUnmatchedMessages = std::move(halves);
         else
             m_receivedUnmatchedMessages.insert(m_receivedUnmatchedMessages.end(),
-                                               std::make_move_iterator(halves.begin()),
-                                               std::make_move_iterator(halves.end()));
+                std::make_move_iterator(halves.begin()), std::make_move_iterator(halves.end()));
         if (last)
             ++m_unmatchedMessageSendersDone;
     }
@@ -52,7 +51,7 @@ void TraceStoreExchange::receiveUnmatchedMessages(std::vector<Worker::UnmatchedM
 UniFmtTypes::EventsPerWorker TraceStoreExchange::takeReceivedEvents()
 {
     std::lock_guard lock(m_receivedEventsMutex);
-    return std::exchange(m_receivedEvents, UniFmtTypes::EventsPerWorker{});
+    return std::exchange(m_receivedEvents, UniFmtTypes::EventsPerWorker {});
 }
 
 std::vector<Worker::UnmatchedMessage> TraceStoreExchange::takeReceivedUnmatchedMessages()
@@ -82,21 +81,26 @@ std::uint64_t TraceStoreExchange::unmatchedMessageSendersDone() const
 bool TraceStoreExchange::waitForEventSenders(std::uint64_t senders, const std::function<bool()>& aborted)
 {
     std::unique_lock lock(m_receivedEventsMutex);
-    return waitUntil(lock, m_eventsArrived, [&] { return m_eventSendersDone >= senders; }, aborted);
+    return waitUntil(
+        lock, m_eventsArrived, [&] { return m_eventSendersDone >= senders; }, aborted);
 }
 
 bool TraceStoreExchange::waitForUnmatchedMessageSenders(std::uint64_t senders, const std::function<bool()>& aborted)
 {
     std::unique_lock lock(m_unmatchedMessagesMutex);
-    return waitUntil(lock, m_unmatchedMessagesArrived, [&] { return m_unmatchedMessageSendersDone >= senders; },
-                     aborted);
+    return waitUntil(
+        lock, m_unmatchedMessagesArrived, [&] { return m_unmatchedMessageSendersDone >= senders; }, aborted);
 }
 
 void TraceStoreExchange::wake()
 {
     // Taking each mutex once orders the notification after a waiter's check.
-    { std::lock_guard lock(m_receivedEventsMutex); }
+    {
+        std::lock_guard lock(m_receivedEventsMutex);
+    }
     m_eventsArrived.notify_all();
-    { std::lock_guard lock(m_unmatchedMessagesMutex); }
+    {
+        std::lock_guard lock(m_unmatchedMessagesMutex);
+    }
     m_unmatchedMessagesArrived.notify_all();
 }

@@ -14,11 +14,10 @@
 // other workers sent this one, and how many of them have sent their final
 // batch of each kind. The RPC threads append; the reading thread takes and
 // waits. Appending only ever waits for the mutex, never for another worker.
-class TraceStoreExchange
-{
+class TraceStoreExchange {
 public:
     // How often a waiting reader looks at the abort flag.
-    static constexpr std::chrono::milliseconds abortPollInterval{20};
+    static constexpr std::chrono::milliseconds abortPollInterval { 20 };
 
     // Appends a batch (records moved, order kept); with last, one more
     // sender has finished.

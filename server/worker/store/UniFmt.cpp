@@ -16,13 +16,12 @@ namespace {
 
 const std::string& markerLimitMessage()
 {
-    static const std::string message = "The number of marker events exceeds the internal threshold of "
-                                       + std::to_string(MarkerStore::maxMarkers);
+    static const std::string message
+        = "The number of marker events exceeds the internal threshold of " + std::to_string(MarkerStore::maxMarkers);
     return message;
 }
 
-template<typename List>
-void fileOwned(List& to, typename List::value_type&& record)
+template <typename List> void fileOwned(List& to, typename List::value_type&& record)
 {
     to.push_back(std::move(record));
 }
@@ -74,9 +73,9 @@ bool UniFmt::setOwnerKey(std::int32_t location, std::int32_t key)
         throw std::logic_error("Owner keys are fixed once ownership has been decided.");
     if (m_ownerRule.setKey(location, key))
         return true;
-    recordGlobalWarning(PropertyRedefined, "Location group redefined: location " + std::to_string(location)
-                                               + " keeps group " + std::to_string(m_ownerRule.keyOf(location))
-                                               + ", not " + std::to_string(key));
+    recordGlobalWarning(PropertyRedefined,
+        "Location group redefined: location " + std::to_string(location) + " keeps group "
+            + std::to_string(m_ownerRule.keyOf(location)) + ", not " + std::to_string(key));
     return false;
 }
 
@@ -118,9 +117,8 @@ UniFmtTypes::EventsPerWorker& UniFmt::outgoingFor(std::uint32_t worker)
 void UniFmt::checkReceivedOwner(std::uint32_t owner, std::int32_t location) const
 {
     if (owner != m_session->workerRank())
-        throw std::logic_error("Worker " + std::to_string(m_session->workerRank())
-                               + " received a record of location " + std::to_string(location)
-                               + ", which it does not own: the workers' owner keys differ.");
+        throw std::logic_error("Worker " + std::to_string(m_session->workerRank()) + " received a record of location "
+            + std::to_string(location) + ", which it does not own: the workers' owner keys differ.");
 }
 
 // --------------------------------------------------------------- definitions
@@ -163,8 +161,8 @@ void UniFmt::defineFunction(std::int32_t id, FunctionDefinition definition)
     m_session->definitions().defineFunction(id, std::move(definition));
 }
 
-void UniFmt::defineCallingContext(std::int32_t id, std::int32_t function, std::int32_t parent, bool sample,
-                                  std::int32_t sourceCodeLocation)
+void UniFmt::defineCallingContext(
+    std::int32_t id, std::int32_t function, std::int32_t parent, bool sample, std::int32_t sourceCodeLocation)
 {
     m_session->setUseTreeForm();
     m_session->definitions().defineCallingContext(id, function, parent, sample ? 1 : 0, sourceCodeLocation);
@@ -178,7 +176,7 @@ void UniFmt::setCallingContextProperties(std::int32_t id, const UniFmtTypes::Pro
 void UniFmt::defineSourceCodeLocation(std::int32_t id, std::int32_t file, std::int32_t line)
 {
     m_session->sourceCodeLocations().defineSourceCodeLocation(id, file, line);
-    m_session->definitionTables().sourceCodeLocations.sourceCodeLocations[id] = {file, line};
+    m_session->definitionTables().sourceCodeLocations.sourceCodeLocations[id] = { file, line };
 }
 
 void UniFmt::addLocationProperties(UniFmtTypes::LocationProperties record)
@@ -204,16 +202,16 @@ void UniFmt::fileLocationProperties(UniFmtTypes::LocationProperties& record)
 
 std::uint64_t UniFmt::fileStackStateEvent(UniFmtTypes::StackStateEvent& event)
 {
-    StateEventRecord record{event.location, event.time, event.function, event.sourceCodeLocation,
-                            std::move(event.attributes)};
+    StateEventRecord record { event.location, event.time, event.function, event.sourceCodeLocation,
+        std::move(event.attributes) };
     TdbStateStack& stack = m_session->stackDatabase();
     return event.isLeave() ? stack.addLeaveEvent(record) : stack.addEnterEvent(record);
 }
 
 std::uint64_t UniFmt::fileTreeStateEvent(UniFmtTypes::TreeStateEvent& event)
 {
-    StateEventRecord record{event.location, event.time, event.callingContext, event.kind,
-                            std::move(event.attributes)};
+    StateEventRecord record { event.location, event.time, event.callingContext, event.kind,
+        std::move(event.attributes) };
     return m_session->treeDatabase().addStateEvent(record);
 }
 
@@ -230,7 +228,7 @@ void UniFmt::addStateAttributes(UniFmtTypes::StateAttributes record)
 void UniFmt::fileStateAttributes(const UniFmtTypes::StateAttributes& record)
 {
     m_session->stateDatabase().addEventAttributes(
-        EventAttributesRecord{record.location, record.eventNumber, record.attributes});
+        EventAttributesRecord { record.location, record.eventNumber, record.attributes });
 }
 
 void UniFmt::addLocationGroupProperties(UniFmtTypes::LocationGroupProperties record)
@@ -264,7 +262,7 @@ void UniFmt::addCollectiveOperationEvent(UniFmtTypes::CollectiveOperationEvent& 
         return;
     // Numbered where it is read, before ownership is decided.
     if (event.sequence == UniFmtTypes::CollectiveOperationEvent::unnumbered) {
-        std::int64_t& next = m_collectiveCounters[{event.process, event.communicator}];
+        std::int64_t& next = m_collectiveCounters[{ event.process, event.communicator }];
         event.sequence = next++;
     }
     fixOwnerKeys();
@@ -283,12 +281,11 @@ void UniFmt::fileCollectiveOperation(const UniFmtTypes::CollectiveOperationEvent
 
 void UniFmt::setCollectiveSequenceStart(std::int32_t process, std::int32_t communicator, std::int64_t next)
 {
-    if (!m_collectiveCounters.try_emplace({process, communicator}, next).second)
+    if (!m_collectiveCounters.try_emplace({ process, communicator }, next).second)
         recordWarning(PropertyRedefined, std::string(), 1, 0.0);
 }
 
-void UniFmt::addMarkerEvent(std::int32_t scope, std::int32_t marker, std::string text, double time,
-                            double duration)
+void UniFmt::addMarkerEvent(std::int32_t scope, std::int32_t marker, std::string text, double time, double duration)
 {
     if (!m_session->markers().add(time, duration, scope, marker, std::move(text)))
         recordWarning(EventIgnored, markerLimitMessage(), 1, time);
@@ -433,7 +430,7 @@ void UniFmt::abandonExchange() noexcept
             if (!m_finalHalvesSent.contains(worker)) {
                 m_finalHalvesSent.insert(worker);
                 Worker::PendingUnmatchedMessages one;
-                one.emplace(worker, std::vector<Worker::UnmatchedMessage>{});
+                one.emplace(worker, std::vector<Worker::UnmatchedMessage> {});
                 m_session->sendUnmatchedMessages(one, true);
             }
         } catch (...) {
@@ -443,7 +440,7 @@ void UniFmt::abandonExchange() noexcept
             if (!m_finalEventsSent.contains(worker)) {
                 m_finalEventsSent.insert(worker);
                 Worker::PendingEvents one;
-                one.emplace(worker, UniFmtTypes::EventsPerWorker{});
+                one.emplace(worker, UniFmtTypes::EventsPerWorker {});
                 m_session->sendEventsToDistribute(one, true);
             }
         } catch (...) {

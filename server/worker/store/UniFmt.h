@@ -1,11 +1,11 @@
 #pragma once
 
+#include "worker/session/SessionInterface.h"
+#include "worker/statedb/StateDefinitions.h"
 #include "worker/store/CounterStore.h"
 #include "worker/store/LoadSelection.h"
 #include "worker/store/MessageMatching.h"
 #include "worker/store/OwnerRule.h"
-#include "worker/session/SessionInterface.h"
-#include "worker/statedb/StateDefinitions.h"
 #include "worker/store/ThumbnailTypes.h"
 #include "worker/store/TraceStoreExchange.h"
 #include "worker/store/UniFmtTypes.h"
@@ -35,8 +35,7 @@
 //      worker; then finishDefinitions().
 //   2. events: the add... operations; after each batch exchangeDuringReading().
 //   3. exchangeAtEndOfReading(), or abandonExchange() when reading failed.
-class UniFmt
-{
+class UniFmt {
 public:
     using Thumbnails = Ctp::Thumbnail::Thumbnails;
 
@@ -45,8 +44,7 @@ public:
     // The numbers are those the owner's state database gives the events:
     // both forms begin every location with an initial event 0, so the first
     // forwarded event is number 1.
-    struct ForwardedLocationState
-    {
+    struct ForwardedLocationState {
         std::uint64_t eventCount = 1;
         // Numbers of the forwarded enters still open (both forms).
         std::deque<std::uint64_t> openTreeEvents;
@@ -80,7 +78,7 @@ public:
     // --- Reading (the readers') -------------------------------------------
     // A file that cannot be opened or read fails with Ctp::Error.
     virtual void openFiles() = 0;
-    virtual void closeEventFiles() {}
+    virtual void closeEventFiles() { }
     virtual bool readDefinitions(bool full) = 0;
     virtual bool readEvents() = 0;
     virtual void readThumbnails(Thumbnails& thumbnails) { (void)thumbnails; }
@@ -129,8 +127,8 @@ public:
     void setLocationParent(std::int32_t location, std::int32_t parent);
     void setLocationRepresentative(std::int32_t location, std::int32_t representative);
     void defineFunction(std::int32_t id, FunctionDefinition definition);
-    void defineCallingContext(std::int32_t id, std::int32_t function, std::int32_t parent, bool sample,
-                              std::int32_t sourceCodeLocation);
+    void defineCallingContext(
+        std::int32_t id, std::int32_t function, std::int32_t parent, bool sample, std::int32_t sourceCodeLocation);
     void setCallingContextProperties(std::int32_t id, const UniFmtTypes::PropertyMap& properties);
     void defineSourceCodeLocation(std::int32_t id, std::int32_t file, std::int32_t line);
     // On the owner: merged into the location's properties when the location
@@ -169,8 +167,8 @@ public:
     void defineIoOperation(std::int32_t id, std::string name, bool isMeta);
     // The first name of a collective type stays.
     void defineCollectiveType(std::int32_t id, std::string name);
-    void defineAttribute(std::int32_t id, std::int32_t type, std::int32_t source, std::string name,
-                         std::string description);
+    void defineAttribute(
+        std::int32_t id, std::int32_t type, std::int32_t source, std::string name, std::string description);
     // A redefined file loses its properties.
     void defineIoFile(std::int32_t id, std::string name, std::int32_t type, std::int32_t systemTreeNode);
     // Keys the file has keep their values.
@@ -179,7 +177,7 @@ public:
     void defineIoHandle(const UniFmtTypes::IoHandleDefinition& handle);
     // The first definition of a counter stays.
     void defineCounter(std::int32_t id, std::int32_t group, std::string name, std::string unit,
-                       std::int32_t accumulated, std::int32_t timing);
+        std::int32_t accumulated, std::int32_t timing);
     void defineCounterGroup(std::int32_t id, std::string name);
     void defineCounterAssignment(std::int32_t id, std::vector<std::int32_t> members);
     void defineMarkerGroup(std::int32_t id, std::string name);
@@ -266,8 +264,7 @@ public:
 
     // --- Message halves ---------------------------------------------------
     // The pending half of a message, as the end-of-load report shows it.
-    struct PendingHalf
-    {
+    struct PendingHalf {
         bool isSend = false;
         std::int32_t location = -1;
         double time = 0.0;
@@ -277,8 +274,7 @@ public:
         std::int32_t communicator = -1;
         std::int32_t tag = -1;
     };
-    struct PendingHalves
-    {
+    struct PendingHalves {
         // Pending halves in total.
         std::uint64_t total = 0;
         // The oldest half of every (sender, receiver, communicator, tag)
@@ -289,8 +285,8 @@ public:
     // send pending (the half stays pending), 1 matched, 2 matched although
     // the send is later than the receive (text explains). The message
     // store's matching does it; a reader with its own matching overrides.
-    virtual int matchReceiveHalf(std::int32_t sender, std::int32_t receiver, UniFmtTypes::MessageData& message,
-                                 std::string& text);
+    virtual int matchReceiveHalf(
+        std::int32_t sender, std::int32_t receiver, UniFmtTypes::MessageData& message, std::string& text);
     virtual PendingHalves pendingMessageHalves() const;
 
     // The counter curves of this worker's samples, filled in time order at
@@ -333,8 +329,8 @@ private:
     // The store's matching of a receive half with a pending send; an
     // irregular match moves the send time to one tick before the receive
     // (not below 0), wherever the receive was read.
-    int matchReceiveWithPendingSend(std::int32_t sender, std::int32_t receiver, UniFmtTypes::MessageData& message,
-                                    std::string& text);
+    int matchReceiveWithPendingSend(
+        std::int32_t sender, std::int32_t receiver, UniFmtTypes::MessageData& message, std::string& text);
     PendingHalves pendingHalvesOfMatcher() const;
     // Records the warning of an irregular match, settles the sizes and
     // stores a matched message.

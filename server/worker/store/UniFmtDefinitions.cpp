@@ -32,7 +32,7 @@ void UniFmt::setTraceIdLong(std::uint64_t value)
 
 void UniFmt::setTimeRange(double start, double stop)
 {
-    tablesOf(*m_session).properties.timeRange = std::pair{start, stop};
+    tablesOf(*m_session).properties.timeRange = std::pair { start, stop };
     WorkerTraceData& trace = m_session->traceData();
     trace.startTime = start;
     trace.endTime = stop;
@@ -138,13 +138,13 @@ void UniFmt::defineCollectiveType(std::int32_t id, std::string name)
     tablesOf(*m_session).collectiveTypes.try_emplace(id, std::move(name));
 }
 
-void UniFmt::defineAttribute(std::int32_t id, std::int32_t type, std::int32_t source, std::string name,
-                             std::string description)
+void UniFmt::defineAttribute(
+    std::int32_t id, std::int32_t type, std::int32_t source, std::string name, std::string description)
 {
     // The state database reads the value type of its attributes.
     m_session->traceData().attributes.define(id, type, name, description);
     tablesOf(*m_session).attributes[id]
-        = Ctp::Context::Attribute{type, static_cast<std::uint32_t>(source), std::move(name), std::move(description)};
+        = Ctp::Context::Attribute { type, static_cast<std::uint32_t>(source), std::move(name), std::move(description) };
 }
 
 void UniFmt::defineIoFile(std::int32_t id, std::string name, std::int32_t type, std::int32_t systemTreeNode)
@@ -169,7 +169,7 @@ void UniFmt::defineIoHandle(const UniFmtTypes::IoHandleDefinition& handle)
 }
 
 void UniFmt::defineCounter(std::int32_t id, std::int32_t group, std::string name, std::string unit,
-                           std::int32_t accumulated, std::int32_t timing)
+    std::int32_t accumulated, std::int32_t timing)
 {
     tablesOf(*m_session).counters.defineCounter(id, group, std::move(name), std::move(unit), accumulated, timing);
 }
@@ -201,7 +201,7 @@ void UniFmt::defineMessageType(std::int32_t id, std::int32_t kind, std::string n
 
 void UniFmt::defineOperationName(std::uint64_t category, std::uint64_t id, std::string name)
 {
-    tablesOf(*m_session).operationNames[{category, id}] = std::move(name);
+    tablesOf(*m_session).operationNames[{ category, id }] = std::move(name);
 }
 
 void UniFmt::defineSourceFile(std::int32_t id, std::string name)

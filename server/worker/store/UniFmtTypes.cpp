@@ -7,8 +7,7 @@ namespace UniFmtTypes {
 
 namespace {
 
-template<typename T>
-void appendMoved(std::vector<T>& to, std::vector<T>& from)
+template <typename T> void appendMoved(std::vector<T>& to, std::vector<T>& from)
 {
     if (to.empty()) {
         to = std::move(from);
@@ -18,8 +17,7 @@ void appendMoved(std::vector<T>& to, std::vector<T>& from)
     std::vector<T>().swap(from);
 }
 
-template<typename T>
-void release(std::vector<T>& list)
+template <typename T> void release(std::vector<T>& list)
 {
     std::vector<T>().swap(list);
 }
@@ -54,8 +52,8 @@ void CollectiveOperationEvent::msgpack_unpack(const msgpack::object& o)
 void IoEvent::msgpack_unpack(const msgpack::object& o)
 {
     serialization::TupleReader reader(o);
-    reader(location)(startTime)(endTime)(handle)(operation)(flags)(bytes)(beginSourceCodeLocation)(
-        endSourceCodeLocation)(attributes);
+    reader(location)(startTime)(
+        endTime)(handle)(operation)(flags)(bytes)(beginSourceCodeLocation)(endSourceCodeLocation)(attributes);
     const msgpack::object_array& array = o.via.array;
     if (array.size <= 10 || array.ptr[10].type == msgpack::type::NIL)
         return;
@@ -65,17 +63,17 @@ void IoEvent::msgpack_unpack(const msgpack::object& o)
         serialization::read(definition.ptr[0], d.handle);
     if (definition.size > 1) {
         serialization::RecordReader keys(definition.ptr[1]);
-        keys("Name", d.name)("File", d.file)("Paradigm", d.paradigm)("Communicator", d.communicator)("Parent",
-                                                                                                        d.parent);
+        keys("Name", d.name)("File", d.file)("Paradigm", d.paradigm)("Communicator", d.communicator)(
+            "Parent", d.parent);
     }
     handleDefinition = std::move(d);
 }
 
 std::size_t EventsPerWorker::size() const
 {
-    return locationProperties.size() + locationGroupProperties.size() + stackStateEvents.size()
-           + treeStateEvents.size() + stateAttributes.size() + counterSamples.size() + collectiveOperations.size()
-           + ioEvents.size() + messages.size();
+    return locationProperties.size() + locationGroupProperties.size() + stackStateEvents.size() + treeStateEvents.size()
+        + stateAttributes.size() + counterSamples.size() + collectiveOperations.size() + ioEvents.size()
+        + messages.size();
 }
 
 void EventsPerWorker::clear()

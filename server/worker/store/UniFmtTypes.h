@@ -21,26 +21,22 @@ namespace UniFmtTypes {
 // Attribute or property id to value.
 using PropertyMap = std::unordered_map<std::int32_t, double>;
 
-struct LocationProperties
-{
+struct LocationProperties {
     std::int32_t location = -1;
     PropertyMap properties;
 
-    template<typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.location)(self.properties);
     }
     ORVANE_ARRAY_HOOKS
 };
 
-struct LocationGroupProperties
-{
+struct LocationGroupProperties {
     std::int32_t locationGroup = -1;
     PropertyMap properties;
 
-    template<typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.locationGroup)(self.properties);
     }
@@ -48,8 +44,7 @@ struct LocationGroupProperties
 };
 
 // An enter (function >= 0) or a leave (function -1) for the stack form.
-struct StackStateEvent
-{
+struct StackStateEvent {
     static constexpr std::int32_t leaveFunction = -1;
 
     std::int32_t location = -1;
@@ -60,8 +55,7 @@ struct StackStateEvent
 
     bool isLeave() const { return function == leaveFunction; }
 
-    template<typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.location)(self.time)(self.function)(self.sourceCodeLocation)(self.attributes);
     }
@@ -69,8 +63,7 @@ struct StackStateEvent
 };
 
 // A calling-context event for the tree form.
-struct TreeStateEvent
-{
+struct TreeStateEvent {
     static constexpr std::uint8_t enterKind = 2;
     static constexpr std::uint8_t leaveKind = 3;
 
@@ -80,8 +73,7 @@ struct TreeStateEvent
     std::uint8_t kind = 0;
     PropertyMap attributes;
 
-    template<typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.location)(self.time)(self.callingContext)(self.kind)(self.attributes);
     }
@@ -89,30 +81,26 @@ struct TreeStateEvent
 };
 
 // Attributes of the location's event with that number (its event order).
-struct StateAttributes
-{
+struct StateAttributes {
     std::int32_t location = -1;
-    std::uint64_t eventNumber = ~std::uint64_t{0};
+    std::uint64_t eventNumber = ~std::uint64_t { 0 };
     PropertyMap attributes;
 
-    template<typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.location)(self.eventNumber)(self.attributes);
     }
     ORVANE_ARRAY_HOOKS
 };
 
-struct CounterSample
-{
+struct CounterSample {
     std::int32_t location = -1;
     double time = -1.0;
     std::int32_t counter = -1;
     double value = 0.0;
     bool absolute = false;
 
-    template<typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.location)(self.time)(self.counter)(self.value)(self.absolute);
     }
@@ -121,8 +109,7 @@ struct CounterSample
 
 // What a collective operation was, apart from who took part and when: the
 // part that many operations of a location share.
-struct CollectiveDescriptor
-{
+struct CollectiveDescriptor {
     std::int32_t type = -1;
     std::int32_t communicator = -1;
     std::int32_t root = -1;
@@ -136,8 +123,7 @@ struct CollectiveDescriptor
 };
 
 // One participant's part of a collective operation.
-struct CollectiveOperationEvent : CollectiveDescriptor
-{
+struct CollectiveOperationEvent : CollectiveDescriptor {
     static constexpr std::int64_t unnumbered = -1;
 
     std::int32_t process = -1;
@@ -151,8 +137,7 @@ struct CollectiveOperationEvent : CollectiveDescriptor
     // The sequence travels as its 64 bits. The flags are an eighth
     // descriptor element, so that they survive forwarding; a seven-element
     // descriptor reads as flags 0.
-    template<typename Packer>
-    void msgpack_pack(Packer& pk) const
+    template <typename Packer> void msgpack_pack(Packer& pk) const
     {
         pk.pack_array(4);
         serialization::write(pk, process);
@@ -174,8 +159,7 @@ struct CollectiveOperationEvent : CollectiveDescriptor
     void msgpack_unpack(const msgpack::object& o);
 };
 
-struct IoHandleDefinition
-{
+struct IoHandleDefinition {
     std::int32_t handle = -1;
     std::string name;
     std::int32_t file = -1;
@@ -186,8 +170,7 @@ struct IoHandleDefinition
     friend bool operator==(const IoHandleDefinition&, const IoHandleDefinition&) = default;
 };
 
-struct IoEvent
-{
+struct IoEvent {
     std::int32_t location = -1;
     double startTime = -1.0;
     double endTime = -1.0;
@@ -201,8 +184,7 @@ struct IoEvent
     // The handle's definition, when the event brings it along.
     std::optional<IoHandleDefinition> handleDefinition;
 
-    template<typename Packer>
-    void msgpack_pack(Packer& pk) const
+    template <typename Packer> void msgpack_pack(Packer& pk) const
     {
         pk.pack_array(11);
         serialization::write(pk, location);
@@ -229,15 +211,13 @@ struct IoEvent
 };
 
 // One end of a message.
-struct MessageEnd
-{
+struct MessageEnd {
     std::int32_t location = -1;
     double time = 0.0;
     std::uint64_t size = 0;
     std::int32_t sourceCodeLocation = -1;
 
-    template<typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Location", self.location)("Time", self.time)("Size", self.size)(
             "SourceCodeLocation", self.sourceCodeLocation);
@@ -247,8 +227,7 @@ struct MessageEnd
 
 // A complete message (both ends known), with the call level at which it was
 // sent when it travels to the owner of its sender.
-struct MessageData
-{
+struct MessageData {
     static constexpr std::int32_t pointToPoint = -2;
 
     std::int32_t communicator = -1;
@@ -259,8 +238,7 @@ struct MessageData
     MessageEnd origin;
     MessageEnd destination;
 
-    template<typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("Communicator", self.communicator)("Type", self.type)("Tag", self.tag)("Attributes", self.attributes)(
             "CallLevel", self.callLevel)("Origin", self.origin)("Destination", self.destination);
@@ -269,8 +247,7 @@ struct MessageData
 };
 
 // One entry of the session's marker store.
-struct MarkerEvent
-{
+struct MarkerEvent {
     double time = 0.0;
     double duration = 0.0;
     // The location or other scope the marker refers to; -1 the whole trace.
@@ -283,8 +260,7 @@ struct MarkerEvent
 
 // Everything one worker has collected for one other worker, in the order in
 // which the owner files it.
-struct EventsPerWorker
-{
+struct EventsPerWorker {
     std::vector<LocationProperties> locationProperties;
     std::vector<LocationGroupProperties> locationGroupProperties;
     std::vector<StackStateEvent> stackStateEvents;
@@ -304,8 +280,7 @@ struct EventsPerWorker
     // order, and leaves other empty.
     void append(EventsPerWorker&& other);
 
-    template<typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.locationProperties)(self.locationGroupProperties)(self.stackStateEvents)(self.treeStateEvents)(
             self.stateAttributes)(self.counterSamples)(self.collectiveOperations)(self.ioEvents)(self.messages);

@@ -9,8 +9,7 @@ namespace Worker {
 
 // The receive half of a point-to-point message, shipped to the worker that
 // owns its sender, where the send half waits. Travels as an array of twelve.
-struct UnmatchedMessage
-{
+struct UnmatchedMessage {
     std::int32_t sender = -1;
     std::int32_t receiver = -1;
     // Unknown on the receiving side.
@@ -27,8 +26,7 @@ struct UnmatchedMessage
 
     // A half as its receiver's worker queues it.
     static UnmatchedMessage fromReceive(std::int32_t sender, std::int32_t receiver, double receiveTime,
-                                        std::int32_t communicator, std::int32_t tag, std::uint64_t size,
-                                        std::int32_t sourceCodeLocation)
+        std::int32_t communicator, std::int32_t tag, std::uint64_t size, std::int32_t sourceCodeLocation)
     {
         UnmatchedMessage half;
         half.sender = sender;
@@ -44,8 +42,7 @@ struct UnmatchedMessage
         return half;
     }
 
-    template<typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.sender)(self.receiver)(self.sendTime)(self.receiveTime)(self.destinationLocation)(self.communicator)(
             self.tag)(self.size)(self.reserved)(self.destinationSourceCodeLocation)(self.type)(self.attributes);

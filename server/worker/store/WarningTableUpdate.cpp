@@ -24,8 +24,8 @@ WarningEntry* entryFor(WarningTable& table, std::int32_t type, const std::string
     return &titles[title];
 }
 
-void count(WarningEntry& entry, bool created, std::uint64_t occurrences, std::string message, double time,
-           bool hasOccurrence)
+void count(
+    WarningEntry& entry, bool created, std::uint64_t occurrences, std::string message, double time, bool hasOccurrence)
 {
     if (created) {
         entry.count = occurrences;
@@ -36,7 +36,7 @@ void count(WarningEntry& entry, bool created, std::uint64_t occurrences, std::st
     }
     if (!hasOccurrence)
         return;
-    entry.details.insert(WarningDetail{time, std::move(message)});
+    entry.details.insert(WarningDetail { time, std::move(message) });
     while (entry.details.size() > entry.maxDetails)
         entry.details.erase(std::prev(entry.details.end()));
 }
@@ -57,8 +57,8 @@ void addMessage(WarningTable& table, std::int32_t type, std::string message, std
     count(*entry, created, occurrences, std::move(message), time, hasOccurrence);
 }
 
-bool add(WarningTable& table, std::int32_t type, const std::string& title,
-         const std::function<std::string()>& detail, std::uint64_t occurrences, double time)
+bool add(WarningTable& table, std::int32_t type, const std::string& title, const std::function<std::string()>& detail,
+    std::uint64_t occurrences, double time)
 {
     if (!detail)
         throw std::invalid_argument("A warning needs a detail function.");

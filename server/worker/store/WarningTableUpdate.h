@@ -25,7 +25,7 @@ void addMessage(WarningTable& table, std::int32_t type, std::string message, std
 // detail(). detail is called at most once and not at all for a dropped
 // warning; with an empty title and detail there is no occurrence. Returns
 // whether the warning was counted. std::invalid_argument without detail.
-bool add(WarningTable& table, std::int32_t type, const std::string& title,
-         const std::function<std::string()>& detail, std::uint64_t count, double time);
+bool add(WarningTable& table, std::int32_t type, const std::string& title, const std::function<std::string()>& detail,
+    std::uint64_t count, double time);
 
 } // namespace warnings

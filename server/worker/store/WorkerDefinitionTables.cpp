@@ -13,7 +13,7 @@ MessageTypeTable::MessageTypeTable()
 
 bool MessageTypeTable::defineType(std::int32_t id, std::int32_t kind, std::string name)
 {
-    return m_types.try_emplace(id, Type{kind, std::move(name)}).second;
+    return m_types.try_emplace(id, Type { kind, std::move(name) }).second;
 }
 
 Ctp::Context::MessageContext buildMessagesContext(const MessageTypeTable& types, const MessageStore& messages)
@@ -23,12 +23,12 @@ Ctp::Context::MessageContext buildMessagesContext(const MessageTypeTable& types,
     context.communicators = messages.communicators();
     context.types.reserve(types.types().size());
     for (const auto& [id, type] : types.types())
-        context.types.emplace(id, Ctp::Context::MessageType{type.kind, type.name});
+        context.types.emplace(id, Ctp::Context::MessageType { type.kind, type.name });
     return context;
 }
 
-Ctp::Context::LocationContext
-buildLocationsContext(const LocationTable& table, const std::unordered_map<std::int32_t, AttributeList>& properties)
+Ctp::Context::LocationContext buildLocationsContext(
+    const LocationTable& table, const std::unordered_map<std::int32_t, AttributeList>& properties)
 {
     Ctp::Context::LocationContext context;
     context.locations.reserve(table.size());

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "worker/statedb/StateDefinitions.h"
 #include "worker/store/CounterIoDefinitions.h"
 #include "worker/store/LocationTable.h"
 #include "worker/store/MessageStore.h"
-#include "worker/statedb/StateDefinitions.h"
 #include "worker/store/UniFmtTypes.h"
 
 #include "serialization/TraceContext.h"
@@ -22,16 +22,14 @@ namespace Worker {
 
 // The message types a trace may use. A new table knows the three kinds of
 // transfer every trace has; a type id keeps its first definition.
-class MessageTypeTable
-{
+class MessageTypeTable {
 public:
     static constexpr std::int32_t pointToPointKind = 1;
     static constexpr std::int32_t rmaPutKind = 2;
     static constexpr std::int32_t rmaGetKind = 3;
     static constexpr std::int32_t rmaAtomicKind = 4;
 
-    struct Type
-    {
+    struct Type {
         std::int32_t kind = 0;
         std::string name;
     };
@@ -47,11 +45,10 @@ private:
 };
 
 // What the reader tells about the trace as a whole.
-struct TraceProperties
-{
+struct TraceProperties {
     double clockPeriod = 1e-10;
     std::string creator;
-    std::array<std::uint8_t, 3> version{0, 0, 0};
+    std::array<std::uint8_t, 3> version { 0, 0, 0 };
     std::string versionString;
     std::string traceId;
     std::uint64_t traceIdLong = 0;
@@ -68,8 +65,7 @@ struct TraceProperties
 // The definition tables of a session that the trace context is built from,
 // beside the location table, the state definitions and the marker store.
 // Filled by the reading thread while definitions are read; read afterwards.
-struct WorkerDefinitionTables
-{
+struct WorkerDefinitionTables {
     TraceProperties properties;
     MessageTypeTable messageTypes;
     Ctp::Context::NameTable stateGroups;
@@ -93,7 +89,7 @@ Ctp::Context::MessageContext buildMessagesContext(const MessageTypeTable& types,
 
 // The "Locations" member: every entry of the table that stands for a
 // location (not a location group), with its properties.
-Ctp::Context::LocationContext
-buildLocationsContext(const LocationTable& table, const std::unordered_map<std::int32_t, AttributeList>& properties);
+Ctp::Context::LocationContext buildLocationsContext(
+    const LocationTable& table, const std::unordered_map<std::int32_t, AttributeList>& properties);
 
 } // namespace Worker

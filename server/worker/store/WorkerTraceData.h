@@ -7,8 +7,7 @@
 
 // What the state database reads of a worker's trace: its locations, its
 // attribute definitions and its time range.
-struct WorkerTraceData
-{
+struct WorkerTraceData {
     LocationTable locations;
     AttributeDefinitions attributes;
     // Until the reader sets the range, no event time is raised.

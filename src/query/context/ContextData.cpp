@@ -58,9 +58,8 @@ void ContextData::setTimeOffset(double offset)
         marker.time += delta;
 }
 
-void ContextData::collectLocationsByGroupLevel(std::int32_t group, int level,
-                                               std::map<std::int32_t, QList<std::int32_t>>& result,
-                                               std::int32_t target) const
+void ContextData::collectLocationsByGroupLevel(
+    std::int32_t group, int level, std::map<std::int32_t, QList<std::int32_t>>& result, std::int32_t target) const
 {
     // Each group at most once per call tree, whatever the sub-group links.
     QSet<std::int32_t> visited;
@@ -180,9 +179,12 @@ bool ContextData::isSharedMemoryDomain(const QList<AttributeValue>& properties) 
 QString ContextData::fileKindText(std::int32_t kind)
 {
     switch (kind) {
-    case IOFile::RegularFile: return QCoreApplication::translate("ContextData", "Regular File");
-    case IOFile::Directory: return QCoreApplication::translate("ContextData", "Directory");
-    default: return unknownText();
+    case IOFile::RegularFile:
+        return QCoreApplication::translate("ContextData", "Regular File");
+    case IOFile::Directory:
+        return QCoreApplication::translate("ContextData", "Directory");
+    default:
+        return unknownText();
     }
 }
 
@@ -202,8 +204,7 @@ void ContextData::postRun()
 {
     rebuildCommunicatorLists();
 
-    const auto addTo = [this](QHash<std::int32_t, ParallelParadigm>& table, std::int32_t paradigm,
-                              std::int32_t group) {
+    const auto addTo = [this](QHash<std::int32_t, ParallelParadigm>& table, std::int32_t paradigm, std::int32_t group) {
         auto entry = table.find(paradigm);
         if (entry == table.end())
             entry = table.insert(paradigm, { paradigms.value(paradigm, unknownText()), {} });
@@ -238,14 +239,14 @@ void ContextData::postRun()
         }
     }
 
-    collectiveIdsByName = sortedNaturally(collectives.keys(), [this](std::int32_t id) { return collectives.value(id); });
+    collectiveIdsByName
+        = sortedNaturally(collectives.keys(), [this](std::int32_t id) { return collectives.value(id); });
     collectiveParadigmIds = collectiveCommunicatorsByParadigm.keys();
     std::sort(collectiveParadigmIds.begin(), collectiveParadigmIds.end());
     collectiveParadigmIdsByName = sortedNaturally(
         collectiveParadigmIds, [this](std::int32_t id) { return collectiveCommunicatorsByParadigm.value(id).name; });
-    messageParadigmIdsByName = sortedNaturally(messageCommunicatorsByParadigm.keys(), [this](std::int32_t id) {
-        return messageCommunicatorsByParadigm.value(id).name;
-    });
+    messageParadigmIdsByName = sortedNaturally(messageCommunicatorsByParadigm.keys(),
+        [this](std::int32_t id) { return messageCommunicatorsByParadigm.value(id).name; });
 }
 
 void ContextData::appendData(const ContextData& other)
@@ -269,8 +270,8 @@ void ContextData::appendData(const ContextData& other)
         if (present)
             continue;
         State copy = s.value();
-        const auto group = std::find_if(stateGroups.cbegin(), stateGroups.cend(),
-                                        [&](const StateGroup& g) { return g.name == groupName; });
+        const auto group = std::find_if(
+            stateGroups.cbegin(), stateGroups.cend(), [&](const StateGroup& g) { return g.name == groupName; });
         if (group != stateGroups.cend()) {
             copy.group = group.key();
         } else {
@@ -314,7 +315,7 @@ void ContextData::appendData(const ContextData& other)
         nextCounter = std::max(nextCounter, id);
     for (const auto& [id, counter] : other.counters) {
         const bool present = std::any_of(counters.cbegin(), counters.cend(),
-                                         [&](const auto& existing) { return existing.second.name == counter.name; });
+            [&](const auto& existing) { return existing.second.name == counter.name; });
         if (present)
             continue;
         counters.emplace(++nextCounter, counter);
@@ -323,12 +324,13 @@ void ContextData::appendData(const ContextData& other)
     counterIdsByName = sortedNaturally(counterIdsByName, [this](std::int32_t id) { return counters.at(id).name; });
 
     mergeCollectiveNames(collectives, other.collectives, *this);
-    collectiveIdsByName = sortedNaturally(collectiveIdsByName, [this](std::int32_t id) { return collectives.value(id); });
+    collectiveIdsByName
+        = sortedNaturally(collectiveIdsByName, [this](std::int32_t id) { return collectives.value(id); });
 
-    mergeDefinitionTable(ioOperationTypes, other.ioOperationTypes,
-                         [](const IOType& t, const IOType& s) { return t.name == s.name; });
-    mergeDefinitionTable(messageTypes, other.messageTypes,
-                         [](const MessageType& t, const MessageType& s) { return t.name == s.name; });
+    mergeDefinitionTable(
+        ioOperationTypes, other.ioOperationTypes, [](const IOType& t, const IOType& s) { return t.name == s.name; });
+    mergeDefinitionTable(
+        messageTypes, other.messageTypes, [](const MessageType& t, const MessageType& s) { return t.name == s.name; });
 
     mergeLocationGroups(locationGroups, other.locationGroups, *this, other);
     locationGroupIdsByName
@@ -349,7 +351,7 @@ void ContextData::appendData(const ContextData& other)
     std::int32_t nextIoParadigm = ioParadigms.isEmpty() ? -1 : largestKey(ioParadigms);
     for (const IOParadigm& paradigm : other.ioParadigms) {
         const bool present = std::any_of(ioParadigms.cbegin(), ioParadigms.cend(),
-                                         [&](const IOParadigm& existing) { return existing.name == paradigm.name; });
+            [&](const IOParadigm& existing) { return existing.name == paradigm.name; });
         if (!present)
             ioParadigms.insert(++nextIoParadigm, paradigm);
     }

@@ -177,8 +177,8 @@ public:
     // Locations of the groups level steps below group, each key the group
     // at that level (or target), deeper groups' locations first. Every group
     // is visited at most once, so a cyclic hierarchy ends.
-    void collectLocationsByGroupLevel(std::int32_t group, int level, std::map<std::int32_t, QList<std::int32_t>>& result,
-                                      std::int32_t target = -1) const;
+    void collectLocationsByGroupLevel(std::int32_t group, int level,
+        std::map<std::int32_t, QList<std::int32_t>>& result, std::int32_t target = -1) const;
 
     // The context-wide lists, paradigm inheritance and communicator tables
     // that need the results of several derivation steps.

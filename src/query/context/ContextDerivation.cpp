@@ -54,8 +54,8 @@ void readTraceContext(ContextData& target, const Wire& source)
         target.startUnixTime = source.startUnixTime;
 
     const auto& counts = source.eventCounts;
-    target.eventCounts = { counts.totalInTrace, counts.states, counts.messages,
-                           counts.collectives, counts.fileIo, counts.counter };
+    target.eventCounts
+        = { counts.totalInTrace, counts.states, counts.messages, counts.collectives, counts.fileIo, counts.counter };
 
     if (!source.traceIdLong.empty())
         target.traceId = wireText(source.traceIdLong);
@@ -72,8 +72,8 @@ void readTraceContext(ContextData& target, const Wire& source)
         target.comments.push_back(wireText(comment));
 
     for (const auto& [id, attribute] : source.attributes.attributes)
-        target.attributes.insert(id, { attribute.type, attribute.source, wireText(attribute.name),
-                                       wireText(attribute.description) });
+        target.attributes.insert(
+            id, { attribute.type, attribute.source, wireText(attribute.name), wireText(attribute.description) });
     disambiguateNames(target.attributes, nameOfRecord<ContextData::Attribute>);
 
     for (const auto& [id, bytes] : source.attributes.attributeStrings) {
@@ -96,15 +96,15 @@ void orderHierarchy(ContextData& target)
 {
     std::sort(target.rootProcess.children.begin(), target.rootProcess.children.end());
     walkOnce({ target.rootProcess.children.rbegin(), target.rootProcess.children.rend() },
-             [&](std::int32_t id, std::vector<std::int32_t>& next) {
-                 const auto found = target.processes.find(id);
-                 if (found == target.processes.end())
-                     return false;
-                 QList<std::int32_t>& children = found->children;
-                 std::sort(children.begin(), children.end());
-                 next.insert(next.end(), children.rbegin(), children.rend());
-                 return false;
-             });
+        [&](std::int32_t id, std::vector<std::int32_t>& next) {
+            const auto found = target.processes.find(id);
+            if (found == target.processes.end())
+                return false;
+            QList<std::int32_t>& children = found->children;
+            std::sort(children.begin(), children.end());
+            next.insert(next.end(), children.rbegin(), children.rend());
+            return false;
+        });
 }
 
 // Step 1: locations and location groups.
@@ -200,8 +200,8 @@ void readStateContext(ContextData& target, const Wire& source)
         target.stateGroups.insert(id, { wireText(name), {} });
     for (const auto& [id, state] : source.states.states) {
         const QByteArray bytes = QByteArray::fromStdString(state.name);
-        target.states.insert(id, { bytes, wireText(state.name), wireText(state.mangledName), state.group,
-                                   state.sourceCodeLocation });
+        target.states.insert(
+            id, { bytes, wireText(state.name), wireText(state.mangledName), state.group, state.sourceCodeLocation });
         target.stateGroups[state.group].states.insert(id);
     }
     disambiguateNames(target.states, nameOfRecord<ContextData::State>);
@@ -250,8 +250,8 @@ void readFileIoContext(ContextData& target, const Wire& source)
     }
 
     for (const auto& [id, handle] : io.handles)
-        target.ioHandles.insert(id, { handle.paradigm, handle.file, wireText(handle.name), handle.parent,
-                                      handle.communicator, {} });
+        target.ioHandles.insert(
+            id, { handle.paradigm, handle.file, wireText(handle.name), handle.parent, handle.communicator, {} });
     for (const auto& [id, type] : io.operationTypes)
         target.ioOperationTypes.insert(id, { wireText(type.name), type.isMeta });
     for (const auto& [id, name] : io.flags)
@@ -359,7 +359,7 @@ void readMarkerContext(ContextData& target, const Wire& source)
     markers.reserve(static_cast<qsizetype>(source.markers.occurrences.size()));
     for (const auto& occurrence : source.markers.occurrences)
         markers.push_back({ occurrence.timestamp, occurrence.location, occurrence.token,
-                            wireText(occurrence.description), occurrence.duration, false, 0 });
+            wireText(occurrence.description), occurrence.duration, false, 0 });
     target.markers += sortedNaturally(markers, [](const ContextData::Marker& m) { return m.description; });
 }
 
@@ -386,15 +386,32 @@ void ProcessContextData::run()
 void ProcessContextData::runStep(ContextData& target, int step, const Stp::TraceContext& source)
 {
     switch (step) {
-    case 0: readTraceContext(target, source); break;
-    case 1: readProcessContext(target, source); break;
-    case 2: readStateContext(target, source); break;
-    case 3: readCollectiveContext(target, source); break;
-    case 4: readFileIoContext(target, source); break;
-    case 5: readMessageContext(target, source); break;
-    case 6: readCounterContext(target, source); break;
-    case 7: readMarkerContext(target, source); break;
-    default: break;
+    case 0:
+        readTraceContext(target, source);
+        break;
+    case 1:
+        readProcessContext(target, source);
+        break;
+    case 2:
+        readStateContext(target, source);
+        break;
+    case 3:
+        readCollectiveContext(target, source);
+        break;
+    case 4:
+        readFileIoContext(target, source);
+        break;
+    case 5:
+        readMessageContext(target, source);
+        break;
+    case 6:
+        readCounterContext(target, source);
+        break;
+    case 7:
+        readMarkerContext(target, source);
+        break;
+    default:
+        break;
     }
 }
 

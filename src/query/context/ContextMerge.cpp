@@ -10,13 +10,13 @@ std::int32_t adoptName(QHash<std::int32_t, QString>& names, const QString& name,
     return counter;
 }
 
-void mergeCollectiveNames(QHash<std::int32_t, QString>& collectives, const QHash<std::int32_t, QString>& other,
-                          ContextData& context)
+void mergeCollectiveNames(
+    QHash<std::int32_t, QString>& collectives, const QHash<std::int32_t, QString>& other, ContextData& context)
 {
     std::int32_t next = largestKey(collectives);
     for (const QString& name : other) {
-        const bool present
-            = std::any_of(collectives.cbegin(), collectives.cend(), [&](const QString& existing) { return existing == name; });
+        const bool present = std::any_of(
+            collectives.cbegin(), collectives.cend(), [&](const QString& existing) { return existing == name; });
         if (present)
             continue;
         collectives.insert(++next, name);
@@ -26,13 +26,12 @@ void mergeCollectiveNames(QHash<std::int32_t, QString>& collectives, const QHash
 }
 
 void mergeLocationGroups(QHash<std::int32_t, ContextData::LocationGroup>& groups,
-                         const QHash<std::int32_t, ContextData::LocationGroup>& otherGroups, ContextData& context,
-                         const ContextData& other)
+    const QHash<std::int32_t, ContextData::LocationGroup>& otherGroups, ContextData& context, const ContextData& other)
 {
     std::int32_t next = largestKey(groups);
     for (auto it = otherGroups.cbegin(); it != otherGroups.cend(); ++it) {
         const bool present = std::any_of(groups.cbegin(), groups.cend(),
-                                         [&](const ContextData::LocationGroup& existing) { return existing.name == it->name; });
+            [&](const ContextData::LocationGroup& existing) { return existing.name == it->name; });
         if (present)
             continue;
         groups.insert(++next, it.value());

@@ -28,8 +28,8 @@ void mergeDefinitionTable(Table& target, const Table& source, Same sameEntry, Ad
 {
     std::int32_t next = largestKey(target);
     for (auto s = source.cbegin(); s != source.cend(); ++s) {
-        const bool present = std::any_of(target.cbegin(), target.cend(),
-                                         [&](const auto& existing) { return sameEntry(existing, s.value()); });
+        const bool present = std::any_of(
+            target.cbegin(), target.cend(), [&](const auto& existing) { return sameEntry(existing, s.value()); });
         if (present)
             continue;
         auto stored = target.insert(++next, s.value());
@@ -46,8 +46,7 @@ template <typename Table, typename Same> void mergeDefinitionTable(Table& target
 // increased) under which name is stored.
 std::int32_t adoptName(QHash<std::int32_t, QString>& names, const QString& name, std::int32_t& counter);
 
-void mergeCollectiveNames(QHash<std::int32_t, QString>& collectives, const QHash<std::int32_t, QString>& other,
-                          ContextData& context);
+void mergeCollectiveNames(
+    QHash<std::int32_t, QString>& collectives, const QHash<std::int32_t, QString>& other, ContextData& context);
 void mergeLocationGroups(QHash<std::int32_t, ContextData::LocationGroup>& groups,
-                         const QHash<std::int32_t, ContextData::LocationGroup>& otherGroups, ContextData& context,
-                         const ContextData& other);
+    const QHash<std::int32_t, ContextData::LocationGroup>& otherGroups, ContextData& context, const ContextData& other);

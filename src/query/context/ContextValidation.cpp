@@ -40,10 +40,9 @@ Problem checkFinite(double value, const char* what)
 
 Problem checkTimes(const Stp::TraceContext& context)
 {
-    for (const auto& [value, what] : { std::pair { context.clockPeriod, "the clock period" },
-                                       std::pair { context.startTime, "the start time" },
-                                       std::pair { context.stopTime, "the stop time" },
-                                       std::pair { context.startUnixTime, "the start date" } }) {
+    for (const auto& [value, what] :
+        { std::pair { context.clockPeriod, "the clock period" }, std::pair { context.startTime, "the start time" },
+            std::pair { context.stopTime, "the stop time" }, std::pair { context.startUnixTime, "the start date" } }) {
         if (Problem problem = checkFinite(value, what))
             return problem;
     }
@@ -54,7 +53,8 @@ Problem checkTimes(const Stp::TraceContext& context)
             + std::to_string(context.startTime);
     for (const auto& marker : context.markers.occurrences) {
         if (!std::isfinite(marker.timestamp) || !std::isfinite(marker.duration))
-            return std::string("a marker of definition ") + idText(marker.token) + " has a time that is not a finite number";
+            return std::string("a marker of definition ") + idText(marker.token)
+                + " has a time that is not a finite number";
         if (Problem problem = checkName(marker.description, "the description of a marker of definition", marker.token))
             return problem;
     }
@@ -71,7 +71,7 @@ Problem checkAllNames(const Stp::TraceContext& c)
         || (problem = checkNames(c.locationGroups.paradigms, "paradigm", plain))
         || (problem = checkNames(c.states.states, "function", named))
         || (problem = checkNames(c.states.states, "function (mangled)",
-                                 [](const auto& state) -> const std::string& { return state.mangledName; }))
+                [](const auto& state) -> const std::string& { return state.mangledName; }))
         || (problem = checkNames(c.states.groups, "function group", plain))
         || (problem = checkNames(c.messages.types, "message type", named))
         || (problem = checkNames(c.messageTagNames, "message tag", plain))

@@ -10,8 +10,8 @@ QMap<QString, std::uint64_t> openTraceWarningsByText(const std::map<std::int32_t
     return byText;
 }
 
-QMap<QString, std::uint64_t>
-openTraceWarningsByText(const std::map<std::int32_t, Ctp::OpenTrace::WarningSummary>& warnings)
+QMap<QString, std::uint64_t> openTraceWarningsByText(
+    const std::map<std::int32_t, Ctp::OpenTrace::WarningSummary>& warnings)
 {
     std::map<std::int32_t, std::uint64_t> counts;
     for (const auto& [code, summary] : warnings)

@@ -11,5 +11,5 @@
 // Open-trace warning counts keyed by their display text; codes that share a
 // text do not add up, the highest code wins.
 QMap<QString, std::uint64_t> openTraceWarningsByText(const std::map<std::int32_t, std::uint64_t>& counts);
-QMap<QString, std::uint64_t>
-openTraceWarningsByText(const std::map<std::int32_t, Ctp::OpenTrace::WarningSummary>& warnings);
+QMap<QString, std::uint64_t> openTraceWarningsByText(
+    const std::map<std::int32_t, Ctp::OpenTrace::WarningSummary>& warnings);

@@ -9,10 +9,14 @@ namespace {
 
 TEST(Colors, ContrastColor)
 {
-    const std::vector<std::pair<QColor, QColor>> cases{
-        {QColor("#808080"), Qt::black}, {QColor(Qt::red), Qt::black},  {QColor(Qt::green), Qt::black},
-        {QColor(Qt::blue), Qt::white},  {QColor(Qt::black), Qt::white}, {QColor(Qt::white), Qt::black},
-        {QColor("#404040"), Qt::white},
+    const std::vector<std::pair<QColor, QColor>> cases {
+        { QColor("#808080"), Qt::black },
+        { QColor(Qt::red), Qt::black },
+        { QColor(Qt::green), Qt::black },
+        { QColor(Qt::blue), Qt::white },
+        { QColor(Qt::black), Qt::white },
+        { QColor(Qt::white), Qt::black },
+        { QColor("#404040"), Qt::white },
     };
     for (const auto& [background, expected] : cases)
         EXPECT_EQ(utils::contrastColor(background), expected) << background.name().toStdString();
@@ -73,7 +77,7 @@ TEST(Colors, BackgroundBrushAndDarkMode)
 {
     QWidget widget;
     utils::applyBackgroundBrush(&widget, QBrush(QColor(20, 20, 30)));
-    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    for (const auto group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
         EXPECT_EQ(widget.palette().brush(group, QPalette::Base).color(), QColor(20, 20, 30));
         EXPECT_EQ(widget.palette().brush(group, QPalette::Text).color(), QColor(Qt::white));
     }
@@ -100,7 +104,7 @@ TEST(Colors, DarkModeOfNullWidgetIsLogged)
     const bool dark = utils::darkMode(nullptr);
     qInstallMessageHandler(previous);
     EXPECT_FALSE(dark);
-    EXPECT_EQ(capturedMessages, QStringList{"Cannot determine dark mode if given width is nullptr!"});
+    EXPECT_EQ(capturedMessages, QStringList { "Cannot determine dark mode if given width is nullptr!" });
 }
 
 TEST(Colors, BlendColors)

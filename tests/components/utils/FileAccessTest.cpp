@@ -124,16 +124,16 @@ TEST_F(FileAccess, WritingCreatesOrTruncatesAndKeepsEveryByte)
 TEST_F(FileAccess, WritingThatCannotHappenThrows)
 {
     fs::create_directory(at("directory"));
-    EXPECT_EQ(errorOf<utils::FileAccessError>([&] { utils::writeFile(at("directory").string(), bytes("x")); }),
-              "caught: ");
+    EXPECT_EQ(
+        errorOf<utils::FileAccessError>([&] { utils::writeFile(at("directory").string(), bytes("x")); }), "caught: ");
     EXPECT_EQ(errorOf<utils::FileAccessError>([&] { utils::writeFile(at("no/such/dir/file").string(), bytes("x")); }),
-              "caught: ");
+        "caught: ");
     // The device opens but takes nothing: the bytes never arrive, and that
     // must not pass for success.
     if (!fs::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
     EXPECT_EQ(errorOf<utils::FileAccessError>([] { utils::writeFile("/dev/full", std::vector<char>(100, 'x')); }),
-              "caught: ");
+        "caught: ");
 }
 
 TEST(MountPoints, OnlyExistingDirectoriesOfDevicesAndShares)

@@ -39,7 +39,7 @@ std::unique_ptr<QTreeWidgetItem> rootWith(const QStringList& paths, const QList<
 {
     auto root = std::make_unique<QTreeWidgetItem>();
     for (qsizetype i = 0; i < paths.size(); ++i) {
-        auto* child = new QTreeWidgetItem(root.get(), QStringList{paths[i]});
+        auto* child = new QTreeWidgetItem(root.get(), QStringList { paths[i] });
         if (i < markers.size() && markers[i])
             child->setData(0, markerRole, *markers[i]);
     }
@@ -48,33 +48,33 @@ std::unique_ptr<QTreeWidgetItem> rootWith(const QStringList& paths, const QList<
 
 TEST(FileTreeItems, SharedFolderCollapsesIntoOne)
 {
-    auto root = rootWith({"a/b/x", "a/b/y", "c"});
+    auto root = rootWith({ "a/b/x", "a/b/y", "c" });
     utils::addFileTreeItems(root.get(), false, 0, markerRole, false);
     EXPECT_EQ(describe(root.get()), "a/b/#3[x, y], c");
 }
 
 TEST(FileTreeItems, OnlyAdjacentPathsShareAFolderWithoutSorting)
 {
-    auto root = rootWith({"a/x", "a/w", "b/y", "a/z", "a/v"});
+    auto root = rootWith({ "a/x", "a/w", "b/y", "a/z", "a/v" });
     utils::addFileTreeItems(root.get(), false, 0, markerRole, false);
     EXPECT_EQ(describe(root.get()), "a/#3[x, w], a/#3[z, v], b/y");
 
-    root = rootWith({"a/x", "a/w", "b/y", "a/z", "a/v10", "a/v9"});
+    root = rootWith({ "a/x", "a/w", "b/y", "a/z", "a/v10", "a/v9" });
     utils::addFileTreeItems(root.get(), false, 0, markerRole, true);
     EXPECT_EQ(describe(root.get()), "a/#3[v9, v10, w, x, z], b/y");
 }
 
 TEST(FileTreeItems, Markers)
 {
-    auto root = rootWith({"plain", "keep/whole/x", "keep/whole/y", "listed", "d/1", "d/2"},
-                         {std::nullopt, 0, 0, 2, std::nullopt, std::nullopt});
+    auto root = rootWith({ "plain", "keep/whole/x", "keep/whole/y", "listed", "d/1", "d/2" },
+        { std::nullopt, 0, 0, 2, std::nullopt, std::nullopt });
     utils::addFileTreeItems(root.get(), false, 0, markerRole, false);
     EXPECT_EQ(describe(root.get()), "listed#2, d/#3[1, 2], plain, keep/whole/x#0, keep/whole/y#0");
 }
 
 TEST(FileTreeItems, ExistingFolderItemCollectsFollowingPaths)
 {
-    auto root = rootWith({"dir/", "dir/f1", "dir/f2", "other/x"});
+    auto root = rootWith({ "dir/", "dir/f1", "dir/f2", "other/x" });
     utils::addFileTreeItems(root.get(), false, 0, markerRole, false);
     // Not a created folder: no marker, so it is neither collapsed nor put first.
     EXPECT_EQ(describe(root.get()), "dir/[f1, f2], other/x");
@@ -82,19 +82,19 @@ TEST(FileTreeItems, ExistingFolderItemCollectsFollowingPaths)
 
 TEST(FileTreeItems, SeparatorsAndRuns)
 {
-    auto root = rootWith({"C:\\dir\\a.txt", "C:\\dir\\b.txt", "x//y", "x//z", "/abs/1", "/abs/2"});
+    auto root = rootWith({ "C:\\dir\\a.txt", "C:\\dir\\b.txt", "x//y", "x//z", "/abs/1", "/abs/2" });
     utils::addFileTreeItems(root.get(), false, 0, markerRole, false);
     EXPECT_EQ(describe(root.get()), "C:\\dir\\#3[a.txt, b.txt], x//#3[y, z], /abs/#3[1, 2]");
 }
 
 TEST(FileTreeItems, CheckableFolders)
 {
-    auto root = rootWith({"a/x", "a/y"});
+    auto root = rootWith({ "a/x", "a/y" });
     utils::addFileTreeItems(root.get(), true, 0, markerRole, false);
     ASSERT_EQ(root->childCount(), 1);
     EXPECT_EQ(root->child(0)->checkState(0), Qt::Unchecked);
 
-    root = rootWith({"a/x", "a/y"});
+    root = rootWith({ "a/x", "a/y" });
     utils::addFileTreeItems(root.get(), false, 0, markerRole, false);
     EXPECT_FALSE(root->child(0)->data(0, Qt::CheckStateRole).isValid());
 }
@@ -102,8 +102,8 @@ TEST(FileTreeItems, CheckableFolders)
 TEST(FileTreeItems, OtherColumn)
 {
     auto root = std::make_unique<QTreeWidgetItem>();
-    for (const char* path : {"p/1", "p/2"})
-        new QTreeWidgetItem(root.get(), QStringList{"info", path});
+    for (const char* path : { "p/1", "p/2" })
+        new QTreeWidgetItem(root.get(), QStringList { "info", path });
     utils::addFileTreeItems(root.get(), false, 1, markerRole, false);
     ASSERT_EQ(root->childCount(), 1);
     EXPECT_EQ(root->child(0)->text(1), "p/");
@@ -116,7 +116,7 @@ TEST(FileTreeItems, DeepPaths)
     QString prefix;
     for (int i = 0; i < 2000; ++i)
         prefix += "d/";
-    auto root = rootWith({prefix + "x", prefix + "y", prefix + "e/z"});
+    auto root = rootWith({ prefix + "x", prefix + "y", prefix + "e/z" });
     utils::addFileTreeItems(root.get(), false, 0, markerRole, false);
     ASSERT_EQ(root->childCount(), 1);
     const QTreeWidgetItem* folder = root->child(0);

@@ -14,10 +14,9 @@ void PrintTo(const QString& text, std::ostream* out)
 
 namespace {
 
-class FunctionNamesTest : public ::testing::Test
-{
+class FunctionNamesTest : public ::testing::Test {
 protected:
-    QFontMetrics metrics{QFont("DejaVu Sans", 10)};
+    QFontMetrics metrics { QFont("DejaVu Sans", 10) };
 };
 
 TEST_F(FunctionNamesTest, StepsInOrder)
@@ -29,8 +28,9 @@ TEST_F(FunctionNamesTest, StepsInOrder)
         return false;
     };
     const QString result = utils::shortenFunctionName(name, 1000, metrics, rejectAll);
-    EXPECT_EQ(seen, (QStringList{name, "std::vector<int> ns::f<T>(int) const", "std::vector ns::f(int) const",
-                                 "std::vector ns::f const", "f const"}));
+    EXPECT_EQ(seen,
+        (QStringList { name, "std::vector<int> ns::f<T>(int) const", "std::vector ns::f(int) const",
+            "std::vector ns::f const", "f const" }));
     // Wide enough for all of "f const": eliding changes nothing.
     EXPECT_EQ(result, "f const");
 }
@@ -62,19 +62,19 @@ TEST_F(FunctionNamesTest, ElidesWhenNothingFits)
 
 TEST(FunctionNamesParts, RemoveParameterListAndScope)
 {
-    const std::vector<std::pair<QString, QString>> parameterCases{
-        {"ns::f(int) const", "ns::f const"},
-        {"f(a(b)c)x", "fx"},
-        {"f)(", "f)("},
-        {"f(", "f("},
-        {"f", "f"},
+    const std::vector<std::pair<QString, QString>> parameterCases {
+        { "ns::f(int) const", "ns::f const" },
+        { "f(a(b)c)x", "fx" },
+        { "f)(", "f)(" },
+        { "f(", "f(" },
+        { "f", "f" },
     };
     for (auto [name, expected] : parameterCases) {
         utils::removeParameterList(name);
         EXPECT_EQ(name, expected);
     }
-    const std::vector<std::pair<QString, QString>> scopeCases{
-        {"a::b::c", "c"}, {"ns::f const", "f const"}, {"plain", "plain"}, {"tail::", ""}};
+    const std::vector<std::pair<QString, QString>> scopeCases { { "a::b::c", "c" }, { "ns::f const", "f const" },
+        { "plain", "plain" }, { "tail::", "" } };
     for (auto [name, expected] : scopeCases) {
         utils::removeScope(name);
         EXPECT_EQ(name, expected);

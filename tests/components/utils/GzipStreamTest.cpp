@@ -52,7 +52,7 @@ std::string makeNoise(std::size_t size)
 std::string fileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
 }
 
 void writeBytes(const std::string& path, const std::string& bytes)
@@ -140,7 +140,10 @@ struct RoundTripCase {
     Buffering readBuffering;
 };
 
-void PrintTo(const RoundTripCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const RoundTripCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 void applyBuffering(std::ios& stream, Buffering buffering, std::vector<char>& storage)
 {
@@ -152,7 +155,7 @@ void applyBuffering(std::ios& stream, Buffering buffering, std::vector<char>& st
     }
 }
 
-class GzipRoundTripTest : public GzipStreamTest, public ::testing::WithParamInterface<RoundTripCase> {};
+class GzipRoundTripTest : public GzipStreamTest, public ::testing::WithParamInterface<RoundTripCase> { };
 
 TEST_P(GzipRoundTripTest, WrittenFileIsGzipAndReadsBackUnchanged)
 {
@@ -195,15 +198,15 @@ TEST_P(GzipRoundTripTest, WrittenFileIsGzipAndReadsBackUnchanged)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, GzipRoundTripTest,
-    ::testing::Values(RoundTripCase{"Empty", 0, Buffering::Default, Buffering::Default},
-        RoundTripCase{"OneByte", 1, Buffering::Default, Buffering::Default},
-        RoundTripCase{"OneBelowBuffer", 8191, Buffering::Default, Buffering::Default},
-        RoundTripCase{"ExactBuffer", 8192, Buffering::Default, Buffering::Default},
-        RoundTripCase{"OneAboveBuffer", 8193, Buffering::Default, Buffering::Default},
-        RoundTripCase{"SeveralMiB", 5 * MiB + 3, Buffering::Default, Buffering::Default},
-        RoundTripCase{"Unbuffered", 100000, Buffering::Unbuffered, Buffering::Unbuffered},
-        RoundTripCase{"TinyCallerBuffer", 100000, Buffering::TinyCallerBuffer, Buffering::TinyCallerBuffer},
-        RoundTripCase{"SeveralMiBTinyReadBuffer", 3 * MiB, Buffering::Default, Buffering::TinyCallerBuffer}),
+    ::testing::Values(RoundTripCase { "Empty", 0, Buffering::Default, Buffering::Default },
+        RoundTripCase { "OneByte", 1, Buffering::Default, Buffering::Default },
+        RoundTripCase { "OneBelowBuffer", 8191, Buffering::Default, Buffering::Default },
+        RoundTripCase { "ExactBuffer", 8192, Buffering::Default, Buffering::Default },
+        RoundTripCase { "OneAboveBuffer", 8193, Buffering::Default, Buffering::Default },
+        RoundTripCase { "SeveralMiB", 5 * MiB + 3, Buffering::Default, Buffering::Default },
+        RoundTripCase { "Unbuffered", 100000, Buffering::Unbuffered, Buffering::Unbuffered },
+        RoundTripCase { "TinyCallerBuffer", 100000, Buffering::TinyCallerBuffer, Buffering::TinyCallerBuffer },
+        RoundTripCase { "SeveralMiBTinyReadBuffer", 3 * MiB, Buffering::Default, Buffering::TinyCallerBuffer }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GzipStreamTest, PeekAndUngetAcrossManyBufferRefills)
@@ -252,9 +255,12 @@ struct PlainCase {
     std::string bytes;
 };
 
-void PrintTo(const PlainCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const PlainCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
-class GzipPlainFileTest : public GzipStreamTest, public ::testing::WithParamInterface<PlainCase> {};
+class GzipPlainFileTest : public GzipStreamTest, public ::testing::WithParamInterface<PlainCase> { };
 
 TEST_P(GzipPlainFileTest, ReadsBytesUnchanged)
 {
@@ -272,9 +278,9 @@ TEST_P(GzipPlainFileTest, ReadsBytesUnchanged)
 }
 
 INSTANTIATE_TEST_SUITE_P(Contents, GzipPlainFileTest,
-    ::testing::Values(PlainCase{"Empty", ""}, PlainCase{"Text", "{\"traceEvents\":[]}\n"},
-        PlainCase{"FirstMagicByteOnly", std::string("\x1f\x00\x01zz", 5)},
-        PlainCase{"Noise", makeNoise(200000)}, PlainCase{"SeveralMiB", makeData(3 * MiB)}),
+    ::testing::Values(PlainCase { "Empty", "" }, PlainCase { "Text", "{\"traceEvents\":[]}\n" },
+        PlainCase { "FirstMagicByteOnly", std::string("\x1f\x00\x01zz", 5) }, PlainCase { "Noise", makeNoise(200000) },
+        PlainCase { "SeveralMiB", makeData(3 * MiB) }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GzipStreamTest, PlainFileReadsLineByLine)
@@ -285,7 +291,7 @@ TEST_F(GzipStreamTest, PlainFileReadsLineByLine)
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
-    EXPECT_EQ(lines, (std::vector<std::string>{"first", "second", "", "last"}));
+    EXPECT_EQ(lines, (std::vector<std::string> { "first", "second", "", "last" }));
     EXPECT_FALSE(in.bad());
 }
 
@@ -297,14 +303,17 @@ struct DamageCase {
     std::ptrdiff_t at;
 };
 
-void PrintTo(const DamageCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const DamageCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 std::size_t damageOffset(std::ptrdiff_t fileSize, std::ptrdiff_t at)
 {
     return static_cast<std::size_t>(at < 0 ? fileSize + at : at > 0 ? at : fileSize / 2);
 }
 
-class GzipTruncatedTest : public GzipStreamTest, public ::testing::WithParamInterface<DamageCase> {};
+class GzipTruncatedTest : public GzipStreamTest, public ::testing::WithParamInterface<DamageCase> { };
 
 TEST_P(GzipTruncatedTest, CutFileFailsInsteadOfEndingCleanly)
 {
@@ -333,8 +342,8 @@ TEST_P(GzipTruncatedTest, CutFileFailsInsteadOfEndingCleanly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, GzipTruncatedTest,
-    ::testing::Values(DamageCase{"LastByte", -1}, DamageCase{"SizeField", -4}, DamageCase{"WholeTrailer", -8},
-        DamageCase{"Half", 0}, DamageCase{"HeaderOnly", 10}, DamageCase{"MagicOnly", 2}),
+    ::testing::Values(DamageCase { "LastByte", -1 }, DamageCase { "SizeField", -4 }, DamageCase { "WholeTrailer", -8 },
+        DamageCase { "Half", 0 }, DamageCase { "HeaderOnly", 10 }, DamageCase { "MagicOnly", 2 }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GzipStreamTest, TruncatedFileThrowsThroughExceptionMaskAndIterators)
@@ -363,7 +372,7 @@ TEST_F(GzipStreamTest, TruncatedFileThrowsThroughExceptionMaskAndIterators)
     }
 }
 
-class GzipCorruptTest : public GzipStreamTest, public ::testing::WithParamInterface<DamageCase> {};
+class GzipCorruptTest : public GzipStreamTest, public ::testing::WithParamInterface<DamageCase> { };
 
 TEST_P(GzipCorruptTest, FlippedBitFails)
 {
@@ -382,8 +391,8 @@ TEST_P(GzipCorruptTest, FlippedBitFails)
 }
 
 INSTANTIATE_TEST_SUITE_P(Flips, GzipCorruptTest,
-    ::testing::Values(DamageCase{"Checksum", -8}, DamageCase{"SizeField", -3}, DamageCase{"CompressedData", 0},
-        DamageCase{"NearStart", 12}),
+    ::testing::Values(DamageCase { "Checksum", -8 }, DamageCase { "SizeField", -3 }, DamageCase { "CompressedData", 0 },
+        DamageCase { "NearStart", 12 }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GzipStreamTest, DirectoryDoesNotReadAsEmptyFile)
@@ -426,9 +435,12 @@ struct ModeCase {
     const char* afterWrite;
 };
 
-void PrintTo(const ModeCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const ModeCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
-class GzipModeTest : public GzipStreamTest, public ::testing::WithParamInterface<ModeCase> {};
+class GzipModeTest : public GzipStreamTest, public ::testing::WithParamInterface<ModeCase> { };
 
 TEST_P(GzipModeTest, ModeMapping)
 {
@@ -455,19 +467,18 @@ TEST_P(GzipModeTest, ModeMapping)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, GzipModeTest,
-    ::testing::Values(ModeCase{"In", std::ios_base::in, true, "old"},
-        ModeCase{"InBinary", std::ios_base::in | std::ios_base::binary, true, "old"},
-        ModeCase{"InAtEnd", std::ios_base::in | std::ios_base::ate, true, "old"},
-        ModeCase{"InOut", std::ios_base::in | std::ios_base::out, false, "old"},
-        ModeCase{"InTrunc", std::ios_base::in | std::ios_base::trunc, false, "old"},
-        ModeCase{"InApp", std::ios_base::in | std::ios_base::app, false, "old"},
-        ModeCase{"AppAlone", std::ios_base::app, false, "old"},
-        ModeCase{"Out", std::ios_base::out, true, "new"},
-        ModeCase{"OutTrunc", std::ios_base::out | std::ios_base::trunc, true, "new"},
-        ModeCase{"OutBinary", std::ios_base::out | std::ios_base::binary, true, "new"},
-        ModeCase{"OutApp", std::ios_base::out | std::ios_base::app, true, "oldnew"},
-        ModeCase{"OutAppBinary", std::ios_base::out | std::ios_base::app | std::ios_base::binary, true, "oldnew"},
-        ModeCase{"OutTruncApp", std::ios_base::out | std::ios_base::trunc | std::ios_base::app, false, "old"}),
+    ::testing::Values(ModeCase { "In", std::ios_base::in, true, "old" },
+        ModeCase { "InBinary", std::ios_base::in | std::ios_base::binary, true, "old" },
+        ModeCase { "InAtEnd", std::ios_base::in | std::ios_base::ate, true, "old" },
+        ModeCase { "InOut", std::ios_base::in | std::ios_base::out, false, "old" },
+        ModeCase { "InTrunc", std::ios_base::in | std::ios_base::trunc, false, "old" },
+        ModeCase { "InApp", std::ios_base::in | std::ios_base::app, false, "old" },
+        ModeCase { "AppAlone", std::ios_base::app, false, "old" }, ModeCase { "Out", std::ios_base::out, true, "new" },
+        ModeCase { "OutTrunc", std::ios_base::out | std::ios_base::trunc, true, "new" },
+        ModeCase { "OutBinary", std::ios_base::out | std::ios_base::binary, true, "new" },
+        ModeCase { "OutApp", std::ios_base::out | std::ios_base::app, true, "oldnew" },
+        ModeCase { "OutAppBinary", std::ios_base::out | std::ios_base::app | std::ios_base::binary, true, "oldnew" },
+        ModeCase { "OutTruncApp", std::ios_base::out | std::ios_base::trunc | std::ios_base::app, false, "old" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GzipStreamTest, OpenWhileOpenFailsAndKeepsFirstFile)

@@ -25,9 +25,12 @@ struct AppendCase {
     List after; // empty: the call throws and leaves the list unchanged
 };
 
-void PrintTo(const AppendCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const AppendCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
-class AppendIntervalTest : public ::testing::TestWithParam<AppendCase> {};
+class AppendIntervalTest : public ::testing::TestWithParam<AppendCase> { };
 
 TEST_P(AppendIntervalTest, Table)
 {
@@ -49,22 +52,23 @@ TEST_P(AppendIntervalTest, Table)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AppendIntervalTest,
-    ::testing::Values(AppendCase{"IntoEmpty", {}, 3, 4, {{3, 4}}},
-        AppendCase{"AfterLast", {{5, 6}}, 8, 9, {{5, 6}, {8, 9}}},
-        AppendCase{"ExtendsLast", {{1, 2}, {4, 6}}, 5, 7, {{1, 2}, {4, 7}}},
-        AppendCase{"TouchesLastEnd", {{1, 2}, {4, 6}}, 6, 9, {{1, 2}, {4, 9}}},
-        AppendCase{"TouchesLastBegin", {{1, 2}, {4, 6}}, 3, 4, {{1, 2}, {3, 6}}},
-        AppendCase{"InsideLast", {{1, 2}, {4, 6}}, 4.5, 5, {{1, 2}, {4, 6}}},
-        AppendCase{"CoversAll", {{1, 2}, {4, 6}}, 0, 10, {{0, 10}}},
-        AppendCase{"ReachesBackOverSome", {{1, 2}, {3, 4}, {5, 6}, {8, 9}}, 3.5, 8.5, {{1, 2}, {3, 9}}},
-        AppendCase{"ReachesBackToTouching", {{1, 2}, {3, 4}, {8, 9}}, 2, 8, {{1, 9}}},
-        AppendCase{"OverlapsBegin", {{2, 4}}, 3, 5, {{2, 5}}},
-        AppendCase{"StartsBeforeLast", {{2, 4}}, 1, 5, {{1, 5}}},
-        AppendCase{"InfiniteEnd", {{2, 4}}, 3, inf, {{2, inf}}},
-        AppendCase{"WhollyBefore", {{5, 6}}, 1, 3, {}},
-        AppendCase{"BetweenEarlierOnes", {{1, 2}, {4, 6}}, 2.5, 3, {}},
-        AppendCase{"NaNBegin", {{5, 6}}, nan, 7, {}}, AppendCase{"NaNEnd", {{5, 6}}, 5.5, nan, {}},
-        AppendCase{"NaNIntoEmpty", {}, nan, 1, {}}),
+    ::testing::Values(AppendCase { "IntoEmpty", {}, 3, 4, { { 3, 4 } } },
+        AppendCase { "AfterLast", { { 5, 6 } }, 8, 9, { { 5, 6 }, { 8, 9 } } },
+        AppendCase { "ExtendsLast", { { 1, 2 }, { 4, 6 } }, 5, 7, { { 1, 2 }, { 4, 7 } } },
+        AppendCase { "TouchesLastEnd", { { 1, 2 }, { 4, 6 } }, 6, 9, { { 1, 2 }, { 4, 9 } } },
+        AppendCase { "TouchesLastBegin", { { 1, 2 }, { 4, 6 } }, 3, 4, { { 1, 2 }, { 3, 6 } } },
+        AppendCase { "InsideLast", { { 1, 2 }, { 4, 6 } }, 4.5, 5, { { 1, 2 }, { 4, 6 } } },
+        AppendCase { "CoversAll", { { 1, 2 }, { 4, 6 } }, 0, 10, { { 0, 10 } } },
+        AppendCase {
+            "ReachesBackOverSome", { { 1, 2 }, { 3, 4 }, { 5, 6 }, { 8, 9 } }, 3.5, 8.5, { { 1, 2 }, { 3, 9 } } },
+        AppendCase { "ReachesBackToTouching", { { 1, 2 }, { 3, 4 }, { 8, 9 } }, 2, 8, { { 1, 9 } } },
+        AppendCase { "OverlapsBegin", { { 2, 4 } }, 3, 5, { { 2, 5 } } },
+        AppendCase { "StartsBeforeLast", { { 2, 4 } }, 1, 5, { { 1, 5 } } },
+        AppendCase { "InfiniteEnd", { { 2, 4 } }, 3, inf, { { 2, inf } } },
+        AppendCase { "WhollyBefore", { { 5, 6 } }, 1, 3, {} },
+        AppendCase { "BetweenEarlierOnes", { { 1, 2 }, { 4, 6 } }, 2.5, 3, {} },
+        AppendCase { "NaNBegin", { { 5, 6 } }, nan, 7, {} }, AppendCase { "NaNEnd", { { 5, 6 } }, 5.5, nan, {} },
+        AppendCase { "NaNIntoEmpty", {}, nan, 1, {} }),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct UniteCase {
@@ -74,9 +78,12 @@ struct UniteCase {
     List united;
 };
 
-void PrintTo(const UniteCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const UniteCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
-class UniteIntervalsTest : public ::testing::TestWithParam<UniteCase> {};
+class UniteIntervalsTest : public ::testing::TestWithParam<UniteCase> { };
 
 TEST_P(UniteIntervalsTest, Table)
 {
@@ -85,16 +92,17 @@ TEST_P(UniteIntervalsTest, Table)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UniteIntervalsTest,
-    ::testing::Values(UniteCase{"BothEmpty", {}, {}, {}},
-        UniteCase{"Interleaved", {{1, 2}, {6, 8}}, {{3, 4}, {7, 10}, {12, 13}}, {{1, 2}, {3, 4}, {6, 10}, {12, 13}}},
-        UniteCase{"EmptyFirstCopiesSecond", {}, {{1, 2}, {3, 4}}, {{1, 2}, {3, 4}}},
-        UniteCase{"EmptySecondMergesTouching", {{1, 2}, {2, 3}, {5, 6}}, {}, {{1, 3}, {5, 6}}},
-        UniteCase{"SecondBeforeFirst", {{10, 11}}, {{1, 2}, {3, 4}}, {{1, 2}, {3, 4}, {10, 11}}},
-        UniteCase{"SecondAfterFirst", {{1, 2}}, {{5, 6}, {7, 8}}, {{1, 2}, {5, 6}, {7, 8}}},
-        UniteCase{"OneSpansMany", {{0, 100}}, {{1, 2}, {50, 60}, {99, 101}}, {{0, 101}}},
-        UniteCase{"SecondBridgesFirst", {{1, 2}, {4, 5}, {7, 8}}, {{2, 7}}, {{1, 8}}},
-        UniteCase{"TouchingAcrossLists", {{1, 2}, {5, 6}}, {{2, 3}, {4, 5}}, {{1, 3}, {4, 6}}},
-        UniteCase{"Identical", {{1, 2}, {3, 4}}, {{1, 2}, {3, 4}}, {{1, 2}, {3, 4}}}),
+    ::testing::Values(UniteCase { "BothEmpty", {}, {}, {} },
+        UniteCase { "Interleaved", { { 1, 2 }, { 6, 8 } }, { { 3, 4 }, { 7, 10 }, { 12, 13 } },
+            { { 1, 2 }, { 3, 4 }, { 6, 10 }, { 12, 13 } } },
+        UniteCase { "EmptyFirstCopiesSecond", {}, { { 1, 2 }, { 3, 4 } }, { { 1, 2 }, { 3, 4 } } },
+        UniteCase { "EmptySecondMergesTouching", { { 1, 2 }, { 2, 3 }, { 5, 6 } }, {}, { { 1, 3 }, { 5, 6 } } },
+        UniteCase { "SecondBeforeFirst", { { 10, 11 } }, { { 1, 2 }, { 3, 4 } }, { { 1, 2 }, { 3, 4 }, { 10, 11 } } },
+        UniteCase { "SecondAfterFirst", { { 1, 2 } }, { { 5, 6 }, { 7, 8 } }, { { 1, 2 }, { 5, 6 }, { 7, 8 } } },
+        UniteCase { "OneSpansMany", { { 0, 100 } }, { { 1, 2 }, { 50, 60 }, { 99, 101 } }, { { 0, 101 } } },
+        UniteCase { "SecondBridgesFirst", { { 1, 2 }, { 4, 5 }, { 7, 8 } }, { { 2, 7 } }, { { 1, 8 } } },
+        UniteCase { "TouchingAcrossLists", { { 1, 2 }, { 5, 6 } }, { { 2, 3 }, { 4, 5 } }, { { 1, 3 }, { 4, 6 } } },
+        UniteCase { "Identical", { { 1, 2 }, { 3, 4 } }, { { 1, 2 }, { 3, 4 } }, { { 1, 2 }, { 3, 4 } } }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Reference: the normalised union of any intervals, by sorting and sweeping.

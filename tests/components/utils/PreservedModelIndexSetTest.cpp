@@ -22,10 +22,10 @@ void fill(QStandardItemModel& model, int rows, int children)
     model.clear();
     model.setColumnCount(2);
     for (int r = 0; r < rows; ++r) {
-        QList<QStandardItem*> row{new QStandardItem(QString::number(r)), new QStandardItem(QString("%1b").arg(r))};
+        QList<QStandardItem*> row { new QStandardItem(QString::number(r)), new QStandardItem(QString("%1b").arg(r)) };
         for (int c = 0; c < children; ++c)
-            row[0]->appendRow({new QStandardItem(QString("%1.%2").arg(r).arg(c)),
-                               new QStandardItem(QString("%1.%2b").arg(r).arg(c))});
+            row[0]->appendRow({ new QStandardItem(QString("%1.%2").arg(r).arg(c)),
+                new QStandardItem(QString("%1.%2b").arg(r).arg(c)) });
         model.appendRow(row);
     }
 }
@@ -38,8 +38,7 @@ QStringList names(const QList<QModelIndex>& indexes)
     return result;
 }
 
-class PreservedModelIndexSetTest : public ::testing::Test
-{
+class PreservedModelIndexSetTest : public ::testing::Test {
 protected:
     void SetUp() override { fill(model, 3, 3); }
 
@@ -58,9 +57,9 @@ TEST_F(PreservedModelIndexSetTest, RestoresPositionsAfterRefill)
 
     fill(model, 3, 3);
     // Key order: by row, then column; the ancestors only serve as parents.
-    EXPECT_EQ(names(set.restoredIndexes()), (QStringList{"0", "1.0", "2.1b"}));
+    EXPECT_EQ(names(set.restoredIndexes()), (QStringList { "0", "1.0", "2.1b" }));
     // Restoring does not consume the set.
-    EXPECT_EQ(names(set.restoredIndexes()), (QStringList{"0", "1.0", "2.1b"}));
+    EXPECT_EQ(names(set.restoredIndexes()), (QStringList { "0", "1.0", "2.1b" }));
 }
 
 TEST_F(PreservedModelIndexSetTest, KeysShareTheirParents)
@@ -81,25 +80,25 @@ TEST_F(PreservedModelIndexSetTest, KeysShareTheirParents)
 TEST_F(PreservedModelIndexSetTest, ExplicitEntriesStayExplicit)
 {
     set.preserveIndex(at(1, 0, 0), false); // row 1 is a parent only
-    EXPECT_EQ(names(set.restoredIndexes()), (QStringList{"1.0"}));
+    EXPECT_EQ(names(set.restoredIndexes()), (QStringList { "1.0" }));
 
     // Keys order by row first: child row 0 before top-level row 1.
     set.preserveIndex(at(1), false);
-    EXPECT_EQ(names(set.restoredIndexes()), (QStringList{"1.0", "1"}));
+    EXPECT_EQ(names(set.restoredIndexes()), (QStringList { "1.0", "1" }));
 
     set.preserveIndex(at(1), true);
     set.preserveIndex(at(1, 1, 0), false);
-    EXPECT_EQ(names(set.restoredIndexes()), (QStringList{"1.0", "1", "1.1"}));
+    EXPECT_EQ(names(set.restoredIndexes()), (QStringList { "1.0", "1", "1.1" }));
 
     set.preserveIndex(at(2), true);
-    EXPECT_EQ(names(set.restoredIndexes()), (QStringList{"1.0", "1", "1.1"}));
+    EXPECT_EQ(names(set.restoredIndexes()), (QStringList { "1.0", "1", "1.1" }));
 }
 
 TEST_F(PreservedModelIndexSetTest, RootComesFirst)
 {
     EXPECT_EQ(set.preserveIndex(QModelIndex(), false), nullptr);
     set.preserveIndex(at(2), false);
-    EXPECT_EQ(names(set.restoredIndexes()), (QStringList{"<root>", "2"}));
+    EXPECT_EQ(names(set.restoredIndexes()), (QStringList { "<root>", "2" }));
 }
 
 TEST_F(PreservedModelIndexSetTest, VanishedPositionsAreLeftOut)
@@ -111,7 +110,7 @@ TEST_F(PreservedModelIndexSetTest, VanishedPositionsAreLeftOut)
 
     fill(model, 2, 2);
     // Row 2 is gone and so is its child; row 1's child 0 stays; row 0 lost child 2.
-    EXPECT_EQ(names(set.restoredIndexes()), (QStringList{"1.0", "1"}));
+    EXPECT_EQ(names(set.restoredIndexes()), (QStringList { "1.0", "1" }));
 
     model.clear();
     EXPECT_TRUE(set.restoredIndexes().isEmpty());
@@ -131,7 +130,7 @@ TEST_F(PreservedModelIndexSetTest, RefusesSecondModel)
     fill(other, 2, 2);
     ASSERT_NE(set.preserveIndex(at(0), false), nullptr);
     EXPECT_EQ(set.preserveIndex(other.index(1, 0), false), nullptr);
-    EXPECT_EQ(names(set.restoredIndexes()), (QStringList{"0"}));
+    EXPECT_EQ(names(set.restoredIndexes()), (QStringList { "0" }));
 }
 
 TEST(PreservedModelIndexSet, DestroyedModelRestoresNothing)

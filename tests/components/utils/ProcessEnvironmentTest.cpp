@@ -227,8 +227,7 @@ TEST_P(InstallationDirectory, IsFoundFromTheStartPath)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InstallationDirectory,
-    ::testing::Values(
-        InstallationCase { "InBin", "@/opt/tool/bin/tool", "", "opt/tool", false },
+    ::testing::Values(InstallationCase { "InBin", "@/opt/tool/bin/tool", "", "opt/tool", false },
         InstallationCase { "BelowBin", "@/opt/tool/bin/x86_64/tool", "", "opt/tool", false },
         InstallationCase { "WithoutBin", "@/opt/tool/tool", "", "opt/tool", false },
         InstallationCase { "ThroughALink", "@/links/tool", "", "opt/tool", false },

@@ -27,17 +27,17 @@ TEST(ShellQuote, DoubleQuoteStyle)
 
 TEST(ShellQuote, DoubleQuoteStyleLeavesOnlyVariableReferencesLive)
 {
-    const std::vector<std::pair<std::string, std::string>> cases{
-        {"$HOME/x y", "\"$HOME/x y\""},
-        {"${HOME}_x", "\"${HOME}_x\""},
-        {"a`id`", "\"a\\`id\\`\""},
-        {"$(id)", "\"\\$(id)\""},
-        {"${x:-$(id)}", "\"\\${x:-\\$(id)}\""},
-        {"${HOME", "\"\\${HOME\""},
-        {"$1 $$ $?", "\"\\$1 \\$\\$ \\$?\""},
-        {"a$", "\"a\\$\""},
-        {"back\\slash", "\"back\\\\slash\""},
-        {"end\\", "\"end\\\\\""},
+    const std::vector<std::pair<std::string, std::string>> cases {
+        { "$HOME/x y", "\"$HOME/x y\"" },
+        { "${HOME}_x", "\"${HOME}_x\"" },
+        { "a`id`", "\"a\\`id\\`\"" },
+        { "$(id)", "\"\\$(id)\"" },
+        { "${x:-$(id)}", "\"\\${x:-\\$(id)}\"" },
+        { "${HOME", "\"\\${HOME\"" },
+        { "$1 $$ $?", "\"\\$1 \\$\\$ \\$?\"" },
+        { "a$", "\"a\\$\"" },
+        { "back\\slash", "\"back\\\\slash\"" },
+        { "end\\", "\"end\\\\\"" },
     };
     for (const auto& [argument, expected] : cases)
         EXPECT_EQ(utils::shellQuote(argument, true), expected) << argument;
@@ -48,7 +48,7 @@ TEST(ShellQuote, SeparatorsBetweenWords)
     std::stringstream line;
     utils::appendShellArgument(line, "ssh", false);
     EXPECT_EQ(line.str(), "ssh");
-    utils::appendShellArguments(line, {"-p", "a b", ""}, false);
+    utils::appendShellArguments(line, { "-p", "a b", "" }, false);
     EXPECT_EQ(line.str(), "ssh -p 'a b' ''");
     line << "\n";
     utils::appendShellArgument(line, "next", true);
@@ -66,7 +66,7 @@ std::string shellEcho(const std::string& quotedWord)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("ORVANE_QUOTE_TEST", "value with blanks");
     shell.setProcessEnvironment(environment);
-    shell.start("/bin/sh", {"-c", QString::fromStdString("printf %s " + quotedWord)});
+    shell.start("/bin/sh", { "-c", QString::fromStdString("printf %s " + quotedWord) });
     if (!shell.waitForFinished(30000))
         return "<shell did not finish>";
     return shell.readAllStandardOutput().toStdString();
@@ -74,12 +74,29 @@ std::string shellEcho(const std::string& quotedWord)
 
 TEST(ShellQuote, ShellReadsBackTheWord)
 {
-    const std::vector<std::string> words{
-        "plain", "a b", "it's", "''", "\"", "\"lead", "tail\"", "$(echo injected)", "`id`",
-        "back\\slash", "end\\", "\\", "$", "$1", "${x:-y}", "semi;colon|pipe&amp", "new\nline", "*?[a]",
-        "tab\tx", "-n",
+    const std::vector<std::string> words {
+        "plain",
+        "a b",
+        "it's",
+        "''",
+        "\"",
+        "\"lead",
+        "tail\"",
+        "$(echo injected)",
+        "`id`",
+        "back\\slash",
+        "end\\",
+        "\\",
+        "$",
+        "$1",
+        "${x:-y}",
+        "semi;colon|pipe&amp",
+        "new\nline",
+        "*?[a]",
+        "tab\tx",
+        "-n",
     };
-    for (const bool doubleQuote : {false, true})
+    for (const bool doubleQuote : { false, true })
         for (const std::string& word : words)
             EXPECT_EQ(shellEcho(utils::shellQuote(word, doubleQuote)), word)
                 << "word '" << word << "' double " << doubleQuote;

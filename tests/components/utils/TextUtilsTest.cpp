@@ -13,7 +13,9 @@ namespace {
 bool referenceMatch(std::string_view text, std::string_view pattern, bool caseSensitive)
 {
     const auto equal = [caseSensitive](char a, char b) {
-        return caseSensitive ? a == b : std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+        return caseSensitive
+            ? a == b
+            : std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
     };
     const std::size_t star = pattern.find('*');
     if (star == std::string_view::npos) {
@@ -43,7 +45,7 @@ bool referenceMatch(std::string_view text, std::string_view pattern, bool caseSe
 // Every string of length 0..maxLength over the alphabet.
 std::vector<std::string> allStrings(std::string_view alphabet, std::size_t maxLength)
 {
-    std::vector<std::string> result{""};
+    std::vector<std::string> result { "" };
     for (std::size_t begin = 0, length = 0; length < maxLength; ++length) {
         const std::size_t end = result.size();
         for (std::size_t i = begin; i < end; ++i)
@@ -63,27 +65,16 @@ struct MatchCase {
 
 TEST(TextUtilsWildcard, Cases)
 {
-    const std::vector<MatchCase> cases{
-        {"", "*", true, true},
-        {"", "", true, true},
-        {"a", "", true, false},
-        {"a", "a*", true, true},
-        {"", "*a", true, false},
-        {"abXYcd", "ab*cd", true, true},
-        {"abc", "ab*cd", true, false},
-        {"abcd", "ab*cd", true, true},
-        {"mpi_send", "MPI_*", false, true},
-        {"mpi_send", "MPI_SEND", false, true},
-        {"mpi_send", "MPI_*", true, false},
-        {"mpi_send", "MPI_SEND", true, false},
-        {"MPI_Send", "MPI_*", true, true},
-        {"main.cpp", "*.cpp", true, true},
-        {"main.cpp.o", "*.cpp", true, false},
-        {"a?c", "a?c", true, true},
-        {"abc", "a?c", true, false}, // '?' is an ordinary character
-        {"aaa", "*a*a*a*", true, true},
-        {"aa", "*a*a*a*", true, false},
-        {"\xC3\xA4", "\xC3\x84", false, false}, // only ASCII letters fold
+    const std::vector<MatchCase> cases {
+        { "", "*", true, true }, { "", "", true, true }, { "a", "", true, false }, { "a", "a*", true, true },
+        { "", "*a", true, false }, { "abXYcd", "ab*cd", true, true }, { "abc", "ab*cd", true, false },
+        { "abcd", "ab*cd", true, true }, { "mpi_send", "MPI_*", false, true }, { "mpi_send", "MPI_SEND", false, true },
+        { "mpi_send", "MPI_*", true, false }, { "mpi_send", "MPI_SEND", true, false },
+        { "MPI_Send", "MPI_*", true, true }, { "main.cpp", "*.cpp", true, true },
+        { "main.cpp.o", "*.cpp", true, false }, { "a?c", "a?c", true, true },
+        { "abc", "a?c", true, false }, // '?' is an ordinary character
+        { "aaa", "*a*a*a*", true, true }, { "aa", "*a*a*a*", true, false },
+        { "\xC3\xA4", "\xC3\x84", false, false }, // only ASCII letters fold
     };
     for (const MatchCase& c : cases)
         EXPECT_EQ(utils::wildcardMatch(c.text, c.pattern, c.caseSensitive), c.expected)
@@ -94,11 +85,11 @@ TEST(TextUtilsWildcard, AgreesWithRecursiveDefinitionOnAllSmallInputs)
 {
     const auto texts = allStrings("abA", 5);
     const auto patterns = allStrings("aA*", 5);
-    for (const bool caseSensitive : {true, false})
+    for (const bool caseSensitive : { true, false })
         for (const std::string& pattern : patterns)
             for (const std::string& text : texts)
-                ASSERT_EQ(utils::wildcardMatch(text, pattern, caseSensitive),
-                          referenceMatch(text, pattern, caseSensitive))
+                ASSERT_EQ(
+                    utils::wildcardMatch(text, pattern, caseSensitive), referenceMatch(text, pattern, caseSensitive))
                     << "text '" << text << "' pattern '" << pattern << "' case-sensitive " << caseSensitive;
 }
 
@@ -151,9 +142,15 @@ struct DistanceCase {
 
 TEST(TextUtils, EditDistance)
 {
-    const std::vector<DistanceCase> cases{
-        {"flaw", "lawn", 2}, {"kitten", "sitting", 3}, {"same", "same", 0}, {"", "", 0},
-        {"abc", "", 3},      {"", "abcd", 4},          {"abc", "ABC", 3},   {"ab", "ba", 2},
+    const std::vector<DistanceCase> cases {
+        { "flaw", "lawn", 2 },
+        { "kitten", "sitting", 3 },
+        { "same", "same", 0 },
+        { "", "", 0 },
+        { "abc", "", 3 },
+        { "", "abcd", 4 },
+        { "abc", "ABC", 3 },
+        { "ab", "ba", 2 },
     };
     for (const DistanceCase& c : cases) {
         EXPECT_EQ(utils::editDistance(c.a, c.b), c.expected) << c.a << " / " << c.b;
@@ -164,12 +161,12 @@ TEST(TextUtils, EditDistance)
 TEST(TextUtils, Split)
 {
     using Pieces = std::vector<std::string>;
-    EXPECT_EQ(utils::split("a,,b", ','), (Pieces{"a", "", "b"}));
-    EXPECT_EQ(utils::split("a,", ','), (Pieces{"a", ""}));
-    EXPECT_EQ(utils::split(",a", ','), (Pieces{"", "a"}));
-    EXPECT_EQ(utils::split("", ','), (Pieces{""}));
-    EXPECT_EQ(utils::split("abc", ','), (Pieces{"abc"}));
-    EXPECT_EQ(utils::split("x;y", ';'), (Pieces{"x", "y"}));
+    EXPECT_EQ(utils::split("a,,b", ','), (Pieces { "a", "", "b" }));
+    EXPECT_EQ(utils::split("a,", ','), (Pieces { "a", "" }));
+    EXPECT_EQ(utils::split(",a", ','), (Pieces { "", "a" }));
+    EXPECT_EQ(utils::split("", ','), (Pieces { "" }));
+    EXPECT_EQ(utils::split("abc", ','), (Pieces { "abc" }));
+    EXPECT_EQ(utils::split("x;y", ';'), (Pieces { "x", "y" }));
 }
 
 } // namespace

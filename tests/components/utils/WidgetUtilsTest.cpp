@@ -12,13 +12,13 @@ TEST(WidgetUtilsFit, IntoParent)
 {
     QWidget parent;
     parent.resize(800, 600);
-    const std::vector<std::pair<QRect, QRect>> cases{
-        {QRect(10, 20, 100, 50), QRect(10, 20, 100, 50)},     // inside: unchanged
-        {QRect(0, 0, 800, 600), QRect(0, 0, 800, 600)},       // exactly the area
-        {QRect(-50, 10, 1000, 50), QRect(0, 10, 800, 50)},    // too wide
-        {QRect(750, 10, 100, 50), QRect(700, 10, 100, 50)},   // over the right edge
-        {QRect(-30, 580, 100, 50), QRect(0, 550, 100, 50)},   // over left and bottom
-        {QRect(100, -100, 50, 2000), QRect(100, 0, 50, 600)}, // too high
+    const std::vector<std::pair<QRect, QRect>> cases {
+        { QRect(10, 20, 100, 50), QRect(10, 20, 100, 50) }, // inside: unchanged
+        { QRect(0, 0, 800, 600), QRect(0, 0, 800, 600) }, // exactly the area
+        { QRect(-50, 10, 1000, 50), QRect(0, 10, 800, 50) }, // too wide
+        { QRect(750, 10, 100, 50), QRect(700, 10, 100, 50) }, // over the right edge
+        { QRect(-30, 580, 100, 50), QRect(0, 550, 100, 50) }, // over left and bottom
+        { QRect(100, -100, 50, 2000), QRect(100, 0, 50, 600) }, // too high
     };
     for (const auto& [rect, expected] : cases)
         EXPECT_EQ(utils::fitIntoScreen(rect, &parent), expected)

@@ -50,7 +50,6 @@ struct EdgeTrace : SyntheticTrace {
     }
 };
 
-
 // Groups 10 and 11 hold locations that several workers own; 13 and 16 one
 // location each; 15 everything.
 inline Ctp::BaseHierarchicTimeline::TimelineRequest window(std::uint32_t width)

@@ -672,7 +672,8 @@ struct ContextCase {
 
 std::string withFrames(const std::string& frames)
 {
-    return R"({"callingContexts":)" + frames + R"(,"traceEvents":[{"ph":"X","name":"f","pid":1,"tid":1,"ts":0,"dur":1}]})";
+    return R"({"callingContexts":)" + frames
+        + R"(,"traceEvents":[{"ph":"X","name":"f","pid":1,"tid":1,"ts":0,"dur":1}]})";
 }
 
 class ChromeContextTest : public ChromeTraceTest, public testing::WithParamInterface<std::uint32_t> { };
@@ -703,7 +704,8 @@ TEST_P(ChromeContextTest, StackFramesBecomeCallingContextsParentsFirst)
         { "arguments become context properties; unknown keys are reported",
             R"({"1":{"name":"a","args":{"line":12,"file":"x.py"},"foo":1,"bar":{"x":1}}})",
             { "0: a[Application] < -1 1=12 2=0" }, { { "4 foo", 1 }, { "4 bar", 1 } } },
-        { "invalid parents are no parents", R"({"1":{"name":"a"},"2":{"name":"b","parent":-1},"3":{"name":"c","parent":1.5},
+        { "invalid parents are no parents",
+            R"({"1":{"name":"a"},"2":{"name":"b","parent":-1},"3":{"name":"c","parent":1.5},
               "4":{"name":"d","parent":null}})",
             { "0: a[Application] < -1", "1: b[Application] < -1", "2: c[Application] < -1", "3: d[Application] < -1" },
             { { "10 Invalid stack frame parent", 2 } } },
@@ -739,11 +741,12 @@ TEST_P(ChromeContextTest, StatesNameTheirContextsByCc)
         SCOPED_TRACE(streamed ? "streamed" : "from the file");
         const Loaded loaded = loadInTree(GetParam(), file, streamed);
         ASSERT_EQ(loaded.error, "");
-        EXPECT_EQ(loaded.contexts, (std::vector<std::string> { "0: main[Application] < -1", "1: work[Application] < 0" }));
-        const std::map<std::string, std::vector<std::string>> states = {
-            { "Process 1/Thread 1", { "enter #0@0", "enter #1@1000", "leave #1@3000", "leave #0@5000" } },
-            { "Process 2/Thread 1", { "enter #1@0", "leave #1@1000" } },
-            { "Process 3/Thread 7", { "enter #0@3000", "leave #0@3000" } } };
+        EXPECT_EQ(
+            loaded.contexts, (std::vector<std::string> { "0: main[Application] < -1", "1: work[Application] < 0" }));
+        const std::map<std::string, std::vector<std::string>> states
+            = { { "Process 1/Thread 1", { "enter #0@0", "enter #1@1000", "leave #1@3000", "leave #0@5000" } },
+                  { "Process 2/Thread 1", { "enter #1@0", "leave #1@1000" } },
+                  { "Process 3/Thread 7", { "enter #0@3000", "leave #0@3000" } } };
         EXPECT_EQ(loaded.states, states);
         EXPECT_EQ(loaded.warnings,
             (std::map<std::string, std::uint64_t> { { "7 State Event", 2 }, { "10 Invalid calling context", 1 } }));

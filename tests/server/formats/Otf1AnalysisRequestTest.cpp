@@ -63,7 +63,7 @@ TEST(Otf1AnalysisRequestTest, StateSummaryOfAnOtfTrace)
     EXPECT_DOUBLE_EQ(states.at(5).sum, 4 * 11.0);
     EXPECT_DOUBLE_EQ(states.at(3).sum, 2 * 2.0);
     EXPECT_DOUBLE_EQ(states.at(4).sum, 2 * 5.0);
-    for (const std::uint32_t workers : {2u, 4u})
+    for (const std::uint32_t workers : { 2u, 4u })
         EXPECT_EQ(summaryOn(workers, anchor), expected) << workers << " workers";
 }
 

@@ -29,8 +29,7 @@ using otf1test::TraceWriter;
 // was lost, ...), depending on where the library finds it.
 enum class Outcome { Error, Warning, ErrorOrWarning };
 
-struct MalformedCase
-{
+struct MalformedCase {
     std::string name;
     // Writes the trace (before it is closed).
     std::function<void(TraceWriter&)> write;
@@ -72,8 +71,8 @@ std::function<void(TraceWriter&)> fixtureAnd(std::function<void(OTF_Writer*)> ex
 }
 
 // One process, one function: the definitions the case writes come first.
-std::function<void(TraceWriter&)> minimalAnd(std::function<void(OTF_Writer*)> definitions,
-                                             std::function<void(OTF_Writer*)> events)
+std::function<void(TraceWriter&)> minimalAnd(
+    std::function<void(OTF_Writer*)> definitions, std::function<void(OTF_Writer*)> events)
 {
     return [definitions, events](TraceWriter& trace) {
         OTF_Writer* w = trace.get();
@@ -93,76 +92,74 @@ std::vector<MalformedCase> cases()
         OTF_Writer_writeLeave(w, 1200, 1, 1, 0);
     };
     return {
-        {"TruncatedEventFile", fixtureAnd(), [](const fs::path& dir) { truncateTo(dir / "trace.1.events", 0.5); },
-         Outcome::ErrorOrWarning},
-        {"TruncatedDefinitions", fixtureAnd(), [](const fs::path& dir) { truncateTo(dir / "trace.0.def", 0.6); },
-         Outcome::Error},
-        {"MissingEventStream", fixtureAnd(), [](const fs::path& dir) { fs::remove(dir / "trace.2.events"); },
-         Outcome::Error},
-        {"MissingDefinitions", fixtureAnd(), [](const fs::path& dir) { fs::remove(dir / "trace.0.def"); },
-         Outcome::Error},
-        {"GarbageAnchor", fixtureAnd(),
-         [](const fs::path& dir) { std::ofstream(dir / "trace.otf", std::ios::binary) << garbage; }, Outcome::Error},
-        {"GarbageInEvents", fixtureAnd(), [](const fs::path& dir) { overwriteAt(dir / "trace.3.events", "\n", garbage); },
-         Outcome::ErrorOrWarning},
-        {"GarbageInDefinitions", fixtureAnd(), [](const fs::path& dir) { overwriteAt(dir / "trace.0.def", "compute", garbage); },
-         Outcome::ErrorOrWarning},
-        {"UndefinedFunction",
-         fixtureAnd([](OTF_Writer* w) {
+        { "TruncatedEventFile", fixtureAnd(), [](const fs::path& dir) { truncateTo(dir / "trace.1.events", 0.5); },
+            Outcome::ErrorOrWarning },
+        { "TruncatedDefinitions", fixtureAnd(), [](const fs::path& dir) { truncateTo(dir / "trace.0.def", 0.6); },
+            Outcome::Error },
+        { "MissingEventStream", fixtureAnd(), [](const fs::path& dir) { fs::remove(dir / "trace.2.events"); },
+            Outcome::Error },
+        { "MissingDefinitions", fixtureAnd(), [](const fs::path& dir) { fs::remove(dir / "trace.0.def"); },
+            Outcome::Error },
+        { "GarbageAnchor", fixtureAnd(),
+            [](const fs::path& dir) { std::ofstream(dir / "trace.otf", std::ios::binary) << garbage; },
+            Outcome::Error },
+        { "GarbageInEvents", fixtureAnd(),
+            [](const fs::path& dir) { overwriteAt(dir / "trace.3.events", "\n", garbage); }, Outcome::ErrorOrWarning },
+        { "GarbageInDefinitions", fixtureAnd(),
+            [](const fs::path& dir) { overwriteAt(dir / "trace.0.def", "compute", garbage); },
+            Outcome::ErrorOrWarning },
+        { "UndefinedFunction", fixtureAnd([](OTF_Writer* w) {
              OTF_Writer_writeEnter(w, 1950, 42, 1, 0);
              OTF_Writer_writeLeave(w, 1951, 42, 1, 0);
          }),
-         nothing, Outcome::Warning, UniFmt::PropertyUndefined},
-        {"LeaveWithoutEnter", fixtureAnd([](OTF_Writer* w) { OTF_Writer_writeLeave(w, 1300, 2, 5, 0); }), nothing,
-         Outcome::Warning, UniFmt::RecordOrderCorrupted},
-        {"MessageToUndefinedProcess",
-         fixtureAnd([](OTF_Writer* w) { OTF_Writer_writeSendMsg(w, 1960, 1, 77, otf1test::worldGroup, 1, 8, 0); }),
-         nothing, Outcome::Warning, UniFmt::PropertyUndefined},
-        {"GroupWithUndefinedMember",
-         fixtureAnd([](OTF_Writer* w) {
-             const std::uint32_t members[] = {1, 88};
+            nothing, Outcome::Warning, UniFmt::PropertyUndefined },
+        { "LeaveWithoutEnter", fixtureAnd([](OTF_Writer* w) { OTF_Writer_writeLeave(w, 1300, 2, 5, 0); }), nothing,
+            Outcome::Warning, UniFmt::RecordOrderCorrupted },
+        { "MessageToUndefinedProcess",
+            fixtureAnd([](OTF_Writer* w) { OTF_Writer_writeSendMsg(w, 1960, 1, 77, otf1test::worldGroup, 1, 8, 0); }),
+            nothing, Outcome::Warning, UniFmt::PropertyUndefined },
+        { "GroupWithUndefinedMember", fixtureAnd([](OTF_Writer* w) {
+             const std::uint32_t members[] = { 1, 88 };
              OTF_Writer_writeDefProcessGroup(w, 0, 101, "half", 2, members);
          }),
-         nothing, Outcome::Warning, UniFmt::PropertyUndefined},
-        {"UndefinedParent", fixtureAnd([](OTF_Writer* w) { OTF_Writer_writeDefProcess(w, 0, 7, "orphan", 99); }),
-         nothing, Outcome::Warning, UniFmt::PropertyUndefined},
-        {"EndOfCollectiveWithoutBegin",
-         fixtureAnd([](OTF_Writer* w) { OTF_Writer_writeEndCollectiveOperation(w, 1400, 5, 3); }), nothing,
-         Outcome::Warning, UniFmt::RecordOrderCorrupted},
-        {"ReceiveWithoutSend",
-         fixtureAnd([](OTF_Writer* w) { OTF_Writer_writeRecvMsg(w, 1970, 1, 2, otf1test::worldGroup, 99, 8, 0); }),
-         nothing, Outcome::Warning, UniFmt::PendingMessages},
-        {"ZeroTimerResolution",
-         minimalAnd([](OTF_Writer* w) { OTF_Writer_writeDefTimerResolution(w, 0, 0); }, plainEvents), nothing,
-         Outcome::Warning, UniFmt::RangeViolated},
-        {"ReversedTimeRange",
-         minimalAnd([](OTF_Writer* w) { OTF_Writer_writeDefTimeRange(w, 0, 2000, 1000, nullptr); }, plainEvents),
-         nothing, Outcome::Warning, UniFmt::RangeViolated},
-        {"EventBeforeTheTimeRange",
-         minimalAnd([](OTF_Writer* w) { OTF_Writer_writeDefTimeRange(w, 0, 1000, 2000, nullptr); },
-                    [](OTF_Writer* w) {
-                        OTF_Writer_writeEnter(w, 500, 1, 1, 0);
-                        OTF_Writer_writeLeave(w, 1200, 1, 1, 0);
-                    }),
-         nothing, Outcome::Warning, UniFmt::RangeViolated},
-        {"KeyValueOfAnotherType",
-         fixtureAnd([](OTF_Writer* w) {
+            nothing, Outcome::Warning, UniFmt::PropertyUndefined },
+        { "UndefinedParent", fixtureAnd([](OTF_Writer* w) { OTF_Writer_writeDefProcess(w, 0, 7, "orphan", 99); }),
+            nothing, Outcome::Warning, UniFmt::PropertyUndefined },
+        { "EndOfCollectiveWithoutBegin",
+            fixtureAnd([](OTF_Writer* w) { OTF_Writer_writeEndCollectiveOperation(w, 1400, 5, 3); }), nothing,
+            Outcome::Warning, UniFmt::RecordOrderCorrupted },
+        { "ReceiveWithoutSend",
+            fixtureAnd([](OTF_Writer* w) { OTF_Writer_writeRecvMsg(w, 1970, 1, 2, otf1test::worldGroup, 99, 8, 0); }),
+            nothing, Outcome::Warning, UniFmt::PendingMessages },
+        { "ZeroTimerResolution",
+            minimalAnd([](OTF_Writer* w) { OTF_Writer_writeDefTimerResolution(w, 0, 0); }, plainEvents), nothing,
+            Outcome::Warning, UniFmt::RangeViolated },
+        { "ReversedTimeRange",
+            minimalAnd([](OTF_Writer* w) { OTF_Writer_writeDefTimeRange(w, 0, 2000, 1000, nullptr); }, plainEvents),
+            nothing, Outcome::Warning, UniFmt::RangeViolated },
+        { "EventBeforeTheTimeRange",
+            minimalAnd([](OTF_Writer* w) { OTF_Writer_writeDefTimeRange(w, 0, 1000, 2000, nullptr); },
+                [](OTF_Writer* w) {
+                    OTF_Writer_writeEnter(w, 500, 1, 1, 0);
+                    OTF_Writer_writeLeave(w, 1200, 1, 1, 0);
+                }),
+            nothing, Outcome::Warning, UniFmt::RangeViolated },
+        { "KeyValueOfAnotherType", fixtureAnd([](OTF_Writer* w) {
              OTF_KeyValueList* list = OTF_KeyValueList_new();
              OTF_KeyValueList_appendInt32(list, 1, -5);
              OTF_Writer_writeEnterKV(w, 1950, 2, 1, 0, list);
              OTF_Writer_writeLeave(w, 1951, 2, 1, 0);
              OTF_KeyValueList_close(list);
          }),
-         nothing, Outcome::Warning, UniFmt::PropertyIgnored},
-        {"UndefinedKey",
-         fixtureAnd([](OTF_Writer* w) {
+            nothing, Outcome::Warning, UniFmt::PropertyIgnored },
+        { "UndefinedKey", fixtureAnd([](OTF_Writer* w) {
              OTF_KeyValueList* list = OTF_KeyValueList_new();
              OTF_KeyValueList_appendUint64(list, 55, 1);
              OTF_Writer_writeEnterKV(w, 1950, 2, 1, 0, list);
              OTF_Writer_writeLeave(w, 1951, 2, 1, 0);
              OTF_KeyValueList_close(list);
          }),
-         nothing, Outcome::Warning, UniFmt::PropertyUndefined},
+            nothing, Outcome::Warning, UniFmt::PropertyUndefined },
     };
 }
 
@@ -179,9 +176,7 @@ void PrintTo(const MalformedCase& row, std::ostream* out)
     *out << row.name;
 }
 
-class Otf1MalformedInputTest : public testing::TestWithParam<MalformedCase>
-{
-};
+class Otf1MalformedInputTest : public testing::TestWithParam<MalformedCase> { };
 
 TEST_P(Otf1MalformedInputTest, GivesAnErrorOrAWarning)
 {
@@ -220,6 +215,6 @@ TEST_P(Otf1MalformedInputTest, GivesAnErrorOrAWarning)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Otf1MalformedInputTest, testing::ValuesIn(cases()),
-                         [](const testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
 
 } // namespace

@@ -21,8 +21,7 @@ using otf1test::TraceWriter;
 
 constexpr std::uint32_t comm = 10;
 
-struct Loaded
-{
+struct Loaded {
     testsupport::TempDir dir;
     tracestoretest::Shipments shipments;
     std::unique_ptr<Worker::Session> session;
@@ -48,9 +47,9 @@ std::unique_ptr<Loaded> load(const std::function<void(OTF_Writer*)>& write)
         for (std::uint32_t p = 1; p <= 3; ++p)
             OTF_Writer_writeDefProcess(w, 0, p, std::string("P").append(std::to_string(p)).c_str(), 0);
         OTF_Writer_writeDefFunction(w, 0, 1, "f", 0, 0);
-        const std::uint32_t members[] = {1, 2, 3};
+        const std::uint32_t members[] = { 1, 2, 3 };
         OTF_Writer_writeDefProcessGroup(w, 0, comm, "world", 3, members);
-        OTF_ATTR_TYPE communicator[] = {OTF_ATTR_IsCommunicator};
+        OTF_ATTR_TYPE communicator[] = { OTF_ATTR_IsCommunicator };
         OTF_Writer_writeDefAttributeList(w, 0, 1, 1, communicator);
         OTF_Writer_writeDefProcessOrGroupAttributes(w, 0, comm, 1);
         write(w);
@@ -81,16 +80,16 @@ TEST(Otf1RecordsTest, DefinitionsNamesKindsAndSubstitutes)
         // Process 5 is a thread of no location kind; group 50 a location of
         // its own; process 6 stands for nothing, process 1 for it.
         OTF_Writer_writeDefProcess(w, 0, 5, "helper", 0);
-        OTF_ATTR_TYPE thread[] = {OTF_ATTR_IsPThread};
+        OTF_ATTR_TYPE thread[] = { OTF_ATTR_IsPThread };
         OTF_Writer_writeDefAttributeList(w, 0, 2, 1, thread);
         OTF_Writer_writeDefProcessOrGroupAttributes(w, 0, 5, 2);
-        const std::uint32_t node[] = {1, 2};
+        const std::uint32_t node[] = { 1, 2 };
         OTF_Writer_writeDefProcessGroup(w, 0, 50, "node", 2, node);
-        OTF_ATTR_TYPE groupLocation[] = {OTF_ATTR_hasGroupCounters};
+        OTF_ATTR_TYPE groupLocation[] = { OTF_ATTR_hasGroupCounters };
         OTF_Writer_writeDefAttributeList(w, 0, 3, 1, groupLocation);
         OTF_Writer_writeDefProcessOrGroupAttributes(w, 0, 50, 3);
         OTF_Writer_writeDefProcess(w, 0, 6, "stand-in", 0);
-        const std::uint32_t substituted[] = {6};
+        const std::uint32_t substituted[] = { 6 };
         OTF_Writer_writeDefProcessSubstitutes(w, 0, 1, 1, substituted, nullptr);
         OTF_Writer_writeDefScl(w, 0, 7, 2, 40);
         OTF_Writer_writeDefScl(w, 0, 7, 2, 41);
@@ -116,7 +115,7 @@ TEST(Otf1RecordsTest, DefinitionsNamesKindsAndSubstitutes)
     ASSERT_TRUE(locations.contains(6));
     EXPECT_EQ(locations.entry(*locations.find(6)).representative, 1);
     const auto& scl = session.definitionTables().sourceCodeLocations.sourceCodeLocations;
-    EXPECT_EQ(scl.at(7), (Ctp::Context::SourceCodeLocation{2, 41}));
+    EXPECT_EQ(scl.at(7), (Ctp::Context::SourceCodeLocation { 2, 41 }));
     EXPECT_TRUE(scl.count(-1));
 }
 
@@ -151,24 +150,26 @@ TEST(Otf1RecordsTest, EventsArePairedAndStored)
         OTF_Writer_writeEndProcess(w, 210, 3);
     });
     const otf1test::StoreReport stored = loaded->report();
-    EXPECT_EQ(stored.collectives, (std::vector<std::string>{
-                                      "at 1 comm 10 seq 0 10-40 type 1 root -1 sent 8 received 8",
-                                      "at 1 comm 10 seq 1 20-30 type 1 root -1 sent 4 received 4",
-                                  }));
+    EXPECT_EQ(stored.collectives,
+        (std::vector<std::string> {
+            "at 1 comm 10 seq 0 10-40 type 1 root -1 sent 8 received 8",
+            "at 1 comm 10 seq 1 20-30 type 1 root -1 sent 4 received 4",
+        }));
     // Operation 2 (read) with the first two flags, 0x20 and 0x40.
-    EXPECT_EQ(stored.io, (std::vector<std::string>{"io at 1 handle 3 50-60 op 2 flags 3 bytes 100"}));
-    EXPECT_EQ(stored.messages, (std::vector<std::string>{
-                                   "from 1@100 to 2@101 comm 10 tag 1 size 32 type -2",
-                                   "from 1@70 to 2@80 comm 10 tag 4 size 8 type -3",
-                                   "from 1@71 to 2@80 comm 10 tag 4 size 16 type -3",
-                               }));
+    EXPECT_EQ(stored.io, (std::vector<std::string> { "io at 1 handle 3 50-60 op 2 flags 3 bytes 100" }));
+    EXPECT_EQ(stored.messages,
+        (std::vector<std::string> {
+            "from 1@100 to 2@101 comm 10 tag 1 size 32 type -2",
+            "from 1@70 to 2@80 comm 10 tag 4 size 8 type -3",
+            "from 1@71 to 2@80 comm 10 tag 4 size 16 type -3",
+        }));
     EXPECT_TRUE(loaded->warned(UniFmt::EventMatchingIrregular));
     // An absolute value holds back to the start.
-    EXPECT_EQ(stored.counters, (std::vector<std::string>{"ratio at 1 0=1.5", "ratio at 1 110=1.5"}));
-    EXPECT_EQ(stored.states, (std::vector<std::string>{"P3 #1 enter f@200", "P3 #2 leave@210"}));
+    EXPECT_EQ(stored.counters, (std::vector<std::string> { "ratio at 1 0=1.5", "ratio at 1 110=1.5" }));
+    EXPECT_EQ(stored.states, (std::vector<std::string> { "P3 #1 enter f@200", "P3 #2 leave@210" }));
     // A marker of process 0 is one of the whole trace.
     EXPECT_EQ(loaded->session->markers().markers(),
-              (std::vector<UniFmtTypes::MarkerEvent>{{5.0, 0.0, -1, 1, "trace-wide"}}));
+        (std::vector<UniFmtTypes::MarkerEvent> { { 5.0, 0.0, -1, 1, "trace-wide" } }));
 }
 
 // Sends that carry their receive in a key: the message is complete at the
@@ -186,7 +187,8 @@ TEST(Otf1RecordsTest, SendsCarryingTheirReceive)
         OTF_Writer_writeRecvMsg(w, 150, 3, 1, comm, 2, 64, 0);
     });
     loaded->format->reportPendingMessages();
-    EXPECT_EQ(loaded->report().messages, (std::vector<std::string>{"from 1@120 to 3@150 comm 10 tag 2 size 64 type -2"}));
+    EXPECT_EQ(
+        loaded->report().messages, (std::vector<std::string> { "from 1@120 to 3@150 comm 10 tag 2 size 64 type -2" }));
     EXPECT_FALSE(loaded->warned(UniFmt::PendingMessages));
     EXPECT_FALSE(loaded->session->definitionTables().attributes.count(1));
 }

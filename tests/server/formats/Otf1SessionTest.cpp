@@ -48,27 +48,27 @@ void registerFunctions(RpcRegistry& registry, Worker::SessionManager& manager)
         reader->openFiles();
         session->setTraceFormat(std::move(reader));
     });
-    registry.registerFunction(reportFunction,
-                              [&manager](std::uint64_t id) { return otf1test::report(*manager.getSession(id)); });
+    registry.registerFunction(
+        reportFunction, [&manager](std::uint64_t id) { return otf1test::report(*manager.getSession(id)); });
 }
 
 StoreReport loadInTree(std::uint32_t workers, const std::string& anchor,
-                       const Ctp::LoadEvents::ClientRequest& request = workertreetest::loadEverything())
+    const Ctp::LoadEvents::ClientRequest& request = workertreetest::loadEverything())
 {
     StoreReport all;
     const std::uint64_t id = 9;
     workertreetest::runSessionTree(workers, registerFunctions, [&](RpcRegistry& boss) {
-        boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
-                                                Worker::SessionManager::openSessionFunction)(id);
+        boss.getCollective<void(std::uint64_t)>(
+            Channel::DOWN, Priority::Low, Worker::SessionManager::openSessionFunction)(id);
         boss.getCollective<void(std::uint64_t, std::string)>(Channel::DOWN, Priority::Low, openFunction)(id, anchor);
         workertreetest::loadThroughSession(boss, id, request);
-        all = boss.getCollective<StoreReport(std::uint64_t)>(Channel::DOWN, Priority::Low, reportFunction,
-                                                             [](StoreReport a, StoreReport b, unsigned) {
-                                                                 a.append(std::move(b));
-                                                                 return a;
-                                                             })(id);
-        boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
-                                                Worker::SessionManager::closeTraceFunction)(id);
+        all = boss.getCollective<StoreReport(std::uint64_t)>(
+            Channel::DOWN, Priority::Low, reportFunction, [](StoreReport a, StoreReport b, unsigned) {
+                a.append(std::move(b));
+                return a;
+            })(id);
+        boss.getCollective<void(std::uint64_t)>(
+            Channel::DOWN, Priority::Low, Worker::SessionManager::closeTraceFunction)(id);
     });
     all.sort();
     return all;
@@ -81,9 +81,8 @@ bool contains(const std::vector<std::string>& lines, const std::string& line)
 
 std::size_t countWith(const std::vector<std::string>& lines, const std::string& part)
 {
-    return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-        return line.find(part) != std::string::npos;
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        lines.begin(), lines.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; }));
 }
 
 TEST(Otf1SessionTest, StoresAreTheSameOnOneTwoAndFourWorkers)
@@ -98,7 +97,7 @@ TEST(Otf1SessionTest, StoresAreTheSameOnOneTwoAndFourWorkers)
     ASSERT_EQ(expected.messages.size(), counts.messages) << testing::PrintToString(expected.messages);
     ASSERT_EQ(expected.collectives.size(), counts.collectives) << testing::PrintToString(expected.collectives);
     EXPECT_EQ(expected.counterSamples, counts.counterSamples);
-    for (const std::uint32_t workers : {2u, 4u}) {
+    for (const std::uint32_t workers : { 2u, 4u }) {
         const StoreReport stored = loadInTree(workers, anchor);
         EXPECT_EQ(stored.states, expected.states) << workers << " workers";
         EXPECT_EQ(stored.messages, expected.messages) << workers << " workers";
@@ -150,7 +149,7 @@ TEST(Otf1SessionTest, WindowStartsFromTheSnapshotBeforeIt)
     EXPECT_EQ(countWith(expected.states, "compute"), 0u) << testing::PrintToString(expected.states);
     EXPECT_TRUE(expected.messages.empty()) << testing::PrintToString(expected.messages);
     EXPECT_EQ(expected.collectives.size(), 2 * otf1test::ranks);
-    for (const std::uint32_t workers : {2u, 4u}) {
+    for (const std::uint32_t workers : { 2u, 4u }) {
         const StoreReport stored = loadInTree(workers, anchor, request);
         EXPECT_EQ(stored.states, expected.states) << workers << " workers";
         EXPECT_EQ(stored.collectives, expected.collectives) << workers << " workers";
@@ -163,7 +162,7 @@ TEST(Otf1SessionTest, SwitchedOffClassesAreNotStored)
     otf1test::TraceWriter trace(dir.path(), otf1test::ranks + 2);
     const otf1test::FixtureCounts counts = otf1test::writeMpiFixture(trace);
     const std::string anchor = trace.close();
-    for (const std::uint32_t workers : {1u, 2u}) {
+    for (const std::uint32_t workers : { 1u, 2u }) {
         Ctp::LoadEvents::ClientRequest request = workertreetest::loadEverything();
         request.loadMessages = false;
         request.loadCollectiveOperations = false;

@@ -4,8 +4,8 @@
 // library's own writer, a fixture of a few MPI ranks whose counts are known,
 // and a worker's store contents as comparable lines.
 
-#include "server/formats/Otf2StoreLines.h"
 #include "formats/Otf1Format.h"
+#include "server/formats/Otf2StoreLines.h"
 
 #include "serialization/RecordRules.h"
 #include "worker/session/WorkerSession.h"
@@ -29,8 +29,7 @@ namespace otf1test {
 
 // A trace written with the OTF library's writer: one stream per process
 // (the reader merges streams by time; each stream must be in time order).
-class TraceWriter
-{
+class TraceWriter {
 public:
     TraceWriter(const std::filesystem::path& dir, std::uint32_t streams, const std::string& name = "trace")
         : m_stub((dir / name).string())
@@ -74,8 +73,7 @@ inline std::uint64_t doubleBits(double value)
 }
 
 // What the fixture writes.
-struct FixtureCounts
-{
+struct FixtureCounts {
     std::size_t stateEvents = 0;
     std::size_t messages = 0;
     std::size_t collectives = 0;
@@ -105,9 +103,9 @@ inline FixtureCounts writeMpiFixture(TraceWriter& trace)
         OTF_Writer_writeDefProcess(w, 0, p, ("Rank " + std::to_string(p - 1)).c_str(), 0);
     OTF_Writer_writeDefProcess(w, 0, 5, "Rank 0 Thread 1", 1);
     OTF_Writer_writeDefProcess(w, 0, 6, "Rank 1 Thread 1", 2);
-    const std::uint32_t world[] = {1, 2, 3, 4};
+    const std::uint32_t world[] = { 1, 2, 3, 4 };
     OTF_Writer_writeDefProcessGroup(w, 0, worldGroup, "MPI_COMM_WORLD", 4, world);
-    OTF_ATTR_TYPE communicator[] = {OTF_ATTR_IsCommunicator};
+    OTF_ATTR_TYPE communicator[] = { OTF_ATTR_IsCommunicator };
     OTF_Writer_writeDefAttributeList(w, 0, 1, 1, communicator);
     OTF_Writer_writeDefProcessOrGroupAttributes(w, 0, worldGroup, 1);
     OTF_Writer_writeDefFunctionGroup(w, 0, 1, "Application");
@@ -120,7 +118,8 @@ inline FixtureCounts writeMpiFixture(TraceWriter& trace)
     OTF_Writer_writeDefCollectiveOperation(w, 0, 1, "MPI_Allreduce", OTF_COLLECTIVE_TYPE_ALL2ALL);
     OTF_Writer_writeDefCounterGroup(w, 0, 1, "PAPI");
     OTF_Writer_writeDefCounter(w, 0, 1, "FLOPS", OTF_COUNTER_TYPE_ACC | OTF_COUNTER_SCOPE_START, 1, "#");
-    OTF_Writer_writeDefCounter(w, 0, 2, "Temperature", OTF_COUNTER_TYPE_ABS | OTF_COUNTER_SCOPE_POINT | OTF_COUNTER_VARTYPE_DOUBLE, 1, "C");
+    OTF_Writer_writeDefCounter(
+        w, 0, 2, "Temperature", OTF_COUNTER_TYPE_ABS | OTF_COUNTER_SCOPE_POINT | OTF_COUNTER_VARTYPE_DOUBLE, 1, "C");
     OTF_Writer_writeDefKeyValue(w, 0, 1, OTF_UINT64, "bytes", "bytes handled");
     OTF_Writer_writeDefAuxSamplePoint(w, 0, snapshotTime, OTF_AUX_SAMPLE_POINT_SNAPSHOT, nullptr);
 
@@ -151,17 +150,16 @@ inline FixtureCounts writeMpiFixture(TraceWriter& trace)
         OTF_Writer_writeEnterSnapshot(w, snapshotTime, base, 1, p, 0);
     }
     OTF_KeyValueList_close(list);
-    for (const std::uint32_t thread : {5u, 6u}) {
+    for (const std::uint32_t thread : { 5u, 6u }) {
         OTF_Writer_writeEnter(w, 1100, 2, thread, 0);
         OTF_Writer_writeLeave(w, 1200, 2, thread, 0);
     }
-    return {ranks * 8 + 2 * 2, ranks / 2, ranks * 2, ranks * 2};
+    return { ranks * 8 + 2 * 2, ranks / 2, ranks * 2, ranks * 2 };
 }
 
 // What one worker's stores hold, one line per record, with location ids
 // (the same on every worker).
-struct StoreReport
-{
+struct StoreReport {
     std::vector<std::string> states;
     std::vector<std::string> messages;
     std::vector<std::string> collectives;
@@ -169,8 +167,7 @@ struct StoreReport
     std::vector<std::string> io;
     std::uint64_t counterSamples = 0;
 
-    template<typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.states)(self.messages)(self.collectives)(self.counters)(self.io)(self.counterSamples);
     }
@@ -190,7 +187,7 @@ struct StoreReport
     }
     void sort()
     {
-        for (auto* lines : {&states, &messages, &collectives, &counters, &io})
+        for (auto* lines : { &states, &messages, &collectives, &counters, &io })
             std::sort(lines->begin(), lines->end());
     }
 };
@@ -233,9 +230,8 @@ inline StoreReport report(Worker::Session& session)
         for (const auto& [paradigm, list] : group.lists) {
             for (const IoEventStore::IoEventRecord& record : list) {
                 std::ostringstream line;
-                line << "io at " << location << " handle " << record.handle << " " << record.start << "-"
-                     << record.end << " op " << record.operation << " flags " << record.flags << " bytes "
-                     << record.bytes;
+                line << "io at " << location << " handle " << record.handle << " " << record.start << "-" << record.end
+                     << " op " << record.operation << " flags " << record.flags << " bytes " << record.bytes;
                 result.io.push_back(line.str());
             }
         }

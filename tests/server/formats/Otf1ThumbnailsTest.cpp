@@ -44,7 +44,7 @@ void writeThumbnail(const std::string& stub)
     for (std::uint64_t p = 1; p <= 3; ++p)
         OTFAUX_Thumbnail_handleLeave(context, 90, p);
     OTFAUX_Thumbnail_finalize(context);
-    OTFAUX_Thumbnail_write(context, stub.c_str(), 1, std::uint32_t{4});
+    OTFAUX_Thumbnail_write(context, stub.c_str(), 1, std::uint32_t { 4 });
     OTFAUX_Thumbnail_destroy(context);
 }
 
@@ -72,8 +72,8 @@ TEST(Otf1ThumbnailsTest, SharesOfTheLocationsPerColumn)
     ASSERT_EQ(thumbnails.size(), 1u);
     const auto& columns = thumbnails.at(regionActivity);
     ASSERT_EQ(columns.size(), 3u);
-    EXPECT_EQ(columns[0].values, (std::unordered_map<std::int32_t, double>{{5, 0.5}, {7, 0.25}, {-1, 0.25}}));
-    EXPECT_EQ(columns[2].values, (std::unordered_map<std::int32_t, double>{{-1, 1.0}}));
+    EXPECT_EQ(columns[0].values, (std::unordered_map<std::int32_t, double> { { 5, 0.5 }, { 7, 0.25 }, { -1, 0.25 } }));
+    EXPECT_EQ(columns[2].values, (std::unordered_map<std::int32_t, double> { { -1, 1.0 } }));
 }
 
 TEST(Otf1ThumbnailsTest, MissingOrDamagedThumbnail)

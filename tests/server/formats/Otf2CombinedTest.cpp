@@ -105,8 +105,7 @@ StoreReport report(Worker::Session& session)
         for (const auto& [event, list] : part->eventAttributes()) {
             for (const auto& [attribute, value] : list) {
                 std::ostringstream line;
-                line << "location " << location << " event " << event << " attribute " << attribute << " = "
-                     << value;
+                line << "location " << location << " event " << event << " attribute " << attribute << " = " << value;
                 (attribute == taskId ? result.tasks : result.callAttributes).push_back(line.str());
             }
         }
@@ -229,8 +228,7 @@ struct CombinedArchive {
             .mode = MetricMode::RelativeLast,
             .valueType = ValueType::Int64,
             .exponent = -3 });
-        w.metricMember(
-            { .id = 3, .name = "power", .mode = MetricMode::AbsoluteLast, .valueType = ValueType::Int64 });
+        w.metricMember({ .id = 3, .name = "power", .mode = MetricMode::AbsoluteLast, .valueType = ValueType::Int64 });
         w.metricClass({ .id = cpuMetrics, .members = { 0, 1, 2 }, .recorderKind = RecorderKind::Cpu });
         w.metricClass({ .id = 1,
             .members = { 3 },
@@ -257,8 +255,8 @@ struct CombinedArchive {
         ++callEvents[location];
     }
 
-    void cpuSample(std::uint64_t location, std::uint64_t time, std::uint64_t count, double temperature,
-        std::int64_t delta)
+    void cpuSample(
+        std::uint64_t location, std::uint64_t time, std::uint64_t count, double temperature, std::int64_t delta)
     {
         w.metric(location, time, cpuMetrics, { count, temperature, delta });
         samples += 3;
@@ -410,8 +408,7 @@ TEST(Otf2CombinedTest, EveryEventFamilyInOneArchiveLoadsTheSameOnOneTwoAndFourWo
     const StoreReport expected = loadInTree(1, anchor);
     EXPECT_TRUE(expected.warnings.empty()) << testing::PrintToString(expected.warnings);
     EXPECT_EQ(expected.states, archive.states());
-    EXPECT_EQ(expected.events.messages.size(), archive.messages)
-        << testing::PrintToString(expected.events.messages);
+    EXPECT_EQ(expected.events.messages.size(), archive.messages) << testing::PrintToString(expected.events.messages);
     EXPECT_EQ(expected.events.collectives.size(), archive.collectives)
         << testing::PrintToString(expected.events.collectives);
     EXPECT_EQ(expected.events.ioEvents.size(), archive.ioEvents) << testing::PrintToString(expected.events.ioEvents);

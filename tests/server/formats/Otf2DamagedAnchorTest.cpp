@@ -81,11 +81,10 @@ void writeBytes(const fs::path& file, const Bytes& bytes)
 }
 
 // Where the fields after the fixed header start in a written anchor file.
-struct AnchorFields
-{
-    std::size_t creatorEnd = 0;    // the '\0' ending the creator
+struct AnchorFields {
+    std::size_t creatorEnd = 0; // the '\0' ending the creator
     std::size_t propertyCount = 0; // uint32
-    std::size_t traceId = 0;       // uint64
+    std::size_t traceId = 0; // uint64
 };
 
 AnchorFields fieldsOf(const Bytes& bytes)
@@ -116,14 +115,12 @@ void fill(Bytes& bytes, std::size_t offset, std::size_t length, unsigned char va
     std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), length, value);
 }
 
-struct Damage
-{
+struct Damage {
     const char* what;
     std::function<void(Bytes&, const AnchorFields&)> apply;
 };
 
-struct ChildResult
-{
+struct ChildResult {
     bool refused = false;
     int type = -1;
     std::string message;
@@ -199,28 +196,30 @@ TEST(Otf2DamagedAnchorTest, DamagedCountsAndStringsAreRefusedBeforeTheLibraryAll
     const std::vector<Damage> damages {
         { "four bytes 0xFF at offset 128", [](Bytes& b, const AnchorFields&) { fill(b, 128, 4, 0xFF); } },
         { "property count claims 4 billion entries",
-          [](Bytes& b, const AnchorFields& f) { fill(b, f.propertyCount, 4, 0xFF); } },
+            [](Bytes& b, const AnchorFields& f) { fill(b, f.propertyCount, 4, 0xFF); } },
         { "property count one too high: the trace id is read as text",
-          [](Bytes& b, const AnchorFields& f) { ++b[f.propertyCount]; } },
+            [](Bytes& b, const AnchorFields& f) { ++b[f.propertyCount]; } },
         { "creator loses its end: the count is read from text",
-          [](Bytes& b, const AnchorFields& f) { b[f.creatorEnd] = 'x'; } },
+            [](Bytes& b, const AnchorFields& f) { b[f.creatorEnd] = 'x'; } },
         { "every string end from the creator on is gone",
-          [](Bytes& b, const AnchorFields& f) {
-              for (std::size_t i = f.creatorEnd; i < f.traceId; ++i)
-                  if (b[i] == 0)
-                      b[i] = 'x';
-          } },
+            [](Bytes& b, const AnchorFields& f) {
+                for (std::size_t i = f.creatorEnd; i < f.traceId; ++i)
+                    if (b[i] == 0)
+                        b[i] = 'x';
+            } },
         { "trace id cut short: the fields after it shift",
-          [](Bytes& b, const AnchorFields& f) {
-              b.erase(b.begin() + static_cast<std::ptrdiff_t>(f.traceId), b.begin() + static_cast<std::ptrdiff_t>(f.traceId) + 4);
-          } },
+            [](Bytes& b, const AnchorFields& f) {
+                b.erase(b.begin() + static_cast<std::ptrdiff_t>(f.traceId),
+                    b.begin() + static_cast<std::ptrdiff_t>(f.traceId) + 4);
+            } },
         { "trace id grows by four 0xFF bytes",
-          [](Bytes& b, const AnchorFields& f) { b.insert(b.begin() + static_cast<std::ptrdiff_t>(f.traceId), 4, 0xFF); } },
+            [](Bytes& b, const AnchorFields& f) {
+                b.insert(b.begin() + static_cast<std::ptrdiff_t>(f.traceId), 4, 0xFF);
+            } },
         { "location count claims 2^64 - 1 entries", [](Bytes& b, const AnchorFields&) { fill(b, 30, 8, 0xFF); } },
         { "header record damaged: the library stops reading silently",
-          [](Bytes& b, const AnchorFields&) { b[7] = 0; } },
-        { "file cut inside the properties",
-          [](Bytes& b, const AnchorFields& f) { b.resize(f.propertyCount + 6); } },
+            [](Bytes& b, const AnchorFields&) { b[7] = 0; } },
+        { "file cut inside the properties", [](Bytes& b, const AnchorFields& f) { b.resize(f.propertyCount + 6); } },
         { "file cut inside the header", [](Bytes& b, const AnchorFields&) { b.resize(20); } },
     };
 
@@ -245,8 +244,8 @@ TEST(Otf2DamagedAnchorTest, DamagedCountsAndStringsAreRefusedBeforeTheLibraryAll
         const std::string expected = "The anchor file " + anchor.string() + " cannot be read: ";
         EXPECT_EQ(result.message.substr(0, expected.size()), expected) << damage.what << ": " << result.message;
         EXPECT_LT(result.peakKiB, peakLimitKiB) << damage.what;
-        std::cout << "[ refused  ] " << damage.what << ": " << result.seconds * 1000.0 << " ms, peak "
-                  << result.peakKiB << " KiB: " << result.message << "\n";
+        std::cout << "[ refused  ] " << damage.what << ": " << result.seconds * 1000.0 << " ms, peak " << result.peakKiB
+                  << " KiB: " << result.message << "\n";
     }
 }
 

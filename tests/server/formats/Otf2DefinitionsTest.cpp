@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -23,6 +22,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -32,17 +32,16 @@ using namespace otf2test;
 
 fs::path freshDirectory()
 {
-    static std::atomic<int> counter{0};
+    static std::atomic<int> counter { 0 };
     fs::path dir = fs::temp_directory_path()
-                   / ("orvane-otf2defs-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        / ("orvane-otf2defs-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     fs::remove_all(dir);
     return dir;
 }
 
 // Reads the global definitions of an archive through OTF2's global
 // definition reader with the reader's callbacks, as the load does.
-struct DefinitionRead
-{
+struct DefinitionRead {
     explicit DefinitionRead(const fs::path& anchor)
         : session(nullptr)
         , format(anchor.string(), &session)
@@ -119,37 +118,41 @@ const AttributeDefinitions::Definition* storeAttribute(DefinitionRead& read, std
 Otf2ArchiveWriter fixtureArchive()
 {
     Otf2ArchiveWriter w;
-    w.clockProperties({.timerResolution = 1'000'000'000, .globalOffset = 5000, .traceLength = 1'000'000});
-    w.paradigm({.paradigm = Paradigm::Mpi, .name = "MPI", .paradigmClass = ParadigmClass::Process});
-    w.attribute({.id = 0, .name = "ThreadId", .description = "thread", .type = ValueType::Uint64});
-    w.attribute({.id = 1, .name = "BUFFER_ADDRESS", .type = ValueType::Uint64});
-    w.attribute({.id = 2, .name = "Weird", .type = ValueType::Metric});
-    w.systemTreeNode({.id = 0, .name = "cluster", .className = "machine"});
-    w.systemTreeNode({.id = 1, .name = "n01", .className = "node", .parent = 0,
-                      .properties = {{"cores", uint64_t{48}}}});
-    w.locationGroup({.id = 0, .name = "MPI Rank 0", .systemTreeParent = 1,
-                     .properties = {{"host", std::string("n01")}}});
-    w.locationGroup({.id = 1, .name = "", .systemTreeParent = 1});
-    w.location({.id = 0, .name = "Master thread", .group = 0, .properties = {{"weight", 2.5}}});
-    w.location({.id = 1ull << 32, .name = "Master thread", .group = 1});
-    w.location({.id = 5ull << 40, .name = "PAPI", .type = LocationType::Metric, .group = 0});
-    w.region({.id = 0, .name = "main", .paradigm = Paradigm::User});
-    w.region({.id = 1, .name = "MPI_Send", .role = RegionRole::Point2Point, .paradigm = Paradigm::Mpi});
-    w.region({.id = 2, .name = "!$omp parallel", .role = RegionRole::Parallel, .paradigm = Paradigm::OpenMp,
-              .sourceFile = "a.c", .beginLine = 12});
-    w.region({.id = 3, .name = "_ZN2ns5Klass6methodEi", .paradigm = Paradigm::Compiler});
-    w.group({.id = 0, .name = "", .type = GroupType::CommLocations, .members = {0, 1ull << 32}});
-    w.group({.id = 1, .name = "world", .type = GroupType::CommGroup, .members = {0, 1}});
-    w.group({.id = 2, .name = "only one", .type = GroupType::CommGroup, .members = {1}});
-    w.group({.id = 3, .name = "self", .type = GroupType::CommSelf});
-    w.comm({.id = 0, .name = "MPI_COMM_WORLD", .group = 1});
-    w.comm({.id = 1, .name = "", .group = 2, .parent = 0});
-    w.comm({.id = 2, .name = "", .group = 3});
-    w.metricMember({.id = 0, .name = "PAPI_TOT_INS"});
-    w.metricMember({.id = 1, .name = "power", .valueType = ValueType::Double, .unit = "W"});
-    w.metricClass({.id = 0, .members = {0}});
-    w.metricClass({.id = 1, .members = {0, 1}, .occurrence = MetricOccurrence::Asynchronous});
-    w.metricInstance({.id = 2, .metricClass = 1, .recorder = 0, .scope = MetricScope::LocationGroup, .scopeRef = 1});
+    w.clockProperties({ .timerResolution = 1'000'000'000, .globalOffset = 5000, .traceLength = 1'000'000 });
+    w.paradigm({ .paradigm = Paradigm::Mpi, .name = "MPI", .paradigmClass = ParadigmClass::Process });
+    w.attribute({ .id = 0, .name = "ThreadId", .description = "thread", .type = ValueType::Uint64 });
+    w.attribute({ .id = 1, .name = "BUFFER_ADDRESS", .type = ValueType::Uint64 });
+    w.attribute({ .id = 2, .name = "Weird", .type = ValueType::Metric });
+    w.systemTreeNode({ .id = 0, .name = "cluster", .className = "machine" });
+    w.systemTreeNode(
+        { .id = 1, .name = "n01", .className = "node", .parent = 0, .properties = { { "cores", uint64_t { 48 } } } });
+    w.locationGroup(
+        { .id = 0, .name = "MPI Rank 0", .systemTreeParent = 1, .properties = { { "host", std::string("n01") } } });
+    w.locationGroup({ .id = 1, .name = "", .systemTreeParent = 1 });
+    w.location({ .id = 0, .name = "Master thread", .group = 0, .properties = { { "weight", 2.5 } } });
+    w.location({ .id = 1ull << 32, .name = "Master thread", .group = 1 });
+    w.location({ .id = 5ull << 40, .name = "PAPI", .type = LocationType::Metric, .group = 0 });
+    w.region({ .id = 0, .name = "main", .paradigm = Paradigm::User });
+    w.region({ .id = 1, .name = "MPI_Send", .role = RegionRole::Point2Point, .paradigm = Paradigm::Mpi });
+    w.region({ .id = 2,
+        .name = "!$omp parallel",
+        .role = RegionRole::Parallel,
+        .paradigm = Paradigm::OpenMp,
+        .sourceFile = "a.c",
+        .beginLine = 12 });
+    w.region({ .id = 3, .name = "_ZN2ns5Klass6methodEi", .paradigm = Paradigm::Compiler });
+    w.group({ .id = 0, .name = "", .type = GroupType::CommLocations, .members = { 0, 1ull << 32 } });
+    w.group({ .id = 1, .name = "world", .type = GroupType::CommGroup, .members = { 0, 1 } });
+    w.group({ .id = 2, .name = "only one", .type = GroupType::CommGroup, .members = { 1 } });
+    w.group({ .id = 3, .name = "self", .type = GroupType::CommSelf });
+    w.comm({ .id = 0, .name = "MPI_COMM_WORLD", .group = 1 });
+    w.comm({ .id = 1, .name = "", .group = 2, .parent = 0 });
+    w.comm({ .id = 2, .name = "", .group = 3 });
+    w.metricMember({ .id = 0, .name = "PAPI_TOT_INS" });
+    w.metricMember({ .id = 1, .name = "power", .valueType = ValueType::Double, .unit = "W" });
+    w.metricClass({ .id = 0, .members = { 0 } });
+    w.metricClass({ .id = 1, .members = { 0, 1 }, .occurrence = MetricOccurrence::Asynchronous });
+    w.metricInstance({ .id = 2, .metricClass = 1, .recorder = 0, .scope = MetricScope::LocationGroup, .scopeRef = 1 });
     w.enter(0, 6000, 0).leave(0, 7000, 0);
     return w;
 }
@@ -188,7 +191,7 @@ TEST(Otf2DefinitionsTest, FixtureArchiveDefinitionsReachTheTablesAndTheStore)
     EXPECT_EQ(data.hierarchyNodes.at(rank1.hierarchyIndex).name, "Rank 1");
     EXPECT_EQ(data.hierarchyNodes.at(rank1.hierarchyIndex).parent, node);
     EXPECT_EQ(data.hierarchyNodes.at(data.locationGroups.at(0).hierarchyIndex).memberLocations,
-              std::vector<std::int32_t>{0});
+        std::vector<std::int32_t> { 0 });
     EXPECT_EQ(data.locationGroupHierarchyIndex(7), -1);
 
     // Regions: functions with their state groups.
@@ -208,16 +211,16 @@ TEST(Otf2DefinitionsTest, FixtureArchiveDefinitionsReachTheTablesAndTheStore)
     ASSERT_EQ(data.m_commLocationsByParadigm.count(4), 1u);
     const Otf2Data::ParadigmCommS& mpi = *data.m_commLocationsByParadigm.at(4);
     EXPECT_EQ(mpi.name, "MPI");
-    EXPECT_EQ(mpi.commLocations, (std::vector<std::int32_t>{0, 1}));
+    EXPECT_EQ(mpi.commLocations, (std::vector<std::int32_t> { 0, 1 }));
     const Otf2Data::CommunicatorS* world = data.findCommunicator(0);
     const Otf2Data::CommunicatorS* sub = data.findCommunicator(1);
     ASSERT_TRUE(world && sub);
     EXPECT_EQ(world->name, "MPI_COMM_WORLD");
     EXPECT_EQ(sub->name, "MPI COMM 1");
-    EXPECT_EQ(world->children, std::vector<std::int32_t>{sub->storeId});
+    EXPECT_EQ(world->children, std::vector<std::int32_t> { sub->storeId });
     ASSERT_FALSE(mpi.rootCommunicators.empty());
     EXPECT_EQ(mpi.rootCommunicators[0], world->storeId);
-    EXPECT_EQ(sub->group->members, std::vector<std::int32_t>{1});
+    EXPECT_EQ(sub->group->members, std::vector<std::int32_t> { 1 });
     EXPECT_EQ(data.findCommunicator(2), nullptr);
     EXPECT_EQ(data.m_commSelfCommunicators.count(2), 1u);
     EXPECT_GE(world->storeId, 3);
@@ -241,8 +244,8 @@ TEST(Otf2DefinitionsTest, FixtureArchiveDefinitionsReachTheTablesAndTheStore)
     const auto& groups = read.tables().locationGroups.groups;
     ASSERT_EQ(groups.count(world->storeId), 1u);
     EXPECT_EQ(groups.at(world->storeId).name, "MPI_COMM_WORLD");
-    EXPECT_EQ(groups.at(world->storeId).members, (std::vector<std::int32_t>{0, 1}));
-    EXPECT_EQ(groups.at(world->storeId).subGroups, std::vector<std::int32_t>{sub->storeId});
+    EXPECT_EQ(groups.at(world->storeId).members, (std::vector<std::int32_t> { 0, 1 }));
+    EXPECT_EQ(groups.at(world->storeId).subGroups, std::vector<std::int32_t> { sub->storeId });
     ASSERT_EQ(groups.count(mpi.index), 1u);
     EXPECT_EQ(groups.at(mpi.index).paradigm, 4);
     ASSERT_EQ(groups.at(mpi.index).subGroups.size(), 2u);
@@ -250,11 +253,11 @@ TEST(Otf2DefinitionsTest, FixtureArchiveDefinitionsReachTheTablesAndTheStore)
     EXPECT_EQ(groups.at(selfGroup).name, "MPI_COMM_SELF");
     ASSERT_EQ(groups.at(selfGroup).subGroups.size(), 2u);
     EXPECT_EQ(groups.at(groups.at(selfGroup).subGroups[1]).name, "MPI_COMM_SELF 1");
-    EXPECT_EQ(groups.at(groups.at(selfGroup).subGroups[1]).members, std::vector<std::int32_t>{1});
+    EXPECT_EQ(groups.at(groups.at(selfGroup).subGroups[1]).members, std::vector<std::int32_t> { 1 });
     EXPECT_EQ(data.findLocation(1ull << 32)->selfCommunicator, groups.at(selfGroup).subGroups[1]);
     EXPECT_EQ(groups.at(root).type, 1);
-    EXPECT_EQ(groups.at(root).subGroups, std::vector<std::int32_t>{node});
-    EXPECT_EQ(groups.at(rank1.hierarchyIndex).members, std::vector<std::int32_t>{1});
+    EXPECT_EQ(groups.at(root).subGroups, std::vector<std::int32_t> { node });
+    EXPECT_EQ(groups.at(rank1.hierarchyIndex).members, std::vector<std::int32_t> { 1 });
 
     // Properties: attributes per family, values on their records.
     const std::int32_t cores = data.systemTreePropertyAttributes.at("cores");
@@ -277,8 +280,7 @@ TEST(Otf2DefinitionsTest, FixtureArchiveDefinitionsReachTheTablesAndTheStore)
     fs::remove_all(dir);
 }
 
-struct FaultCase
-{
+struct FaultCase {
     const char* name;
     std::function<void(Otf2ArchiveWriter&)> build;
     std::int32_t type;
@@ -293,14 +295,12 @@ void PrintTo(const FaultCase& fault, std::ostream* out)
 void baseArchive(Otf2ArchiveWriter& w)
 {
     w.allowUndefinedReferences().allowDuplicateDefinitions();
-    w.locationGroup({.id = 0, .name = "Rank 0"});
-    w.location({.id = 0, .name = "thread", .group = 0});
-    w.region({.id = 0, .name = "main"});
+    w.locationGroup({ .id = 0, .name = "Rank 0" });
+    w.location({ .id = 0, .name = "thread", .group = 0 });
+    w.region({ .id = 0, .name = "main" });
 }
 
-class DefinitionFaultTest : public ::testing::TestWithParam<FaultCase>
-{
-};
+class DefinitionFaultTest : public ::testing::TestWithParam<FaultCase> { };
 
 TEST_P(DefinitionFaultTest, BecomesTheNamedWarningAndReadingGoesOn)
 {
@@ -333,151 +333,157 @@ TEST_P(DefinitionFaultTest, BecomesTheNamedWarningAndReadingGoesOn)
 
 void commSetup(Otf2ArchiveWriter& w)
 {
-    w.location({.id = 1, .name = "thread 1", .group = 0});
-    w.group({.id = 0, .name = "all", .type = GroupType::CommLocations, .members = {0, 1}});
-    w.group({.id = 1, .name = "world", .type = GroupType::CommGroup, .members = {0, 1}});
+    w.location({ .id = 1, .name = "thread 1", .group = 0 });
+    w.group({ .id = 0, .name = "all", .type = GroupType::CommLocations, .members = { 0, 1 } });
+    w.group({ .id = 1, .name = "world", .type = GroupType::CommGroup, .members = { 0, 1 } });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, DefinitionFaultTest,
-    ::testing::Values(
-        FaultCase{"LocationRedefined",
-                  [](Otf2ArchiveWriter& w) { w.location({.id = 0, .name = "again", .group = 0}); }, 5,
-                  "Location: Location #0 redefined"},
-        FaultCase{"LocationGroupRedefined",
-                  [](Otf2ArchiveWriter& w) { w.locationGroup({.id = 0, .name = "again"}); }, 5,
-                  "LocationGroup: Location group #0 redefined"},
-        FaultCase{"LocationGroupUndefined",
-                  [](Otf2ArchiveWriter& w) { w.location({.id = 9, .name = "lost", .group = 42}); }, 6,
-                  "Location: Location group #42 undefined"},
-        FaultCase{"SystemTreeNodeRedefined",
-                  [](Otf2ArchiveWriter& w) {
-                      w.systemTreeNode({.id = 0, .name = "root", .className = "machine"});
-                      w.systemTreeNode({.id = 1, .name = "n", .className = "node", .parent = 0});
-                      w.systemTreeNode({.id = 2, .name = "s", .className = "socket", .parent = 1});
-                      w.systemTreeNode({.id = 1, .name = "n2", .className = "node", .parent = 0});
-                  },
-                  5, "SystemTreeNode: System tree node #1 redefined"},
-        FaultCase{"SystemTreeParentUndefined",
-                  [](Otf2ArchiveWriter& w) {
-                      w.systemTreeNode({.id = 3, .name = "orphan", .className = "node", .parent = 77});
-                  },
-                  6, "System tree parent #77 undefined"},
-        FaultCase{"GroupRedefined",
-                  [](Otf2ArchiveWriter& w) {
-                      commSetup(w);
-                      w.comm({.id = 0, .name = "c", .group = 1});
-                      w.group({.id = 1, .name = "again", .type = GroupType::CommGroup, .members = {1}});
-                      w.comm({.id = 1, .name = "", .group = 1, .parent = 0});
-                  },
-                  5, "COMM group #1 redefined"},
-        FaultCase{"ParadigmGroupRedefined",
-                  [](Otf2ArchiveWriter& w) {
-                      commSetup(w);
-                      w.comm({.id = 0, .name = "c", .group = 1});
-                      w.group({.id = 5, .name = "", .type = GroupType::CommLocations, .members = {1}});
-                      w.comm({.id = 1, .name = "", .group = 1});
-                  },
-                  5, "Locations/Location Groups for MPI paradigm redefined"},
-        FaultCase{"CommunicatorRedefined",
-                  [](Otf2ArchiveWriter& w) {
-                      commSetup(w);
-                      w.comm({.id = 0, .name = "c", .group = 1});
-                      w.comm({.id = 1, .name = "child", .group = 1, .parent = 0});
-                      w.comm({.id = 0, .name = "c again", .group = 1});
-                  },
-                  5, "Comm: Communicator #0 redefined"},
-        FaultCase{"CommunicatorGroupUndefined",
-                  [](Otf2ArchiveWriter& w) {
-                      commSetup(w);
-                      w.comm({.id = 0, .name = "c", .group = 9});
-                  },
-                  6, "Group #9 undefined for communicator #0"},
-        FaultCase{"ParentCommunicatorUndefined",
-                  [](Otf2ArchiveWriter& w) {
-                      commSetup(w);
-                      w.comm({.id = 0, .name = "c", .group = 1, .parent = 8});
-                  },
-                  6, "Parent communicator #8 undefined"},
-        FaultCase{"CommGroupRankOutOfRange",
-                  [](Otf2ArchiveWriter& w) {
-                      commSetup(w);
-                      w.group({.id = 2, .name = "bad", .type = GroupType::CommGroup, .members = {0, 5}});
-                  },
-                  4, "Invalid rank in COMM_GROUP #2: 5"},
-        FaultCase{"CommLocationUndefined",
-                  [](Otf2ArchiveWriter& w) {
-                      w.group({.id = 0, .name = "all", .type = GroupType::CommLocations, .members = {0, 99}});
-                  },
-                  4, "Undefined location in COMM locations #0: #99"},
-        FaultCase{"CommGroupWithoutParadigm",
-                  [](Otf2ArchiveWriter& w) {
-                      w.group({.id = 1, .name = "world", .type = GroupType::CommGroup, .members = {0}});
-                  },
-                  4, "No paradigm for this comm group"},
-        FaultCase{"HugeName",
-                  [](Otf2ArchiveWriter& w) {
-                      w.region({.id = 1, .name = std::string(100 * 1024, 'x'), .paradigm = Paradigm::Hardware,
-                                .sourceFile = "f.c"});
-                      w.region({.id = 2, .name = "_Z" + std::string(100 * 1024, '1')});
-                      w.locationGroup({.id = 3, .name = std::string(100 * 1024, 'g')});
-                      w.location({.id = 0, .name = std::string(100 * 1024, 'y'), .group = 0});
-                  },
-                  5, "Location #0 redefined"},
-        FaultCase{"MetricMemberUndefined",
-                  [](Otf2ArchiveWriter& w) { w.metricClass({.id = 0, .members = {9}}); }, 6,
-                  "MetricClass: Invalid metric member #9"},
-        FaultCase{"MetricInstanceOfStrictClass",
-                  [](Otf2ArchiveWriter& w) {
-                      w.metricMember({.id = 0, .name = "m"});
-                      w.metricClass({.id = 0, .members = {0}});
-                      w.metricInstance({.id = 1, .metricClass = 0, .recorder = 0, .scopeRef = 0});
-                  },
-                  4, "Instanced metric class #0 not scopable"},
-        FaultCase{"MetricInstanceScopeUndefined",
-                  [](Otf2ArchiveWriter& w) {
-                      w.metricMember({.id = 0, .name = "m"});
-                      w.metricClass({.id = 0, .members = {0}, .occurrence = MetricOccurrence::Asynchronous});
-                      w.metricInstance({.id = 1, .metricClass = 0, .recorder = 0,
-                                        .scope = MetricScope::SystemTreeNode, .scopeRef = 12});
-                  },
-                  6, "System tree node in scope #12 undefined"},
-        FaultCase{"PropertyOfVirtualLocation",
-                  [](Otf2ArchiveWriter& w) {
-                      w.location({.id = 7, .name = "metric", .type = LocationType::Metric, .group = 0,
-                                  .properties = {{"p", uint64_t{1}}}});
-                  },
-                  4, "LocationProperty: Location in location property #7 is virtual"},
-        FaultCase{"PropertyWithUndefinedReference",
-                  [](Otf2ArchiveWriter& w) {
-                      w.locationGroup(
-                          {.id = 4, .name = "g", .properties = {{"r", uint64_t{99}, ValueType::Location}}});
-                  },
-                  4, "Ignoring system tree node property r of invalid value"},
-        FaultCase{"PropertyWithUndefinedLocationNamesTheReference",
-                  [](Otf2ArchiveWriter& w) {
-                      w.locationGroup(
-                          {.id = 4, .name = "g", .properties = {{"r", uint64_t{99}, ValueType::Location}}});
-                  },
-                  4, "LocationGroupProperty: Invalid location reference in attribute value: #99"},
-        FaultCase{"PropertyWithUndefinedString",
-                  [](Otf2ArchiveWriter& w) {
-                      w.location({.id = 1, .name = "main", .group = 0,
-                                  .properties = {{"s", uint64_t{99999}, ValueType::String}}});
-                  },
-                  4, "LocationProperty: Invalid std::string reference in attribute value:99999"},
-        FaultCase{"PropertyWithUndefinedStringIsDropped",
-                  [](Otf2ArchiveWriter& w) {
-                      w.location({.id = 1, .name = "main", .group = 0,
-                                  .properties = {{"s", uint64_t{99999}, ValueType::String}}});
-                  },
-                  4, "Ignoring location property s of invalid value"},
-        FaultCase{"AttributeOfGroupType",
-                  [](Otf2ArchiveWriter& w) {
-                      w.region({.id = 1, .name = "odd", .paradigm = static_cast<Paradigm>(3)});
-                      w.attribute({.id = 0, .name = "unused", .type = ValueType::Group});
-                  },
-                  4, "Ignoring attribute unused of unhandled type: 0xf"}),
+INSTANTIATE_TEST_SUITE_P(Faults, DefinitionFaultTest,
+    ::testing::Values(FaultCase { "LocationRedefined",
+                          [](Otf2ArchiveWriter& w) { w.location({ .id = 0, .name = "again", .group = 0 }); }, 5,
+                          "Location: Location #0 redefined" },
+        FaultCase { "LocationGroupRedefined",
+            [](Otf2ArchiveWriter& w) { w.locationGroup({ .id = 0, .name = "again" }); }, 5,
+            "LocationGroup: Location group #0 redefined" },
+        FaultCase { "LocationGroupUndefined",
+            [](Otf2ArchiveWriter& w) { w.location({ .id = 9, .name = "lost", .group = 42 }); }, 6,
+            "Location: Location group #42 undefined" },
+        FaultCase { "SystemTreeNodeRedefined",
+            [](Otf2ArchiveWriter& w) {
+                w.systemTreeNode({ .id = 0, .name = "root", .className = "machine" });
+                w.systemTreeNode({ .id = 1, .name = "n", .className = "node", .parent = 0 });
+                w.systemTreeNode({ .id = 2, .name = "s", .className = "socket", .parent = 1 });
+                w.systemTreeNode({ .id = 1, .name = "n2", .className = "node", .parent = 0 });
+            },
+            5, "SystemTreeNode: System tree node #1 redefined" },
+        FaultCase { "SystemTreeParentUndefined",
+            [](Otf2ArchiveWriter& w) {
+                w.systemTreeNode({ .id = 3, .name = "orphan", .className = "node", .parent = 77 });
+            },
+            6, "System tree parent #77 undefined" },
+        FaultCase { "GroupRedefined",
+            [](Otf2ArchiveWriter& w) {
+                commSetup(w);
+                w.comm({ .id = 0, .name = "c", .group = 1 });
+                w.group({ .id = 1, .name = "again", .type = GroupType::CommGroup, .members = { 1 } });
+                w.comm({ .id = 1, .name = "", .group = 1, .parent = 0 });
+            },
+            5, "COMM group #1 redefined" },
+        FaultCase { "ParadigmGroupRedefined",
+            [](Otf2ArchiveWriter& w) {
+                commSetup(w);
+                w.comm({ .id = 0, .name = "c", .group = 1 });
+                w.group({ .id = 5, .name = "", .type = GroupType::CommLocations, .members = { 1 } });
+                w.comm({ .id = 1, .name = "", .group = 1 });
+            },
+            5, "Locations/Location Groups for MPI paradigm redefined" },
+        FaultCase { "CommunicatorRedefined",
+            [](Otf2ArchiveWriter& w) {
+                commSetup(w);
+                w.comm({ .id = 0, .name = "c", .group = 1 });
+                w.comm({ .id = 1, .name = "child", .group = 1, .parent = 0 });
+                w.comm({ .id = 0, .name = "c again", .group = 1 });
+            },
+            5, "Comm: Communicator #0 redefined" },
+        FaultCase { "CommunicatorGroupUndefined",
+            [](Otf2ArchiveWriter& w) {
+                commSetup(w);
+                w.comm({ .id = 0, .name = "c", .group = 9 });
+            },
+            6, "Group #9 undefined for communicator #0" },
+        FaultCase { "ParentCommunicatorUndefined",
+            [](Otf2ArchiveWriter& w) {
+                commSetup(w);
+                w.comm({ .id = 0, .name = "c", .group = 1, .parent = 8 });
+            },
+            6, "Parent communicator #8 undefined" },
+        FaultCase { "CommGroupRankOutOfRange",
+            [](Otf2ArchiveWriter& w) {
+                commSetup(w);
+                w.group({ .id = 2, .name = "bad", .type = GroupType::CommGroup, .members = { 0, 5 } });
+            },
+            4, "Invalid rank in COMM_GROUP #2: 5" },
+        FaultCase { "CommLocationUndefined",
+            [](Otf2ArchiveWriter& w) {
+                w.group({ .id = 0, .name = "all", .type = GroupType::CommLocations, .members = { 0, 99 } });
+            },
+            4, "Undefined location in COMM locations #0: #99" },
+        FaultCase { "CommGroupWithoutParadigm",
+            [](Otf2ArchiveWriter& w) {
+                w.group({ .id = 1, .name = "world", .type = GroupType::CommGroup, .members = { 0 } });
+            },
+            4, "No paradigm for this comm group" },
+        FaultCase { "HugeName",
+            [](Otf2ArchiveWriter& w) {
+                w.region({ .id = 1,
+                    .name = std::string(100 * 1024, 'x'),
+                    .paradigm = Paradigm::Hardware,
+                    .sourceFile = "f.c" });
+                w.region({ .id = 2, .name = "_Z" + std::string(100 * 1024, '1') });
+                w.locationGroup({ .id = 3, .name = std::string(100 * 1024, 'g') });
+                w.location({ .id = 0, .name = std::string(100 * 1024, 'y'), .group = 0 });
+            },
+            5, "Location #0 redefined" },
+        FaultCase { "MetricMemberUndefined", [](Otf2ArchiveWriter& w) { w.metricClass({ .id = 0, .members = { 9 } }); },
+            6, "MetricClass: Invalid metric member #9" },
+        FaultCase { "MetricInstanceOfStrictClass",
+            [](Otf2ArchiveWriter& w) {
+                w.metricMember({ .id = 0, .name = "m" });
+                w.metricClass({ .id = 0, .members = { 0 } });
+                w.metricInstance({ .id = 1, .metricClass = 0, .recorder = 0, .scopeRef = 0 });
+            },
+            4, "Instanced metric class #0 not scopable" },
+        FaultCase { "MetricInstanceScopeUndefined",
+            [](Otf2ArchiveWriter& w) {
+                w.metricMember({ .id = 0, .name = "m" });
+                w.metricClass({ .id = 0, .members = { 0 }, .occurrence = MetricOccurrence::Asynchronous });
+                w.metricInstance(
+                    { .id = 1, .metricClass = 0, .recorder = 0, .scope = MetricScope::SystemTreeNode, .scopeRef = 12 });
+            },
+            6, "System tree node in scope #12 undefined" },
+        FaultCase { "PropertyOfVirtualLocation",
+            [](Otf2ArchiveWriter& w) {
+                w.location({ .id = 7,
+                    .name = "metric",
+                    .type = LocationType::Metric,
+                    .group = 0,
+                    .properties = { { "p", uint64_t { 1 } } } });
+            },
+            4, "LocationProperty: Location in location property #7 is virtual" },
+        FaultCase { "PropertyWithUndefinedReference",
+            [](Otf2ArchiveWriter& w) {
+                w.locationGroup(
+                    { .id = 4, .name = "g", .properties = { { "r", uint64_t { 99 }, ValueType::Location } } });
+            },
+            4, "Ignoring system tree node property r of invalid value" },
+        FaultCase { "PropertyWithUndefinedLocationNamesTheReference",
+            [](Otf2ArchiveWriter& w) {
+                w.locationGroup(
+                    { .id = 4, .name = "g", .properties = { { "r", uint64_t { 99 }, ValueType::Location } } });
+            },
+            4, "LocationGroupProperty: Invalid location reference in attribute value: #99" },
+        FaultCase { "PropertyWithUndefinedString",
+            [](Otf2ArchiveWriter& w) {
+                w.location({ .id = 1,
+                    .name = "main",
+                    .group = 0,
+                    .properties = { { "s", uint64_t { 99999 }, ValueType::String } } });
+            },
+            4, "LocationProperty: Invalid std::string reference in attribute value:99999" },
+        FaultCase { "PropertyWithUndefinedStringIsDropped",
+            [](Otf2ArchiveWriter& w) {
+                w.location({ .id = 1,
+                    .name = "main",
+                    .group = 0,
+                    .properties = { { "s", uint64_t { 99999 }, ValueType::String } } });
+            },
+            4, "Ignoring location property s of invalid value" },
+        FaultCase { "AttributeOfGroupType",
+            [](Otf2ArchiveWriter& w) {
+                w.region({ .id = 1, .name = "odd", .paradigm = static_cast<Paradigm>(3) });
+                w.attribute({ .id = 0, .name = "unused", .type = ValueType::Group });
+            },
+            4, "Ignoring attribute unused of unhandled type: 0xf" }),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 // Region references in properties are kept as they are, as in event
@@ -486,7 +492,7 @@ TEST(Otf2DefinitionsTest, PropertyRegionReferenceIsKeptUnchecked)
 {
     Otf2ArchiveWriter w;
     baseArchive(w);
-    w.locationGroup({.id = 4, .name = "g", .properties = {{"r", uint64_t{99}, ValueType::Region}}});
+    w.locationGroup({ .id = 4, .name = "g", .properties = { { "r", uint64_t { 99 }, ValueType::Region } } });
     const fs::path dir = freshDirectory();
     DefinitionRead read(w.write(dir));
     ASSERT_EQ(read.status, OTF2_SUCCESS);
@@ -498,8 +504,7 @@ TEST(Otf2DefinitionsTest, PropertyRegionReferenceIsKeptUnchecked)
     fs::remove_all(dir);
 }
 
-struct SourcePositionCase
-{
+struct SourcePositionCase {
     const char* name;
     std::uint32_t file;
     std::uint32_t line;
@@ -520,19 +525,19 @@ TEST(Otf2DefinitionsTest, SourcePositionIdsAfterTheDefinitionsAreUniqueAndInRang
     data.m_sourceFileBound = 4;
 
     const std::uint32_t maxLine = std::numeric_limits<std::uint32_t>::max();
-    const std::vector<SourcePositionCase> rows{
-        {"computed", 3, 10, 48},
-        {"firstFile", 0, 1, 9},
-        {"lastRowOfThe32BitRange", 0, (std::numeric_limits<std::int32_t>::max() - 5) / 4,
-         5 + 4 * ((std::numeric_limits<std::int32_t>::max() - 5) / 4)},
-        {"lineZero", 2, 0, -1},
-        {"undefinedFile", Otf2Data::undefinedRef, 3, -1},
+    const std::vector<SourcePositionCase> rows {
+        { "computed", 3, 10, 48 },
+        { "firstFile", 0, 1, 9 },
+        { "lastRowOfThe32BitRange", 0, (std::numeric_limits<std::int32_t>::max() - 5) / 4,
+            5 + 4 * ((std::numeric_limits<std::int32_t>::max() - 5) / 4) },
+        { "lineZero", 2, 0, -1 },
+        { "undefinedFile", Otf2Data::undefinedRef, 3, -1 },
         // A file at the bound would take the id of (0, 11).
-        {"fileAtTheBound", 4, 10, -1},
-        {"fileFarBeyondTheBound", 1000, 10, -1},
+        { "fileAtTheBound", 4, 10, -1 },
+        { "fileFarBeyondTheBound", 1000, 10, -1 },
         // Would wrap past the 32-bit range onto small ids.
-        {"lineBeyondTheRange", 3, maxLine, -1},
-        {"lineJustBeyondTheRange", 3, (std::numeric_limits<std::int32_t>::max() - 5) / 4 + 1, -1},
+        { "lineBeyondTheRange", 3, maxLine, -1 },
+        { "lineJustBeyondTheRange", 3, (std::numeric_limits<std::int32_t>::max() - 5) / 4 + 1, -1 },
     };
     std::set<std::int32_t> ids;
     for (const SourcePositionCase& row : rows) {
@@ -557,25 +562,24 @@ TEST(Otf2DefinitionsTest, RedefinedGroupAndCommunicatorKeepTheOldRecordsAlive)
     Otf2ArchiveWriter w;
     baseArchive(w);
     commSetup(w);
-    w.comm({.id = 0, .name = "c", .group = 1});
+    w.comm({ .id = 0, .name = "c", .group = 1 });
     const fs::path dir = freshDirectory();
     DefinitionRead read(w.write(dir));
     Otf2Data& data = read.data();
     // Definitions after the first communicator: its group and then the
     // communicator itself are defined anew.
-    const std::uint64_t ranks[] = {1};
+    const std::uint64_t ranks[] = { 1 };
     data.definitionCallback("Group", [&] {
-        return data.HandleGroupDefinition(1, Otf2Data::undefinedRef, OTF2_GROUP_TYPE_COMM_GROUP, OTF2_PARADIGM_MPI, 0,
-                                          1, ranks);
+        return data.HandleGroupDefinition(
+            1, Otf2Data::undefinedRef, OTF2_GROUP_TYPE_COMM_GROUP, OTF2_PARADIGM_MPI, 0, 1, ranks);
     });
-    data.definitionCallback("Comm", [&] {
-        return data.HandleCommDefinition(0, Otf2Data::undefinedRef, 1, Otf2Data::undefinedRef);
-    });
+    data.definitionCallback(
+        "Comm", [&] { return data.HandleCommDefinition(0, Otf2Data::undefinedRef, 1, Otf2Data::undefinedRef); });
     ASSERT_EQ(data.m_communicatorRecords.size(), 2u);
     // The first communicator still points at the first group's record.
-    EXPECT_EQ(data.m_communicatorRecords[0]->group->members, (std::vector<std::int32_t>{0, 1}));
+    EXPECT_EQ(data.m_communicatorRecords[0]->group->members, (std::vector<std::int32_t> { 0, 1 }));
     EXPECT_EQ(data.findCommunicator(0)->name, "all COMM 1");
-    EXPECT_EQ(data.findCommunicator(0)->group->members, std::vector<std::int32_t>{1});
+    EXPECT_EQ(data.findCommunicator(0)->group->members, std::vector<std::int32_t> { 1 });
     EXPECT_NE(data.m_communicatorRecords[0]->storeId, data.findCommunicator(0)->storeId);
     EXPECT_TRUE(read.warned(5, "Group: COMM group #1 redefined"));
     EXPECT_TRUE(read.warned(5, "Comm: Communicator #0 redefined"));
@@ -586,16 +590,23 @@ TEST(Otf2DefinitionsTest, ClockPropertiesRepeatedAndInterruptGeneratorComments)
 {
     Otf2ArchiveWriter w;
     baseArchive(w);
-    w.interruptGenerator({.id = 3, .name = "cycles", .mode = InterruptGeneratorMode::Count, .base = Base::Decimal,
-                          .exponent = -9, .period = 1'000'000});
-    w.interruptGenerator({.id = 4, .name = "t", .mode = InterruptGeneratorMode::Time, .base = Base::Binary,
-                          .exponent = 10, .period = 3});
+    w.interruptGenerator({ .id = 3,
+        .name = "cycles",
+        .mode = InterruptGeneratorMode::Count,
+        .base = Base::Decimal,
+        .exponent = -9,
+        .period = 1'000'000 });
+    w.interruptGenerator({ .id = 4,
+        .name = "t",
+        .mode = InterruptGeneratorMode::Time,
+        .base = Base::Binary,
+        .exponent = 10,
+        .period = 3 });
     const fs::path dir = freshDirectory();
     DefinitionRead read(w.write(dir));
     const std::vector<std::string>& comments = read.tables().properties.comments;
-    const std::vector<std::string> expected{"Interrupt Generator (3):", "Name: cycles", "Mode: Count based",
-                                            "Period: 0.001", "Interrupt Generator (4):", "Name: t",
-                                            "Mode: Time based", "Period: 3072"};
+    const std::vector<std::string> expected { "Interrupt Generator (3):", "Name: cycles", "Mode: Count based",
+        "Period: 0.001", "Interrupt Generator (4):", "Name: t", "Mode: Time based", "Period: 3072" };
     ASSERT_GE(comments.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(comments.end() - 8, comments.end()), expected);
 
@@ -616,13 +627,15 @@ TEST(Otf2DefinitionsTest, ParadigmsSourceLocationsAndCallingContexts)
 {
     Otf2ArchiveWriter w;
     baseArchive(w);
-    w.paradigm({.paradigm = Paradigm::Mpi, .name = "MPI", .paradigmClass = ParadigmClass::ThreadForkJoin,
-                .properties = {{ParadigmProperty::CommNameTemplate, std::string("a{b}${id}"), ValueType::String},
-                               {ParadigmProperty::RmaOnly, uint64_t{1}, ValueType::Uint8}}});
-    w.region({.id = 7, .name = "sample", .paradigm = Paradigm::Sampling});
-    w.callingContext({.id = 7, .region = 7});
-    w.callingContext({.id = 8, .region = 0, .parent = 7});
-    w.callingContext({.id = 9, .region = 0, .parent = 50});
+    w.paradigm({ .paradigm = Paradigm::Mpi,
+        .name = "MPI",
+        .paradigmClass = ParadigmClass::ThreadForkJoin,
+        .properties = { { ParadigmProperty::CommNameTemplate, std::string("a{b}${id}"), ValueType::String },
+            { ParadigmProperty::RmaOnly, uint64_t { 1 }, ValueType::Uint8 } } });
+    w.region({ .id = 7, .name = "sample", .paradigm = Paradigm::Sampling });
+    w.callingContext({ .id = 7, .region = 7 });
+    w.callingContext({ .id = 8, .region = 0, .parent = 7 });
+    w.callingContext({ .id = 9, .region = 0, .parent = 50 });
     const fs::path dir = freshDirectory();
     DefinitionRead read(w.write(dir));
     Otf2Data& data = read.data();
@@ -653,35 +666,34 @@ TEST(Otf2DefinitionsTest, ParadigmsSourceLocationsAndCallingContexts)
     fs::remove_all(dir);
 }
 
-struct TemplateCase
-{
+struct TemplateCase {
     std::string nameTemplate, first, second, expected;
 };
 
 TEST(Otf2NameTemplatesTest, FormatFillsPlacesAndUndoublesBraces)
 {
-    const std::vector<TemplateCase> cases{
-        {"{0} COMM {1}", "MPI", "3", "MPI COMM 3"},
-        {"{1}-{0}", "a", "b", "b-a"},
-        {"{0}{0}", "a", "", "aa"},
-        {"", "a", "b", ""},
-        {"{0}", "x{1}y", "7", "x7y"},
-        {"{1}", "", "x{0}y", "x{0}y"},
-        {"{1}", "", "{1}", "{1}"},
-        {"{{0}}", "a", "", "{a}"},
-        {"{{x}}", "", "", "{x}"},
-        {"{{{{", "", "", "{{"},
-        {"{{{", "", "", "{{"},
-        {"}}}", "", "", "}}"},
-        {"{2}", "", "", "{2}"},
-        {"{0", "a", "", "{0"},
-        {"{0}", "a{{b", "", "a{b"},
+    const std::vector<TemplateCase> cases {
+        { "{0} COMM {1}", "MPI", "3", "MPI COMM 3" },
+        { "{1}-{0}", "a", "b", "b-a" },
+        { "{0}{0}", "a", "", "aa" },
+        { "", "a", "b", "" },
+        { "{0}", "x{1}y", "7", "x7y" },
+        { "{1}", "", "x{0}y", "x{0}y" },
+        { "{1}", "", "{1}", "{1}" },
+        { "{{0}}", "a", "", "{a}" },
+        { "{{x}}", "", "", "{x}" },
+        { "{{{{", "", "", "{{" },
+        { "{{{", "", "", "{{" },
+        { "}}}", "", "", "}}" },
+        { "{2}", "", "", "{2}" },
+        { "{0", "a", "", "{0" },
+        { "{0}", "a{{b", "", "a{b" },
     };
     for (const TemplateCase& c : cases)
         EXPECT_EQ(formatNameTemplate(c.nameTemplate, c.first, c.second), c.expected) << c.nameTemplate;
 
-    const std::vector<std::pair<std::string, std::string>> conversions{
-        {"Comm ${id}", "Comm {1}"}, {"a{b}${id}", "a{{b}}{1}"}, {"$[id]", "{1}"}, {"", ""}};
+    const std::vector<std::pair<std::string, std::string>> conversions { { "Comm ${id}", "Comm {1}" },
+        { "a{b}${id}", "a{{b}}{1}" }, { "$[id]", "{1}" }, { "", "" } };
     for (auto [in, expected] : conversions) {
         convertNameTemplate(in);
         EXPECT_EQ(in, expected);
@@ -716,7 +728,7 @@ TEST(Otf2DefinitionsTest, RealArchiveDefinesWhatItHolds)
     for (const Otf2Data::RegionS& region : data.m_regions)
         EXPECT_TRUE(read.session.definitions().hasFunction(static_cast<std::int32_t>(region.id))) << region.name;
     // A clean archive defines without definition warnings of its own.
-    for (std::int32_t type : {5, 6})
+    for (std::int32_t type : { 5, 6 })
         EXPECT_EQ(read.format.warnings().count(type), 0u) << read.allWarnings();
 }
 
@@ -731,7 +743,7 @@ TEST(Otf2DefinitionsTest, CollectiveAndRmaAtomicTypeNamesFollowTheNamedThreadTyp
     const fs::path dir = freshDirectory();
     DefinitionRead read(w.write(dir));
     Otf2Data& data = read.data();
-    for (const char* name : {"FORK", "JOIN", "THREAD_CREATE", "THREAD_WAIT"})
+    for (const char* name : { "FORK", "JOIN", "THREAD_CREATE", "THREAD_WAIT" })
         data.collectiveTypeIds.emplace(name, static_cast<std::int32_t>(data.collectiveTypeIds.size()));
     data.defineCollectiveTypes();
     data.defineRmaAtomicTypes();
@@ -755,21 +767,20 @@ TEST(Otf2DefinitionsTest, RmaWindowsAreGroupsOfTheirOwnUnlessTheParadigmIsRmaOnl
     Otf2ArchiveWriter w;
     baseArchive(w);
     commSetup(w);
-    w.comm({.id = 0, .name = "c", .group = 1});
+    w.comm({ .id = 0, .name = "c", .group = 1 });
     const fs::path dir = freshDirectory();
     DefinitionRead read(w.write(dir));
     Otf2Data& data = read.data();
     auto defineWindow = [&](std::uint32_t self, std::uint32_t comm) {
-        data.definitionCallback("RmaWin", [&] {
-            return data.HandleRmaWinDefinition(self, Otf2Data::undefinedRef, comm, 0);
-        });
+        data.definitionCallback(
+            "RmaWin", [&] { return data.HandleRmaWinDefinition(self, Otf2Data::undefinedRef, comm, 0); });
     };
     defineWindow(0, 0);
     const Otf2Data::CommunicatorS& communicator = *data.findCommunicator(0);
     ASSERT_EQ(data.m_rmaWindows.count(0), 1u);
     EXPECT_EQ(data.m_rmaWindows.at(0).name, "all WIN 0");
     EXPECT_NE(data.m_rmaWindows.at(0).storeId, communicator.storeId);
-    EXPECT_EQ(communicator.children, std::vector<std::int32_t>{data.m_rmaWindows.at(0).storeId});
+    EXPECT_EQ(communicator.children, std::vector<std::int32_t> { data.m_rmaWindows.at(0).storeId });
 
     data.paradigmNamingRow(OTF2_PARADIGM_MPI).rmaOnly = true;
     defineWindow(1, 0);
@@ -791,7 +802,7 @@ TEST(Otf2DefinitionsTest, IoParadigmsFilesAndHandles)
     Otf2ArchiveWriter w;
     baseArchive(w);
     commSetup(w);
-    w.comm({.id = 0, .name = "c", .group = 1});
+    w.comm({ .id = 0, .name = "c", .group = 1 });
     const fs::path dir = freshDirectory();
     DefinitionRead read(w.write(dir));
     Otf2Data& data = read.data();
@@ -831,7 +842,7 @@ TEST(Otf2DefinitionsTest, MarkersAreDefinedAndPlacedByScope)
 {
     Otf2ArchiveWriter w;
     baseArchive(w);
-    w.clockProperties({.timerResolution = 1000, .globalOffset = 100, .traceLength = 1000});
+    w.clockProperties({ .timerResolution = 1000, .globalOffset = 100, .traceLength = 1000 });
     const fs::path dir = freshDirectory();
     DefinitionRead read(w.write(dir));
     Otf2Data& data = read.data();

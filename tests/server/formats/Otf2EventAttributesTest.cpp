@@ -21,8 +21,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <iterator>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -69,8 +69,7 @@ std::int32_t storeAttribute(const Otf2Data& data, std::uint32_t ref)
 }
 
 // An attribute list that frees itself.
-struct AttributeList
-{
+struct AttributeList {
     OTF2_AttributeList* list = OTF2_AttributeList_New();
     ~AttributeList() { OTF2_AttributeList_Delete(list); }
     AttributeList& add(std::uint32_t ref, OTF2_Type type, OTF2_AttributeValue value)
@@ -82,14 +81,14 @@ struct AttributeList
 
 OTF2_AttributeValue u64(std::uint64_t v)
 {
-    OTF2_AttributeValue value{};
+    OTF2_AttributeValue value {};
     value.uint64 = v;
     return value;
 }
 
 OTF2_AttributeValue u32(std::uint32_t v)
 {
-    OTF2_AttributeValue value{};
+    OTF2_AttributeValue value {};
     value.uint32 = v;
     return value;
 }
@@ -99,18 +98,18 @@ OTF2_AttributeValue u32(std::uint32_t v)
 Otf2ArchiveWriter attributeArchive()
 {
     Otf2ArchiveWriter w;
-    w.clockProperties({.timerResolution = 1000, .globalOffset = 0, .traceLength = 1000});
-    w.attribute({.id = 3, .name = "COUNT", .type = ValueType::Uint64});
-    w.attribute({.id = 4, .name = "NAME", .type = ValueType::String});
-    w.attribute({.id = 5, .name = "PEER", .type = ValueType::Location});
-    w.attribute({.id = 6, .name = "OTHER", .type = ValueType::Uint32});
-    w.attribute({.id = 7, .name = "OTF2::CALLSITE_REGION", .type = ValueType::Region});
-    w.attribute({.id = 8, .name = "OTF2::CALLSITE_LINE", .type = ValueType::Uint32});
-    w.locationGroup({.id = 0, .name = "MPI Rank 0"});
-    w.location({.id = 0, .name = "Master thread", .group = 0});
-    w.location({.id = 1, .name = "Metrics", .type = LocationType::Metric, .group = 0});
-    w.region({.id = 1, .name = "main", .sourceFile = "main.c", .beginLine = 10, .endLine = 20});
-    w.region({.id = 2, .name = "work"});
+    w.clockProperties({ .timerResolution = 1000, .globalOffset = 0, .traceLength = 1000 });
+    w.attribute({ .id = 3, .name = "COUNT", .type = ValueType::Uint64 });
+    w.attribute({ .id = 4, .name = "NAME", .type = ValueType::String });
+    w.attribute({ .id = 5, .name = "PEER", .type = ValueType::Location });
+    w.attribute({ .id = 6, .name = "OTHER", .type = ValueType::Uint32 });
+    w.attribute({ .id = 7, .name = "OTF2::CALLSITE_REGION", .type = ValueType::Region });
+    w.attribute({ .id = 8, .name = "OTF2::CALLSITE_LINE", .type = ValueType::Uint32 });
+    w.locationGroup({ .id = 0, .name = "MPI Rank 0" });
+    w.location({ .id = 0, .name = "Master thread", .group = 0 });
+    w.location({ .id = 1, .name = "Metrics", .type = LocationType::Metric, .group = 0 });
+    w.region({ .id = 1, .name = "main", .sourceFile = "main.c", .beginLine = 10, .endLine = 20 });
+    w.region({ .id = 2, .name = "work" });
     return w;
 }
 
@@ -121,10 +120,10 @@ TEST(Otf2EventAttributesTest, EntersAndLeavesCarryTheirAttributes)
     w.allowUndefinedReferences();
     const std::uint32_t attributeId = 3;
     const std::uint32_t id = 4;
-    EventAttributes attrs = {{attributeId, uint64_t{26601}}, {id, std::string("x")}};
+    EventAttributes attrs = { { attributeId, uint64_t { 26601 } }, { id, std::string("x") } };
     w.enter(0, 100, 1, attrs);
-    w.enter(0, 110, 2, {{99, uint64_t{1}}}); // 99 is no attribute of the archive
-    w.leave(0, 120, 2, {{attributeId, uint64_t{7}}});
+    w.enter(0, 110, 2, { { 99, uint64_t { 1 } } }); // 99 is no attribute of the archive
+    w.leave(0, 120, 2, { { attributeId, uint64_t { 7 } } });
     w.leave(0, 130, 1);
     auto loaded = loadDefinitions(w.write(dir.path()));
     loaded->format->readEvents();
@@ -140,13 +139,13 @@ TEST(Otf2EventAttributesTest, EntersAndLeavesCarryTheirAttributes)
     const auto* enter = location->attributesOf(1);
     ASSERT_NE(enter, nullptr);
     std::map<std::int32_t, double> enterValues(enter->begin(), enter->end());
-    EXPECT_EQ(enterValues, (std::map<std::int32_t, double>{{count, 26601.0}, {name, double(x)}}));
+    EXPECT_EQ(enterValues, (std::map<std::int32_t, double> { { count, 26601.0 }, { name, double(x) } }));
     // A leave's attributes go to the enter it closes; the enter's unknown
     // attribute is not stored.
     const auto* leave = location->attributesOf(2);
     ASSERT_NE(leave, nullptr);
     const std::map<std::int32_t, double> leaveValues(leave->begin(), leave->end());
-    EXPECT_EQ(leaveValues, (std::map<std::int32_t, double>{{count, 7.0}}));
+    EXPECT_EQ(leaveValues, (std::map<std::int32_t, double> { { count, 7.0 } }));
     EXPECT_EQ(location->attributesOf(3), nullptr);
     EXPECT_EQ(location->attributesOf(4), nullptr);
 
@@ -170,9 +169,9 @@ TEST(Otf2EventAttributesTest, ValuesConvertByTheirKind)
     const std::int32_t group = storeAttribute(data, 6);
     const std::uint32_t mainText = stringRefOf(data, "main");
 
-    OTF2_AttributeValue text{};
+    OTF2_AttributeValue text {};
     text.stringRef = mainText;
-    OTF2_AttributeValue thread{};
+    OTF2_AttributeValue thread {};
     thread.locationRef = 0;
     AttributeList list;
     list.add(3, OTF2_TYPE_UINT64, u64(std::numeric_limits<std::uint64_t>::max()))
@@ -192,26 +191,26 @@ TEST(Otf2EventAttributesTest, ValuesConvertByTheirKind)
     EXPECT_EQ(loaded->tables().attributeStrings.count(static_cast<std::int32_t>(mainText)), 1u);
 
     // References that name nothing, or a virtual location, give no value.
-    struct Row
-    {
+    struct Row {
         std::uint32_t attribute;
         OTF2_Type type;
         OTF2_AttributeValue value;
         std::string warning;
     };
-    OTF2_AttributeValue undefinedString{};
+    OTF2_AttributeValue undefinedString {};
     undefinedString.stringRef = 4000;
-    OTF2_AttributeValue metricLocation{};
+    OTF2_AttributeValue metricLocation {};
     metricLocation.locationRef = 1;
-    OTF2_AttributeValue unknownLocation{};
+    OTF2_AttributeValue unknownLocation {};
     unknownLocation.locationRef = 77;
     const std::vector<Row> rows = {
-        {4, OTF2_TYPE_STRING, undefinedString, "Enter: Invalid std::string reference in attribute value:4000"},
-        {5, OTF2_TYPE_LOCATION, metricLocation, "Enter: Invalid reference to virtual location in attribute value: #1"},
-        {5, OTF2_TYPE_LOCATION, unknownLocation, "Enter: Invalid location reference in attribute value: #77"},
-        {5, OTF2_TYPE_COMM, u32(5), "Enter: Invalid communicator reference in attribute value:5"},
-        {5, OTF2_TYPE_RMA_WIN, u32(6), "Enter: Invalid rma window reference in attribute value:6"},
-        {5, static_cast<OTF2_Type>(25), u32(9), "Enter: Invalid location group reference in attribute value: #9"},
+        { 4, OTF2_TYPE_STRING, undefinedString, "Enter: Invalid std::string reference in attribute value:4000" },
+        { 5, OTF2_TYPE_LOCATION, metricLocation,
+            "Enter: Invalid reference to virtual location in attribute value: #1" },
+        { 5, OTF2_TYPE_LOCATION, unknownLocation, "Enter: Invalid location reference in attribute value: #77" },
+        { 5, OTF2_TYPE_COMM, u32(5), "Enter: Invalid communicator reference in attribute value:5" },
+        { 5, OTF2_TYPE_RMA_WIN, u32(6), "Enter: Invalid rma window reference in attribute value:6" },
+        { 5, static_cast<OTF2_Type>(25), u32(9), "Enter: Invalid location group reference in attribute value: #9" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.warning);
@@ -235,7 +234,7 @@ TEST(Otf2EventAttributesTest, CallSiteGivesTheSourceCodeLocationAndIsNoValue)
 
     {
         AttributeList list;
-        OTF2_AttributeValue region{};
+        OTF2_AttributeValue region {};
         region.regionRef = 1; // main, in main.c
         list.add(7, OTF2_TYPE_REGION, region).add(8, OTF2_TYPE_UINT32, u32(15)).add(3, OTF2_TYPE_UINT64, u64(2));
         std::unordered_map<std::int32_t, double> values;
@@ -250,7 +249,7 @@ TEST(Otf2EventAttributesTest, CallSiteGivesTheSourceCodeLocationAndIsNoValue)
         // A call-site region without a source file: both are dropped, the
         // slot keeps its value.
         AttributeList list;
-        OTF2_AttributeValue region{};
+        OTF2_AttributeValue region {};
         region.regionRef = 2;
         list.add(7, OTF2_TYPE_REGION, region).add(8, OTF2_TYPE_UINT32, u32(15));
         std::unordered_map<std::int32_t, double> values;
@@ -263,7 +262,7 @@ TEST(Otf2EventAttributesTest, CallSiteGivesTheSourceCodeLocationAndIsNoValue)
     {
         // Line 0 means no position.
         AttributeList list;
-        OTF2_AttributeValue region{};
+        OTF2_AttributeValue region {};
         region.regionRef = 1;
         list.add(7, OTF2_TYPE_REGION, region).add(8, OTF2_TYPE_UINT32, u32(0));
         std::unordered_map<std::int32_t, double> values;
@@ -274,14 +273,13 @@ TEST(Otf2EventAttributesTest, CallSiteGivesTheSourceCodeLocationAndIsNoValue)
 }
 
 // The real archive's ProgramBegin carries the process id.
-struct ProgramBeginProbe
-{
+struct ProgramBeginProbe {
     Otf2Data* data = nullptr;
     std::vector<std::unordered_map<std::int32_t, double>> values;
 };
 
-OTF2_CallbackCode probeProgramBegin(OTF2_LocationRef, OTF2_TimeStamp, void* userData,
-                                    OTF2_AttributeList* attributes, OTF2_StringRef, uint32_t, const OTF2_StringRef*)
+OTF2_CallbackCode probeProgramBegin(OTF2_LocationRef, OTF2_TimeStamp, void* userData, OTF2_AttributeList* attributes,
+    OTF2_StringRef, uint32_t, const OTF2_StringRef*)
 {
     auto& probe = *static_cast<ProgramBeginProbe*>(userData);
     probe.data->recordName = "ProgramBegin";
@@ -352,8 +350,8 @@ TEST(Otf2DefinitionLoadTest, IoKindsFlagsAndFirstAttributesComeBeforeTheArchives
     TempDir dir;
     auto loaded = loadDefinitions(attributeArchive().write(dir.path()));
     const auto& operations = loaded->tables().io.operationTypes();
-    const std::vector<std::string> names = {"Open", "Close",   "Duplicate", "Seek", "Delete", "Change Flags",
-                                            "Lock", "Unlock",  "Trylock",   "Read", "Write",  "Flush"};
+    const std::vector<std::string> names = { "Open", "Close", "Duplicate", "Seek", "Delete", "Change Flags", "Lock",
+        "Unlock", "Trylock", "Read", "Write", "Flush" };
     ASSERT_EQ(operations.size(), names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         const auto& kind = operations.at(static_cast<std::int32_t>(i));
@@ -370,12 +368,12 @@ TEST(Otf2DefinitionLoadTest, IoKindsFlagsAndFirstAttributesComeBeforeTheArchives
     EXPECT_EQ(flags[27].name, "Shared lock");
     EXPECT_EQ(data.m_sharedLockFlagId, 27);
 
-    std::vector<std::int32_t> out = {99};
+    std::vector<std::int32_t> out = { 99 };
     data.appendIoFlagIds(out, 2, 1, 3);
-    EXPECT_EQ(out, (std::vector<std::int32_t>{99, 1, 2, 11, 12}));
+    EXPECT_EQ(out, (std::vector<std::int32_t> { 99, 1, 2, 11, 12 }));
     out.clear();
     data.appendIoFlagIds(out, 3, 6 | 512, 0);
-    EXPECT_EQ(out, (std::vector<std::int32_t>{0, 1, 3, 4}));
+    EXPECT_EQ(out, (std::vector<std::int32_t> { 0, 1, 3, 4 }));
 
     // The reader's two attributes take the first ids, the archive's follow.
     const auto& attributes = loaded->tables().attributes;
@@ -390,18 +388,20 @@ TEST(Otf2DefinitionLoadTest, CounterAssignmentsNameTheRecordingLocations)
 {
     TempDir dir;
     Otf2ArchiveWriter w;
-    w.locationGroup({.id = 0, .name = "MPI Rank 0"});
-    w.location({.id = 0, .name = "Master thread", .group = 0});
-    w.location({.id = 1, .name = "Thread 1", .group = 0});
-    w.metricMember({.id = 0, .name = "PAPI_TOT_INS"});
-    w.metricMember({.id = 1, .name = "PAPI_TOT_CYC"});
-    w.metricMember({.id = 2, .name = "power", .unit = "W"});
+    w.locationGroup({ .id = 0, .name = "MPI Rank 0" });
+    w.location({ .id = 0, .name = "Master thread", .group = 0 });
+    w.location({ .id = 1, .name = "Thread 1", .group = 0 });
+    w.metricMember({ .id = 0, .name = "PAPI_TOT_INS" });
+    w.metricMember({ .id = 1, .name = "PAPI_TOT_CYC" });
+    w.metricMember({ .id = 2, .name = "power", .unit = "W" });
     // Recorded on every CPU thread.
-    w.metricClass({.id = 0, .members = {0, 1}, .recorderKind = RecorderKind::Cpu});
+    w.metricClass({ .id = 0, .members = { 0, 1 }, .recorderKind = RecorderKind::Cpu });
     // Recorded for one thread only, through an instance.
-    w.metricClass({.id = 1, .members = {2}, .occurrence = MetricOccurrence::Asynchronous,
-                   .recorderKind = RecorderKind::Abstract});
-    w.metricInstance({.id = 2, .metricClass = 1, .recorder = 0, .scope = MetricScope::Location, .scopeRef = 1});
+    w.metricClass({ .id = 1,
+        .members = { 2 },
+        .occurrence = MetricOccurrence::Asynchronous,
+        .recorderKind = RecorderKind::Abstract });
+    w.metricInstance({ .id = 2, .metricClass = 1, .recorder = 0, .scope = MetricScope::Location, .scopeRef = 1 });
     auto loaded = loadDefinitions(w.write(dir.path()));
 
     std::map<std::string, std::vector<std::int32_t>> members;
@@ -409,11 +409,11 @@ TEST(Otf2DefinitionLoadTest, CounterAssignmentsNameTheRecordingLocations)
         members[counter.name] = counter.members;
     const std::int32_t master = loaded->data().findLocation(0)->number;
     const std::int32_t thread = loaded->data().findLocation(1)->number;
-    std::vector<std::int32_t> both = {master, thread};
+    std::vector<std::int32_t> both = { master, thread };
     std::sort(both.begin(), both.end());
     EXPECT_EQ(members["PAPI_TOT_INS"], both);
     EXPECT_EQ(members["PAPI_TOT_CYC"], both);
-    EXPECT_EQ(members["power"], std::vector<std::int32_t>{thread});
+    EXPECT_EQ(members["power"], std::vector<std::int32_t> { thread });
 }
 
 OTF2_FlushType flushAlways(void*, OTF2_FileType, OTF2_LocationRef, void*, bool)
@@ -427,9 +427,9 @@ fs::path writeIoFileArchive(const fs::path& directory)
 {
     fs::create_directories(directory);
     OTF2_Archive* archive = OTF2_Archive_Open(directory.c_str(), "traces", OTF2_FILEMODE_WRITE, 1024 * 1024,
-                                              4 * 1024 * 1024, OTF2_SUBSTRATE_POSIX, OTF2_COMPRESSION_NONE);
+        4 * 1024 * 1024, OTF2_SUBSTRATE_POSIX, OTF2_COMPRESSION_NONE);
     EXPECT_NE(archive, nullptr);
-    const OTF2_FlushCallbacks flush = {flushAlways, nullptr};
+    const OTF2_FlushCallbacks flush = { flushAlways, nullptr };
     OTF2_Archive_SetFlushCallbacks(archive, &flush, nullptr);
     OTF2_Archive_SetSerialCollectiveCallbacks(archive);
     OTF2_Archive_OpenEvtFiles(archive);
@@ -440,18 +440,18 @@ fs::path writeIoFileArchive(const fs::path& directory)
     OTF2_Archive_CloseDefFiles(archive);
     OTF2_GlobalDefWriter* g = OTF2_Archive_GetGlobalDefWriter(archive);
     OTF2_GlobalDefWriter_WriteClockProperties(g, 1000, 0, 1000, OTF2_UNDEFINED_TIMESTAMP);
-    const char* texts[] = {"node", "machine", "Rank 0", "Master thread", "/data/input.txt", "Size", "Owner", "alice"};
+    const char* texts[] = { "node", "machine", "Rank 0", "Master thread", "/data/input.txt", "Size", "Owner", "alice" };
     for (std::uint32_t i = 0; i < std::size(texts); ++i)
         OTF2_GlobalDefWriter_WriteString(g, i, texts[i]);
     OTF2_GlobalDefWriter_WriteSystemTreeNode(g, 0, 0, 1, OTF2_UNDEFINED_SYSTEM_TREE_NODE);
-    OTF2_GlobalDefWriter_WriteLocationGroup(g, 0, 2, OTF2_LOCATION_GROUP_TYPE_PROCESS, 0,
-                                            OTF2_UNDEFINED_LOCATION_GROUP);
+    OTF2_GlobalDefWriter_WriteLocationGroup(
+        g, 0, 2, OTF2_LOCATION_GROUP_TYPE_PROCESS, 0, OTF2_UNDEFINED_LOCATION_GROUP);
     OTF2_GlobalDefWriter_WriteLocation(g, 0, 3, OTF2_LOCATION_TYPE_CPU_THREAD, 0, 0);
     OTF2_GlobalDefWriter_WriteIoRegularFile(g, 4, 4, 0);
-    OTF2_AttributeValue size{};
+    OTF2_AttributeValue size {};
     size.uint64 = 4096;
     OTF2_GlobalDefWriter_WriteIoFileProperty(g, 4, 5, OTF2_TYPE_UINT64, size);
-    OTF2_AttributeValue owner{};
+    OTF2_AttributeValue owner {};
     owner.stringRef = 7;
     OTF2_GlobalDefWriter_WriteIoFileProperty(g, 4, 6, OTF2_TYPE_STRING, owner);
     OTF2_Archive_CloseGlobalDefWriter(archive, g);
@@ -471,7 +471,8 @@ TEST(Otf2DefinitionLoadTest, IoFilePropertiesReachTheTraceStore)
     ASSERT_EQ(named.count("Size"), 1u);
     ASSERT_EQ(named.count("Owner"), 1u);
     const std::map<std::int32_t, double> properties(file->second.attributes.begin(), file->second.attributes.end());
-    EXPECT_EQ(properties, (std::map<std::int32_t, double>{{named.at("Size"), 4096.0}, {named.at("Owner"), 7.0}}));
+    EXPECT_EQ(
+        properties, (std::map<std::int32_t, double> { { named.at("Size"), 4096.0 }, { named.at("Owner"), 7.0 } }));
     EXPECT_EQ(loaded->tables().attributeStrings.at(7), "alice");
     EXPECT_TRUE(loaded->format->warnings().empty()) << describe(loaded->format->warnings());
 }

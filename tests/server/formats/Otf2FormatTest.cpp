@@ -3,9 +3,9 @@
 // states, definitions and warnings that reach each worker's trace store are
 // compared with what the archive holds.
 
-#include "support/TempDir.h"
-#include "formats/Otf2Data.h"
 #include "formats/Otf2Format.h"
+#include "formats/Otf2Data.h"
+#include "support/TempDir.h"
 
 #include "serialization/CtpError.h"
 #include "worker/session/DummySession.h"
@@ -37,8 +37,7 @@ namespace fs = std::filesystem;
 using namespace otf2test;
 
 // One state event as a location's owner stored it.
-struct StoredEvent
-{
+struct StoredEvent {
     double time;
     bool enter;
     std::string function;
@@ -53,8 +52,7 @@ std::ostream& operator<<(std::ostream& out, const StoredEvent& e)
 // Location name to its events, over all workers.
 using StoredStates = std::map<std::string, std::vector<StoredEvent>>;
 
-struct WorkerResult
-{
+struct WorkerResult {
     std::vector<std::string> definedLocations;
     bool ownsEveryDefinedLocation = true;
     std::size_t shippedStateEvents = 0;
@@ -62,8 +60,7 @@ struct WorkerResult
     WarningTable warnings;
 };
 
-struct LoadResult
-{
+struct LoadResult {
     StoredStates states;
     std::vector<WorkerResult> workers;
 };
@@ -89,7 +86,7 @@ StoredStates statesOf(Worker::SessionInterface& session)
                 const std::int32_t fid = session.definitions().functionId(static_cast<std::uint32_t>(event.index()));
                 function = session.definitions().hasFunction(fid) ? session.definitions().function(fid).name : "?";
             }
-            list.push_back({event.time, event.isEnter(), function});
+            list.push_back({ event.time, event.isEnter(), function });
         }
     }
     return states;
@@ -149,15 +146,15 @@ std::string describe(const WarningTable& table)
 Otf2ArchiveWriter fixtureArchive()
 {
     Otf2ArchiveWriter w;
-    w.clockProperties({.timerResolution = 1000, .globalOffset = 1000, .traceLength = 10000});
-    w.region({.id = 1, .name = "main"});
-    w.region({.id = 2, .name = "work"});
-    w.region({.id = 7, .name = "io"});
+    w.clockProperties({ .timerResolution = 1000, .globalOffset = 1000, .traceLength = 10000 });
+    w.region({ .id = 1, .name = "main" });
+    w.region({ .id = 2, .name = "work" });
+    w.region({ .id = 7, .name = "io" });
     for (std::uint32_t k = 0; k < 3; ++k) {
-        w.locationGroup({.id = k, .name = "MPI Rank " + std::to_string(k)});
+        w.locationGroup({ .id = k, .name = "MPI Rank " + std::to_string(k) });
         for (std::uint64_t t = 0; t < 2; ++t) {
-            const std::uint64_t id = std::uint64_t{k} << 32 | t;
-            w.location({.id = id, .name = "Rank " + std::to_string(k) + " thread " + std::to_string(t), .group = k});
+            const std::uint64_t id = std::uint64_t { k } << 32 | t;
+            w.location({ .id = id, .name = "Rank " + std::to_string(k) + " thread " + std::to_string(t), .group = k });
             const std::uint64_t base = 1000 + 100 * k + 10 * t;
             w.enter(id, base, 1);
             w.enter(id, base + 1, 2).leave(id, base + 2, 2);
@@ -175,17 +172,19 @@ StoredStates expectedFixtureStates()
         for (std::uint32_t t = 0; t < 2; ++t) {
             const double base = 100.0 * k + 10.0 * t;
             expected["Rank " + std::to_string(k) + " thread " + std::to_string(t)] = {
-                {base, true, "main"},      {base + 1, true, "work"}, {base + 2, false, ""},
-                {base + 3, true, "io"},    {base + 4, false, ""},    {base + 5, false, ""},
+                { base, true, "main" },
+                { base + 1, true, "work" },
+                { base + 2, false, "" },
+                { base + 3, true, "io" },
+                { base + 4, false, "" },
+                { base + 5, false, "" },
             };
         }
     }
     return expected;
 }
 
-class Otf2FormatWorkersTest : public testing::TestWithParam<std::uint32_t>
-{
-};
+class Otf2FormatWorkersTest : public testing::TestWithParam<std::uint32_t> { };
 
 TEST_P(Otf2FormatWorkersTest, EntersAndLeavesBecomeTheSameStatesOnEveryWorkerCount)
 {
@@ -220,7 +219,8 @@ TEST(Otf2FormatTest, DefinitionsArriveInTheTraceStore)
     ASSERT_TRUE(format.readDefinitions(true));
 
     const StateDefinitions& definitions = session.definitions();
-    for (const auto& [id, name] : std::vector<std::pair<int, std::string>>{{1, "main"}, {2, "work"}, {7, "io"}}) {
+    for (const auto& [id, name] :
+        std::vector<std::pair<int, std::string>> { { 1, "main" }, { 2, "work" }, { 7, "io" } }) {
         ASSERT_TRUE(definitions.hasFunction(id)) << name;
         EXPECT_EQ(definitions.function(id).name, name);
     }
@@ -240,9 +240,9 @@ TEST(Otf2FormatTest, MeasurementOffAndBufferFlushBecomeStatesOfTheReadersOwnRegi
 {
     TempDir dir;
     Otf2ArchiveWriter w;
-    w.region({.id = 1, .name = "main"});
-    w.locationGroup({.id = 0, .name = "MPI Rank 0"});
-    w.location({.id = 0, .name = "Master thread", .group = 0});
+    w.region({ .id = 1, .name = "main" });
+    w.locationGroup({ .id = 0, .name = "MPI Rank 0" });
+    w.location({ .id = 0, .name = "Master thread", .group = 0 });
     w.enter(0, 10, 1);
     w.measurementOnOff(0, 20, false);
     w.enter(0, 25, 1); // dropped: measurement is off
@@ -251,12 +251,16 @@ TEST(Otf2FormatTest, MeasurementOffAndBufferFlushBecomeStatesOfTheReadersOwnRegi
     w.leave(0, 50, 1);
     const LoadResult result = load(w.write(dir.path()), 1);
     const std::vector<StoredEvent> expected = {
-        {0, true, "main"},  {10, true, "MEASUREMENT OFF"}, {20, false, ""},
-        {30, true, "TRACE BUFFER FLUSH"}, {35, false, ""}, {40, false, ""},
+        { 0, true, "main" },
+        { 10, true, "MEASUREMENT OFF" },
+        { 20, false, "" },
+        { 30, true, "TRACE BUFFER FLUSH" },
+        { 35, false, "" },
+        { 40, false, "" },
     };
     EXPECT_EQ(result.states.at("Master thread"), expected);
-    EXPECT_TRUE(hasWarning(result.workers[0].warnings, UniFmt::EventIgnored,
-                           "Enter event while in measurement off mode"))
+    EXPECT_TRUE(
+        hasWarning(result.workers[0].warnings, UniFmt::EventIgnored, "Enter event while in measurement off mode"))
         << describe(result.workers[0].warnings);
 }
 
@@ -266,14 +270,14 @@ TEST(Otf2FormatTest, CallingContextEventsLoadWithoutWarnings)
 {
     TempDir dir;
     Otf2ArchiveWriter w = oneLocation();
-    w.region({.id = 2, .name = "work"});
-    w.callingContext({.id = 0, .region = 1});
-    w.callingContext({.id = 1, .region = 2, .parent = 0});
+    w.region({ .id = 2, .name = "work" });
+    w.callingContext({ .id = 0, .region = 1 });
+    w.callingContext({ .id = 1, .region = 2, .parent = 0 });
     w.callingContextEnter(0, 10, 0, 1).callingContextEnter(0, 12, 1, 2);
     w.callingContextSample(0, 13, 1, 2, kUndefined);
     w.callingContextLeave(0, 14, 1).callingContextLeave(0, 20, 0);
     w.allowUndefinedReferences();
-    for (std::uint32_t workers : {1u, 2u}) {
+    for (std::uint32_t workers : { 1u, 2u }) {
         const LoadResult result = load(w.write(dir.path() / std::to_string(workers)), workers);
         for (const WorkerResult& worker : result.workers)
             EXPECT_TRUE(worker.warnings.empty()) << describe(worker.warnings);
@@ -282,8 +286,7 @@ TEST(Otf2FormatTest, CallingContextEventsLoadWithoutWarnings)
 
 // --- Malformed archives --------------------------------------------------------
 
-struct MalformedCase
-{
+struct MalformedCase {
     std::string name;
     std::function<fs::path(const fs::path& dir)> make;
     // A Ctp::Error of this type, or -1 when the load succeeds ...
@@ -301,9 +304,9 @@ std::ostream& operator<<(std::ostream& out, const MalformedCase& c)
 Otf2ArchiveWriter oneLocation()
 {
     Otf2ArchiveWriter w;
-    w.region({.id = 1, .name = "main"});
-    w.locationGroup({.id = 0, .name = "MPI Rank 0"});
-    w.location({.id = 0, .name = "Master thread", .group = 0});
+    w.region({ .id = 1, .name = "main" });
+    w.locationGroup({ .id = 0, .name = "MPI Rank 0" });
+    w.location({ .id = 0, .name = "Master thread", .group = 0 });
     return w;
 }
 
@@ -340,16 +343,14 @@ fs::path archiveWithUnknownEvent(const fs::path& dir)
     return anchor;
 }
 
-class Otf2MalformedArchiveTest : public testing::TestWithParam<MalformedCase>
-{
-};
+class Otf2MalformedArchiveTest : public testing::TestWithParam<MalformedCase> { };
 
 TEST_P(Otf2MalformedArchiveTest, GivesItsWarningOrErrorAndNeverCrashes)
 {
     const MalformedCase& c = GetParam();
     TempDir dir;
     const fs::path anchor = c.make(dir.path());
-    for (std::uint32_t workers : {1u, 2u}) {
+    for (std::uint32_t workers : { 1u, 2u }) {
         SCOPED_TRACE(workers);
         if (c.errorType >= 0) {
             try {
@@ -374,132 +375,126 @@ TEST_P(Otf2MalformedArchiveTest, GivesItsWarningOrErrorAndNeverCrashes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Otf2MalformedArchiveTest,
-    testing::Values(
-        MalformedCase{"MissingArchive", [](const fs::path& dir) { return dir / "none.otf2"; },
-                      Ctp::Error::TraceOpenFailed, 0, ""},
-        MalformedCase{"TruncatedAnchor",
-                      [](const fs::path& dir) {
-                          const fs::path anchor = fixtureArchive().write(dir);
-                          truncateAnchorFile(anchor);
-                          return anchor;
-                      },
-                      Ctp::Error::TraceOpenFailed, 0, ""},
-        MalformedCase{"TruncatedDefinitions",
-                      [](const fs::path& dir) {
-                          const fs::path anchor = fixtureArchive().write(dir);
-                          truncateGlobalDefinitions(anchor);
-                          return anchor;
-                      },
-                      Ctp::Error::TraceReadFailed, 0, ""},
-        MalformedCase{"LocationRedefined",
-                      [](const fs::path& dir) {
-                          Otf2ArchiveWriter w = oneLocation();
-                          w.allowDuplicateDefinitions();
-                          w.location({.id = 0, .name = "Master thread again", .group = 0});
-                          w.enter(0, 10, 1).leave(0, 20, 1);
-                          return w.write(dir);
-                      },
-                      Ctp::Error::TraceReadFailed, 0, ""},
-        MalformedCase{"UndefinedRegionInEvent",
-                      [](const fs::path& dir) {
-                          Otf2ArchiveWriter w = oneLocation();
-                          w.allowUndefinedReferences();
-                          w.enter(0, 10, 1).enter(0, 12, 99).leave(0, 14, 99).leave(0, 20, 1);
-                          return w.write(dir);
-                      },
-                      -1, UniFmt::EventIgnored, "Enter event with undefined region #99"},
-        MalformedCase{"UndefinedCallingContextInEvent",
-                      [](const fs::path& dir) {
-                          Otf2ArchiveWriter w = oneLocation();
-                          w.allowUndefinedReferences();
-                          w.callingContext({.id = 0, .region = 1});
-                          w.callingContextEnter(0, 10, 0, 1).callingContextEnter(0, 12, 42, 2);
-                          w.callingContextLeave(0, 14, 42).callingContextLeave(0, 20, 0);
-                          return w.write(dir);
-                      },
-                      -1, UniFmt::EventIgnored, "Enter event with undefined calling context #42"},
-        MalformedCase{"VeryLongAcceleratorLocationName",
-                      [](const fs::path& dir) {
-                          Otf2ArchiveWriter w;
-                          w.region({.id = 1, .name = "kernel"});
-                          w.locationGroup({.id = 0, .name = "MPI Rank 0"});
-                          w.locationGroup({.id = 1,
-                                           .name = "GPU context",
-                                           .type = LocationGroupType::Accelerator,
-                                           .creatingLocationGroup = 0});
-                          w.location({.id = 0, .name = "Master thread", .group = 0});
-                          w.location({.id = 1,
-                                      .name = std::string(100000, 'G'),
-                                      .type = LocationType::AcceleratorStream,
-                                      .group = 1});
-                          w.enter(1, 10, 1).leave(1, 20, 1);
-                          return w.write(dir);
-                      },
-                      -1, -1, ""},
-        MalformedCase{"UnknownEventRecord", archiveWithUnknownEvent, -1, UniFmt::UnknownRecords,
-                      "Unknown event record."},
-        MalformedCase{"LeaveWithoutEnter",
-                      [](const fs::path& dir) {
-                          Otf2ArchiveWriter w = oneLocation();
-                          w.enter(0, 10, 1).leave(0, 20, 1).leave(0, 30, 1);
-                          return w.write(dir);
-                      },
-                      -1, UniFmt::PropertyIgnored, "Leave: 0@30: Stack order corrupted"},
-        MalformedCase{"PlainLeaveAtACallingContextLocation",
-                      [](const fs::path& dir) {
-                          Otf2ArchiveWriter w = oneLocation();
-                          w.callingContext({.id = 0, .region = 1});
-                          w.callingContextEnter(0, 10, 0, 1).leave(0, 15, 1).callingContextLeave(0, 20, 0);
-                          return w.write(dir);
-                      },
-                      -1, UniFmt::EventIgnored, "Legacy Leave event in sampling location"},
-        MalformedCase{"TimestampBelowEpoch",
-                      [](const fs::path& dir) {
-                          Otf2ArchiveWriter w = oneLocation();
-                          w.clockProperties({.timerResolution = 1000, .globalOffset = 1000, .traceLength = 100});
-                          w.enter(0, 500, 1).leave(0, 1050, 1);
-                          return w.write(dir);
-                      },
-                      -1, UniFmt::RangeViolated, "Enter: 0@500: Timestamp below epoch. Converted to 1000"},
-        MalformedCase{"TimestampAboveTraceLength",
-                      [](const fs::path& dir) {
-                          Otf2ArchiveWriter w = oneLocation();
-                          w.clockProperties({.timerResolution = 1000, .globalOffset = 1000, .traceLength = 100});
-                          w.enter(0, 1010, 1).leave(0, 1500, 1);
-                          return w.write(dir);
-                      },
-                      -1, UniFmt::RangeViolated, "Leave: 0@1500: Timestamp above trace length. Converted to 1100"},
-        MalformedCase{"MeasurementOnWithoutOff",
-                      [](const fs::path& dir) {
-                          Otf2ArchiveWriter w = oneLocation();
-                          w.enter(0, 10, 1).measurementOnOff(0, 15, true).leave(0, 20, 1);
-                          return w.write(dir);
-                      },
-                      -1, UniFmt::EventIgnored, "Unbalanced measurement on/off"},
-        MalformedCase{"BufferFlushInBufferFlush",
-                      [](const fs::path& dir) {
-                          Otf2ArchiveWriter w = oneLocation();
-                          w.enter(0, 10, 1).bufferFlush(0, 12, 14).bufferFlush(0, 12, 16).leave(0, 20, 1);
-                          return w.write(dir);
-                      },
-                      -1, UniFmt::RecordOrderCorrupted, "Buffer flush while still in buffer flush"}),
+INSTANTIATE_TEST_SUITE_P(Cases, Otf2MalformedArchiveTest,
+    testing::Values(MalformedCase { "MissingArchive", [](const fs::path& dir) { return dir / "none.otf2"; },
+                        Ctp::Error::TraceOpenFailed, 0, "" },
+        MalformedCase { "TruncatedAnchor",
+            [](const fs::path& dir) {
+                const fs::path anchor = fixtureArchive().write(dir);
+                truncateAnchorFile(anchor);
+                return anchor;
+            },
+            Ctp::Error::TraceOpenFailed, 0, "" },
+        MalformedCase { "TruncatedDefinitions",
+            [](const fs::path& dir) {
+                const fs::path anchor = fixtureArchive().write(dir);
+                truncateGlobalDefinitions(anchor);
+                return anchor;
+            },
+            Ctp::Error::TraceReadFailed, 0, "" },
+        MalformedCase { "LocationRedefined",
+            [](const fs::path& dir) {
+                Otf2ArchiveWriter w = oneLocation();
+                w.allowDuplicateDefinitions();
+                w.location({ .id = 0, .name = "Master thread again", .group = 0 });
+                w.enter(0, 10, 1).leave(0, 20, 1);
+                return w.write(dir);
+            },
+            Ctp::Error::TraceReadFailed, 0, "" },
+        MalformedCase { "UndefinedRegionInEvent",
+            [](const fs::path& dir) {
+                Otf2ArchiveWriter w = oneLocation();
+                w.allowUndefinedReferences();
+                w.enter(0, 10, 1).enter(0, 12, 99).leave(0, 14, 99).leave(0, 20, 1);
+                return w.write(dir);
+            },
+            -1, UniFmt::EventIgnored, "Enter event with undefined region #99" },
+        MalformedCase { "UndefinedCallingContextInEvent",
+            [](const fs::path& dir) {
+                Otf2ArchiveWriter w = oneLocation();
+                w.allowUndefinedReferences();
+                w.callingContext({ .id = 0, .region = 1 });
+                w.callingContextEnter(0, 10, 0, 1).callingContextEnter(0, 12, 42, 2);
+                w.callingContextLeave(0, 14, 42).callingContextLeave(0, 20, 0);
+                return w.write(dir);
+            },
+            -1, UniFmt::EventIgnored, "Enter event with undefined calling context #42" },
+        MalformedCase { "VeryLongAcceleratorLocationName",
+            [](const fs::path& dir) {
+                Otf2ArchiveWriter w;
+                w.region({ .id = 1, .name = "kernel" });
+                w.locationGroup({ .id = 0, .name = "MPI Rank 0" });
+                w.locationGroup({ .id = 1,
+                    .name = "GPU context",
+                    .type = LocationGroupType::Accelerator,
+                    .creatingLocationGroup = 0 });
+                w.location({ .id = 0, .name = "Master thread", .group = 0 });
+                w.location(
+                    { .id = 1, .name = std::string(100000, 'G'), .type = LocationType::AcceleratorStream, .group = 1 });
+                w.enter(1, 10, 1).leave(1, 20, 1);
+                return w.write(dir);
+            },
+            -1, -1, "" },
+        MalformedCase {
+            "UnknownEventRecord", archiveWithUnknownEvent, -1, UniFmt::UnknownRecords, "Unknown event record." },
+        MalformedCase { "LeaveWithoutEnter",
+            [](const fs::path& dir) {
+                Otf2ArchiveWriter w = oneLocation();
+                w.enter(0, 10, 1).leave(0, 20, 1).leave(0, 30, 1);
+                return w.write(dir);
+            },
+            -1, UniFmt::PropertyIgnored, "Leave: 0@30: Stack order corrupted" },
+        MalformedCase { "PlainLeaveAtACallingContextLocation",
+            [](const fs::path& dir) {
+                Otf2ArchiveWriter w = oneLocation();
+                w.callingContext({ .id = 0, .region = 1 });
+                w.callingContextEnter(0, 10, 0, 1).leave(0, 15, 1).callingContextLeave(0, 20, 0);
+                return w.write(dir);
+            },
+            -1, UniFmt::EventIgnored, "Legacy Leave event in sampling location" },
+        MalformedCase { "TimestampBelowEpoch",
+            [](const fs::path& dir) {
+                Otf2ArchiveWriter w = oneLocation();
+                w.clockProperties({ .timerResolution = 1000, .globalOffset = 1000, .traceLength = 100 });
+                w.enter(0, 500, 1).leave(0, 1050, 1);
+                return w.write(dir);
+            },
+            -1, UniFmt::RangeViolated, "Enter: 0@500: Timestamp below epoch. Converted to 1000" },
+        MalformedCase { "TimestampAboveTraceLength",
+            [](const fs::path& dir) {
+                Otf2ArchiveWriter w = oneLocation();
+                w.clockProperties({ .timerResolution = 1000, .globalOffset = 1000, .traceLength = 100 });
+                w.enter(0, 1010, 1).leave(0, 1500, 1);
+                return w.write(dir);
+            },
+            -1, UniFmt::RangeViolated, "Leave: 0@1500: Timestamp above trace length. Converted to 1100" },
+        MalformedCase { "MeasurementOnWithoutOff",
+            [](const fs::path& dir) {
+                Otf2ArchiveWriter w = oneLocation();
+                w.enter(0, 10, 1).measurementOnOff(0, 15, true).leave(0, 20, 1);
+                return w.write(dir);
+            },
+            -1, UniFmt::EventIgnored, "Unbalanced measurement on/off" },
+        MalformedCase { "BufferFlushInBufferFlush",
+            [](const fs::path& dir) {
+                Otf2ArchiveWriter w = oneLocation();
+                w.enter(0, 10, 1).bufferFlush(0, 12, 14).bufferFlush(0, 12, 16).leave(0, 20, 1);
+                return w.write(dir);
+            },
+            -1, UniFmt::RecordOrderCorrupted, "Buffer flush while still in buffer flush" }),
     [](const testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
 
 TEST(Otf2FormatTest, TellsAnchorFileNames)
 {
-    for (const char* name : {"trace.otf2", "a.otf2", "/dir/traces.otf2"})
+    for (const char* name : { "trace.otf2", "a.otf2", "/dir/traces.otf2" })
         EXPECT_TRUE(isOtf2FileName(name)) << name;
-    for (const char* name : {".otf2", "trace.OTF2", "trace.otf2.bak", ""})
+    for (const char* name : { ".otf2", "trace.OTF2", "trace.otf2.bak", "" })
         EXPECT_FALSE(isOtf2FileName(name)) << name;
 }
 
 // --- Real archives -------------------------------------------------------------
 
-class Otf2RealArchiveTest : public testing::TestWithParam<std::string>
-{
-};
+class Otf2RealArchiveTest : public testing::TestWithParam<std::string> { };
 
 TEST_P(Otf2RealArchiveTest, LoadsWithDefinitionsAndStates)
 {
@@ -533,12 +528,12 @@ TEST_P(Otf2RealArchiveTest, LoadsWithDefinitionsAndStates)
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, Otf2RealArchiveTest, testing::Values("ping-pong-otf2", "ping-pong-otf2-papi"),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
-                             for (char& c : name)
-                                 if (c == '-')
-                                     c = '_';
-                             return name;
-                         });
+    [](const testing::TestParamInfo<std::string>& info) {
+        std::string name = info.param;
+        for (char& c : name)
+            if (c == '-')
+                c = '_';
+        return name;
+    });
 
 } // namespace

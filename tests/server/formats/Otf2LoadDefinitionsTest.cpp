@@ -57,8 +57,8 @@ std::map<std::int32_t, std::string> groupsOf(const LoadedWorker& worker)
     return out;
 }
 
-const Ctp::Context::LocationGroup* groupNamed(const LoadedWorker& worker, const std::string& name,
-                                               std::int32_t* id = nullptr)
+const Ctp::Context::LocationGroup* groupNamed(
+    const LoadedWorker& worker, const std::string& name, std::int32_t* id = nullptr)
 {
     for (const auto& [groupId, group] : worker.tables().locationGroups.groups) {
         if (group.name == name) {
@@ -84,31 +84,31 @@ std::vector<std::string> definedLocationNames(const LoadedWorker& worker)
 Otf2ArchiveWriter mpiArchive(std::uint32_t processes = 4)
 {
     Otf2ArchiveWriter w;
-    w.clockProperties({.timerResolution = 1'000'000'000, .globalOffset = 0, .traceLength = 1'000'000});
-    w.paradigm({.paradigm = Paradigm::Mpi, .name = "MPI", .paradigmClass = ParadigmClass::Process});
-    w.systemTreeNode({.id = 0, .name = "cluster", .className = "machine"});
-    w.systemTreeNode({.id = 1, .name = "n01", .className = "node", .parent = 0,
-                      .domains = {SystemTreeDomain::SharedMemory}});
-    w.systemTreeNode({.id = 2, .name = "n02", .className = "node", .parent = 0,
-                      .domains = {SystemTreeDomain::SharedMemory}});
-    w.region({.id = 0, .name = "main"});
+    w.clockProperties({ .timerResolution = 1'000'000'000, .globalOffset = 0, .traceLength = 1'000'000 });
+    w.paradigm({ .paradigm = Paradigm::Mpi, .name = "MPI", .paradigmClass = ParadigmClass::Process });
+    w.systemTreeNode({ .id = 0, .name = "cluster", .className = "machine" });
+    w.systemTreeNode(
+        { .id = 1, .name = "n01", .className = "node", .parent = 0, .domains = { SystemTreeDomain::SharedMemory } });
+    w.systemTreeNode(
+        { .id = 2, .name = "n02", .className = "node", .parent = 0, .domains = { SystemTreeDomain::SharedMemory } });
+    w.region({ .id = 0, .name = "main" });
     std::vector<uint64_t> masters;
     std::vector<uint64_t> ranks;
     for (std::uint32_t k = 0; k < processes; ++k) {
-        const uint64_t base = std::uint64_t{k} << 32;
-        w.locationGroup({.id = k, .name = "MPI Rank " + std::to_string(k), .systemTreeParent = 1 + k / 2});
-        w.location({.id = base, .name = "Master thread", .group = k});
-        w.location({.id = base + 1, .name = "", .group = k});
-        w.location({.id = base + 2, .name = "", .group = k});
+        const uint64_t base = std::uint64_t { k } << 32;
+        w.locationGroup({ .id = k, .name = "MPI Rank " + std::to_string(k), .systemTreeParent = 1 + k / 2 });
+        w.location({ .id = base, .name = "Master thread", .group = k });
+        w.location({ .id = base + 1, .name = "", .group = k });
+        w.location({ .id = base + 2, .name = "", .group = k });
         w.enter(base, 100 + k, 0).leave(base, 200 + k, 0);
         masters.push_back(base);
         ranks.push_back(k);
     }
-    w.group({.id = 0, .name = "", .type = GroupType::CommLocations, .members = masters});
-    w.group({.id = 1, .name = "world", .type = GroupType::CommGroup, .members = ranks});
-    w.group({.id = 2, .name = "pair", .type = GroupType::CommGroup, .members = {0, 1}});
-    w.comm({.id = 0, .name = "MPI_COMM_WORLD", .group = 1});
-    w.comm({.id = 1, .name = "MPI_COMM_PAIR", .group = 2, .parent = 0});
+    w.group({ .id = 0, .name = "", .type = GroupType::CommLocations, .members = masters });
+    w.group({ .id = 1, .name = "world", .type = GroupType::CommGroup, .members = ranks });
+    w.group({ .id = 2, .name = "pair", .type = GroupType::CommGroup, .members = { 0, 1 } });
+    w.comm({ .id = 0, .name = "MPI_COMM_WORLD", .group = 1 });
+    w.comm({ .id = 1, .name = "MPI_COMM_PAIR", .group = 2, .parent = 0 });
     return w;
 }
 
@@ -139,7 +139,7 @@ TEST(Otf2LoadDefinitionsTest, GroupsAndTheSystemTreeReachEveryWorkerAlike)
         std::int32_t id = -1;
         const auto* self = groupNamed(*single, "MPI_COMM_SELF " + std::to_string(k), &id);
         ASSERT_TRUE(self) << k;
-        EXPECT_EQ(self->members, (std::vector<std::int32_t>{3 * k}));
+        EXPECT_EQ(self->members, (std::vector<std::int32_t> { 3 * k }));
         EXPECT_EQ(selfGroups->subGroups[static_cast<std::size_t>(k)], id);
         EXPECT_GE(id, 12) << "group ids follow the location numbers";
     }
@@ -164,9 +164,9 @@ TEST(Otf2LoadDefinitionsTest, GroupsAndTheSystemTreeReachEveryWorkerAlike)
     EXPECT_EQ(node->attributes.size(), 1u);
     EXPECT_EQ(node->subGroups.size(), 2u);
     EXPECT_EQ(process->type, 0);
-    EXPECT_EQ(process->members, (std::vector<std::int32_t>{6, 7, 8}));
+    EXPECT_EQ(process->members, (std::vector<std::int32_t> { 6, 7, 8 }));
 
-    for (std::uint32_t workers : {2u, 4u}) {
+    for (std::uint32_t workers : { 2u, 4u }) {
         std::vector<std::string> locations;
         for (std::uint32_t rank = 0; rank < workers; ++rank) {
             const auto worker = loadDefinitions(anchor, workers, rank);
@@ -194,7 +194,7 @@ TEST(Otf2LoadDefinitionsTest, RealArchiveGroupsReachEveryWorkerAlike)
     EXPECT_TRUE(groupNamed(*single, "MPI_COMM_WORLD"));
     EXPECT_TRUE(groupNamed(*single, "MPI_COMM_SELF"));
     EXPECT_EQ(single->tables().collectiveTypes.at(4), "BARRIER");
-    for (std::uint32_t workers : {2u, 4u})
+    for (std::uint32_t workers : { 2u, 4u })
         for (std::uint32_t rank = 0; rank < workers; ++rank)
             EXPECT_EQ(groupsOf(*loadDefinitions(anchor, workers, rank)), expected) << workers << " workers";
 }
@@ -208,8 +208,8 @@ TEST(Otf2LoadDefinitionsTest, LocationsGetTheirDisplayNames)
         std::sort(names.begin(), names.end());
         std::vector<std::string> expected;
         for (int k = 0; k < 4; ++k)
-            for (const std::string& name : {std::string("Master thread"), std::string("Thread 1"),
-                                            std::string("Thread 2")})
+            for (const std::string& name :
+                { std::string("Master thread"), std::string("Thread 1"), std::string("Thread 2") })
                 expected.push_back(name + ":" + std::to_string(k));
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(names, expected);
@@ -219,19 +219,19 @@ TEST(Otf2LoadDefinitionsTest, LocationsGetTheirDisplayNames)
         const auto worker = loadDefinitions(mpiArchive(1).write(dir.path() / "one"), 1, 0);
         std::vector<std::string> names = definedLocationNames(*worker);
         std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string>{"Master thread", "Thread 1", "Thread 2"}));
+        EXPECT_EQ(names, (std::vector<std::string> { "Master thread", "Thread 1", "Thread 2" }));
     }
     {
         // A single unnamed accelerator stream keeps the bare default name.
         Otf2ArchiveWriter w;
-        w.clockProperties({.timerResolution = 1'000'000'000, .globalOffset = 0, .traceLength = 1000});
-        w.locationGroup({.id = 0, .name = "p"});
-        w.location({.id = 0, .name = "host", .group = 0});
-        w.location({.id = 1, .name = "", .type = LocationType::AcceleratorStream, .group = 0});
+        w.clockProperties({ .timerResolution = 1'000'000'000, .globalOffset = 0, .traceLength = 1000 });
+        w.locationGroup({ .id = 0, .name = "p" });
+        w.location({ .id = 0, .name = "host", .group = 0 });
+        w.location({ .id = 1, .name = "", .type = LocationType::AcceleratorStream, .group = 0 });
         const auto worker = loadDefinitions(w.write(dir.path() / "gpu"), 1, 0);
         std::vector<std::string> names = definedLocationNames(*worker);
         std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string>{"Accelerator", "host"}));
+        EXPECT_EQ(names, (std::vector<std::string> { "Accelerator", "host" }));
     }
 }
 
@@ -239,7 +239,7 @@ TEST(Otf2LoadDefinitionsTest, CollectiveAndRmaAtomicTypeNamesAreDefinedByTheLoad
 {
     TempDir dir;
     const fs::path anchor = mpiArchive().write(dir.path());
-    for (std::uint32_t workers : {1u, 2u}) {
+    for (std::uint32_t workers : { 1u, 2u }) {
         for (std::uint32_t rank = 0; rank < workers; ++rank) {
             const auto worker = loadDefinitions(anchor, workers, rank);
             const auto& collectives = worker->tables().collectiveTypes;
@@ -257,27 +257,27 @@ TEST(Otf2LoadDefinitionsTest, CollectiveAndRmaAtomicTypeNamesAreDefinedByTheLoad
 TEST(Otf2LoadDefinitionsTest, UndefinedCallingContextParentIsReportedAndMadeARoot)
 {
     Otf2ArchiveWriter w;
-    w.clockProperties({.timerResolution = 1'000'000'000, .globalOffset = 0, .traceLength = 1000});
-    w.region({.id = 1, .name = "main"});
-    w.region({.id = 2, .name = "work"});
-    w.locationGroup({.id = 0, .name = "MPI Rank 0"});
-    w.location({.id = 0, .name = "Master thread", .group = 0});
-    w.callingContext({.id = 0, .region = 1});
-    w.callingContext({.id = 1, .region = 2, .parent = 50});
+    w.clockProperties({ .timerResolution = 1'000'000'000, .globalOffset = 0, .traceLength = 1000 });
+    w.region({ .id = 1, .name = "main" });
+    w.region({ .id = 2, .name = "work" });
+    w.locationGroup({ .id = 0, .name = "MPI Rank 0" });
+    w.location({ .id = 0, .name = "Master thread", .group = 0 });
+    w.callingContext({ .id = 0, .region = 1 });
+    w.callingContext({ .id = 1, .region = 2, .parent = 50 });
     w.callingContextEnter(0, 10, 0, 1).callingContextEnter(0, 12, 1, 2);
     w.callingContextLeave(0, 14, 1).callingContextLeave(0, 20, 0);
     w.allowUndefinedReferences();
     TempDir dir;
     const fs::path anchor = w.write(dir.path());
-    for (std::uint32_t workers : {1u, 2u}) {
+    for (std::uint32_t workers : { 1u, 2u }) {
         for (std::uint32_t rank = 0; rank < workers; ++rank) {
             const auto worker = loadDefinitions(anchor, workers, rank);
             StateDefinitions& definitions = worker->session->definitions();
             ASSERT_TRUE(definitions.hasContext(1));
             EXPECT_EQ(definitions.context(definitions.contextIndex(1)).parentId, -1);
             if (worker->session->isMaster()) {
-                EXPECT_TRUE(hasWarning(worker->format->warnings(), 6,
-                                       "Parent calling context #50 of calling context #1 undefined"));
+                EXPECT_TRUE(hasWarning(
+                    worker->format->warnings(), 6, "Parent calling context #50 of calling context #1 undefined"));
             }
             EXPECT_NO_THROW(worker->format->readEvents());
             EXPECT_NO_THROW(definitions.finalize());
@@ -294,10 +294,9 @@ void addMarkers(const fs::path& anchor)
     OTF2_MarkerWriter* writer = OTF2_Reader_GetMarkerWriter(reader);
     ASSERT_NE(writer, nullptr);
     EXPECT_EQ(OTF2_MarkerWriter_WriteDefMarker(writer, 0, "Build", "compile", OTF2_SEVERITY_HIGH), OTF2_SUCCESS);
-    EXPECT_EQ(OTF2_MarkerWriter_WriteMarker(writer, 100, 10, 0, OTF2_MARKER_SCOPE_GLOBAL, 0, "whole"),
-              OTF2_SUCCESS);
+    EXPECT_EQ(OTF2_MarkerWriter_WriteMarker(writer, 100, 10, 0, OTF2_MARKER_SCOPE_GLOBAL, 0, "whole"), OTF2_SUCCESS);
     EXPECT_EQ(OTF2_MarkerWriter_WriteMarker(writer, 150, 0, 0, OTF2_MARKER_SCOPE_LOCATION, 1ull << 32, "rank 1"),
-              OTF2_SUCCESS);
+        OTF2_SUCCESS);
     EXPECT_EQ(OTF2_Reader_CloseMarkerWriter(reader, writer), OTF2_SUCCESS);
     EXPECT_EQ(OTF2_Reader_Close(reader), OTF2_SUCCESS);
 }
@@ -307,7 +306,7 @@ TEST(Otf2LoadDefinitionsTest, MarkersAreReadOnceOnTheMaster)
     TempDir dir;
     const fs::path anchor = mpiArchive().write(dir.path());
     addMarkers(anchor);
-    for (std::uint32_t workers : {1u, 2u, 4u}) {
+    for (std::uint32_t workers : { 1u, 2u, 4u }) {
         std::size_t total = 0;
         for (std::uint32_t rank = 0; rank < workers; ++rank) {
             const auto worker = loadDefinitions(anchor, workers, rank);
@@ -323,7 +322,7 @@ TEST(Otf2LoadDefinitionsTest, MarkersAreReadOnceOnTheMaster)
             for (const auto& marker : markers.markers())
                 texts.push_back(marker.text);
             std::sort(texts.begin(), texts.end());
-            EXPECT_EQ(texts, (std::vector<std::string>{"rank 1", "whole"}));
+            EXPECT_EQ(texts, (std::vector<std::string> { "rank 1", "whole" }));
         }
         EXPECT_EQ(total, 2u) << workers << " workers";
     }

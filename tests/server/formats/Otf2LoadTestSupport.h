@@ -3,9 +3,9 @@
 // Loading a written fixture archive's definitions into a worker session, as
 // the definition-phase tests of the OTF2 reader share it.
 
-#include "support/TempDir.h"
 #include "formats/Otf2Data.h"
 #include "formats/Otf2Format.h"
+#include "support/TempDir.h"
 
 #include "worker/session/WorkerSession.h"
 
@@ -24,8 +24,7 @@ namespace otf2loadtest {
 using testsupport::TempDir;
 
 // One worker of a tree of `workers` after the definition phase.
-struct LoadedWorker
-{
+struct LoadedWorker {
     tracestoretest::Shipments shipments;
     std::unique_ptr<Worker::Session> session;
     std::unique_ptr<Otf2Format> format;
@@ -34,8 +33,8 @@ struct LoadedWorker
     Otf2Data& data() { return format->data(); }
 };
 
-inline std::unique_ptr<LoadedWorker> loadDefinitions(const std::filesystem::path& anchor, std::uint32_t workers = 1,
-                                                     std::uint32_t rank = 0)
+inline std::unique_ptr<LoadedWorker> loadDefinitions(
+    const std::filesystem::path& anchor, std::uint32_t workers = 1, std::uint32_t rank = 0)
 {
     auto worker = std::make_unique<LoadedWorker>();
     worker->session = tracestoretest::recordingSession(workers, rank, worker->shipments);

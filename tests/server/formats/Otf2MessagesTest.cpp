@@ -3,8 +3,8 @@
 // process the way the server loads a trace, and read directly for the
 // warnings of malformed archives.
 
-#include "server/formats/Otf2StoreLines.h"
 #include "formats/Otf2Format.h"
+#include "server/formats/Otf2StoreLines.h"
 
 #include "rpc/IntercomSharedMemory.h"
 #include "rpc/RpcRegistry.h"
@@ -44,13 +44,11 @@ constexpr const char* reportFunction = "test::reportOtf2Messages";
 
 // What the stores of one worker hold, one line per message or collective
 // operation, with location numbers (the same on every worker).
-struct StoreReport
-{
+struct StoreReport {
     std::vector<std::string> messages;
     std::vector<std::string> collectives;
 
-    template<typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.messages)(self.collectives);
     }
@@ -82,19 +80,18 @@ void registerFunctions(RpcRegistry& registry, Worker::SessionManager& manager)
         reader->openFiles();
         session->setTraceFormat(std::move(reader));
     });
-    registry.registerFunction(reportFunction,
-                              [&manager](std::uint64_t id) { return report(*manager.getSession(id)); });
+    registry.registerFunction(reportFunction, [&manager](std::uint64_t id) { return report(*manager.getSession(id)); });
 }
 
 // Everything every worker stored, sorted, so that worker counts compare.
 StoreReport loadInTree(std::uint32_t workers, const std::string& anchor,
-                       const Ctp::LoadEvents::ClientRequest& request = workertreetest::loadEverything())
+    const Ctp::LoadEvents::ClientRequest& request = workertreetest::loadEverything())
 {
     StoreReport all;
     const std::uint64_t id = 7;
     workertreetest::runSessionTree(workers, registerFunctions, [&](RpcRegistry& boss) {
-        boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
-                                                Worker::SessionManager::openSessionFunction)(id);
+        boss.getCollective<void(std::uint64_t)>(
+            Channel::DOWN, Priority::Low, Worker::SessionManager::openSessionFunction)(id);
         boss.getCollective<void(std::uint64_t, std::string)>(Channel::DOWN, Priority::Low, openFunction)(id, anchor);
         workertreetest::loadThroughSession(boss, id, request);
         all = boss.getCollective<StoreReport(std::uint64_t)>(
@@ -103,8 +100,8 @@ StoreReport loadInTree(std::uint32_t workers, const std::string& anchor,
                 a.collectives.insert(a.collectives.end(), b.collectives.begin(), b.collectives.end());
                 return a;
             })(id);
-        boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
-                                                Worker::SessionManager::closeTraceFunction)(id);
+        boss.getCollective<void(std::uint64_t)>(
+            Channel::DOWN, Priority::Low, Worker::SessionManager::closeTraceFunction)(id);
     });
     std::sort(all.messages.begin(), all.messages.end());
     std::sort(all.collectives.begin(), all.collectives.end());
@@ -118,15 +115,15 @@ otf2test::Otf2ArchiveWriter mpiArchive()
 {
     otf2test::Otf2ArchiveWriter w;
     for (std::uint32_t k = 0; k < 4; ++k) {
-        w.locationGroup({.id = k, .name = "MPI Rank " + std::to_string(k)});
+        w.locationGroup({ .id = k, .name = "MPI Rank " + std::to_string(k) });
         for (std::uint64_t t = 0; t < 2; ++t)
-            w.location({.id = 2 * k + t, .name = "P" + std::to_string(k) + "T" + std::to_string(t), .group = k});
+            w.location({ .id = 2 * k + t, .name = "P" + std::to_string(k) + "T" + std::to_string(t), .group = k });
     }
-    w.group({.id = 0, .type = GroupType::CommLocations, .members = {0, 2, 4, 6}});
-    w.group({.id = 1, .type = GroupType::CommGroup, .globalMembers = true, .members = {0, 1, 2, 3}});
-    w.group({.id = 2, .type = GroupType::CommGroup, .members = {1, 3}});
-    w.comm({.id = 0, .name = "MPI_COMM_WORLD", .group = 1});
-    w.comm({.id = 1, .name = "SUB", .group = 2, .parent = 0});
+    w.group({ .id = 0, .type = GroupType::CommLocations, .members = { 0, 2, 4, 6 } });
+    w.group({ .id = 1, .type = GroupType::CommGroup, .globalMembers = true, .members = { 0, 1, 2, 3 } });
+    w.group({ .id = 2, .type = GroupType::CommGroup, .members = { 1, 3 } });
+    w.comm({ .id = 0, .name = "MPI_COMM_WORLD", .group = 1 });
+    w.comm({ .id = 1, .name = "SUB", .group = 2, .parent = 0 });
     return w;
 }
 
@@ -152,13 +149,14 @@ otf2test::Otf2ArchiveWriter messageArchive()
     // On the sub-communicator: its rank 0 is P1, rank 1 is P3.
     w.mpiSend(2, 120, 1, 1, 9, 7).mpiRecv(6, 130, 0, 1, 9, 7);
     // Collectives: an allreduce on the sub-communicator, a barrier on world.
-    for (const std::uint64_t location : {2u, 6u})
-        w.mpiCollectiveBegin(location, 140).mpiCollectiveEnd(location, 150, CollectiveOp::Allreduce, 1, kUndefined, 8, 8);
-    for (const std::uint64_t location : {0u, 2u, 4u, 6u})
+    for (const std::uint64_t location : { 2u, 6u })
+        w.mpiCollectiveBegin(location, 140)
+            .mpiCollectiveEnd(location, 150, CollectiveOp::Allreduce, 1, kUndefined, 8, 8);
+    for (const std::uint64_t location : { 0u, 2u, 4u, 6u })
         w.mpiCollectiveBegin(location, 160).mpiCollectiveEnd(location, 170, CollectiveOp::Barrier, 0, kUndefined, 0, 0);
     // A non-blocking barrier on the sub-communicator, completed on thread 1,
     // with a broadcast finished while it is open.
-    for (const std::uint64_t location : {2u, 6u}) {
+    for (const std::uint64_t location : { 2u, 6u }) {
         w.nonBlockingCollectiveRequest(location, 175, 11);
         w.mpiCollectiveBegin(location, 176).mpiCollectiveEnd(location, 178, CollectiveOp::Bcast, 1, 0, 4, 4);
         w.nonBlockingCollectiveComplete(location + 1, 180, CollectiveOp::Barrier, 1, kUndefined, 0, 0, 11);
@@ -178,15 +176,15 @@ otf2test::Otf2ArchiveWriter messageArchive()
 
 bool contains(const std::vector<std::string>& lines, const std::string& part)
 {
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    return std::any_of(
+        lines.begin(), lines.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; });
 }
 
 std::vector<std::string> linesWith(const std::vector<std::string>& lines, const std::string& part)
 {
     std::vector<std::string> result;
     std::copy_if(lines.begin(), lines.end(), std::back_inserter(result),
-                 [&](const std::string& line) { return line.find(part) != std::string::npos; });
+        [&](const std::string& line) { return line.find(part) != std::string::npos; });
     return result;
 }
 
@@ -198,7 +196,7 @@ TEST(Otf2MessagesTest, StoresAreTheSameOnOneTwoAndFourWorkers)
     const StoreReport expected = loadInTree(1, anchor);
     ASSERT_EQ(expected.messages.size(), fixtureMessages) << testing::PrintToString(expected.messages);
     ASSERT_EQ(expected.collectives.size(), fixtureCollectives) << testing::PrintToString(expected.collectives);
-    for (const std::uint32_t workers : {2u, 4u}) {
+    for (const std::uint32_t workers : { 2u, 4u }) {
         const StoreReport stored = loadInTree(workers, anchor);
         EXPECT_EQ(stored.messages, expected.messages) << workers << " workers";
         EXPECT_EQ(stored.collectives, expected.collectives) << workers << " workers";
@@ -249,7 +247,7 @@ TEST(Otf2MessagesTest, SwitchedOffClassesAreNotStored)
 {
     otf2loadtest::TempDir dir;
     const std::string anchor = messageArchive().write(dir.path()).string();
-    for (const std::uint32_t workers : {1u, 2u}) {
+    for (const std::uint32_t workers : { 1u, 2u }) {
         Ctp::LoadEvents::ClientRequest request = workertreetest::loadEverything();
         request.loadMessages = false;
         StoreReport stored = loadInTree(workers, anchor, request);
@@ -270,8 +268,8 @@ TEST(Otf2MessagesTest, SelfCommunicatorAddressesTheProcessItself)
 {
     otf2loadtest::TempDir dir;
     otf2test::Otf2ArchiveWriter w = mpiArchive();
-    w.group({.id = 3, .type = GroupType::CommSelf});
-    w.comm({.id = 2, .name = "MPI_COMM_SELF", .group = 3});
+    w.group({ .id = 3, .type = GroupType::CommSelf });
+    w.comm({ .id = 2, .name = "MPI_COMM_SELF", .group = 3 });
     w.mpiSend(0, 10, 0, 2, 1, 8).mpiRecv(0, 20, 0, 2, 1, 8);
     w.mpiSend(1, 30, 0, 2, 1, 16).mpiRecv(1, 40, 0, 2, 1, 16);
     const fs::path anchor = w.write(dir.path());
@@ -318,8 +316,7 @@ TEST(Otf2MessagesTest, SwitchesRemoveTheRecordsOfTheirClass)
 
 // One malformed archive: what it adds to the MPI archive, the warning it
 // gives and what is stored all the same.
-struct MalformedCase
-{
+struct MalformedCase {
     std::string name;
     std::function<void(otf2test::Otf2ArchiveWriter&)> events;
     std::int32_t warningType = 0;
@@ -334,9 +331,7 @@ void PrintTo(const MalformedCase& row, std::ostream* out)
     *out << row.name;
 }
 
-class Otf2MalformedMessagesTest : public testing::TestWithParam<MalformedCase>
-{
-};
+class Otf2MalformedMessagesTest : public testing::TestWithParam<MalformedCase> { };
 
 TEST_P(Otf2MalformedMessagesTest, WarnsAndKeepsReading)
 {
@@ -358,84 +353,81 @@ TEST_P(Otf2MalformedMessagesTest, WarnsAndKeepsReading)
 
 using W = otf2test::Otf2ArchiveWriter;
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Otf2MalformedMessagesTest,
+INSTANTIATE_TEST_SUITE_P(Cases, Otf2MalformedMessagesTest,
     testing::Values(
-        MalformedCase{"UndefinedCommunicator",
-                      [](W& w) { w.mpiSend(0, 10, 1, 9, 0, 4).mpiSend(0, 11, 1, 0, 0, 4).mpiRecv(2, 20, 0, 0, 0, 4); },
-                      7, "Invalid communicator #9", 1, 0},
-        MalformedCase{"RankBeyondWorld",
-                      [](W& w) { w.mpiSend(0, 10, 4, 0, 0, 4).mpiSend(0, 11, 1, 0, 0, 4).mpiRecv(2, 20, 0, 0, 0, 4); },
-                      10, "Invalid rank #4 in communicator #0", 1, 0},
-        MalformedCase{"RankBeyondSubCommunicator", [](W& w) { w.mpiRecv(2, 10, 2, 1, 0, 4); }, 10,
-                      "Invalid rank #2 in communicator #1", 0, 0},
-        MalformedCase{"RequestCompletedTwice",
-                      [](W& w) {
-                          w.mpiIsend(0, 10, 1, 0, 0, 4, 1).mpiIsendComplete(1, 12, 1).mpiIsendComplete(1, 13, 1);
-                          w.mpiRecv(2, 20, 0, 0, 0, 4);
-                      },
-                      7, "Missing pending event for request 1", 1, 0},
+        MalformedCase { "UndefinedCommunicator",
+            [](W& w) { w.mpiSend(0, 10, 1, 9, 0, 4).mpiSend(0, 11, 1, 0, 0, 4).mpiRecv(2, 20, 0, 0, 0, 4); }, 7,
+            "Invalid communicator #9", 1, 0 },
+        MalformedCase { "RankBeyondWorld",
+            [](W& w) { w.mpiSend(0, 10, 4, 0, 0, 4).mpiSend(0, 11, 1, 0, 0, 4).mpiRecv(2, 20, 0, 0, 0, 4); }, 10,
+            "Invalid rank #4 in communicator #0", 1, 0 },
+        MalformedCase { "RankBeyondSubCommunicator", [](W& w) { w.mpiRecv(2, 10, 2, 1, 0, 4); }, 10,
+            "Invalid rank #2 in communicator #1", 0, 0 },
+        MalformedCase { "RequestCompletedTwice",
+            [](W& w) {
+                w.mpiIsend(0, 10, 1, 0, 0, 4, 1).mpiIsendComplete(1, 12, 1).mpiIsendComplete(1, 13, 1);
+                w.mpiRecv(2, 20, 0, 0, 0, 4);
+            },
+            7, "Missing pending event for request 1", 1, 0 },
         // The request's own send is incomplete; the send held back behind it
         // is stored when reading ends.
-        MalformedCase{"RequestNeverCompleted",
-                      [](W& w) { w.mpiIsend(0, 10, 1, 0, 3, 4, 1).mpiSend(0, 11, 1, 0, 3, 4).mpiRecv(2, 20, 0, 0, 3, 4); },
-                      14, "never completed", 1, 0},
-        MalformedCase{"RequestIdTwice",
-                      [](W& w) {
-                          w.mpiIsend(0, 10, 1, 0, 0, 4, 3).mpiIrecvRequest(1, 11, 3).mpiIsendComplete(0, 12, 3);
-                          w.mpiRecv(2, 20, 0, 0, 0, 4);
-                      },
-                      7, "Got a request ID twice: 3", 1, 0},
-        MalformedCase{"RequestKindMismatch",
-                      [](W& w) {
-                          w.mpiIrecvRequest(2, 10, 4).mpiIsendComplete(2, 11, 4).mpiIrecv(3, 12, 0, 0, 0, 4, 4);
-                          w.mpiSend(0, 5, 1, 0, 0, 4);
-                      },
-                      7, "Request type mismatch, expected 1, but got 2: 4", 1, 0},
-        MalformedCase{"CancelUnknownRequest", [](W& w) { w.mpiRequestCancelled(0, 10, 8); }, 7,
-                      "Invalid request ID 8 to cancel", 0, 0},
+        MalformedCase { "RequestNeverCompleted",
+            [](W& w) { w.mpiIsend(0, 10, 1, 0, 3, 4, 1).mpiSend(0, 11, 1, 0, 3, 4).mpiRecv(2, 20, 0, 0, 3, 4); }, 14,
+            "never completed", 1, 0 },
+        MalformedCase { "RequestIdTwice",
+            [](W& w) {
+                w.mpiIsend(0, 10, 1, 0, 0, 4, 3).mpiIrecvRequest(1, 11, 3).mpiIsendComplete(0, 12, 3);
+                w.mpiRecv(2, 20, 0, 0, 0, 4);
+            },
+            7, "Got a request ID twice: 3", 1, 0 },
+        MalformedCase { "RequestKindMismatch",
+            [](W& w) {
+                w.mpiIrecvRequest(2, 10, 4).mpiIsendComplete(2, 11, 4).mpiIrecv(3, 12, 0, 0, 0, 4, 4);
+                w.mpiSend(0, 5, 1, 0, 0, 4);
+            },
+            7, "Request type mismatch, expected 1, but got 2: 4", 1, 0 },
+        MalformedCase { "CancelUnknownRequest", [](W& w) { w.mpiRequestCancelled(0, 10, 8); }, 7,
+            "Invalid request ID 8 to cancel", 0, 0 },
         // The cancelled isend's own send is never stored; the send behind
         // it is.
-        MalformedCase{"CancelledRequestReleasesHeldSend",
-                      [](W& w) {
-                          w.mpiIsend(0, 10, 1, 0, 0, 4, 5).mpiSend(0, 11, 1, 0, 0, 4).mpiRequestCancelled(1, 12, 5);
-                          w.mpiRecv(2, 20, 0, 0, 0, 4).mpiRequestCancelled(1, 21, 5);
-                      },
-                      7, "Invalid request ID 5 to cancel", 1, 0},
-        MalformedCase{"CollectiveEndWithoutBegin",
-                      [](W& w) {
-                          w.mpiCollectiveEnd(0, 10, CollectiveOp::Barrier, 0, kUndefined, 0, 0);
-                          w.mpiCollectiveBegin(0, 11).mpiCollectiveEnd(0, 12, CollectiveOp::Barrier, 0, kUndefined, 0, 0);
-                      },
-                      7, "End of MPI collectives without begin", 0, 1},
-        MalformedCase{"CollectiveBeginTwice",
-                      [](W& w) {
-                          w.mpiCollectiveBegin(0, 10).mpiCollectiveBegin(0, 11);
-                          w.mpiCollectiveEnd(0, 12, CollectiveOp::Barrier, 0, kUndefined, 0, 0);
-                      },
-                      7, "Multiple pending MPI collectives", 0, 1},
-        MalformedCase{"CollectiveRootBeyondCommunicator",
-                      [](W& w) {
-                          w.mpiCollectiveBegin(2, 10).mpiCollectiveEnd(2, 12, CollectiveOp::Bcast, 1, 2, 0, 0);
-                          w.mpiCollectiveBegin(2, 13).mpiCollectiveEnd(2, 14, CollectiveOp::Bcast, 1, 1, 0, 0);
-                      },
-                      10, "Invalid rank #2 in communicator #1", 0, 1},
-        MalformedCase{"CollectiveOnUndefinedCommunicator",
-                      [](W& w) {
-                          w.mpiCollectiveBegin(2, 10).mpiCollectiveEnd(2, 12, CollectiveOp::Barrier, 5, kUndefined, 0, 0);
-                      },
-                      7, "Invalid communicator #5", 0, 0},
-        MalformedCase{"NonBlockingCollectiveNeverCompleted",
-                      [](W& w) {
-                          w.nonBlockingCollectiveRequest(0, 10, 2);
-                          w.mpiCollectiveBegin(0, 11).mpiCollectiveEnd(0, 12, CollectiveOp::Barrier, 0, kUndefined, 0, 0);
-                      },
-                      14, "never completed", 0, 1}),
+        MalformedCase { "CancelledRequestReleasesHeldSend",
+            [](W& w) {
+                w.mpiIsend(0, 10, 1, 0, 0, 4, 5).mpiSend(0, 11, 1, 0, 0, 4).mpiRequestCancelled(1, 12, 5);
+                w.mpiRecv(2, 20, 0, 0, 0, 4).mpiRequestCancelled(1, 21, 5);
+            },
+            7, "Invalid request ID 5 to cancel", 1, 0 },
+        MalformedCase { "CollectiveEndWithoutBegin",
+            [](W& w) {
+                w.mpiCollectiveEnd(0, 10, CollectiveOp::Barrier, 0, kUndefined, 0, 0);
+                w.mpiCollectiveBegin(0, 11).mpiCollectiveEnd(0, 12, CollectiveOp::Barrier, 0, kUndefined, 0, 0);
+            },
+            7, "End of MPI collectives without begin", 0, 1 },
+        MalformedCase { "CollectiveBeginTwice",
+            [](W& w) {
+                w.mpiCollectiveBegin(0, 10).mpiCollectiveBegin(0, 11);
+                w.mpiCollectiveEnd(0, 12, CollectiveOp::Barrier, 0, kUndefined, 0, 0);
+            },
+            7, "Multiple pending MPI collectives", 0, 1 },
+        MalformedCase { "CollectiveRootBeyondCommunicator",
+            [](W& w) {
+                w.mpiCollectiveBegin(2, 10).mpiCollectiveEnd(2, 12, CollectiveOp::Bcast, 1, 2, 0, 0);
+                w.mpiCollectiveBegin(2, 13).mpiCollectiveEnd(2, 14, CollectiveOp::Bcast, 1, 1, 0, 0);
+            },
+            10, "Invalid rank #2 in communicator #1", 0, 1 },
+        MalformedCase { "CollectiveOnUndefinedCommunicator",
+            [](W& w) {
+                w.mpiCollectiveBegin(2, 10).mpiCollectiveEnd(2, 12, CollectiveOp::Barrier, 5, kUndefined, 0, 0);
+            },
+            7, "Invalid communicator #5", 0, 0 },
+        MalformedCase { "NonBlockingCollectiveNeverCompleted",
+            [](W& w) {
+                w.nonBlockingCollectiveRequest(0, 10, 2);
+                w.mpiCollectiveBegin(0, 11).mpiCollectiveEnd(0, 12, CollectiveOp::Barrier, 0, kUndefined, 0, 0);
+            },
+            14, "never completed", 0, 1 }),
     [](const testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
 
-class Otf2RealMessagesTest : public testing::TestWithParam<std::string>
-{
-};
+class Otf2RealMessagesTest : public testing::TestWithParam<std::string> { };
 
 // Two MPI ranks of a ping-pong: 16 MpiSend and 16 MpiRecv records, as the
 // library's own printer lists them.
@@ -463,6 +455,6 @@ TEST_P(Otf2RealMessagesTest, MatchesEveryMessageOnOneAndFourWorkers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, Otf2RealMessagesTest, testing::Values("ping-pong-otf2", "ping-pong-otf2-papi"),
-                         otf2realarchives::archiveTestName);
+    otf2realarchives::archiveTestName);
 
 } // namespace

@@ -4,8 +4,8 @@
 // writer API, and what a worker tree stores of them: loaded by a boss and N
 // workers in one process the way the server loads a trace.
 
-#include "server/formats/Otf2StoreLines.h"
 #include "formats/Otf2Format.h"
+#include "server/formats/Otf2StoreLines.h"
 
 #include "serialization/RecordRules.h"
 #include "worker/session/WorkerSession.h"

@@ -41,14 +41,12 @@ constexpr const char* reportFunction = "test::reportOtf2";
 
 // The stored states of one location: "enter <function>@<time>" or
 // "leave@<time>" in order.
-struct LocationStates
-{
+struct LocationStates {
     std::string name;
     std::uint32_t owner = 0;
     std::vector<std::string> events;
 
-    template<typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.name)(self.owner)(self.events);
     }
@@ -74,8 +72,8 @@ Report report(Worker::Session& session)
                 if (event.index() == session.definitions().noStateFunction())
                     continue;
                 const std::int32_t fid = session.definitions().functionId(static_cast<std::uint32_t>(event.index()));
-                states.events.push_back("enter " + session.definitions().function(fid).name + "@"
-                                        + std::to_string(event.time));
+                states.events.push_back(
+                    "enter " + session.definitions().function(fid).name + "@" + std::to_string(event.time));
             }
         }
         result.push_back(std::move(states));
@@ -99,37 +97,35 @@ Report loadInTree(std::uint32_t workers, const std::string& anchor)
     Report all;
     const std::uint64_t id = 5;
     workertreetest::runSessionTree(workers, registerFunctions, [&](RpcRegistry& boss) {
-        boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
-                                                Worker::SessionManager::openSessionFunction)(id);
+        boss.getCollective<void(std::uint64_t)>(
+            Channel::DOWN, Priority::Low, Worker::SessionManager::openSessionFunction)(id);
         boss.getCollective<void(std::uint64_t, std::string)>(Channel::DOWN, Priority::Low, openFunction)(id, anchor);
         workertreetest::loadThroughSession(boss, id);
-        all = boss.getCollective<Report(std::uint64_t)>(Channel::DOWN, Priority::Low, reportFunction,
-                                                        [](Report a, Report b, unsigned) {
-                                                            a.insert(a.end(), b.begin(), b.end());
-                                                            return a;
-                                                        })(id);
-        boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
-                                                Worker::SessionManager::closeTraceFunction)(id);
+        all = boss.getCollective<Report(std::uint64_t)>(
+            Channel::DOWN, Priority::Low, reportFunction, [](Report a, Report b, unsigned) {
+                a.insert(a.end(), b.begin(), b.end());
+                return a;
+            })(id);
+        boss.getCollective<void(std::uint64_t)>(
+            Channel::DOWN, Priority::Low, Worker::SessionManager::closeTraceFunction)(id);
     });
     return all;
 }
 
-class Otf2SessionTest : public testing::TestWithParam<std::uint32_t>
-{
-};
+class Otf2SessionTest : public testing::TestWithParam<std::uint32_t> { };
 
 TEST_P(Otf2SessionTest, EveryWorkerStoresTheStatesOfTheLocationsItDefines)
 {
     const fs::path dir = fs::temp_directory_path() / ("orvane-otf2-session-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     otf2test::Otf2ArchiveWriter w;
-    w.region({.id = 1, .name = "main"});
-    w.region({.id = 2, .name = "work"});
+    w.region({ .id = 1, .name = "main" });
+    w.region({ .id = 2, .name = "work" });
     for (std::uint32_t k = 0; k < 4; ++k) {
-        w.locationGroup({.id = k, .name = "MPI Rank " + std::to_string(k)});
+        w.locationGroup({ .id = k, .name = "MPI Rank " + std::to_string(k) });
         for (std::uint64_t t = 0; t < 3; ++t) {
-            const std::uint64_t location = std::uint64_t{k} << 32 | t;
-            w.location({.id = location, .name = "P" + std::to_string(k) + "T" + std::to_string(t), .group = k});
+            const std::uint64_t location = std::uint64_t { k } << 32 | t;
+            w.location({ .id = location, .name = "P" + std::to_string(k) + "T" + std::to_string(t), .group = k });
             const std::uint64_t base = 100 + 10 * k + t;
             w.enter(location, base, 1).enter(location, base + 1, 2).leave(location, base + 2, 2);
             w.leave(location, base + 3, 1);
@@ -154,9 +150,9 @@ TEST_P(Otf2SessionTest, EveryWorkerStoresTheStatesOfTheLocationsItDefines)
     for (std::uint32_t k = 0; k < 4; ++k) {
         for (std::uint32_t t = 0; t < 3; ++t) {
             const double base = 10.0 * k + t; // the archive's first timestamp is time 0
-            const std::vector<std::string> expected = {
-                "enter main@" + std::to_string(base), "enter work@" + std::to_string(base + 1),
-                "leave@" + std::to_string(base + 2), "leave@" + std::to_string(base + 3)};
+            const std::vector<std::string> expected
+                = { "enter main@" + std::to_string(base), "enter work@" + std::to_string(base + 1),
+                      "leave@" + std::to_string(base + 2), "leave@" + std::to_string(base + 3) };
             EXPECT_EQ(states["P" + std::to_string(k) + "T" + std::to_string(t)], expected);
         }
     }
@@ -185,11 +181,11 @@ TEST(Otf2SessionWorkerCountTest, OneProcessLoadsOnAnyWorkerCount)
     const fs::path dir = fs::temp_directory_path() / ("orvane-otf2-one-process-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     otf2test::Otf2ArchiveWriter w;
-    w.region({.id = 1, .name = "main"});
-    w.region({.id = 2, .name = "work"});
-    w.locationGroup({.id = 0, .name = "MPI Rank 0"});
+    w.region({ .id = 1, .name = "main" });
+    w.region({ .id = 2, .name = "work" });
+    w.locationGroup({ .id = 0, .name = "MPI Rank 0" });
     for (std::uint64_t t = 0; t < 2; ++t) {
-        w.location({.id = t, .name = "T" + std::to_string(t), .group = 0});
+        w.location({ .id = t, .name = "T" + std::to_string(t), .group = 0 });
         w.enter(t, 100 + t, 1).enter(t, 102 + t, 2).leave(t, 104 + t, 2).leave(t, 106 + t, 1);
     }
     const std::string anchor = w.write(dir).string();
@@ -197,14 +193,12 @@ TEST(Otf2SessionWorkerCountTest, OneProcessLoadsOnAnyWorkerCount)
     const auto expected = statesByLocation(loadInTree(1, anchor));
     ASSERT_EQ(expected.size(), 2u);
     EXPECT_EQ(expected.at("T1").size(), 4u);
-    for (const std::uint32_t workers : {2u, 4u, 8u})
+    for (const std::uint32_t workers : { 2u, 4u, 8u })
         EXPECT_EQ(statesByLocation(loadInTree(workers, anchor)), expected) << workers << " workers";
     fs::remove_all(dir);
 }
 
-class Otf2RealArchiveTest : public testing::TestWithParam<std::string>
-{
-};
+class Otf2RealArchiveTest : public testing::TestWithParam<std::string> { };
 
 // Archives written by a real measurement system: two MPI ranks, so most of
 // these worker counts leave workers without a location.
@@ -223,15 +217,15 @@ TEST_P(Otf2RealArchiveTest, LoadsWithTheSameStatesOnAnyWorkerCount)
     for (const auto& [name, states] : expected)
         events += states.size();
     EXPECT_GT(events, 0u);
-    for (const std::uint32_t workers : {2u, 4u, 8u})
+    for (const std::uint32_t workers : { 2u, 4u, 8u })
         EXPECT_EQ(statesByLocation(loadInTree(workers, anchor.string())), expected) << workers << " workers";
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, Otf2RealArchiveTest, testing::Values("ping-pong-otf2", "ping-pong-otf2-papi"),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+    [](const testing::TestParamInfo<std::string>& info) {
+        std::string name = info.param;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
 
 } // namespace

@@ -54,16 +54,11 @@ std::uint64_t roundStart(std::uint32_t round, std::uint64_t location)
 
 // The stored stack events of one location, in order: "+<function>@<time>"
 // for an enter, "-@<time>" for a leave.
-struct LocationEvents
-{
+struct LocationEvents {
     std::string name;
     std::vector<std::string> events;
 
-    template <typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
-    {
-        f(self.name)(self.events);
-    }
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f) { f(self.name)(self.events); }
     ORVANE_ARRAY_HOOKS
 };
 
@@ -85,8 +80,8 @@ Report report(Worker::Session& session)
                 if (event.index() == session.definitions().noStateFunction())
                     continue;
                 const std::int32_t fid = session.definitions().functionId(static_cast<std::uint32_t>(event.index()));
-                location.events.push_back("+" + session.definitions().function(fid).name + "@"
-                                          + std::to_string(event.time));
+                location.events.push_back(
+                    "+" + session.definitions().function(fid).name + "@" + std::to_string(event.time));
             }
         }
         result.push_back(std::move(location));
@@ -100,8 +95,7 @@ Report report(Worker::Session& session)
 // still open at the last event ends at the window's end.
 std::vector<std::string> statesInWindow(const std::vector<std::string>& events)
 {
-    struct Open
-    {
+    struct Open {
         std::string function;
         double start;
     };
@@ -191,8 +185,8 @@ Report load(std::uint32_t workers, const std::string& anchor, bool window)
     Report all;
     const std::uint64_t id = 3;
     workertreetest::runSessionTree(workers, registerFunctions, [&](RpcRegistry& boss) {
-        boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
-                                                Worker::SessionManager::openSessionFunction)(id);
+        boss.getCollective<void(std::uint64_t)>(
+            Channel::DOWN, Priority::Low, Worker::SessionManager::openSessionFunction)(id);
         boss.getCollective<void(std::uint64_t, std::string)>(Channel::DOWN, Priority::Low, openFunction)(id, anchor);
         Ctp::LoadEvents::ClientRequest request = workertreetest::loadEverything();
         if (window) {
@@ -200,21 +194,19 @@ Report load(std::uint32_t workers, const std::string& anchor, bool window)
             request.stopTime = windowStop;
         }
         workertreetest::loadThroughSession(boss, id, request);
-        all = boss.getCollective<Report(std::uint64_t)>(Channel::DOWN, Priority::Low, reportFunction,
-                                                        [](Report a, Report b, unsigned) {
-                                                            a.insert(a.end(), b.begin(), b.end());
-                                                            return a;
-                                                        })(id);
-        boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
-                                                Worker::SessionManager::closeTraceFunction)(id);
+        all = boss.getCollective<Report(std::uint64_t)>(
+            Channel::DOWN, Priority::Low, reportFunction, [](Report a, Report b, unsigned) {
+                a.insert(a.end(), b.begin(), b.end());
+                return a;
+            })(id);
+        boss.getCollective<void(std::uint64_t)>(
+            Channel::DOWN, Priority::Low, Worker::SessionManager::closeTraceFunction)(id);
     });
     std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     return all;
 }
 
-class Otf2SnapshotTest : public testing::TestWithParam<std::uint32_t>
-{
-};
+class Otf2SnapshotTest : public testing::TestWithParam<std::uint32_t> { };
 
 TEST_P(Otf2SnapshotTest, AWindowStartsFromTheSnapshotAndKeepsTheStatesOfAFullLoad)
 {
@@ -265,7 +257,8 @@ TEST_P(Otf2SnapshotTest, AContinuePositionBeyondTheEventsFailsTheLoad)
         FAIL() << "the load succeeded";
     } catch (const Ctp::Error& error) {
         EXPECT_EQ(error.type(), Ctp::Error::TraceReadFailed);
-        EXPECT_NE(std::string(error.what()).find("cannot be read from its snapshot"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("cannot be read from its snapshot"), std::string::npos)
+            << error.what();
     }
 }
 

@@ -25,15 +25,13 @@ inline void defineThreadRegions(W& w, std::uint32_t first)
 {
     using otf2test::Paradigm;
     using otf2test::RegionRole;
-    w.paradigm({ .paradigm = Paradigm::OpenMp,
-        .name = "OpenMP",
-        .paradigmClass = otf2test::ParadigmClass::ThreadForkJoin });
+    w.paradigm(
+        { .paradigm = Paradigm::OpenMp, .name = "OpenMP", .paradigmClass = otf2test::ParadigmClass::ThreadForkJoin });
     w.paradigm({ .paradigm = Paradigm::Pthread,
         .name = "Pthread",
         .paradigmClass = otf2test::ParadigmClass::ThreadCreateWait });
     w.region({ .id = first, .name = "main" });
-    w.region(
-        { .id = first + 1, .name = "!$omp parallel", .role = RegionRole::Parallel, .paradigm = Paradigm::OpenMp });
+    w.region({ .id = first + 1, .name = "!$omp parallel", .role = RegionRole::Parallel, .paradigm = Paradigm::OpenMp });
     w.region({ .id = first + 2,
         .name = "!$omp implicit barrier",
         .role = RegionRole::ImplicitBarrier,
@@ -43,10 +41,8 @@ inline void defineThreadRegions(W& w, std::uint32_t first)
         .role = static_cast<RegionRole>(OTF2_REGION_ROLE_TASK_CREATE),
         .paradigm = Paradigm::OpenMp });
     w.region({ .id = first + 4, .name = "!$omp task", .role = RegionRole::Task, .paradigm = Paradigm::OpenMp });
-    w.region({ .id = first + 5,
-        .name = "pthread_create",
-        .role = RegionRole::ThreadCreate,
-        .paradigm = Paradigm::Pthread });
+    w.region(
+        { .id = first + 5, .name = "pthread_create", .role = RegionRole::ThreadCreate, .paradigm = Paradigm::Pthread });
     w.region(
         { .id = first + 6, .name = "pthread_join", .role = RegionRole::ThreadWait, .paradigm = Paradigm::Pthread });
     w.region({ .id = first + 7, .name = "work" });
@@ -87,8 +83,8 @@ inline void teamEnd(W& w, std::uint64_t location, std::uint64_t time, std::uint3
 using ThreadRecordWriter
     = OTF2_ErrorCode (*)(OTF2_EvtWriter*, OTF2_AttributeList*, OTF2_TimeStamp, OTF2_CommRef, std::uint64_t);
 
-inline void threadRecord(W& w, ThreadRecordWriter record, std::uint64_t location, std::uint64_t time, std::uint32_t contingent,
-    std::uint64_t sequence, otf2test::EventAttributes attributes = {})
+inline void threadRecord(W& w, ThreadRecordWriter record, std::uint64_t location, std::uint64_t time,
+    std::uint32_t contingent, std::uint64_t sequence, otf2test::EventAttributes attributes = {})
 {
     w.rawEvent(
         location, time,

@@ -22,25 +22,24 @@ using namespace otf2test;
 using Values = std::unordered_map<std::int32_t, double>;
 using Otf2Thumbnails::RawThumbnail;
 constexpr std::int32_t other = -1;
-constexpr std::uint64_t allBits = ~std::uint64_t{0};
+constexpr std::uint64_t allBits = ~std::uint64_t { 0 };
 
 Otf2ArchiveWriter baseArchive()
 {
     Otf2ArchiveWriter w;
-    w.locationGroup({.id = 0, .name = "MPI Rank 0"});
-    w.location({.id = 0, .name = "Master thread", .group = 0});
-    w.region({.id = 1, .name = "main"});
-    w.region({.id = 2, .name = "compute"});
-    w.region({.id = 3, .name = "io"});
-    w.group({.id = 0, .type = GroupType::CommLocations, .members = {0}});
-    w.group({.id = 1, .type = GroupType::CommGroup, .globalMembers = true, .members = {0}});
-    w.comm({.id = 0, .name = "MPI_COMM_WORLD", .group = 1});
+    w.locationGroup({ .id = 0, .name = "MPI Rank 0" });
+    w.location({ .id = 0, .name = "Master thread", .group = 0 });
+    w.region({ .id = 1, .name = "main" });
+    w.region({ .id = 2, .name = "compute" });
+    w.region({ .id = 3, .name = "io" });
+    w.group({ .id = 0, .type = GroupType::CommLocations, .members = { 0 } });
+    w.group({ .id = 1, .type = GroupType::CommGroup, .globalMembers = true, .members = { 0 } });
+    w.comm({ .id = 0, .name = "MPI_COMM_WORLD", .group = 1 });
     w.enter(0, 100, 1).leave(0, 200, 1);
     return w;
 }
 
-struct Read
-{
+struct Read {
     UniFmt::Thumbnails thumbnails;
     std::set<std::int32_t> features;
 };
@@ -62,8 +61,7 @@ TEST(Otf2Thumbnails, ArchiveWithoutThumbnailsGivesNothingAndNoFeature)
     EXPECT_EQ(read.features.count(3), 0u);
 }
 
-struct BaselineCase
-{
+struct BaselineCase {
     const char* label;
     std::vector<std::int32_t> ids;
     std::uint64_t baseline;
@@ -71,8 +69,7 @@ struct BaselineCase
     Values expected;
 };
 
-class Otf2ThumbnailSample : public ::testing::TestWithParam<BaselineCase>
-{};
+class Otf2ThumbnailSample : public ::testing::TestWithParam<BaselineCase> { };
 
 TEST_P(Otf2ThumbnailSample, RemainderGoesUnderTheOtherId)
 {
@@ -80,18 +77,17 @@ TEST_P(Otf2ThumbnailSample, RemainderGoesUnderTheOtherId)
     EXPECT_EQ(Otf2Thumbnails::makeSummary(c.ids, c.baseline, c.values).values, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Samples, Otf2ThumbnailSample,
-    ::testing::Values(
-        BaselineCase{"below", {1, 2, 3}, 100, {50, 30, 10}, {{1, 50.0}, {2, 30.0}, {3, 10.0}, {other, 10.0}}},
-        BaselineCase{"exceeded", {1, 2, 3}, 80, {50, 30, 10}, {{1, 50.0}, {2, 30.0}, {3, 10.0}}},
-        BaselineCase{"allBits", {1, 2, 3}, allBits, {50, 30, 10}, {{1, 50.0}, {2, 30.0}, {3, 10.0}}},
-        BaselineCase{"zero", {1, 2, 3}, 0, {50, 30, 10}, {{1, 50.0}, {2, 30.0}, {3, 10.0}}},
-        BaselineCase{"sameIdAddsUp", {2, 2}, 12, {4, 5}, {{2, 9.0}, {other, 3.0}}},
-        BaselineCase{"undefinedStoreIdAndRemainderShareOther", {other, 4}, 10, {3, 2}, {{other, 8.0}, {4, 2.0}}},
-        BaselineCase{"noMetricsBaseline", {}, 5, {}, {{other, 5.0}}},
-        BaselineCase{"noMetricsZero", {}, 0, {}, {}},
-        BaselineCase{"noMetricsAllBits", {}, allBits, {}, {}}),
+INSTANTIATE_TEST_SUITE_P(Samples, Otf2ThumbnailSample,
+    ::testing::Values(BaselineCase { "below", { 1, 2, 3 }, 100, { 50, 30, 10 },
+                          { { 1, 50.0 }, { 2, 30.0 }, { 3, 10.0 }, { other, 10.0 } } },
+        BaselineCase { "exceeded", { 1, 2, 3 }, 80, { 50, 30, 10 }, { { 1, 50.0 }, { 2, 30.0 }, { 3, 10.0 } } },
+        BaselineCase { "allBits", { 1, 2, 3 }, allBits, { 50, 30, 10 }, { { 1, 50.0 }, { 2, 30.0 }, { 3, 10.0 } } },
+        BaselineCase { "zero", { 1, 2, 3 }, 0, { 50, 30, 10 }, { { 1, 50.0 }, { 2, 30.0 }, { 3, 10.0 } } },
+        BaselineCase { "sameIdAddsUp", { 2, 2 }, 12, { 4, 5 }, { { 2, 9.0 }, { other, 3.0 } } },
+        BaselineCase {
+            "undefinedStoreIdAndRemainderShareOther", { other, 4 }, 10, { 3, 2 }, { { other, 8.0 }, { 4, 2.0 } } },
+        BaselineCase { "noMetricsBaseline", {}, 5, {}, { { other, 5.0 } } },
+        BaselineCase { "noMetricsZero", {}, 0, {}, {} }, BaselineCase { "noMetricsAllBits", {}, allBits, {}, {} }),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Otf2Thumbnails, NamesMatchExactlyWithTheirTypes)
@@ -108,14 +104,12 @@ TEST(Otf2Thumbnails, NamesMatchExactlyWithTheirTypes)
 }
 
 // Thumbnails that yield nothing, with or without the info line.
-struct SkippedCase
-{
+struct SkippedCase {
     const char* label;
     Thumbnail thumbnail;
 };
 
-class Otf2ThumbnailSkipped : public ::testing::TestWithParam<SkippedCase>
-{};
+class Otf2ThumbnailSkipped : public ::testing::TestWithParam<SkippedCase> { };
 
 // Also the thumbnails this OTF2 version writes but cannot open again: the
 // reader skips an index without a thumbnail reader.
@@ -128,15 +122,19 @@ TEST_P(Otf2ThumbnailSkipped, LeavesNoResult)
     EXPECT_EQ(read.features.count(3), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Thumbnails, Otf2ThumbnailSkipped,
-    ::testing::Values(
-        SkippedCase{"wrongOtf2Type", {.name = "I/O bytes read", .type = 0, .refs = {1}, .samples = {{0, {1}}}}},
-        SkippedCase{"nameCaseDiffers", {.name = "Region activity", .type = 0, .refs = {1}, .samples = {{0, {1}}}}},
-        SkippedCase{"nameCaseDiffers2", {.name = "region exclusive time", .type = 0, .refs = {1}, .samples = {{0, {1}}}}},
-        SkippedCase{"unknownName", {.name = "Something else", .type = 0, .refs = {1}, .samples = {{0, {1}}}}},
-        SkippedCase{"undefinedRegion", {.name = "Region exclusive time", .type = 0, .refs = {1, 99}, .samples = {{0, {1, 2}}}}},
-        SkippedCase{"known", {.name = "Region exclusive time", .type = 0, .refs = {1, 2}, .samples = {{0, {1, 2}}}}}),
+INSTANTIATE_TEST_SUITE_P(Thumbnails, Otf2ThumbnailSkipped,
+    ::testing::Values(SkippedCase { "wrongOtf2Type",
+                          { .name = "I/O bytes read", .type = 0, .refs = { 1 }, .samples = { { 0, { 1 } } } } },
+        SkippedCase {
+            "nameCaseDiffers", { .name = "Region activity", .type = 0, .refs = { 1 }, .samples = { { 0, { 1 } } } } },
+        SkippedCase { "nameCaseDiffers2",
+            { .name = "region exclusive time", .type = 0, .refs = { 1 }, .samples = { { 0, { 1 } } } } },
+        SkippedCase {
+            "unknownName", { .name = "Something else", .type = 0, .refs = { 1 }, .samples = { { 0, { 1 } } } } },
+        SkippedCase { "undefinedRegion",
+            { .name = "Region exclusive time", .type = 0, .refs = { 1, 99 }, .samples = { { 0, { 1, 2 } } } } },
+        SkippedCase { "known",
+            { .name = "Region exclusive time", .type = 0, .refs = { 1, 2 }, .samples = { { 0, { 1, 2 } } } } }),
     [](const auto& info) { return std::string(info.param.label); });
 
 // This OTF2 version cannot open the thumbnails it writes (its thumbnail
@@ -144,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
 // on thumbnails as the library would hand them over, against the
 // definitions of a loaded archive.
 RawThumbnail raw(std::string name, OTF2_ThumbnailType type, std::vector<std::uint64_t> refs,
-                 std::vector<RawThumbnail::Sample> samples, bool complete = true)
+    std::vector<RawThumbnail::Sample> samples, bool complete = true)
 {
     RawThumbnail r;
     r.name = std::move(name);
@@ -167,24 +165,24 @@ TEST(Otf2Thumbnails, RawThumbnailsBecomeTheFirstOfEachTypeMappedToStoreIds)
     UniFmt::Thumbnails thumbnails;
     worker->format->convertThumbnails(
         {
-            raw("Something else", 0, {1}, {{10, {1}}}),
-            raw("Region exclusive time", 0, {1, 99}, {{10, {1, 2}}}),           // undefined region
-            raw("Region exclusive time", 0, {1, 2}, {{10, {1, 2}}}, false),     // a sample was unreadable
-            raw("Region exclusive time", 0, {1, 2}, {{10, {4, 5}}, {20, {20, 0}}}),
-            raw("Region exclusive time", 0, {1}, {{10, {9}}}),                  // a later one of the same type
-            raw("Collective send operation count", 3, {0}, {{0, {7}}}),
+            raw("Something else", 0, { 1 }, { { 10, { 1 } } }),
+            raw("Region exclusive time", 0, { 1, 99 }, { { 10, { 1, 2 } } }), // undefined region
+            raw("Region exclusive time", 0, { 1, 2 }, { { 10, { 1, 2 } } }, false), // a sample was unreadable
+            raw("Region exclusive time", 0, { 1, 2 }, { { 10, { 4, 5 } }, { 20, { 20, 0 } } }),
+            raw("Region exclusive time", 0, { 1 }, { { 10, { 9 } } }), // a later one of the same type
+            raw("Collective send operation count", 3, { 0 }, { { 0, { 7 } } }),
         },
         thumbnails);
 
     ASSERT_EQ(thumbnails.size(), 2u);
     const auto& regions = thumbnails.at(Otf2Thumbnails::thumbnailKinds().at("Region exclusive time").type);
     ASSERT_EQ(regions.size(), 2u);
-    EXPECT_EQ(regions[0].values, (Values{{1, 4.0}, {2, 5.0}, {other, 1.0}}));
-    EXPECT_EQ(regions[1].values, (Values{{1, 20.0}, {2, 0.0}}));
+    EXPECT_EQ(regions[0].values, (Values { { 1, 4.0 }, { 2, 5.0 }, { other, 1.0 } }));
+    EXPECT_EQ(regions[1].values, (Values { { 1, 20.0 }, { 2, 0.0 } }));
     const auto& collectives
         = thumbnails.at(Otf2Thumbnails::thumbnailKinds().at("Collective send operation count").type);
     ASSERT_EQ(collectives.size(), 1u);
-    EXPECT_EQ(collectives[0].values, (Values{{world, 7.0}}));
+    EXPECT_EQ(collectives[0].values, (Values { { world, 7.0 } }));
     EXPECT_EQ(worker->tables().properties.traceFeatures.count(3), 1u);
 }
 
@@ -193,8 +191,8 @@ TEST(Otf2Thumbnails, NoUsableRawThumbnailGivesNothingAndNoFeature)
     testsupport::TempDir dir;
     auto worker = otf2loadtest::loadDefinitions(baseArchive().write(dir.path()));
     UniFmt::Thumbnails thumbnails;
-    worker->format->convertThumbnails({raw("Region exclusive time", 0, {1}, {}), raw("I/O bytes read", 0, {1}, {{1, {1}}})},
-                                      thumbnails);
+    worker->format->convertThumbnails(
+        { raw("Region exclusive time", 0, { 1 }, {}), raw("I/O bytes read", 0, { 1 }, { { 1, { 1 } } }) }, thumbnails);
     EXPECT_TRUE(thumbnails.empty());
     EXPECT_EQ(worker->tables().properties.traceFeatures.count(3), 0u);
 }

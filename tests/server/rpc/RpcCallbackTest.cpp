@@ -16,8 +16,7 @@ using intercom::meta::signatureHash;
 
 namespace {
 
-template<typename T>
-MsgPack packed(const T& value)
+template <typename T> MsgPack packed(const T& value)
 {
     MsgPack result;
     result.store(value);
@@ -36,7 +35,7 @@ TEST(RpcCallback, ArgumentsComeFromTheArrayWithDefaultsAndSurplusIgnored)
         return session * 2;
     });
 
-    EXPECT_EQ(callback->invokePacked(packed(std::vector<int>{})).as<unsigned long>(), 0u);
+    EXPECT_EQ(callback->invokePacked(packed(std::vector<int> {})).as<unsigned long>(), 0u);
     EXPECT_EQ(seenSession, 0u);
     EXPECT_EQ(seenText, "");
 
@@ -60,7 +59,7 @@ TEST(RpcCallback, VoidResultsAreNilAndEnumsMustFitEightBits)
 
     int calls = 0;
     auto noParameters = makeCallback([&] { ++calls; });
-    noParameters->invokePacked(packed(std::vector<int>{}));
+    noParameters->invokePacked(packed(std::vector<int> {}));
     EXPECT_THROW(noParameters->invokePacked(packed(3)), msgpack::type_error);
     EXPECT_EQ(calls, 1);
 }
@@ -69,7 +68,7 @@ TEST(RpcCallback, InvokeConvertsTheValueItself)
 {
     auto doubler = makeCallback(std::function<int(int)>([](int value) { return value * 2; }));
     EXPECT_EQ(doubler->invoke(packed(21)).as<int>(), 42);
-    EXPECT_THROW(doubler->invoke(packed(std::vector<int>{21})), msgpack::type_error);
+    EXPECT_THROW(doubler->invoke(packed(std::vector<int> { 21 })), msgpack::type_error);
 }
 
 TEST(RpcCallback, SignatureHashesFollowResultAndParameterTypes)
@@ -82,7 +81,7 @@ TEST(RpcCallback, SignatureHashesFollowResultAndParameterTypes)
     EXPECT_EQ(openSession->typeHash(), signatureHash<void(unsigned long)>());
     // References and qualifiers do not travel, so they do not count.
     EXPECT_EQ(makeCallback([](const std::string&, unsigned long) { return 0; })->typeHash(),
-              signatureHash<int(std::string, unsigned long)>());
+        signatureHash<int(std::string, unsigned long)>());
     // The standard library's hash of the mangled name.
     const char* mangled = "St8functionIFvvEE";
     EXPECT_EQ(shutdown->typeHash(), std::_Hash_bytes(mangled, std::strlen(mangled), 0xc70f6907));

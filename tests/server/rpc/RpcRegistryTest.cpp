@@ -22,8 +22,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // The text and type of what a call raised.
-template<typename T, typename F>
-std::string failureOf(F&& call)
+template <typename T, typename F> std::string failureOf(F&& call)
 {
     try {
         call();
@@ -65,9 +64,7 @@ std::string location(const std::string& function, const std::string& rank, const
     return "\nThrown in " + function + " on Rank: " + rank + " of Channel::" + channel;
 }
 
-class RpcRegistryTree : public ::testing::TestWithParam<std::uint32_t>
-{
-};
+class RpcRegistryTree : public ::testing::TestWithParam<std::uint32_t> { };
 
 } // namespace
 
@@ -75,8 +72,8 @@ TEST_P(RpcRegistryTree, BossAndWorkersCallEachOtherPointToPointAndCollectively)
 {
     const std::uint32_t workers = GetParam();
     const testsupport::ThreadWatch threads;
-    std::atomic<int> barrierRuns{0};
-    std::atomic<int> intraRuns{0};
+    std::atomic<int> barrierRuns { 0 };
+    std::atomic<int> intraRuns { 0 };
     std::mutex barrierMutex;
     std::set<int> barrierReplies;
 
@@ -90,18 +87,18 @@ TEST_P(RpcRegistryTree, BossAndWorkersCallEachOtherPointToPointAndCollectively)
             EXPECT_EQ(square(worker, static_cast<int>(worker) + 1), static_cast<int>((worker + 1) * (worker + 1)));
 
         std::map<unsigned, std::vector<int>> replies;
-        auto identify = registry->getCollective<std::vector<int>(int)>(
-            Channel::DOWN, Priority::High, "worker::identify", [&](std::vector<int>, std::vector<int> next, unsigned rank) {
+        auto identify = registry->getCollective<std::vector<int>(int)>(Channel::DOWN, Priority::High,
+            "worker::identify", [&](std::vector<int>, std::vector<int> next, unsigned rank) {
                 replies[rank] = next;
                 return next;
             });
         identify(7);
         ASSERT_EQ(replies.size(), workers);
         for (const auto& [rank, reply] : replies)
-            EXPECT_EQ(reply, (std::vector<int>{static_cast<int>(rank) - 1, 7}));
+            EXPECT_EQ(reply, (std::vector<int> { static_cast<int>(rank) - 1, 7 }));
 
-        auto squareSum = registry->getAsyncCollective<int(int)>(Channel::DOWN, Priority::Low, "worker::square",
-                                                                [](int sum, int next, unsigned) { return sum + next; });
+        auto squareSum = registry->getAsyncCollective<int(int)>(
+            Channel::DOWN, Priority::Low, "worker::square", [](int sum, int next, unsigned) { return sum + next; });
         std::future<int> sum = squareSum(3);
         EXPECT_EQ(sum.get(), 9 * static_cast<int>(workers));
 
@@ -121,7 +118,9 @@ TEST_P(RpcRegistryTree, BossAndWorkersCallEachOtherPointToPointAndCollectively)
         const std::uint32_t index = registry->workerIndex();
         EXPECT_EQ(registry->workerCount(), workers);
         registry->registerFunction("worker::square", [](int value) { return value * value; });
-        registry->registerFunction("worker::identify", [index](int tag) { return std::vector<int>{static_cast<int>(index), tag}; });
+        registry->registerFunction("worker::identify", [index](int tag) {
+            return std::vector<int> { static_cast<int>(index), tag };
+        });
         registry->registerFunction("worker::nothing", [] {});
         registry->registerFunction("worker::intraIndex", [&, index] {
             ++intraRuns;
@@ -134,8 +133,8 @@ TEST_P(RpcRegistryTree, BossAndWorkersCallEachOtherPointToPointAndCollectively)
 
         if (workers > 1) {
             std::set<unsigned> repliers;
-            auto intraIndex = registry->getCollective<std::uint32_t()>(
-                Channel::INTRA, Priority::High, "worker::intraIndex", [&](std::uint32_t count, std::uint32_t next, unsigned rank) {
+            auto intraIndex = registry->getCollective<std::uint32_t()>(Channel::INTRA, Priority::High,
+                "worker::intraIndex", [&](std::uint32_t count, std::uint32_t next, unsigned rank) {
                     EXPECT_EQ(next, rank);
                     repliers.insert(rank);
                     return count + 1;
@@ -151,11 +150,11 @@ TEST_P(RpcRegistryTree, BossAndWorkersCallEachOtherPointToPointAndCollectively)
         }
 
         // Every worker makes this call; the boss answers each of them on its own, with its own run.
-        auto barrier = registry->getCollective<int()>(Channel::UP, Priority::Low, "boss::barrier",
-                                                      [](int, int next, unsigned rank) {
-                                                          EXPECT_EQ(rank, 0u);
-                                                          return next;
-                                                      });
+        auto barrier = registry->getCollective<int()>(
+            Channel::UP, Priority::Low, "boss::barrier", [](int, int next, unsigned rank) {
+                EXPECT_EQ(rank, 0u);
+                return next;
+            });
         const int run = barrier();
         std::lock_guard lock(barrierMutex);
         barrierReplies.insert(run);
@@ -184,16 +183,18 @@ TEST_P(RpcRegistryTree, AHighCallIsNotHeldUpByALowOne)
         registry->finalizeCallbacks();
         // The Low call blocks its worker's Low thread until the High call opens the gate:
         // a High call queued behind it would never run.
-        auto waiting = registry->startCall(Channel::DOWN, Priority::Low, "worker::waitForGate", 1,
-                                           intercom::meta::packArguments());
+        auto waiting = registry->startCall(
+            Channel::DOWN, Priority::Low, "worker::waitForGate", 1, intercom::meta::packArguments());
         registry->getFunction<void()>(Channel::DOWN, Priority::High, "worker::openGate")(1);
         auto results = waiting.get();
         ASSERT_EQ(results.size(), 1u);
         EXPECT_EQ(std::get<1>(results[0]).as<std::string>(), "passed");
 
         // Two Low calls run one after the other in the order they were sent.
-        auto first = registry->startCall(Channel::DOWN, Priority::Low, "worker::record", 1, intercom::meta::packArguments(1));
-        auto second = registry->startCall(Channel::DOWN, Priority::Low, "worker::record", 1, intercom::meta::packArguments(2));
+        auto first
+            = registry->startCall(Channel::DOWN, Priority::Low, "worker::record", 1, intercom::meta::packArguments(1));
+        auto second
+            = registry->startCall(Channel::DOWN, Priority::Low, "worker::record", 1, intercom::meta::packArguments(2));
         first.get();
         second.get();
     };
@@ -211,7 +212,7 @@ TEST_P(RpcRegistryTree, AHighCallIsNotHeldUpByALowOne)
         registry->finalizeCallbacks();
     };
     rpctest::runTree(workers, boss, worker);
-    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_EQ(order, (std::vector<int> { 1, 2 }));
 }
 
 TEST_P(RpcRegistryTree, RemoteExceptionsKeepTheirTypeAndTheEnginesGoOn)
@@ -225,22 +226,22 @@ TEST_P(RpcRegistryTree, RemoteExceptionsKeepTheirTypeAndTheEnginesGoOn)
         EXPECT_EQ(failureOf<std::runtime_error>([&] { fail(1, "runtime"); }), "bad state" + where);
         EXPECT_EQ(failureOf<std::out_of_range>([&] { fail(workers, "range"); }), "no such location" + where);
         EXPECT_EQ(failureOf<std::logic_error>([&] { fail(1, "int"); }),
-                  "[Unknown exception]: An error not derived from std::exception" + where);
+            "[Unknown exception]: An error not derived from std::exception" + where);
         try {
-            registry->getFunction<void(unsigned long)>(Channel::DOWN, Priority::Low, "worker::session::getMetricTimeline")(
-                workers, 3);
+            registry->getFunction<void(unsigned long)>(
+                Channel::DOWN, Priority::Low, "worker::session::getMetricTimeline")(workers, 3);
             ADD_FAILURE() << "expected a Ctp::Error";
         } catch (const Ctp::Error& e) {
             EXPECT_EQ(e.type(), Ctp::Error::InvalidArgument);
             EXPECT_EQ(std::string(e.what()),
-                      "No metric for session 3" + location("worker::session::getMetricTimeline", "4294967295", "DOWN"));
+                "No metric for session 3" + location("worker::session::getMetricTimeline", "4294967295", "DOWN"));
         }
 
         // One failing worker fails the whole collective call.
-        auto failOn = registry->getCollective<int(std::uint32_t)>(Channel::DOWN, Priority::High, "worker::failOn",
-                                                                  [](int sum, int next, unsigned) { return sum + next; });
+        auto failOn = registry->getCollective<int(std::uint32_t)>(
+            Channel::DOWN, Priority::High, "worker::failOn", [](int sum, int next, unsigned) { return sum + next; });
         EXPECT_EQ(failureOf<std::runtime_error>([&] { failOn(workers - 1); }),
-                  "worker " + std::to_string(workers - 1) + " failed" + location("worker::failOn", "4294967295", "DOWN"));
+            "worker " + std::to_string(workers - 1) + " failed" + location("worker::failOn", "4294967295", "DOWN"));
         // The same workers go on serving.
         EXPECT_EQ(failOn(1000), static_cast<int>(workers));
         EXPECT_EQ(registry->droppedMessages(), 0u);
@@ -270,21 +271,20 @@ TEST_P(RpcRegistryTree, RemoteExceptionsKeepTheirTypeAndTheEnginesGoOn)
 TEST_P(RpcRegistryTree, UnknownFunctionsAndCollectiveErrorsReachEveryCaller)
 {
     const std::uint32_t workers = GetParam();
-    std::atomic<int> workerFailuresSeen{0};
+    std::atomic<int> workerFailuresSeen { 0 };
     const std::string unknownWorker = "The function \"worker::nope\" has no registered callback.";
     const std::string unknownBoss = "The function \"boss::nope\" has no registered callback.";
 
     auto boss = [&](std::unique_ptr<RpcRegistry> registry) {
         registry->registerFunction("boss::failingBarrier", []() -> int { throw std::runtime_error("boss refused"); });
         registry->finalizeCallbacks();
-        EXPECT_EQ(failureOf<std::out_of_range>([&] {
-                      registry->getFunction<int(int)>(Channel::DOWN, Priority::Low, "worker::nope")(1, 3);
-                  }),
-                  unknownWorker + location("worker::nope", "4294967295", "DOWN"));
+        EXPECT_EQ(failureOf<std::out_of_range>(
+                      [&] { registry->getFunction<int(int)>(Channel::DOWN, Priority::Low, "worker::nope")(1, 3); }),
+            unknownWorker + location("worker::nope", "4294967295", "DOWN"));
         EXPECT_TRUE(beginsWith(failureOf<std::out_of_range>([&] {
-                                   registry->getCollective<void()>(Channel::DOWN, Priority::High, "worker::nope")();
-                               }),
-                               unknownWorker));
+            registry->getCollective<void()>(Channel::DOWN, Priority::High, "worker::nope")();
+        }),
+            unknownWorker));
         // Still serving.
         EXPECT_EQ(registry->getFunction<int(int)>(Channel::DOWN, Priority::Low, "worker::square")(workers, 4), 16);
     };
@@ -298,38 +298,36 @@ TEST_P(RpcRegistryTree, UnknownFunctionsAndCollectiveErrorsReachEveryCaller)
         });
         registry->finalizeCallbacks();
 
-        EXPECT_TRUE(beginsWith(failureOf<std::out_of_range>([&] {
-                                   registry->getFunction<void()>(Channel::UP, Priority::Low, "boss::nope")(0);
-                               }),
-                               unknownBoss));
+        EXPECT_TRUE(beginsWith(failureOf<std::out_of_range>(
+                                   [&] { registry->getFunction<void()>(Channel::UP, Priority::Low, "boss::nope")(0); }),
+            unknownBoss));
 
         // Each worker's call is answered by the boss, here with the error.
         EXPECT_EQ(failureOf<std::runtime_error>([&] {
-                      registry->getCollective<int()>(Channel::UP, Priority::Low, "boss::failingBarrier",
-                                                     [](int, int next, unsigned) { return next; })();
-                  }),
-                  "boss refused" + location("boss::failingBarrier", "4294967295", "UP"));
+            registry->getCollective<int()>(
+                Channel::UP, Priority::Low, "boss::failingBarrier", [](int, int next, unsigned) { return next; })();
+        }),
+            "boss refused" + location("boss::failingBarrier", "4294967295", "UP"));
         EXPECT_TRUE(beginsWith(failureOf<std::out_of_range>([&] {
-                                   registry->getCollective<void()>(Channel::UP, Priority::High, "boss::nope")();
-                               }),
-                               unknownBoss));
+            registry->getCollective<void()>(Channel::UP, Priority::High, "boss::nope")();
+        }),
+            unknownBoss));
 
         if (workers > 1) {
             // Gathered on every worker from all others: worker 0's error reaches each of them.
-            auto intraFail = registry->getCollective<std::uint32_t()>(
-                Channel::INTRA, Priority::High, "worker::intraFail",
-                [](std::uint32_t, std::uint32_t next, unsigned) { return next; });
+            auto intraFail = registry->getCollective<std::uint32_t()>(Channel::INTRA, Priority::High,
+                "worker::intraFail", [](std::uint32_t, std::uint32_t next, unsigned) { return next; });
             if (index == 0) {
                 EXPECT_NO_THROW(intraFail());
             } else {
                 EXPECT_EQ(failureOf<std::runtime_error>([&] { intraFail(); }),
-                          "worker 0 cannot" + location("worker::intraFail", "0", "INTRA"));
+                    "worker 0 cannot" + location("worker::intraFail", "0", "INTRA"));
                 ++workerFailuresSeen;
             }
             EXPECT_TRUE(beginsWith(failureOf<std::out_of_range>([&] {
-                                       registry->getCollective<void()>(Channel::INTRA, Priority::Low, "worker::nope")();
-                                   }),
-                                   unknownWorker));
+                registry->getCollective<void()>(Channel::INTRA, Priority::Low, "worker::nope")();
+            }),
+                unknownWorker));
             auto square = registry->getFunction<int(int)>(Channel::INTRA, Priority::Low, "worker::square");
             EXPECT_EQ(square((index + 1) % workers, 6), 36);
         }

@@ -22,8 +22,7 @@ using intercom::exceptionFromErrorInfo;
 namespace {
 
 // Raises the re-created exception and returns its what() if it has type T.
-template<typename T>
-std::string rethrownAs(std::exception_ptr error)
+template <typename T> std::string rethrownAs(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
@@ -36,15 +35,13 @@ std::string rethrownAs(std::exception_ptr error)
     }
 }
 
-template<typename T>
-ErrorInfo infoOf(const T& error)
+template <typename T> ErrorInfo infoOf(const T& error)
 {
     return errorInfoFromException(std::make_exception_ptr(error));
 }
 
 // A type of another layer, with its own code.
-class CodedError : public std::runtime_error
-{
+class CodedError : public std::runtime_error {
 public:
     CodedError(int code, const std::string& text)
         : std::runtime_error(text)
@@ -61,10 +58,10 @@ private:
 
 TEST(RpcRemoteError, StandardTypesComeBackWithTypeAndText)
 {
-    EXPECT_EQ(rethrownAs<std::runtime_error>(exceptionFromErrorInfo(infoOf(std::runtime_error("bad state")))),
-              "bad state");
-    EXPECT_EQ(rethrownAs<std::out_of_range>(exceptionFromErrorInfo(infoOf(std::out_of_range("no such id")))),
-              "no such id");
+    EXPECT_EQ(
+        rethrownAs<std::runtime_error>(exceptionFromErrorInfo(infoOf(std::runtime_error("bad state")))), "bad state");
+    EXPECT_EQ(
+        rethrownAs<std::out_of_range>(exceptionFromErrorInfo(infoOf(std::out_of_range("no such id")))), "no such id");
     EXPECT_EQ(rethrownAs<std::invalid_argument>(exceptionFromErrorInfo(infoOf(std::invalid_argument("x")))), "x");
     EXPECT_EQ(rethrownAs<std::logic_error>(exceptionFromErrorInfo(infoOf(std::logic_error("broken")))), "broken");
     // Types without a text constructor are made afresh.
@@ -101,8 +98,9 @@ TEST(RpcRemoteError, RegexErrorsComeBackFromTheirCode)
         EXPECT_EQ(e.code(), std::regex_constants::error_brack);
     }
     // A code no regex error has is no regex error.
-    EXPECT_EQ(rethrownAs<std::logic_error>(exceptionFromErrorInfo({typeid(std::regex_error).hash_code(), 999, "odd"})),
-              "[Unknown exception]: odd");
+    EXPECT_EQ(
+        rethrownAs<std::logic_error>(exceptionFromErrorInfo({ typeid(std::regex_error).hash_code(), 999, "odd" })),
+        "[Unknown exception]: odd");
 }
 
 TEST(RpcRemoteError, UnknownKindsArriveAsLogicErrorsWithTheirText)
@@ -111,19 +109,18 @@ TEST(RpcRemoteError, UnknownKindsArriveAsLogicErrorsWithTheirText)
     EXPECT_EQ(thrownInt.typeHash, 0u);
     EXPECT_EQ(thrownInt.description, "An error not derived from std::exception");
     EXPECT_EQ(rethrownAs<std::logic_error>(exceptionFromErrorInfo(thrownInt)),
-              "[Unknown exception]: An error not derived from std::exception");
+        "[Unknown exception]: An error not derived from std::exception");
 
-    struct Unregistered : std::runtime_error
-    {
+    struct Unregistered : std::runtime_error {
         Unregistered()
             : std::runtime_error("private failure")
         {
         }
     };
     EXPECT_EQ(rethrownAs<std::logic_error>(exceptionFromErrorInfo(infoOf(Unregistered()))),
-              "[Unknown exception]: private failure");
+        "[Unknown exception]: private failure");
 
-    EXPECT_EQ(exceptionFromErrorInfo(ErrorInfo{typeid(std::runtime_error).hash_code(), 0, ""}), nullptr);
+    EXPECT_EQ(exceptionFromErrorInfo(ErrorInfo { typeid(std::runtime_error).hash_code(), 0, "" }), nullptr);
 }
 
 // The errors of the msgpack library and of the serialisation layer have no
@@ -148,7 +145,7 @@ TEST(RpcRemoteError, SerializationErrorsArriveAsLogicErrorsWithTheirText)
         EXPECT_NE(info.typeHash, 0u) << text;
         info.description += "\nThrown in worker::f on Rank: 1 of Channel::INTRA";
         EXPECT_EQ(rethrownAs<std::logic_error>(exceptionFromErrorInfo(info)),
-                  "[Unknown exception]: " + text + "\nThrown in worker::f on Rank: 1 of Channel::INTRA");
+            "[Unknown exception]: " + text + "\nThrown in worker::f on Rank: 1 of Channel::INTRA");
     }
 }
 
@@ -171,7 +168,7 @@ TEST(RpcRemoteError, RegisteredTypesCarryTheirCode)
 
 TEST(RpcRemoteError, ProtocolErrorsKeepTheirErrorType)
 {
-    for (const Ctp::Error::Type type : {Ctp::Error::InvalidArgument, Ctp::Error::Unspecified, Ctp::Error::Type(-3)}) {
+    for (const Ctp::Error::Type type : { Ctp::Error::InvalidArgument, Ctp::Error::Unspecified, Ctp::Error::Type(-3) }) {
         const ErrorInfo info = infoOf(Ctp::Error(type, "bad selection"));
         EXPECT_EQ(info.typeHash, typeid(Ctp::Error).hash_code());
         EXPECT_EQ(info.errorCode, type);
@@ -184,6 +181,7 @@ TEST(RpcRemoteError, ProtocolErrorsKeepTheirErrorType)
         }
     }
     // A code no protocol error can carry.
-    EXPECT_EQ(rethrownAs<std::logic_error>(exceptionFromErrorInfo({typeid(Ctp::Error).hash_code(), 1LL << 40, "odd"})),
-              "[Unknown exception]: odd");
+    EXPECT_EQ(
+        rethrownAs<std::logic_error>(exceptionFromErrorInfo({ typeid(Ctp::Error).hash_code(), 1LL << 40, "odd" })),
+        "[Unknown exception]: odd");
 }

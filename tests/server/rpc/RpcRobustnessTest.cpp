@@ -23,8 +23,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-template<typename T>
-MsgPack packed(const T& value)
+template <typename T> MsgPack packed(const T& value)
 {
     MsgPack result;
     result.store(value);
@@ -34,8 +33,7 @@ MsgPack packed(const T& value)
 // One registry (a boss with a WORLD and a DOWN group) and a hand-written peer
 // holding the other ends: the peer sends whatever bytes it likes and reads
 // the registry's replies directly.
-class RpcRawPeer : public ::testing::Test
-{
+class RpcRawPeer : public ::testing::Test {
 protected:
     void build(std::uint32_t children = 1)
     {
@@ -67,8 +65,8 @@ protected:
 
     // A child's request to the registry, as the registry would build it.
     static UniParListC request(const std::string& name, std::uint64_t callId, MsgPack arguments,
-                               RpcRequest::Mode mode = RpcRequest::Mode::PointToPoint, Priority priority = Priority::Low,
-                               Channel channel = Channel::UP)
+        RpcRequest::Mode mode = RpcRequest::Mode::PointToPoint, Priority priority = Priority::Low,
+        Channel channel = Channel::UP)
     {
         return RpcRequest(channel, priority, std::string(name), callId, 0, mode, std::move(arguments)).release();
     }
@@ -103,7 +101,7 @@ protected:
     {
         std::thread destroyer([this] { m_registry.reset(); });
         RpcRequest notice(Channel::WORLD, Priority::High, "RpcRegistry::shutdown", 0, 0, RpcRequest::Mode::Collective,
-                          packArguments(Channel::WORLD));
+            packArguments(Channel::WORLD));
         m_world->send(0, notice.release());
         bool answered = false;
         bool acknowledged = false;
@@ -147,8 +145,9 @@ TEST_F(RpcRawPeer, BadRequestsAreAnsweredWithErrorsAndServingGoesOn)
         RpcResponse unknown = replyOn(child);
         ASSERT_TRUE(unknown.error());
         EXPECT_EQ(unknown.typeHash(), typeid(std::out_of_range).hash_code());
-        EXPECT_EQ(unknown.description(), "The function \"boss::nope\" has no registered callback.\n"
-                                         "Thrown in boss::nope on Rank: 4294967295 of Channel::UP");
+        EXPECT_EQ(unknown.description(),
+            "The function \"boss::nope\" has no registered callback.\n"
+            "Thrown in boss::nope on Rank: 4294967295 of Channel::UP");
         EXPECT_EQ(unknown.functionName(), "boss::nope");
 
         // Arguments that do not fit.
@@ -165,15 +164,17 @@ TEST_F(RpcRawPeer, BadRequestsAreAnsweredWithErrorsAndServingGoesOn)
         EXPECT_EQ(missing.description().substr(0, 15), "UniParListC::at");
 
         // A priority that does not exist.
-        child.send(0, request("boss::echo", 3, packArguments(std::string("x")), RpcRequest::Mode::PointToPoint,
-                              static_cast<Priority>(7)));
+        child.send(0,
+            request("boss::echo", 3, packArguments(std::string("x")), RpcRequest::Mode::PointToPoint,
+                static_cast<Priority>(7)));
         RpcResponse badPriority = replyOn(child);
         ASSERT_TRUE(badPriority.error());
         EXPECT_EQ(badPriority.description().substr(0, 29), "The priority 7 does not exist");
 
         // A channel that does not match the one it came on.
-        child.send(0, request("boss::echo", 4, packArguments(std::string("x")), RpcRequest::Mode::PointToPoint,
-                              Priority::Low, Channel::INTRA));
+        child.send(0,
+            request("boss::echo", 4, packArguments(std::string("x")), RpcRequest::Mode::PointToPoint, Priority::Low,
+                Channel::INTRA));
         RpcResponse badChannel = replyOn(child);
         ASSERT_TRUE(badChannel.error());
         EXPECT_EQ(badChannel.typeHash(), typeid(std::logic_error).hash_code());
@@ -255,7 +256,7 @@ TEST_F(RpcRawPeer, BadRepliesFailTheCallInsteadOfHangingIt)
         ASSERT_EQ(results.size(), 2u);
         for (auto& [rank, value] : results)
             repliers.insert(rank);
-        EXPECT_EQ(repliers, (std::set<unsigned>{1, 2}));
+        EXPECT_EQ(repliers, (std::set<unsigned> { 1, 2 }));
 
         shutDown();
     });
@@ -268,10 +269,10 @@ TEST_F(RpcRawPeer, AMalformedArrivalStillCountsForAGatheredCall)
         m_registry->registerFunction("worker::gather", [] { return 1; });
         m_registry->finalizeCallbacks();
         // Both other members of the layer make the same collective call; one request is broken.
-        m_children[0]->send(0, request("worker::gather", 0, packArguments(), RpcRequest::Mode::Collective,
-                                       Priority::Low, Channel::INTRA));
-        UniParListC broken = request("worker::gather", 0, packArguments(), RpcRequest::Mode::Collective,
-                                     Priority::Low, Channel::INTRA);
+        m_children[0]->send(0,
+            request("worker::gather", 0, packArguments(), RpcRequest::Mode::Collective, Priority::Low, Channel::INTRA));
+        UniParListC broken = request(
+            "worker::gather", 0, packArguments(), RpcRequest::Mode::Collective, Priority::Low, Channel::INTRA);
         broken.erase(0x1002);
         m_children[1]->send(0, std::move(broken));
         // Each member gets the one answer, and it is the error.
@@ -288,7 +289,7 @@ TEST_F(RpcRawPeer, EachChildsCollectiveCallIsAnsweredOnItsOwn)
 {
     rpctest::withTimeout(60s, [&] {
         build(2);
-        std::atomic<int> runs{0};
+        std::atomic<int> runs { 0 };
         m_registry->registerFunction("boss::count", [&] { return ++runs; });
         m_registry->finalizeCallbacks();
         // One child calls; the other never makes the same call, yet the first is answered.
@@ -317,9 +318,9 @@ TEST_F(RpcRawPeer, RegistrationAndCallRules)
         m_registry->registerFunction("boss::f", [] { return std::string("second"); });
         EXPECT_EQ(m_registry->isFunctionRegistered("boss::f", intercom::meta::signatureHash<int(int)>()), 1);
         EXPECT_EQ(m_registry->isFunctionRegistered("boss::f", intercom::meta::signatureHash<std::string()>()), 0);
-        EXPECT_EQ(m_registry->isFunctionRegistered("RpcRegistry::shutdown",
-                                                   intercom::meta::signatureHash<void(Channel)>()),
-                  1);
+        EXPECT_EQ(
+            m_registry->isFunctionRegistered("RpcRegistry::shutdown", intercom::meta::signatureHash<void(Channel)>()),
+            1);
 
         // Before finalizing only the registration query may be sent.
         try {
@@ -329,7 +330,7 @@ TEST_F(RpcRawPeer, RegistrationAndCallRules)
             EXPECT_STREQ(e.what(), "Callback registration is not finalized. Unable to make function call.");
         }
         auto query = m_registry->startCall(Channel::DOWN, Priority::High, "RpcRegistry::isFunctionRegistered", 1,
-                                           packArguments(std::string("x"), 1ul));
+            packArguments(std::string("x"), 1ul));
         auto sent = m_children[0]->receive(10s);
         ASSERT_TRUE(sent);
         RpcRequest request(std::move(*sent));
@@ -411,7 +412,7 @@ TEST(RpcRegistryAlone, AWaitingCallerIsReleasedWhenTheRegistryGoes)
         auto call = registry->startCall(Channel::DOWN, Priority::Low, "peer::never", 1, packArguments());
         // Without WORLD the handshake goes along the tree: the child's notice.
         RpcRequest notice(Channel::UP, Priority::High, "RpcRegistry::shutdown", 0, 0, RpcRequest::Mode::Collective,
-                          packArguments(Channel::DOWN));
+            packArguments(Channel::DOWN));
         group[1]->send(0, notice.release());
         std::thread destroyer([&] { registry.reset(); });
         // Answer the parent's notice to its children.

@@ -29,8 +29,8 @@ inline void withTimeout(std::chrono::seconds limit, const std::function<void()>&
     auto done = task.get_future();
     std::thread runner(std::move(task));
     if (done.wait_for(limit) != std::future_status::ready) {
-        std::fprintf(stderr, "Time-out: the test did not finish within %lld s\n",
-                     static_cast<long long>(limit.count()));
+        std::fprintf(
+            stderr, "Time-out: the test did not finish within %lld s\n", static_cast<long long>(limit.count()));
         std::fflush(stderr);
         std::_Exit(3);
     }
@@ -61,7 +61,7 @@ using Body = std::function<void(std::unique_ptr<intercom::RpcRegistry>)>;
 inline void runTree(std::uint32_t workerCount, Body boss, Body worker, std::chrono::seconds limit = 60s)
 {
     withTimeout(limit, [&] {
-        intercom::IntercomSharedMemory tree({{1, boss}, {workerCount, worker}});
+        intercom::IntercomSharedMemory tree({ { 1, boss }, { workerCount, worker } });
         tree.run();
     });
 }

@@ -114,7 +114,7 @@ TEST(RpcSharedMemory, SendReceiveCloneAndBroadcast)
 
     // Every member but the sender gets exactly one copy.
     group[1]->broadcast(tagged(12));
-    for (std::uint32_t member : {0u, 2u, 3u}) {
+    for (std::uint32_t member : { 0u, 2u, 3u }) {
         auto got = group[member]->receive(0ms);
         ASSERT_TRUE(got) << member;
         EXPECT_EQ(got->source, 1u);
@@ -145,8 +145,8 @@ TEST(RpcSharedMemory, SplitGroupsByColourAndOrdersByKey)
 {
     rpctest::withTimeout(60s, [] {
         network::SharedMemory transport(3);
-        const int colours[3] = {5, 5, -1};
-        const unsigned keys[3] = {5, 2, 0};
+        const int colours[3] = { 5, 5, -1 };
+        const unsigned keys[3] = { 5, 2, 0 };
         std::unique_ptr<network::Communicator> results[3];
         unsigned worldRanks[3] = {};
         std::vector<std::thread> threads;
@@ -160,7 +160,7 @@ TEST(RpcSharedMemory, SplitGroupsByColourAndOrdersByKey)
         for (auto& thread : threads)
             thread.join();
         // Attaching threads get distinct consecutive ranks.
-        EXPECT_EQ(std::set<unsigned>(worldRanks, worldRanks + 3), (std::set<unsigned>{0, 1, 2}));
+        EXPECT_EQ(std::set<unsigned>(worldRanks, worldRanks + 3), (std::set<unsigned> { 0, 1, 2 }));
         ASSERT_TRUE(results[0]);
         ASSERT_TRUE(results[1]);
         EXPECT_FALSE(results[2]);
@@ -181,7 +181,7 @@ TEST(RpcSharedMemory, EverySplitOfAllMinusOneGivesNothing)
 {
     rpctest::withTimeout(60s, [] {
         network::SharedMemory transport(2);
-        std::atomic<int> nulls{0};
+        std::atomic<int> nulls { 0 };
         std::vector<std::thread> threads;
         for (unsigned i = 0; i < 2; ++i) {
             threads.emplace_back([&, i] {

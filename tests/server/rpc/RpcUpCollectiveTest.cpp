@@ -22,8 +22,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // The parent's reply, taken as the merge result.
-template<typename R>
-auto fromParent()
+template <typename R> auto fromParent()
 {
     return [](R, R next, unsigned rank) {
         EXPECT_EQ(rank, 0u);
@@ -31,9 +30,7 @@ auto fromParent()
     };
 }
 
-class RpcUpCollective : public ::testing::TestWithParam<std::uint32_t>
-{
-};
+class RpcUpCollective : public ::testing::TestWithParam<std::uint32_t> { };
 
 } // namespace
 
@@ -41,28 +38,29 @@ class RpcUpCollective : public ::testing::TestWithParam<std::uint32_t>
 TEST_P(RpcUpCollective, ALoneWorkersCallIsAnswered)
 {
     const std::uint32_t workers = GetParam();
-    std::atomic<int> runs{0};
+    std::atomic<int> runs { 0 };
     auto boss = [&](std::unique_ptr<RpcRegistry> registry) {
         registry->registerFunction("boss::setCount", [&](unsigned long count) {
             ++runs;
             return count * 10;
         });
-        registry->registerFunction("boss::refuse", [](unsigned long) -> int { throw std::invalid_argument("refused"); });
+        registry->registerFunction(
+            "boss::refuse", [](unsigned long) -> int { throw std::invalid_argument("refused"); });
         registry->finalizeCallbacks();
     };
     auto worker = [&](std::unique_ptr<RpcRegistry> registry) {
         registry->finalizeCallbacks();
         if (registry->workerIndex() != 0)
             return;
-        auto announce = registry->getCollective<unsigned long(unsigned long)>(Channel::UP, Priority::High,
-                                                                              "boss::setCount", fromParent<unsigned long>());
+        auto announce = registry->getCollective<unsigned long(unsigned long)>(
+            Channel::UP, Priority::High, "boss::setCount", fromParent<unsigned long>());
         EXPECT_EQ(announce(workers), workers * 10ul);
         // The asynchronous form, and an error, reach the lone caller too.
         auto later = registry->getAsyncCollective<unsigned long(unsigned long)>(
             Channel::UP, Priority::Low, "boss::setCount", fromParent<unsigned long>());
         EXPECT_EQ(later(3).get(), 30ul);
-        auto refuse = registry->getCollective<int(unsigned long)>(Channel::UP, Priority::Low, "boss::refuse",
-                                                                  fromParent<int>());
+        auto refuse = registry->getCollective<int(unsigned long)>(
+            Channel::UP, Priority::Low, "boss::refuse", fromParent<int>());
         EXPECT_THROW(refuse(1), std::invalid_argument);
     };
     rpctest::runTree(workers, boss, worker, 30s);
@@ -88,11 +86,12 @@ TEST_P(RpcUpCollective, EveryWorkersCallGetsItsOwnReply)
         registry->finalizeCallbacks();
         const std::uint32_t index = registry->workerIndex();
         if (index == 0) {
-            EXPECT_EQ(registry->getFunction<std::uint32_t(std::uint32_t)>(Channel::UP, Priority::Low, "boss::echo")(0, 100),
-                      100u);
+            EXPECT_EQ(
+                registry->getFunction<std::uint32_t(std::uint32_t)>(Channel::UP, Priority::Low, "boss::echo")(0, 100),
+                100u);
         }
-        auto echo = registry->getCollective<std::uint32_t(std::uint32_t)>(Channel::UP, Priority::Low, "boss::echo",
-                                                                          fromParent<std::uint32_t>());
+        auto echo = registry->getCollective<std::uint32_t(std::uint32_t)>(
+            Channel::UP, Priority::Low, "boss::echo", fromParent<std::uint32_t>());
         for (int round = 0; round < 3; ++round)
             EXPECT_EQ(echo(index), index);
     };
@@ -109,8 +108,8 @@ INSTANTIATE_TEST_SUITE_P(Workers, RpcUpCollective, ::testing::Values(1u, 2u, 4u)
 // a middle rank's call reaches the boss, each answered without its siblings.
 TEST(RpcUpCollectiveTree, EachParentAnswersItsCallingChild)
 {
-    std::atomic<int> bossRuns{0};
-    std::atomic<int> middleRuns{0};
+    std::atomic<int> bossRuns { 0 };
+    std::atomic<int> middleRuns { 0 };
     auto who = [](const RpcRegistry& registry) {
         return intercom::communicatorRank(registry.communicators(), Channel::WORLD);
     };
@@ -129,9 +128,9 @@ TEST(RpcUpCollectiveTree, EachParentAnswersItsCallingChild)
         registry->finalizeCallbacks();
         // Only the first middle rank calls the boss.
         if (intercom::communicatorRank(registry->communicators(), Channel::INTRA) == 0) {
-            EXPECT_EQ(registry->getCollective<std::uint32_t()>(Channel::UP, Priority::Low, "parent::who",
-                                                               fromParent<std::uint32_t>())(),
-                      0u);
+            EXPECT_EQ(registry->getCollective<std::uint32_t()>(
+                          Channel::UP, Priority::Low, "parent::who", fromParent<std::uint32_t>())(),
+                0u);
         }
     };
     auto leaf = [&](std::unique_ptr<RpcRegistry> registry) {
@@ -139,13 +138,13 @@ TEST(RpcUpCollectiveTree, EachParentAnswersItsCallingChild)
         // Layers 1, 2, 5: global ranks 3, 4, 5 belong to rank 1, ranks 6 and 7 to rank 2.
         const std::uint32_t rank = who(*registry);
         if (rank == 3 || rank == 6) {
-            EXPECT_EQ(registry->getCollective<std::uint32_t()>(Channel::UP, Priority::Low, "parent::who",
-                                                               fromParent<std::uint32_t>())(),
-                      rank == 3 ? 1u : 2u);
+            EXPECT_EQ(registry->getCollective<std::uint32_t()>(
+                          Channel::UP, Priority::Low, "parent::who", fromParent<std::uint32_t>())(),
+                rank == 3 ? 1u : 2u);
         }
     };
     rpctest::withTimeout(30s, [&] {
-        intercom::IntercomSharedMemory tree({{1, boss}, {2, middle}, {5, leaf}});
+        intercom::IntercomSharedMemory tree({ { 1, boss }, { 2, middle }, { 5, leaf } });
         tree.run();
     });
     EXPECT_EQ(bossRuns.load(), 1);

@@ -8,8 +8,8 @@
 
 #include "worker/session/SessionManager.h"
 #include "worker/session/TraceContextBuilder.h"
-#include "worker/store/UniFmt.h"
 #include "worker/session/WorkerSession.h"
+#include "worker/store/UniFmt.h"
 
 #include "rpc/IntercomSharedMemory.h"
 #include "rpc/RpcRegistry.h"
@@ -39,8 +39,7 @@ constexpr const char* openTraceFunction = "test::openTrace";
 // The trace: processes k with threads t, locations k << 16 | t in location
 // group 1000 + k, a communicator 2000 over every location and a group 2001
 // of another kind. Process files are read round-robin by the workers.
-struct TraceScript
-{
+struct TraceScript {
     std::uint32_t processes = 6;
     std::uint32_t threads = 3;
     std::uint32_t pairs = 40;
@@ -53,16 +52,14 @@ struct TraceScript
     static std::int32_t location(std::uint32_t k, std::uint32_t t) { return static_cast<std::int32_t>(k << 16 | t); }
     static std::int32_t group(std::uint32_t k) { return static_cast<std::int32_t>(1000 + k); }
 
-    template<typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.processes)(self.threads)(self.pairs)(self.traceId)(self.failingWorker)(self.failure);
     }
     ORVANE_ARRAY_HOOKS
 };
 
-class ContextReader : public UniFmt
-{
+class ContextReader : public UniFmt {
 public:
     ContextReader(Worker::SessionInterface* session, TraceScript script)
         : UniFmt("context.trace", session)
@@ -70,7 +67,7 @@ public:
     {
     }
 
-    void openFiles() override {}
+    void openFiles() override { }
 
     bool readDefinitions(bool withEvents) override
     {
@@ -88,8 +85,8 @@ public:
         setSystemTreeRoot(0);
 
         defineStateGroup(0, "Application");
-        defineFunction(1, FunctionDefinition{"main", "main", 0, 5});
-        defineFunction(2, FunctionDefinition{"work()", "_Z4workv", 0, -1});
+        defineFunction(1, FunctionDefinition { "main", "main", 0, 5 });
+        defineFunction(2, FunctionDefinition { "work()", "_Z4workv", 0, -1 });
         defineSourceFile(1, "main.c");
         defineSourceCodeLocation(5, 1, 42);
 
@@ -104,25 +101,25 @@ public:
                 members.push_back(location);
                 everyLocation.push_back(location);
             }
-            defineLocationGroup(TraceScript::group(k), {"Process " + std::to_string(k), 1, -1, members, {}, {}});
+            defineLocationGroup(TraceScript::group(k), { "Process " + std::to_string(k), 1, -1, members, {}, {} });
         }
-        defineLocationGroup(2000, {"MPI_COMM_WORLD", 2, -1, everyLocation, {}, {}});
-        defineLocationGroup(2001, {"machine", 3, -1, {}, {}, {}});
+        defineLocationGroup(2000, { "MPI_COMM_WORLD", 2, -1, everyLocation, {}, {} });
+        defineLocationGroup(2001, { "machine", 3, -1, {}, {}, {} });
         defineCommunicator(2000, "MPI_COMM_WORLD");
 
         defineCounterGroup(1, "PAPI");
         defineCounter(3, 1, "PAPI_TOT_CYC", "#", 1, 1);
-        defineCounterAssignment(3, {TraceScript::group(0), TraceScript::group(1)});
+        defineCounterAssignment(3, { TraceScript::group(0), TraceScript::group(1) });
 
         defineIoParadigm(0, "POSIX I/O", 0, 1);
         defineIoParadigm(1, "MPI I/O", 1, 0);
         defineIoFile(3, "out.txt", 0, -1);
-        setIoFileProperties(3, {{7, 2.0}});
+        setIoFileProperties(3, { { 7, 2.0 } });
         defineIoFlag(1, "append");
         defineIoFlag(2, "sync");
         defineIoOperation(0, "write", false);
-        defineIoHandle({9, "out.txt", 3, 1, -1, -1});
-        defineIoHandle({10, "fd 3", 3, 0, -1, 9});
+        defineIoHandle({ 9, "out.txt", 3, 1, -1, -1 });
+        defineIoHandle({ 10, "fd 3", 3, 0, -1, 9 });
 
         defineMarkerGroup(1, "Phases");
         defineMarker(1, "start", 1, 0);
@@ -150,12 +147,12 @@ public:
     void readThumbnails(Thumbnails& thumbnails) override
     {
         ++thumbnailReads;
-        thumbnails[10].push_back(Ctp::Thumbnail::Summary{{{1, 0.5}}});
+        thumbnails[10].push_back(Ctp::Thumbnail::Summary { { { 1, 0.5 } } });
     }
 
     void setSharedData(std::vector<char> data, bool complete) override
     {
-        sharedData.push_back({std::move(data), complete});
+        sharedData.push_back({ std::move(data), complete });
     }
 
     int thumbnailReads = 0;
@@ -176,18 +173,18 @@ private:
         // The same marker in two files: the context keeps it once.
         if (k < 2)
             addMarkerEvent(-1, 1, "start", 0.5, 0.0);
-        addLocationGroupProperties({TraceScript::group(k), {{7, k * 1.0}}});
+        addLocationGroupProperties({ TraceScript::group(k), { { 7, k * 1.0 } } });
         for (std::uint32_t t = 0; t < m_script.threads; ++t) {
             const std::int32_t location = TraceScript::location(k, t);
             double time = 1.0 + k + t * 0.25;
             for (std::uint32_t i = 0; i < m_script.pairs; ++i) {
-                addStackStateEvent({location, time, 1 + static_cast<std::int32_t>(i % 2), -1, {}});
-                addStackStateEvent({location, time + 0.5, UniFmtTypes::StackStateEvent::leaveFunction, -1, {}});
+                addStackStateEvent({ location, time, 1 + static_cast<std::int32_t>(i % 2), -1, {} });
+                addStackStateEvent({ location, time + 0.5, UniFmtTypes::StackStateEvent::leaveFunction, -1, {} });
                 time += 1.0;
             }
-            addLocationProperties({location, {{7, k * 100.0 + t}}});
+            addLocationProperties({ location, { { 7, k * 100.0 + t } } });
             for (int j = 0; j < 4; ++j)
-                addCounterSample({location, 2.0 + j, 3, j * 1.0, true});
+                addCounterSample({ location, 2.0 + j, 3, j * 1.0, true });
             UniFmtTypes::CollectiveOperationEvent operation;
             operation.process = TraceScript::group(k);
             operation.location = location;
@@ -201,14 +198,14 @@ private:
             io.startTime = 4.0;
             io.endTime = 4.5;
             io.handle = 9;
-            io.flags = {1};
+            io.flags = { 1 };
             addIoEvent(std::move(io));
             UniFmtTypes::MessageData message;
             message.type = UniFmtTypes::MessageData::pointToPoint;
             message.tag = static_cast<std::int32_t>(k);
             message.communicator = 2000;
-            message.origin = {location, 5.0, 64, -1};
-            message.destination = {TraceScript::location((k + 1) % m_script.processes, t), 6.0 + k, 64, -1};
+            message.origin = { location, 5.0, 64, -1 };
+            message.destination = { TraceScript::location((k + 1) % m_script.processes, t), 6.0 + k, 64, -1 };
             addMessage(std::move(message));
         }
     }
@@ -218,15 +215,13 @@ private:
 
 // ---------------------------------------------------------------- one session
 
-struct Sent
-{
+struct Sent {
     std::uint32_t destination;
     std::uint64_t sessionId;
     Ctp::Thumbnail::Thumbnails thumbnails;
 };
 
-class ContextReadingTest : public testing::Test
-{
+class ContextReadingTest : public testing::Test {
 protected:
     // A session of worker rank among count; thumbnails and shipments are recorded.
     ContextReader& open(std::uint32_t count, std::uint32_t rank, TraceScript script = {}, bool thumbnails = true)
@@ -236,18 +231,18 @@ protected:
             Worker::SessionLinks links;
             links.workerCount = count;
             links.workerRank = rank;
-            links.thumbnailSender = [this](std::uint32_t destination, std::uint64_t id,
-                                           Ctp::Thumbnail::Thumbnails sent) {
-                this->sent.push_back({destination, id, std::move(sent)});
-            };
+            links.thumbnailSender
+                = [this](std::uint32_t destination, std::uint64_t id, Ctp::Thumbnail::Thumbnails sent) {
+                      this->sent.push_back({ destination, id, std::move(sent) });
+                  };
             links.proxy.enqueueUnmatchedMessages = [this](std::uint32_t destination, std::uint64_t id,
-                                                          std::vector<Worker::UnmatchedMessage> halves, bool last) {
-                shipments.halves.push_back({destination, id, std::move(halves), last});
+                                                       std::vector<Worker::UnmatchedMessage> halves, bool last) {
+                shipments.halves.push_back({ destination, id, std::move(halves), last });
             };
-            links.proxy.enqueueEventsToDistribute = [this](std::uint32_t destination, std::uint64_t id,
-                                                           UniFmtTypes::EventsPerWorker events, bool last) {
-                shipments.events.push_back({destination, id, std::move(events), last});
-            };
+            links.proxy.enqueueEventsToDistribute
+                = [this](std::uint32_t destination, std::uint64_t id, UniFmtTypes::EventsPerWorker events, bool last) {
+                      shipments.events.push_back({ destination, id, std::move(events), last });
+                  };
             session = std::make_unique<Worker::Session>(42, nullptr, std::move(links));
         }
         auto reader = std::make_unique<ContextReader>(session.get(), std::move(script));
@@ -277,8 +272,8 @@ TEST_F(ContextReadingTest, TheMasterReadsDefinitionsAndSendsThumbnails)
     const Stp::TraceContext& context = reply.context;
     EXPECT_EQ(context.clockPeriod, 1e-9);
     EXPECT_EQ(context.creator, "scripted writer");
-    EXPECT_EQ(context.version, (std::array<std::uint8_t, 3>{3, 0, 2}));
-    EXPECT_EQ(context.comments, std::vector<std::string>{"written by a test"});
+    EXPECT_EQ(context.version, (std::array<std::uint8_t, 3> { 3, 0, 2 }));
+    EXPECT_EQ(context.comments, std::vector<std::string> { "written by a test" });
     EXPECT_EQ(context.traceId, 0u);
     EXPECT_EQ(context.startUnixTime, 1.7e9);
     // Neither a time range nor events: unknown.
@@ -289,7 +284,7 @@ TEST_F(ContextReadingTest, TheMasterReadsDefinitionsAndSendsThumbnails)
     EXPECT_EQ(context.states.groups.at(0), "Application");
     EXPECT_EQ(context.messages.types.at(-10).messageClass, 4);
     EXPECT_EQ(context.fileIo.handles.at(10).parent, 9);
-    EXPECT_EQ(context.fileIo.flags, (Ctp::Context::NameTable{{1, "append"}, {2, "sync"}}));
+    EXPECT_EQ(context.fileIo.flags, (Ctp::Context::NameTable { { 1, "append" }, { 2, "sync" } }));
     EXPECT_EQ(context.fileIo.defaultParadigm, 1);
     EXPECT_EQ(context.fileIo.files.at(3).attributes.at(7), 2.0);
     // Only the group of kind 2 is a communicator.
@@ -302,7 +297,7 @@ TEST_F(ContextReadingTest, TheMasterReadsDefinitionsAndSendsThumbnails)
     EXPECT_EQ(context.attributes.attributeStrings.at(0), "alpha");
     EXPECT_EQ(context.collectiveTypes.at(2), "Allreduce");
     EXPECT_EQ(context.eventCounts.totalInTrace, 12345u);
-    EXPECT_EQ(reply.traceFeatures, (std::set<std::int32_t>{5}));
+    EXPECT_EQ(reply.traceFeatures, (std::set<std::int32_t> { 5 }));
     // No trace id: every location has a fingerprint, 0 without events.
     EXPECT_EQ(reply.locationValues.size(), 18u);
     for (const auto& [location, value] : reply.locationValues)
@@ -313,14 +308,14 @@ TEST_F(ContextReadingTest, SharedDefinitionsReachTheReaderAndOthersReadNoThumbna
 {
     ContextReader& reader = open(2, 1);
     Stp::OpenTrace::ContextData request;
-    request.data = {std::byte{1}, std::byte{2}};
+    request.data = { std::byte { 1 }, std::byte { 2 } };
     request.compressed = true;
     const Stp::OpenTrace::ReadContextReply reply = session->readContext(request);
     EXPECT_FALSE(reply.isMaster);
     EXPECT_EQ(reader.thumbnailReads, 0);
     EXPECT_TRUE(sent.empty());
     ASSERT_EQ(reader.sharedData.size(), 1u);
-    EXPECT_EQ(reader.sharedData[0].first, (std::vector<char>{1, 2}));
+    EXPECT_EQ(reader.sharedData[0].first, (std::vector<char> { 1, 2 }));
     EXPECT_TRUE(reader.sharedData[0].second);
     // Comments are the master's.
     EXPECT_TRUE(reply.context.comments.empty());
@@ -341,8 +336,8 @@ TEST_F(ContextReadingTest, EventsReadWithDefinitionsGiveFingerprintsCountsAndOne
     EXPECT_EQ(context.eventCounts.collectives, 2u * 18);
     EXPECT_EQ(context.eventCounts.counter, 4u * 18);
     EXPECT_GE(context.eventCounts.states, 2u * 40 * 18);
-    EXPECT_EQ(context.collectiveTypesUsed, (std::set<std::int32_t>{2}));
-    EXPECT_EQ(context.collectiveCommunicators, (std::set<std::int32_t>{2000}));
+    EXPECT_EQ(context.collectiveTypesUsed, (std::set<std::int32_t> { 2 }));
+    EXPECT_EQ(context.collectiveCommunicators, (std::set<std::int32_t> { 2000 }));
     EXPECT_EQ(context.messages.tags.size(), 6u);
     EXPECT_EQ(context.locationGroups.groups.at(1003).attributes.at(7), 3.0);
     EXPECT_EQ(context.locations.locations.at(TraceScript::location(2, 1)).attributes.at(7), 201.0);
@@ -368,8 +363,7 @@ TEST_F(ContextReadingTest, ATraceIdLeavesTheFingerprintsOut)
     EXPECT_TRUE(reply.locationValues.empty());
 }
 
-struct FailureCase
-{
+struct FailureCase {
     const char* name;
     std::int32_t failure;
     bool thumbnails;
@@ -382,9 +376,7 @@ void PrintTo(const FailureCase& row, std::ostream* os)
     *os << row.name;
 }
 
-class ContextReadingFailureTest : public ContextReadingTest, public testing::WithParamInterface<FailureCase>
-{
-};
+class ContextReadingFailureTest : public ContextReadingTest, public testing::WithParamInterface<FailureCase> { };
 
 TEST_P(ContextReadingFailureTest, BecomesAProtocolErrorAndLeavesTheStatus)
 {
@@ -403,12 +395,11 @@ TEST_P(ContextReadingFailureTest, BecomesAProtocolErrorAndLeavesTheStatus)
     EXPECT_EQ(session->loadStatus().first, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ContextReadingFailureTest,
-    testing::Values(FailureCase{"ReaderError", 0, true, Ctp::Error::TraceReadFailed, "cut definition record"},
-                    FailureCase{"StandardException", 1, true, Ctp::Error::ServerException, "definition table overflow"},
-                    FailureCase{"OtherException", 2, true, Ctp::Error::ServerException, "Unknown exception"},
-                    FailureCase{"NoThumbnailReceiver", -1, false, Ctp::Error::ServerException, "bad_function_call"}),
+INSTANTIATE_TEST_SUITE_P(Cases, ContextReadingFailureTest,
+    testing::Values(FailureCase { "ReaderError", 0, true, Ctp::Error::TraceReadFailed, "cut definition record" },
+        FailureCase { "StandardException", 1, true, Ctp::Error::ServerException, "definition table overflow" },
+        FailureCase { "OtherException", 2, true, Ctp::Error::ServerException, "Unknown exception" },
+        FailureCase { "NoThumbnailReceiver", -1, false, Ctp::Error::ServerException, "bad_function_call" }),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST(TraceContextBuilderTest, MarkersAreOrderedByTimeWhateverTheirArrival)
@@ -452,7 +443,7 @@ using Replies = std::vector<Stp::OpenTrace::ReadContextReply>;
 // of workers; the replies in any order. The worker's error, if any, is
 // rethrown.
 Replies readContextOnTree(std::uint32_t workers, const TraceScript& script, bool loadEvents,
-                          std::vector<std::uint64_t>* thumbnailSessions = nullptr)
+    std::vector<std::uint64_t>* thumbnailSessions = nullptr)
 {
     std::exception_ptr bossError;
     Replies replies;
@@ -468,20 +459,20 @@ Replies readContextOnTree(std::uint32_t workers, const TraceScript& script, bool
             workers, registerTestFunctions,
             [&](RpcRegistry& boss) {
                 const std::uint64_t id = 9;
-                boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
-                                                        Worker::SessionManager::openSessionFunction)(id);
-                boss.getCollective<void(std::uint64_t, TraceScript)>(Channel::DOWN, Priority::Low,
-                                                                     openTraceFunction)(id, script);
+                boss.getCollective<void(std::uint64_t)>(
+                    Channel::DOWN, Priority::Low, Worker::SessionManager::openSessionFunction)(id);
+                boss.getCollective<void(std::uint64_t, TraceScript)>(Channel::DOWN, Priority::Low, openTraceFunction)(
+                    id, script);
                 Stp::OpenTrace::ContextData request;
                 request.loadEvents = loadEvents;
-                auto readContext = boss.getCollective<Stp::OpenTrace::ReadContextReply(
-                    std::uint64_t, Stp::OpenTrace::ContextData)>(
-                    Channel::DOWN, Priority::Low, Worker::SessionManager::readContextFunction,
-                    [&](Stp::OpenTrace::ReadContextReply all, Stp::OpenTrace::ReadContextReply next, unsigned) {
-                        std::lock_guard lock(mutex);
-                        replies.push_back(std::move(next));
-                        return all;
-                    });
+                auto readContext
+                    = boss.getCollective<Stp::OpenTrace::ReadContextReply(std::uint64_t, Stp::OpenTrace::ContextData)>(
+                        Channel::DOWN, Priority::Low, Worker::SessionManager::readContextFunction,
+                        [&](Stp::OpenTrace::ReadContextReply all, Stp::OpenTrace::ReadContextReply next, unsigned) {
+                            std::lock_guard lock(mutex);
+                            replies.push_back(std::move(next));
+                            return all;
+                        });
                 readContext(id, request);
             },
             callbacks, std::chrono::seconds(60));
@@ -495,8 +486,7 @@ Replies readContextOnTree(std::uint32_t workers, const TraceScript& script, bool
     return replies;
 }
 
-template<typename Map>
-void mergeAttributes(Map& into, const Map& from)
+template <typename Map> void mergeAttributes(Map& into, const Map& from)
 {
     for (const auto& [key, value] : from)
         into.try_emplace(key, value);
@@ -530,13 +520,14 @@ Stp::OpenTrace::ReadContextReply merge(const Replies& replies)
                 kept = value;
         }
         if (from.startTime != -1.0 || from.stopTime != -1.0) {
-            into.startTime = first || into.startTime == -1.0 ? from.startTime : std::min(into.startTime, from.startTime);
+            into.startTime
+                = first || into.startTime == -1.0 ? from.startTime : std::min(into.startTime, from.startTime);
             into.stopTime = std::max(into.stopTime, from.stopTime);
             first = false;
         }
         for (const auto& [id, location] : from.locations.locations)
-            mergeAttributes(into.locations.locations.try_emplace(id, location).first->second.attributes,
-                            location.attributes);
+            mergeAttributes(
+                into.locations.locations.try_emplace(id, location).first->second.attributes, location.attributes);
         mergeAttributes(into.states.states, from.states.states);
         mergeAttributes(into.states.groups, from.states.groups);
         into.messages.tags.insert(from.messages.tags.begin(), from.messages.tags.end());
@@ -549,8 +540,8 @@ Stp::OpenTrace::ReadContextReply merge(const Replies& replies)
         mergeAttributes(into.fileIo.flags, from.fileIo.flags);
         into.fileIo.defaultParadigm = std::max(into.fileIo.defaultParadigm, from.fileIo.defaultParadigm);
         for (const auto& [id, group] : from.locationGroups.groups)
-            mergeAttributes(into.locationGroups.groups.try_emplace(id, group).first->second.attributes,
-                            group.attributes);
+            mergeAttributes(
+                into.locationGroups.groups.try_emplace(id, group).first->second.attributes, group.attributes);
         mergeAttributes(into.locationGroups.paradigms, from.locationGroups.paradigms);
         into.locationGroups.systemTreeRoot = from.locationGroups.systemTreeRoot;
         mergeAttributes(into.communicators, from.communicators);
@@ -575,9 +566,7 @@ Stp::OpenTrace::ReadContextReply merge(const Replies& replies)
     return merged;
 }
 
-class ContextReadingTreeTest : public testing::TestWithParam<bool>
-{
-};
+class ContextReadingTreeTest : public testing::TestWithParam<bool> { };
 
 TEST_P(ContextReadingTreeTest, TheMergedContextDoesNotDependOnTheWorkerCount)
 {
@@ -586,7 +575,7 @@ TEST_P(ContextReadingTreeTest, TheMergedContextDoesNotDependOnTheWorkerCount)
     std::vector<std::uint64_t> thumbnails;
     const Replies single = readContextOnTree(1, script, loadEvents, &thumbnails);
     ASSERT_EQ(single.size(), 1u);
-    EXPECT_EQ(thumbnails, std::vector<std::uint64_t>{9});
+    EXPECT_EQ(thumbnails, std::vector<std::uint64_t> { 9 });
     const Stp::OpenTrace::ReadContextReply reference = merge(single);
     EXPECT_EQ(reference.context.locations.locations.size(), 18u);
     EXPECT_EQ(reference.locationValues.size(), 18u);
@@ -595,12 +584,12 @@ TEST_P(ContextReadingTreeTest, TheMergedContextDoesNotDependOnTheWorkerCount)
         EXPECT_EQ(reference.context.markers.occurrences.size(), 1u);
         EXPECT_EQ(reference.context.stopTime, 11.0);
     }
-    for (const std::uint32_t workers : {2u, 4u}) {
+    for (const std::uint32_t workers : { 2u, 4u }) {
         SCOPED_TRACE(workers);
         const Replies replies = readContextOnTree(workers, script, loadEvents, &thumbnails);
         ASSERT_EQ(replies.size(), workers);
         EXPECT_EQ(std::count_if(replies.begin(), replies.end(), [](const auto& r) { return r.isMaster; }), 1);
-        EXPECT_EQ(thumbnails, std::vector<std::uint64_t>{9});
+        EXPECT_EQ(thumbnails, std::vector<std::uint64_t> { 9 });
         const Stp::OpenTrace::ReadContextReply merged = merge(replies);
         EXPECT_EQ(merged.context, reference.context);
         const Stp::TraceContext& a = merged.context;
@@ -623,7 +612,7 @@ INSTANTIATE_TEST_SUITE_P(LoadEvents, ContextReadingTreeTest, testing::Bool());
 
 TEST(ContextReadingTreeErrorTest, OneWorkersFailureReachesTheBossAndNobodyHangs)
 {
-    for (const bool loadEvents : {false, true}) {
+    for (const bool loadEvents : { false, true }) {
         SCOPED_TRACE(loadEvents);
         TraceScript script;
         script.failingWorker = 2;

@@ -3,8 +3,8 @@
 
 #include "TraceStoreTestSupport.h"
 
-#include "worker/store/CounterIoDefinitions.h"
 #include "worker/session/SessionSummary.h"
+#include "worker/store/CounterIoDefinitions.h"
 #include "worker/store/WorkerDefinitionTables.h"
 
 #include <gtest/gtest.h>
@@ -28,8 +28,8 @@ TEST(CounterDefinitionsTest, FirstCounterAndLastGroupNameWinAndAssignmentsNeedAC
     counters.defineCounter(5, 2, "other", "s", 0, 0);
     counters.setGroupName(2, "first");
     counters.setGroupName(2, "second");
-    counters.setAssignment(5, {10, 11});
-    counters.setAssignment(6, {12});
+    counters.setAssignment(5, { 10, 11 });
+    counters.setAssignment(6, { 12 });
 
     const Ctp::Context::CounterContext context = Worker::buildCountersContext(counters);
     ASSERT_EQ(context.counter.size(), 1u);
@@ -38,37 +38,36 @@ TEST(CounterDefinitionsTest, FirstCounterAndLastGroupNameWinAndAssignmentsNeedAC
     EXPECT_EQ(counter.unit, "#");
     EXPECT_EQ(counter.group, 1);
     EXPECT_EQ(counter.properties, 0x1200u);
-    EXPECT_EQ(counter.assignments, (std::vector<std::int32_t>{10, 11}));
+    EXPECT_EQ(counter.assignments, (std::vector<std::int32_t> { 10, 11 }));
     EXPECT_EQ(context.group.at(2), "second");
 
     EXPECT_FALSE(counters.allCountersExcluded());
-    counters.setExcluded(CompressedSet<int>::fromValues({5}));
+    counters.setExcluded(CompressedSet<int>::fromValues({ 5 }));
     EXPECT_TRUE(counters.allCountersExcluded());
 }
 
 TEST(CounterDefinitionsTest, FlagWordOfTimings)
 {
-    EXPECT_EQ(Worker::counterFlagWord({-1, "", "", 0, 0, {}}), 0x400u);
-    EXPECT_EQ(Worker::counterFlagWord({-1, "", "", 2, 1, {}}), 0x200u);
-    EXPECT_EQ(Worker::counterFlagWord({-1, "", "", 3, 7, {}}), 0x1100u);
+    EXPECT_EQ(Worker::counterFlagWord({ -1, "", "", 0, 0, {} }), 0x400u);
+    EXPECT_EQ(Worker::counterFlagWord({ -1, "", "", 2, 1, {} }), 0x200u);
+    EXPECT_EQ(Worker::counterFlagWord({ -1, "", "", 3, 7, {} }), 0x1100u);
 }
 
 TEST(IoDefinitionsTest, FilePropertiesMergeWithoutReplacingAndRedefinitionClearsThem)
 {
     Worker::IoDefinitions io;
     io.defineFile(3, "out.txt", 0, -1);
-    io.setFileProperties(3, {{1, 9.0}});
-    io.setFileProperties(3, {{1, 2.0}, {3, 4.0}});
-    io.setFileProperties(4, {{1, 1.0}});
-    EXPECT_EQ(io.files().at(3).attributes, (Ctp::Context::AttributeValues{{1, 9.0}, {3, 4.0}}));
+    io.setFileProperties(3, { { 1, 9.0 } });
+    io.setFileProperties(3, { { 1, 2.0 }, { 3, 4.0 } });
+    io.setFileProperties(4, { { 1, 1.0 } });
+    EXPECT_EQ(io.files().at(3).attributes, (Ctp::Context::AttributeValues { { 1, 9.0 }, { 3, 4.0 } }));
     EXPECT_EQ(io.files().count(4), 0u);
 
     io.defineFile(3, "renamed.txt", 1, 2);
-    EXPECT_EQ(io.files().at(3), (Ctp::Context::IoFile{"renamed.txt", 1, 2, {}}));
+    EXPECT_EQ(io.files().at(3), (Ctp::Context::IoFile { "renamed.txt", 1, 2, {} }));
 }
 
-struct ParadigmCase
-{
+struct ParadigmCase {
     const char* name;
     // id, parallel, operating-system level
     std::vector<std::tuple<std::int32_t, bool, bool>> paradigms;
@@ -82,9 +81,7 @@ void PrintTo(const ParadigmCase& row, std::ostream* os)
     *os << row.name;
 }
 
-class DefaultParadigmTest : public testing::TestWithParam<ParadigmCase>
-{
-};
+class DefaultParadigmTest : public testing::TestWithParam<ParadigmCase> { };
 
 TEST_P(DefaultParadigmTest, Choice)
 {
@@ -95,22 +92,19 @@ TEST_P(DefaultParadigmTest, Choice)
     const AttributeDefinitions attributes;
     IoEventStore store(attributes);
     for (const auto& [handle, paradigm, parent] : row.handles)
-        store.defineHandle({handle, "h", -1, paradigm, -1, parent});
+        store.defineHandle({ handle, "h", -1, paradigm, -1, parent });
     EXPECT_EQ(Worker::buildFileIoContext(io, store).defaultParadigm, row.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DefaultParadigmTest,
+INSTANTIATE_TEST_SUITE_P(Cases, DefaultParadigmTest,
     testing::Values(
         // Every handle of the system paradigm 0 sits on a handle of the parallel paradigm 1.
-        ParadigmCase{"ParallelOverSystem",
-                     {{0, false, true}, {1, true, false}},
-                     {{10, 1, -1}, {11, 1, -1}, {20, 0, 10}, {21, 0, 11}},
-                     1},
-        ParadigmCase{"NoHandles", {{0, false, true}, {1, true, false}}, {}, 0},
-        ParadigmCase{"SingleSerial", {{4, false, false}}, {{1, 4, -1}}, 4},
-        ParadigmCase{"SerialNextToSystem", {{0, false, true}, {3, false, false}}, {{1, 3, -1}}, 0},
-        ParadigmCase{"Nothing", {}, {}, -1}),
+        ParadigmCase { "ParallelOverSystem", { { 0, false, true }, { 1, true, false } },
+            { { 10, 1, -1 }, { 11, 1, -1 }, { 20, 0, 10 }, { 21, 0, 11 } }, 1 },
+        ParadigmCase { "NoHandles", { { 0, false, true }, { 1, true, false } }, {}, 0 },
+        ParadigmCase { "SingleSerial", { { 4, false, false } }, { { 1, 4, -1 } }, 4 },
+        ParadigmCase { "SerialNextToSystem", { { 0, false, true }, { 3, false, false } }, { { 1, 3, -1 } }, 0 },
+        ParadigmCase { "Nothing", {}, {}, -1 }),
     [](const testing::TestParamInfo<ParadigmCase>& info) { return info.param.name; });
 
 TEST(MessageTypeTableTest, PredefinedTypesCannotBeRedefined)
@@ -119,12 +113,12 @@ TEST(MessageTypeTableTest, PredefinedTypesCannotBeRedefined)
     EXPECT_FALSE(table.defineType(-2, 4, "Atomic"));
     EXPECT_TRUE(table.defineType(-10, 4, "RMA Atomic SWAP"));
     const AttributeDefinitions attributes;
-    MessageStore messages{attributes};
+    MessageStore messages { attributes };
     const Ctp::Context::MessageContext context = Worker::buildMessagesContext(table, messages);
-    EXPECT_EQ(context.types.at(-2), (Ctp::Context::MessageType{1, "Point to point"}));
-    EXPECT_EQ(context.types.at(-3), (Ctp::Context::MessageType{2, "RMA Put"}));
-    EXPECT_EQ(context.types.at(-4), (Ctp::Context::MessageType{3, "RMA Get"}));
-    EXPECT_EQ(context.types.at(-10), (Ctp::Context::MessageType{4, "RMA Atomic SWAP"}));
+    EXPECT_EQ(context.types.at(-2), (Ctp::Context::MessageType { 1, "Point to point" }));
+    EXPECT_EQ(context.types.at(-3), (Ctp::Context::MessageType { 2, "RMA Put" }));
+    EXPECT_EQ(context.types.at(-4), (Ctp::Context::MessageType { 3, "RMA Get" }));
+    EXPECT_EQ(context.types.at(-10), (Ctp::Context::MessageType { 4, "RMA Atomic SWAP" }));
 }
 
 TEST(LocationsContextTest, GroupsAreLeftOutAndRepresentativesGetEntries)
@@ -133,22 +127,21 @@ TEST(LocationsContextTest, GroupsAreLeftOutAndRepresentativesGetEntries)
     table.setRepresentative(5, 6);
     table.entry(table.indexOf(7)).groupFlag = 1;
     table.entry(table.indexOf(8)).type = 1;
-    const Ctp::Context::LocationContext context = Worker::buildLocationsContext(table, {{8, {{3, 1.5}}}});
+    const Ctp::Context::LocationContext context = Worker::buildLocationsContext(table, { { 8, { { 3, 1.5 } } } });
     ASSERT_EQ(context.locations.size(), 3u);
     EXPECT_EQ(context.locations.at(5).name, "Thread 5");
     EXPECT_EQ(context.locations.at(5).representative, 6);
     EXPECT_EQ(context.locations.at(6).name, "Thread 6");
     EXPECT_TRUE(context.locations.at(5).attributes.empty());
     EXPECT_EQ(context.locations.at(8).type, 1);
-    EXPECT_EQ(context.locations.at(8).attributes, (Ctp::Context::AttributeValues{{3, 1.5}}));
+    EXPECT_EQ(context.locations.at(8).attributes, (Ctp::Context::AttributeValues { { 3, 1.5 } }));
 }
 
-class TraceStoreDefinitionsTest : public testing::Test
-{
+class TraceStoreDefinitionsTest : public testing::Test {
 protected:
     Shipments shipments;
     std::unique_ptr<Worker::Session> session = recordingSession(1, 0, shipments);
-    NullReader reader{session.get()};
+    NullReader reader { session.get() };
     const Worker::WorkerDefinitionTables& tables() const { return session->definitionTables(); }
 };
 
@@ -168,7 +161,7 @@ TEST_F(TraceStoreDefinitionsTest, PropertiesAndRedefinitions)
 {
     reader.addTraceFeature(4);
     reader.addTraceFeature(4);
-    EXPECT_EQ(tables().properties.traceFeatures, (std::set<std::int32_t>{4}));
+    EXPECT_EQ(tables().properties.traceFeatures, (std::set<std::int32_t> { 4 }));
 
     reader.setTimeRange(1.0, 2.0);
     reader.setTimeRange(10.0, 20.0);
@@ -190,18 +183,18 @@ TEST_F(TraceStoreDefinitionsTest, PropertiesAndRedefinitions)
 
     reader.defineAttribute(7, 2, 1, "weight", "a weight");
     reader.defineAttribute(7, 0, 3, "count", "a count");
-    EXPECT_EQ(tables().attributes.at(7), (Ctp::Context::Attribute{0, 3, "count", "a count"}));
+    EXPECT_EQ(tables().attributes.at(7), (Ctp::Context::Attribute { 0, 3, "count", "a count" }));
     EXPECT_TRUE(session->traceData().attributes.hasValueType(7, 0));
 }
 
 TEST_F(TraceStoreDefinitionsTest, LocationGroupRedefinitionKeepsAStoredTypeForZero)
 {
-    reader.defineLocationGroup(2000, {"world", 2, -1, {1, 2}, {}, {}});
-    reader.defineLocationGroup(2000, {"renamed", 0, -1, {1, 2, 3}, {}, {}});
+    reader.defineLocationGroup(2000, { "world", 2, -1, { 1, 2 }, {}, {} });
+    reader.defineLocationGroup(2000, { "renamed", 0, -1, { 1, 2, 3 }, {}, {} });
     const Ctp::Context::LocationGroup& group = tables().locationGroups.groups.at(2000);
     EXPECT_EQ(group.name, "renamed");
     EXPECT_EQ(group.type, 2);
-    EXPECT_EQ(group.members, (std::vector<std::int32_t>{1, 2, 3}));
+    EXPECT_EQ(group.members, (std::vector<std::int32_t> { 1, 2, 3 }));
     EXPECT_TRUE(tables().ownedLocationGroups.contains(2000));
     EXPECT_EQ(&reader.ensureCommunicator(2000), &session->definitionTables().locationGroups.groups.at(2000));
     reader.ensureCommunicator(2001);
@@ -222,7 +215,7 @@ TEST(TraceStoreOwnerTest, CommentsOnlyOnTheMasterAndForeignIoEventsTravelWithThe
     UniFmtTypes::IoEvent event;
     event.location = foreign;
     event.handle = 9;
-    event.handleDefinition = UniFmtTypes::IoHandleDefinition{9, "out.txt", 3, 1, -1, -1};
+    event.handleDefinition = UniFmtTypes::IoHandleDefinition { 9, "out.txt", 3, 1, -1, -1 };
     reader.addIoEvent(event);
     EXPECT_TRUE(session->ioEvents().handles().empty());
     const auto& queued = reader.outgoingEvents().at(reader.ownerOf(foreign)).ioEvents;
@@ -239,10 +232,10 @@ TEST_F(TraceStoreDefinitionsTest, SummaryRangeIsFixedOnceTheStoresGiveOne)
     EXPECT_EQ(session->traceTimeRange(), std::make_pair(-1.0, -1.0));
     // The summaries read the counter store, which the end of reading fills.
     session->counters().defineCounter(3, -1, "c", "#", 0, 1);
-    Worker::addCounterSample(session->counters(), {1, 4.0, 3, 1.0, true});
-    Worker::addCounterSample(session->counters(), {1, 2.0, 3, 1.0, true});
+    Worker::addCounterSample(session->counters(), { 1, 4.0, 3, 1.0, true });
+    Worker::addCounterSample(session->counters(), { 1, 2.0, 3, 1.0, true });
     EXPECT_EQ(session->traceTimeRange(), std::make_pair(2.0, 4.0));
-    Worker::addCounterSample(session->counters(), {1, 12.0, 3, 1.0, true});
+    Worker::addCounterSample(session->counters(), { 1, 12.0, 3, 1.0, true });
     EXPECT_EQ(session->traceTimeRange(), std::make_pair(2.0, 4.0));
     EXPECT_EQ(session->eventCounts().counter, 3u);
 }
@@ -250,21 +243,21 @@ TEST_F(TraceStoreDefinitionsTest, SummaryRangeIsFixedOnceTheStoresGiveOne)
 TEST(SessionSummaryTest, CombinedRangesWidenAndSkipNotANumber)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_EQ(Worker::combineTimeRanges({std::nullopt, std::pair{2.0, 8.0}, std::pair{1.0, 5.0}}),
-              std::make_optional(std::pair{1.0, 8.0}));
-    EXPECT_EQ(Worker::combineTimeRanges({std::pair{nan, 3.0}}), std::nullopt);
+    EXPECT_EQ(Worker::combineTimeRanges({ std::nullopt, std::pair { 2.0, 8.0 }, std::pair { 1.0, 5.0 } }),
+        std::make_optional(std::pair { 1.0, 8.0 }));
+    EXPECT_EQ(Worker::combineTimeRanges({ std::pair { nan, 3.0 } }), std::nullopt);
     EXPECT_EQ(Worker::combineTimeRanges({}), std::nullopt);
 }
 
 TEST_F(TraceStoreDefinitionsTest, StatesCountBothDatabaseForms)
 {
-    reader.defineFunction(1, FunctionDefinition{"main", "main", -1, -1});
+    reader.defineFunction(1, FunctionDefinition { "main", "main", -1, -1 });
     reader.defineLocation(1, "thread");
     reader.finishDefinitions();
-    reader.addStackStateEvent({1, 1.0, 1, -1, {}});
-    reader.addStackStateEvent({1, 2.0, -1, -1, {}});
+    reader.addStackStateEvent({ 1, 1.0, 1, -1, {} });
+    reader.addStackStateEvent({ 1, 2.0, -1, -1, {} });
     reader.defineCallingContext(5, 1, -1, false, -1);
-    reader.addTreeStateEvent({1, 1.0, 5, UniFmtTypes::TreeStateEvent::enterKind, {}});
+    reader.addTreeStateEvent({ 1, 1.0, 5, UniFmtTypes::TreeStateEvent::enterKind, {} });
     const Ctp::Context::EventCounts counts = session->eventCounts();
     EXPECT_EQ(counts.states, session->stackDatabase().eventCount() + session->treeDatabase().eventCount());
     EXPECT_GT(session->treeDatabase().eventCount(), 0u);

@@ -3,8 +3,8 @@
 // follow ownership, the records travel to their owners, and the stores that
 // result must not depend on the number of workers or on the split.
 
-#include "worker/store/EventOrdering.h"
 #include "worker/session/SessionManager.h"
+#include "worker/store/EventOrdering.h"
 #include "worker/store/UniFmt.h"
 
 #include "../rpc/RpcTestSupport.h"

@@ -4,14 +4,14 @@
 // give the same merged timelines.
 
 #include "GroupTimelinesTestSupport.h"
-#include "SyntheticTraceReader.h"
 #include "SessionLoadTestSupport.h"
+#include "SyntheticTraceReader.h"
 #include "WorkerTreeTestSupport.h"
 
 #include "worker/queries/GroupTimelines.h"
 #include "worker/session/SessionManager.h"
-#include "worker/store/UniFmt.h"
 #include "worker/session/WorkerSession.h"
+#include "worker/store/UniFmt.h"
 
 #include "rpc/IntercomSharedMemory.h"
 #include "rpc/RpcRegistry.h"
@@ -56,17 +56,16 @@ Ctp::BaseHierarchicTimeline::TimelineRequest window(std::uint32_t width)
     w.stopTime = 100.0;
     w.timelineWidth = width;
     w.locationGroups = {
-        {10, CompressedSet<int>::fromValues({0, 1, 2, 3})},
-        {11, CompressedSet<int>::fromValues({4, 5, 6, 7})},
-        {13, CompressedSet<int>::fromValues({3})},
-        {15, serialization::fullSet<int>()},
+        { 10, CompressedSet<int>::fromValues({ 0, 1, 2, 3 }) },
+        { 11, CompressedSet<int>::fromValues({ 4, 5, 6, 7 }) },
+        { 13, CompressedSet<int>::fromValues({ 3 }) },
+        { 15, serialization::fullSet<int>() },
     };
     return w;
 }
 
 // What the boss answers for one split, in a canonical row order.
-struct Answers
-{
+struct Answers {
     Ctp::StateTimeline::ServerReply state;
     Stp::IoTimeline::WorkerReply io;
     Stp::MessageTimeline::WorkerReply messages;
@@ -78,20 +77,20 @@ Answers answersOf(std::uint32_t workers)
     Answers answers;
     runTree(workers, [&](RpcRegistry& boss) {
         const std::uint64_t id = 7;
-        boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
-                                                Worker::SessionManager::openSessionFunction)(id);
+        boss.getCollective<void(std::uint64_t)>(
+            Channel::DOWN, Priority::Low, Worker::SessionManager::openSessionFunction)(id);
         boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low, openTraceFunction)(id);
         workertreetest::loadThroughSession(boss, id);
 
         Ctp::StateTimeline::ClientRequest stateRequest;
         stateRequest.timeline = window(50);
-        auto state = boss.getCollective<Stp::StateTimeline::WorkerReply(std::uint64_t,
-                                                                        Ctp::StateTimeline::ClientRequest)>(
-            Channel::DOWN, Priority::Low, Worker::getStateTimelineFunction,
-            [](Stp::StateTimeline::WorkerReply all, Stp::StateTimeline::WorkerReply next, unsigned) {
-                Stp::StateTimeline::merge(all, next);
-                return all;
-            })(id, stateRequest);
+        auto state
+            = boss.getCollective<Stp::StateTimeline::WorkerReply(std::uint64_t, Ctp::StateTimeline::ClientRequest)>(
+                Channel::DOWN, Priority::Low, Worker::getStateTimelineFunction,
+                [](Stp::StateTimeline::WorkerReply all, Stp::StateTimeline::WorkerReply next, unsigned) {
+                    Stp::StateTimeline::merge(all, next);
+                    return all;
+                })(id, stateRequest);
         answers.state = Stp::StateTimeline::toServerReply(state, stateRequest);
 
         Ctp::IoTimeline::ClientRequest ioRequest;
@@ -108,7 +107,7 @@ Answers answersOf(std::uint32_t workers)
             row.finalize(ioRequest);
             std::sort(row.events.begin(), row.events.end(), [](const auto& a, const auto& b) {
                 return std::tie(a.startTime, a.location, a.paradigm, a.eventIndex)
-                       < std::tie(b.startTime, b.location, b.paradigm, b.eventIndex);
+                    < std::tie(b.startTime, b.location, b.paradigm, b.eventIndex);
             });
         }
 
@@ -135,14 +134,13 @@ Answers answersOf(std::uint32_t workers)
         try {
             boss.getCollective<Stp::MessageTimeline::WorkerReply(std::uint64_t, Ctp::MessageTimeline::ClientRequest)>(
                 Channel::DOWN, Priority::Low, Worker::getMessageTimelineFunction,
-                [](Stp::MessageTimeline::WorkerReply all, Stp::MessageTimeline::WorkerReply, unsigned) {
-                    return all;
-                })(id, messageRequest);
+                [](Stp::MessageTimeline::WorkerReply all, Stp::MessageTimeline::WorkerReply, unsigned) { return all; })(
+                id, messageRequest);
         } catch (const Ctp::Error& e) {
             answers.hostileErrorType = e.type();
         }
-        boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
-                                                Worker::SessionManager::closeTraceFunction)(id);
+        boss.getCollective<void(std::uint64_t)>(
+            Channel::DOWN, Priority::Low, Worker::SessionManager::closeTraceFunction)(id);
     });
     return answers;
 }
@@ -161,7 +159,7 @@ TEST(GroupTimelinesRpc, EverySplitAnswersTheSame)
     EXPECT_FALSE(one.messages.timelines.empty());
     EXPECT_EQ(one.hostileErrorType, Ctp::Error::InvalidArgument);
 
-    for (const std::uint32_t workers : {2u, 4u}) {
+    for (const std::uint32_t workers : { 2u, 4u }) {
         const Answers split = answersOf(workers);
         EXPECT_EQ(split.state, one.state) << workers << " workers";
         EXPECT_EQ(split.io, one.io) << workers << " workers";

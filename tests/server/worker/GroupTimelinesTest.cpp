@@ -4,9 +4,9 @@
 
 #include "worker/queries/GroupTimelines.h"
 
-#include "worker/store/OwnerRule.h"
 #include "worker/queries/QueryLimits.h"
 #include "worker/statedb/TdbStateTree.h"
+#include "worker/store/OwnerRule.h"
 #include "worker/store/WorkerDefinitionTables.h"
 
 #include "GroupTimelinesTestSupport.h"
@@ -29,8 +29,7 @@ namespace {
 using namespace grouptimelinestest;
 
 // One worker's session holding the part of the trace it owns.
-struct WorkerUnderTest
-{
+struct WorkerUnderTest {
     tracestoretest::Shipments shipments;
     std::unique_ptr<Worker::Session> session;
 };
@@ -52,7 +51,7 @@ std::vector<std::unique_ptr<WorkerUnderTest>> loadSplit(const SyntheticTrace& tr
         for (std::int32_t l = 0; l < locationCount; ++l)
             s.locationTable().indexOf(l);
         for (std::int32_t f = 1; f <= 3; ++f)
-            s.definitions().defineFunction(f, FunctionDefinition{label('f', f), "", 1, -1});
+            s.definitions().defineFunction(f, FunctionDefinition { label('f', f), "", 1, -1 });
         s.definitionTables().messageTypes.defineType(atomicType, Worker::MessageTypeTable::rmaAtomicKind, "atomic");
         s.definitionTables().io.defineParadigm(posixParadigm, "POSIX I/O", false, true);
         s.definitionTables().io.defineParadigm(mpiIoParadigm, "MPI I/O", true, false);
@@ -73,10 +72,10 @@ std::vector<std::unique_ptr<WorkerUnderTest>> loadSplit(const SyntheticTrace& tr
             std::vector<std::int32_t> path;
             for (const Call& c : trace.calls[static_cast<std::size_t>(l)]) {
                 if (c.enter) {
-                    StateEventRecord r{l, c.time, c.function, -1, {}};
+                    StateEventRecord r { l, c.time, c.function, -1, {} };
                     s.stackDatabase().addEnterEvent(r);
                 } else {
-                    StateEventRecord r{l, c.time, 0, -1, {}};
+                    StateEventRecord r { l, c.time, 0, -1, {} };
                     s.stackDatabase().addLeaveEvent(r);
                 }
             }
@@ -99,14 +98,14 @@ std::vector<std::unique_ptr<WorkerUnderTest>> loadSplit(const SyntheticTrace& tr
 std::unordered_map<std::int32_t, CompressedSet<int>> requestGroups()
 {
     return {
-        {10, CompressedSet<int>::fromValues({0, 1, 2, 3})},
-        {11, CompressedSet<int>::fromValues({4, 5, 6, 7})},
-        {12, CompressedSet<int>::fromValues({0, 1, 2, 3, 4, 5, 6, 7})},
-        {13, CompressedSet<int>::fromValues({3})},
+        { 10, CompressedSet<int>::fromValues({ 0, 1, 2, 3 }) },
+        { 11, CompressedSet<int>::fromValues({ 4, 5, 6, 7 }) },
+        { 12, CompressedSet<int>::fromValues({ 0, 1, 2, 3, 4, 5, 6, 7 }) },
+        { 13, CompressedSet<int>::fromValues({ 3 }) },
         // Only ids no worker defines.
-        {14, CompressedSet<int>::fromValues({100, 101})},
+        { 14, CompressedSet<int>::fromValues({ 100, 101 }) },
         // Every id: intersected with the own locations, never expanded.
-        {15, serialization::fullSet<int>()},
+        { 15, serialization::fullSet<int>() },
     };
 }
 
@@ -142,7 +141,7 @@ void canonical(Stp::MessageTimeline::WorkerReply& reply)
     for (auto& [group, messages] : reply.timelines) {
         std::sort(messages.begin(), messages.end(), [](const auto& a, const auto& b) {
             return std::tie(a.origin.location, a.origin.time, a.tag)
-                   < std::tie(b.origin.location, b.origin.time, b.tag);
+                < std::tie(b.origin.location, b.origin.time, b.tag);
         });
     }
 }
@@ -152,13 +151,12 @@ void canonical(Stp::IoTimeline::WorkerReply& reply)
     for (auto& [group, row] : reply.timelines) {
         std::sort(row.events.begin(), row.events.end(), [](const auto& a, const auto& b) {
             return std::tie(a.startTime, a.location, a.paradigm, a.eventIndex)
-                   < std::tie(b.startTime, b.location, b.paradigm, b.eventIndex);
+                < std::tie(b.startTime, b.location, b.paradigm, b.eventIndex);
         });
     }
 }
 
-class WorkerSplit : public testing::Test
-{
+class WorkerSplit : public testing::Test {
 protected:
     SyntheticTrace trace;
 };
@@ -168,7 +166,7 @@ TEST_F(WorkerSplit, StateTimelinesAgree)
     Ctp::StateTimeline::ClientRequest request;
     request.timeline = window();
     std::vector<Stp::StateTimeline::WorkerReply> merged;
-    for (const std::uint32_t n : {1u, 2u, 4u}) {
+    for (const std::uint32_t n : { 1u, 2u, 4u }) {
         auto workers = loadSplit(trace, n);
         std::size_t owning = 0;
         for (const auto& w : workers)
@@ -186,9 +184,9 @@ TEST_F(WorkerSplit, StateTimelinesAgree)
         EXPECT_EQ(state.weights.entries.size(), 1u);
     // Pixel 8 (t = 20): locations 0-3 are in 2, 3, 2, 2.
     const auto& row = one.timelines.at(10);
-    const auto at = std::upper_bound(row.begin(), row.end(), 8u,
-                                     [](std::uint32_t p, const auto& s) { return p < s.start; }) - 1;
-    EXPECT_EQ(at->weights.entries, (std::vector<std::pair<std::int32_t, std::uint64_t>>{{2, 3}, {3, 1}}));
+    const auto at
+        = std::upper_bound(row.begin(), row.end(), 8u, [](std::uint32_t p, const auto& s) { return p < s.start; }) - 1;
+    EXPECT_EQ(at->weights.entries, (std::vector<std::pair<std::int32_t, std::uint64_t>> { { 2, 3 }, { 3, 1 } }));
 
     for (std::size_t k = 1; k < merged.size(); ++k) {
         EXPECT_EQ(merged[k], one) << "split " << k;
@@ -204,9 +202,9 @@ TEST_F(WorkerSplit, IoTimelinesAgree)
     request.segmentCount = 10;
     request.includeCallLevel = true;
     request.maxIoEventsPerSegment = 3;
-    request.ioFilter.typeFilter = CompressedSet<int>::fromValues({7});
+    request.ioFilter.typeFilter = CompressedSet<int>::fromValues({ 7 });
     std::vector<Stp::IoTimeline::WorkerReply> merged;
-    for (const std::uint32_t n : {1u, 2u, 4u}) {
+    for (const std::uint32_t n : { 1u, 2u, 4u }) {
         auto workers = loadSplit(trace, n);
         auto reply = foldWorkers<Stp::IoTimeline::WorkerReply>(
             workers, [&](Worker::Session& s) { return Worker::getIoTimeline(s, request); });
@@ -233,7 +231,7 @@ TEST_F(WorkerSplit, IoTimelinesAgree)
 
 TEST_F(WorkerSplit, MessageTimelinesAgree)
 {
-    for (const double perSegment : {10.0, 0.5}) {
+    for (const double perSegment : { 10.0, 0.5 }) {
         Ctp::MessageTimeline::ClientRequest request;
         request.timeline = window(200);
         request.segmentCount = 20;
@@ -241,7 +239,7 @@ TEST_F(WorkerSplit, MessageTimelinesAgree)
         request.maxMessagesPerSegment = perSegment;
         request.maxMessageCount = 1000;
         std::vector<Stp::MessageTimeline::WorkerReply> merged;
-        for (const std::uint32_t n : {1u, 2u, 4u}) {
+        for (const std::uint32_t n : { 1u, 2u, 4u }) {
             auto workers = loadSplit(trace, n);
             auto reply = foldWorkers<Stp::MessageTimeline::WorkerReply>(
                 workers, [&](Worker::Session& s) { return Worker::getMessageTimeline(s, request); });
@@ -265,11 +263,9 @@ TEST_F(WorkerSplit, MessageTimelinesAgree)
     }
 }
 
-
 // ------------------------------------------------------ single worker
 
-class OneWorker : public testing::Test
-{
+class OneWorker : public testing::Test {
 protected:
     void SetUp() override { workers = loadSplit(trace, 1); }
     Worker::Session& session() { return *workers.front()->session; }
@@ -281,12 +277,11 @@ protected:
 TEST_F(OneWorker, CallLevelsAtTimes)
 {
     // Location 1: f1 from 11, f2 from 16, f3 from 19 to 24, f2 left at 31.
-    const std::vector<double> times = {5, 11, 17, 20, 25, 40, 99};
+    const std::vector<double> times = { 5, 11, 17, 20, 25, 40, 99 };
     const std::vector<std::uint32_t> levels = Worker::callLevelsAt(session(), 1, times, {}, 0);
-    EXPECT_EQ(levels, (std::vector<std::uint32_t>{1, 1, 2, 3, 2, 1, 1}));
-    const std::vector<bool> skip = {false, false, true, true, false, false, false};
-    EXPECT_EQ(Worker::callLevelsAt(session(), 1, times, skip, 0),
-              (std::vector<std::uint32_t>{1, 1, 0, 0, 2, 1, 1}));
+    EXPECT_EQ(levels, (std::vector<std::uint32_t> { 1, 1, 2, 3, 2, 1, 1 }));
+    const std::vector<bool> skip = { false, false, true, true, false, false, false };
+    EXPECT_EQ(Worker::callLevelsAt(session(), 1, times, skip, 0), (std::vector<std::uint32_t> { 1, 1, 0, 0, 2, 1, 1 }));
     EXPECT_TRUE(Worker::callLevelsAt(session(), 1, {}, {}, 0).empty());
     EXPECT_TRUE(Worker::callLevelsAt(session(), 4711, times, {}, 0).empty()) << "unknown location";
     EXPECT_FALSE(session().locationTable().contains(4711)) << "a query adds no location";
@@ -298,46 +293,44 @@ TEST(TreeFormCallLevels, CountTheNodesUpToTheRoot)
     auto session = tracestoretest::recordingSession(1, 0, shipments);
     session->locationTable().indexOf(0);
     session->ownLocations().push_back(0);
-    session->definitions().defineFunction(1, FunctionDefinition{"f1", "", 1, -1});
-    session->definitions().defineFunction(2, FunctionDefinition{"f2", "", 1, -1});
+    session->definitions().defineFunction(1, FunctionDefinition { "f1", "", 1, -1 });
+    session->definitions().defineFunction(2, FunctionDefinition { "f2", "", 1, -1 });
     session->definitions().defineCallingContext(100, 1, -1, 0, -1);
     session->definitions().defineCallingContext(101, 2, 100, 0, -1);
     session->setUseTreeForm();
-    const std::vector<std::tuple<double, std::int32_t, std::uint8_t>> events = {
-        {10, 100, TdbStateTree::enterKind},
-        {20, 101, TdbStateTree::enterKind},
-        {30, 101, TdbStateTree::leaveKind},
-        {40, 100, TdbStateTree::leaveKind}};
+    const std::vector<std::tuple<double, std::int32_t, std::uint8_t>> events
+        = { { 10, 100, TdbStateTree::enterKind }, { 20, 101, TdbStateTree::enterKind },
+              { 30, 101, TdbStateTree::leaveKind }, { 40, 100, TdbStateTree::leaveKind } };
     for (const auto& [time, context, kind] : events) {
-        StateEventRecord record{0, time, context, kind, {}};
+        StateEventRecord record { 0, time, context, kind, {} };
         session->treeDatabase().addStateEvent(record);
     }
     session->definitions().finalize();
     session->treeDatabase().finalize(50);
     // Before the first event: the no-state context; a leave counts the node it leaves.
-    EXPECT_EQ(Worker::callLevelsAt(*session, 0, {5, 10, 25, 30, 45}, {}, 0),
-              (std::vector<std::uint32_t>{1, 1, 2, 2, 1}));
+    EXPECT_EQ(Worker::callLevelsAt(*session, 0, { 5, 10, 25, 30, 45 }, {}, 0),
+        (std::vector<std::uint32_t> { 1, 1, 2, 2, 1 }));
 }
 
 TEST_F(OneWorker, LocalLocationsIntersectTheSelection)
 {
     EXPECT_EQ(Worker::localLocations(session(), serialization::fullSet<int>()).size(),
-              static_cast<std::size_t>(locationCount));
-    EXPECT_EQ(Worker::localLocations(session(), CompressedSet<int>::fromValues({-5, 2, 3, 1000})),
-              (std::vector<std::int32_t>{2, 3}));
+        static_cast<std::size_t>(locationCount));
+    EXPECT_EQ(Worker::localLocations(session(), CompressedSet<int>::fromValues({ -5, 2, 3, 1000 })),
+        (std::vector<std::int32_t> { 2, 3 }));
     const auto located = Worker::locationsWithGroups(session(), serialization::fullSet<int>(), requestGroups());
-    EXPECT_EQ(located.at(3), (std::set<std::int32_t>{10, 12, 13, 15}));
+    EXPECT_EQ(located.at(3), (std::set<std::int32_t> { 10, 12, 13, 15 }));
 }
 
 TEST_F(OneWorker, AddTimelineToGroups)
 {
     std::unordered_map<std::int32_t, std::vector<int>> table;
-    Worker::addTimelineToGroups(table, {}, std::vector<int>{1});
+    Worker::addTimelineToGroups(table, {}, std::vector<int> { 1 });
     EXPECT_TRUE(table.empty());
-    Worker::addTimelineToGroups(table, {1, 2}, std::vector<int>{7});
+    Worker::addTimelineToGroups(table, { 1, 2 }, std::vector<int> { 7 });
     EXPECT_EQ(table.at(1), table.at(2));
     try {
-        Worker::addTimelineToGroups(table, {3, 2}, std::vector<int>{7});
+        Worker::addTimelineToGroups(table, { 3, 2 }, std::vector<int> { 7 });
         FAIL();
     } catch (const std::invalid_argument& e) {
         EXPECT_STREQ(e.what(), "A timeline for one of the groups already exists!");
@@ -348,7 +341,7 @@ Ctp::MessageTimeline::ClientRequest messageRequest()
 {
     Ctp::MessageTimeline::ClientRequest request;
     request.timeline = window(100);
-    request.timeline.locationGroups = {{1, CompressedSet<int>::fromValues({0})}};
+    request.timeline.locationGroups = { { 1, CompressedSet<int>::fromValues({ 0 }) } };
     request.segmentCount = 10;
     return request;
 }
@@ -374,9 +367,9 @@ TEST_F(OneWorker, MessageTimelineOfOneSender)
     EXPECT_EQ(messages[6].origin.size, 16u);
     const auto& bursts = reply.burstTimelines.at(1);
     ASSERT_EQ(bursts.size(), 10u);
-    EXPECT_EQ(bursts[1], (Ctp::MessageTimeline::Burst{0, 0, 1}));
-    EXPECT_EQ(bursts[0], (Ctp::MessageTimeline::Burst{}));
-    EXPECT_EQ(bursts[2], (Ctp::MessageTimeline::Burst{1, 1, 1}));
+    EXPECT_EQ(bursts[1], (Ctp::MessageTimeline::Burst { 0, 0, 1 }));
+    EXPECT_EQ(bursts[0], (Ctp::MessageTimeline::Burst {}));
+    EXPECT_EQ(bursts[2], (Ctp::MessageTimeline::Burst { 1, 1, 1 }));
 }
 
 TEST_F(OneWorker, MessageFiltersAndBoundaries)
@@ -392,24 +385,24 @@ TEST_F(OneWorker, MessageFiltersAndBoundaries)
     std::vector<std::uint64_t> counts;
     for (const auto& burst : reply.burstTimelines.at(1))
         counts.push_back(burst.count);
-    EXPECT_EQ(counts, (std::vector<std::uint64_t>{1, 1, 1, 1, 2}));
+    EXPECT_EQ(counts, (std::vector<std::uint64_t> { 1, 1, 1, 1, 2 }));
 
-    request.messageFilter.receiverSelection = CompressedSet<int>::fromValues({1});
+    request.messageFilter.receiverSelection = CompressedSet<int>::fromValues({ 1 });
     reply = Worker::getMessageTimeline(session(), request);
     EXPECT_EQ(reply.timelines.at(1).size(), 5u) << "the message without receiver is left out";
     request.includeMessagesWithoutDestination = true;
     reply = Worker::getMessageTimeline(session(), request);
     EXPECT_EQ(reply.timelines.at(1).size(), 6u);
 
-    request.messageFilter.tagFilter = CompressedSet<int>::fromValues({0});
+    request.messageFilter.tagFilter = CompressedSet<int>::fromValues({ 0 });
     reply = Worker::getMessageTimeline(session(), request);
     EXPECT_EQ(reply.timelines.at(1).size(), 4u);
 
     // Two groups holding the sender count it twice against the limit.
     request = messageRequest();
-    request.timeline.locationGroups = {{1, CompressedSet<int>::fromValues({0})},
-                                       {2, CompressedSet<int>::fromValues({0, 1})}};
-    request.messageFilter.senderSelection = CompressedSet<int>::fromValues({0});
+    request.timeline.locationGroups
+        = { { 1, CompressedSet<int>::fromValues({ 0 }) }, { 2, CompressedSet<int>::fromValues({ 0, 1 }) } };
+    request.messageFilter.senderSelection = CompressedSet<int>::fromValues({ 0 });
     request.maxMessageCount = 13;
     reply = Worker::getMessageTimeline(session(), request);
     EXPECT_TRUE(reply.timelines.empty());
@@ -423,8 +416,8 @@ TEST_F(OneWorker, IoTimelineFilters)
 {
     Ctp::IoTimeline::ClientRequest request;
     request.timeline = window(100);
-    request.timeline.locationGroups = {{1, CompressedSet<int>::fromValues({0})},
-                                       {2, CompressedSet<int>::fromValues({0, 5})}};
+    request.timeline.locationGroups
+        = { { 1, CompressedSet<int>::fromValues({ 0 }) }, { 2, CompressedSet<int>::fromValues({ 0, 5 }) } };
     request.segmentCount = 4;
     request.maxIoEventsPerPixel = infinity;
     auto reply = Worker::getIoTimeline(session(), request);
@@ -433,10 +426,10 @@ TEST_F(OneWorker, IoTimelineFilters)
     EXPECT_EQ(reply.timelines.at(1).events[0].callLevel, 0u) << "no call levels unless asked";
     EXPECT_EQ(reply.timelines.at(2).events.size(), 10u);
 
-    request.ioFilter.flagFilter = CompressedSet<int>::fromValues({51});
+    request.ioFilter.flagFilter = CompressedSet<int>::fromValues({ 51 });
     reply = Worker::getIoTimeline(session(), request);
     EXPECT_EQ(reply.timelines.at(1).events.size(), 4u);
-    request.ioFilter.flagSelection = CompressedSet<int>::fromValues({50});
+    request.ioFilter.flagSelection = CompressedSet<int>::fromValues({ 50 });
     reply = Worker::getIoTimeline(session(), request);
     EXPECT_EQ(reply.timelines.at(1).events.size(), 3u) << "operations without flag 50 are not selected";
 
@@ -446,14 +439,14 @@ TEST_F(OneWorker, IoTimelineFilters)
     EXPECT_TRUE(reply.timelines.empty());
 
     request.ioFilter = {};
-    request.ioFilter.paradigmSelection = CompressedSet<int>::fromValues({mpiIoParadigm});
+    request.ioFilter.paradigmSelection = CompressedSet<int>::fromValues({ mpiIoParadigm });
     reply = Worker::getIoTimeline(session(), request);
     ASSERT_EQ(reply.timelines.at(1).events.size(), 1u);
     const auto& event = reply.timelines.at(1).events[0];
     EXPECT_EQ(event.handle, 3);
     EXPECT_EQ(event.paradigm, mpiIoParadigm);
     EXPECT_EQ(event.eventIndex, 0u);
-    EXPECT_EQ(event.flags, (std::vector<std::int32_t>{50}));
+    EXPECT_EQ(event.flags, (std::vector<std::int32_t> { 50 }));
 
     // Operations that start before the window are not events of it.
     request.ioFilter = {};
@@ -465,7 +458,7 @@ TEST_F(OneWorker, IoTimelineFilters)
 
 TEST_F(OneWorker, IoDetailsByPosition)
 {
-    Ctp::IoDetails::ClientRequest request{0, posixParadigm, 1};
+    Ctp::IoDetails::ClientRequest request { 0, posixParadigm, 1 };
     auto reply = Worker::getIoDetails(session(), request);
     EXPECT_EQ(reply.request, request);
     EXPECT_EQ(reply.startTime, 28);
@@ -478,13 +471,13 @@ TEST_F(OneWorker, IoDetailsByPosition)
     request.eventIndex = 3;
     reply = Worker::getIoDetails(session(), request);
     EXPECT_EQ(reply.startTime, 67) << "the last valid index";
-    EXPECT_EQ(reply.flags, (std::vector<std::int32_t>{50}));
-    for (const std::int64_t index : {std::int64_t{4}, std::int64_t{-1}}) {
+    EXPECT_EQ(reply.flags, (std::vector<std::int32_t> { 50 }));
+    for (const std::int64_t index : { std::int64_t { 4 }, std::int64_t { -1 } }) {
         request.eventIndex = index;
-        EXPECT_EQ(Worker::getIoDetails(session(), request), Ctp::IoDetails::ServerReply{}) << index;
+        EXPECT_EQ(Worker::getIoDetails(session(), request), Ctp::IoDetails::ServerReply {}) << index;
     }
-    EXPECT_EQ(Worker::getIoDetails(session(), {0, 99, 0}), Ctp::IoDetails::ServerReply{}) << "unknown paradigm";
-    EXPECT_EQ(Worker::getIoDetails(session(), {4711, posixParadigm, 0}), Ctp::IoDetails::ServerReply{});
+    EXPECT_EQ(Worker::getIoDetails(session(), { 0, 99, 0 }), Ctp::IoDetails::ServerReply {}) << "unknown paradigm";
+    EXPECT_EQ(Worker::getIoDetails(session(), { 4711, posixParadigm, 0 }), Ctp::IoDetails::ServerReply {});
 }
 
 TEST(IoDetailsOwner, OnlyTheOwnerAnswersWithData)
@@ -494,8 +487,8 @@ TEST(IoDetailsOwner, OnlyTheOwnerAnswersWithData)
     for (std::int32_t location = 0; location < locationCount; ++location) {
         int answering = 0;
         for (const auto& w : workers) {
-            const auto reply = Worker::getIoDetails(*w->session, {location, posixParadigm, 0});
-            answering += reply == Ctp::IoDetails::ServerReply{} ? 0 : 1;
+            const auto reply = Worker::getIoDetails(*w->session, { location, posixParadigm, 0 });
+            answering += reply == Ctp::IoDetails::ServerReply {} ? 0 : 1;
         }
         EXPECT_EQ(answering, 1) << "location " << location;
     }
@@ -503,8 +496,7 @@ TEST(IoDetailsOwner, OnlyTheOwnerAnswersWithData)
 
 // ------------------------------------------------------ hostile sizes
 
-struct HostileCase
-{
+struct HostileCase {
     const char* name;
     double start;
     double stop;
@@ -520,12 +512,9 @@ void PrintTo(const HostileCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class HostileSizes : public OneWorker, public testing::WithParamInterface<HostileCase>
-{
-};
+class HostileSizes : public OneWorker, public testing::WithParamInterface<HostileCase> { };
 
-template <typename Call>
-void expectRefused(Call call)
+template <typename Call> void expectRefused(Call call)
 {
     try {
         call();
@@ -561,17 +550,16 @@ TEST_P(HostileSizes, RefusedByEveryTimeline)
     expectRefused([&] { Worker::getMessageTimeline(session(), messages); });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, HostileSizes,
-    testing::Values(HostileCase{"WidthAllOnes", 0, 100, 0xffffffffu, 4, 1, true},
-                    HostileCase{"SegmentsAllOnes", 0, 100, 100, 0xffffffffu, 1, false},
-                    HostileCase{"SegmentsJustAboveCap", 0, 100, 100, 65'537, 1, false},
-                    HostileCase{"GroupsTimesSegments", 0, 100, 100, 65'536, 257, false},
-                    HostileCase{"NaNStart", notANumber, 100, 100, 4, 1, true},
-                    HostileCase{"NaNStop", 0, notANumber, 100, 4, 1, true},
-                    HostileCase{"InfiniteStop", 0, infinity, 100, 4, 1, true},
-                    HostileCase{"NegativeInfiniteStart", -infinity, 0, 100, 4, 1, true},
-                    HostileCase{"WindowOverflows", -1.7e308, 1.7e308, 100, 4, 1, true}),
+INSTANTIATE_TEST_SUITE_P(Table, HostileSizes,
+    testing::Values(HostileCase { "WidthAllOnes", 0, 100, 0xffffffffu, 4, 1, true },
+        HostileCase { "SegmentsAllOnes", 0, 100, 100, 0xffffffffu, 1, false },
+        HostileCase { "SegmentsJustAboveCap", 0, 100, 100, 65'537, 1, false },
+        HostileCase { "GroupsTimesSegments", 0, 100, 100, 65'536, 257, false },
+        HostileCase { "NaNStart", notANumber, 100, 100, 4, 1, true },
+        HostileCase { "NaNStop", 0, notANumber, 100, 4, 1, true },
+        HostileCase { "InfiniteStop", 0, infinity, 100, 4, 1, true },
+        HostileCase { "NegativeInfiniteStart", -infinity, 0, 100, 4, 1, true },
+        HostileCase { "WindowOverflows", -1.7e308, 1.7e308, 100, 4, 1, true }),
     [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 TEST_F(OneWorker, ZeroSizesGiveEmptyAnswers)

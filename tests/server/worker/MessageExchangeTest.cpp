@@ -43,8 +43,7 @@ constexpr std::int32_t ioParadigm = 7;
 constexpr std::int32_t communicator = 1;
 
 // One message of the trace.
-struct ScriptedMessage
-{
+struct ScriptedMessage {
     std::int32_t origin;
     std::int32_t receiver;
     std::int32_t tag;
@@ -63,26 +62,25 @@ std::vector<ScriptedMessage> regularMessages()
         for (std::int32_t k = 1; k <= 3; ++k) {
             for (std::int32_t m = 0; m < perChannel; ++m) {
                 const double send = 1000.0 * m + 10.0 * i + k;
-                result.push_back({i, (i + k) % locations, m % 2, send, send + 2.0, 8u * (m + 1)});
+                result.push_back({ i, (i + k) % locations, m % 2, send, send + 2.0, 8u * (m + 1) });
             }
         }
     }
     return result;
 }
 
-const ScriptedMessage irregular{0, 1, 500, 100000.0, 90000.0, 4};
-const ScriptedMessage lonelySend{2, 3, 600, 5.5, 0.0, 4};
-const ScriptedMessage lonelyReceive{5, 4, 700, 0.0, 6.5, 4};
+const ScriptedMessage irregular { 0, 1, 500, 100000.0, 90000.0, 4 };
+const ScriptedMessage lonelySend { 2, 3, 600, 5.5, 0.0, 4 };
+const ScriptedMessage lonelyReceive { 5, 4, 700, 0.0, 6.5, 4 };
 
-class MessageReader : public UniFmt
-{
+class MessageReader : public UniFmt {
 public:
     explicit MessageReader(Worker::SessionInterface* session)
         : UniFmt("messages.trace", session)
     {
     }
 
-    void openFiles() override {}
+    void openFiles() override { }
 
     bool readDefinitions(bool) override
     {
@@ -126,15 +124,15 @@ private:
             half.tag = m->tag;
             if (isSend) {
                 half.type = UniFmtTypes::MessageData::pointToPoint;
-                half.origin = {m->origin, m->send, m->size, -1};
-                half.destination = {-1, 0.0, PendingMessageTable::unfilledSize, -1};
-                half.attributes = {{1, static_cast<double>(m->tag)}};
+                half.origin = { m->origin, m->send, m->size, -1 };
+                half.destination = { -1, 0.0, PendingMessageTable::unfilledSize, -1 };
+                half.attributes = { { 1, static_cast<double>(m->tag) } };
                 addMessageSend(m->origin, m->receiver, half);
             } else {
-                half.origin = {-1, 0.0, PendingMessageTable::unfilledSize, -1};
-                half.destination = {m->receiver, m->receive, PendingMessageTable::unknownSize, -1};
+                half.origin = { -1, 0.0, PendingMessageTable::unfilledSize, -1 };
+                half.destination = { m->receiver, m->receive, PendingMessageTable::unknownSize, -1 };
                 // Whichever half waited gives the message its attributes.
-                half.attributes = {{2, static_cast<double>(m->tag)}};
+                half.attributes = { { 2, static_cast<double>(m->tag) } };
                 addMessageReceive(m->origin, m->receiver, half);
             }
         }
@@ -148,8 +146,8 @@ private:
             io.startTime = 1.0;
             io.endTime = 2.0;
             io.handle = 100 + other;
-            io.flags = {1};
-            io.handleDefinition = UniFmtTypes::IoHandleDefinition{100 + other, "file", 3, ioParadigm, -1, -1};
+            io.flags = { 1 };
+            io.handleDefinition = UniFmtTypes::IoHandleDefinition { 100 + other, "file", 3, ioParadigm, -1, -1 };
             addIoEvent(std::move(io));
         }
     }
@@ -164,8 +162,7 @@ private:
     }
 };
 
-struct StoredMessage
-{
+struct StoredMessage {
     std::int32_t origin = -1;
     std::int32_t receiver = -1;
     std::int32_t tag = -1;
@@ -174,31 +171,27 @@ struct StoredMessage
     std::uint64_t size = 0;
     bool hasAttributes = false;
 
-    template<typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.origin)(self.receiver)(self.tag)(self.sendTime)(self.duration)(self.size)(self.hasAttributes);
     }
     ORVANE_ARRAY_HOOKS
 };
 
-struct ReportedWarning
-{
+struct ReportedWarning {
     std::int32_t type = 0;
     std::string title;
     std::uint64_t count = 0;
     std::vector<std::string> details;
 
-    template<typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.type)(self.title)(self.count)(self.details);
     }
     ORVANE_ARRAY_HOOKS
 };
 
-struct WorkerReport
-{
+struct WorkerReport {
     std::uint32_t rank = 0;
     std::vector<StoredMessage> messages;
     std::uint64_t foreignRecords = 0;
@@ -206,8 +199,7 @@ struct WorkerReport
     std::vector<std::int32_t> ioLocations;
     std::vector<ReportedWarning> warnings;
 
-    template<typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.rank)(self.messages)(self.foreignRecords)(self.ioLocations)(self.warnings);
     }
@@ -232,8 +224,8 @@ Reports report(Worker::Session& session)
             for (std::size_t i = 0; i < messages->events.size(); ++i) {
                 const auto& event = messages->events[i];
                 const auto& record = messages->records.at(event.recordId);
-                result.messages.push_back({location, event.receiver, record.tag, event.sendTime, event.duration,
-                                           record.size, messages->eventAttributes.find(i) != nullptr});
+                result.messages.push_back({ location, event.receiver, record.tag, event.sendTime, event.duration,
+                    record.size, messages->eventAttributes.find(i) != nullptr });
             }
         }
         const auto* handle = session.ioEvents().findHandle(100 + location);
@@ -243,13 +235,13 @@ Reports report(Worker::Session& session)
     }
     for (const auto& [type, texts] : store->warnings()) {
         for (const auto& [title, entry] : texts) {
-            ReportedWarning warning{type, title, entry.count, {}};
+            ReportedWarning warning { type, title, entry.count, {} };
             for (const auto& detail : entry.details)
                 warning.details.push_back(detail.description);
             result.warnings.push_back(std::move(warning));
         }
     }
-    return {result};
+    return { result };
 }
 
 void registerTestFunctions(RpcRegistry& registry, Worker::SessionManager& manager)
@@ -260,8 +252,7 @@ void registerTestFunctions(RpcRegistry& registry, Worker::SessionManager& manage
         reader->openFiles();
         session->setTraceFormat(std::move(reader));
     });
-    registry.registerFunction(reportFunction,
-                              [&manager](std::uint64_t id) { return report(*manager.getSession(id)); });
+    registry.registerFunction(reportFunction, [&manager](std::uint64_t id) { return report(*manager.getSession(id)); });
 }
 
 void runTree(std::uint32_t workers, const std::function<void(RpcRegistry&)>& body)
@@ -274,24 +265,22 @@ Reports loadAndReport(std::uint32_t workers)
     const std::uint64_t id = 17;
     Reports reports;
     runTree(workers, [&](RpcRegistry& boss) {
-        boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
-                                                Worker::SessionManager::openSessionFunction)(id);
+        boss.getCollective<void(std::uint64_t)>(
+            Channel::DOWN, Priority::Low, Worker::SessionManager::openSessionFunction)(id);
         boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low, openTraceFunction)(id);
         workertreetest::loadThroughSession(boss, id);
-        reports = boss.getCollective<Reports(std::uint64_t)>(Channel::DOWN, Priority::Low, reportFunction,
-                                                             [](Reports all, Reports next, unsigned) {
-                                                                 all.insert(all.end(), next.begin(), next.end());
-                                                                 return all;
-                                                             })(id);
-        boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
-                                                Worker::SessionManager::closeTraceFunction)(id);
+        reports = boss.getCollective<Reports(std::uint64_t)>(
+            Channel::DOWN, Priority::Low, reportFunction, [](Reports all, Reports next, unsigned) {
+                all.insert(all.end(), next.begin(), next.end());
+                return all;
+            })(id);
+        boss.getCollective<void(std::uint64_t)>(
+            Channel::DOWN, Priority::Low, Worker::SessionManager::closeTraceFunction)(id);
     });
     return reports;
 }
 
-class MessageExchangeTest : public testing::TestWithParam<std::uint32_t>
-{
-};
+class MessageExchangeTest : public testing::TestWithParam<std::uint32_t> { };
 
 TEST_P(MessageExchangeTest, EveryMessageIsMatchedOnceAndTheRestEndsAsWarnings)
 {
@@ -307,7 +296,7 @@ TEST_P(MessageExchangeTest, EveryMessageIsMatchedOnceAndTheRestEndsAsWarnings)
     for (const WorkerReport& report : reports) {
         EXPECT_EQ(report.foreignRecords, 0u) << "worker " << report.rank;
         for (const StoredMessage& m : report.messages) {
-            ++stored[{m.origin, m.receiver, m.tag, m.sendTime}];
+            ++stored[{ m.origin, m.receiver, m.tag, m.sendTime }];
             if (m.tag == irregular.tag) {
                 // Moved to one tick before its receive.
                 EXPECT_DOUBLE_EQ(m.sendTime, irregular.receive - 1.0);
@@ -324,36 +313,36 @@ TEST_P(MessageExchangeTest, EveryMessageIsMatchedOnceAndTheRestEndsAsWarnings)
         for (const std::int32_t location : report.ioLocations)
             EXPECT_TRUE(ioLocations.insert(location).second) << "I/O event of " << location << " stored twice";
         for (const ReportedWarning& warning : report.warnings) {
-            auto& details = warnings[{warning.type, warning.title}];
+            auto& details = warnings[{ warning.type, warning.title }];
             details.insert(details.end(), warning.details.begin(), warning.details.end());
-            warningCounts[{warning.type, warning.title}] += warning.count;
+            warningCounts[{ warning.type, warning.title }] += warning.count;
         }
     }
 
     const std::vector<ScriptedMessage> regular = regularMessages();
     EXPECT_EQ(stored.size(), regular.size() + 1);
     for (const ScriptedMessage& m : regular)
-        EXPECT_EQ((stored[{m.origin, m.receiver, m.tag, m.send}]), 1) << m.origin << " -> " << m.receiver;
-    EXPECT_EQ((stored[{irregular.origin, irregular.receiver, irregular.tag, irregular.receive - 1.0}]), 1);
+        EXPECT_EQ((stored[{ m.origin, m.receiver, m.tag, m.send }]), 1) << m.origin << " -> " << m.receiver;
+    EXPECT_EQ((stored[{ irregular.origin, irregular.receiver, irregular.tag, irregular.receive - 1.0 }]), 1);
     EXPECT_EQ(ioLocations.size(), static_cast<std::size_t>(locations));
 
-    const auto irregularKey
-        = std::make_pair(std::int32_t{8}, std::string("Irregular match of receive event because send time > receive time"));
-    const auto irregularSendKey
-        = std::make_pair(std::int32_t{8}, std::string("Irregular match of send event because send time > receive time"));
+    const auto irregularKey = std::make_pair(
+        std::int32_t { 8 }, std::string("Irregular match of receive event because send time > receive time"));
+    const auto irregularSendKey = std::make_pair(
+        std::int32_t { 8 }, std::string("Irregular match of send event because send time > receive time"));
     // The receive is read before the send on any split.
     EXPECT_EQ(warningCounts[irregularKey] + warningCounts[irregularSendKey], 1u);
 
-    const auto pendingSend = std::make_pair(std::int32_t{14}, std::string("Pending send message"));
-    const auto pendingReceive = std::make_pair(std::int32_t{14}, std::string("Pending receive message"));
+    const auto pendingSend = std::make_pair(std::int32_t { 14 }, std::string("Pending send message"));
+    const auto pendingReceive = std::make_pair(std::int32_t { 14 }, std::string("Pending receive message"));
     EXPECT_EQ(warningCounts[pendingSend], 1u);
     EXPECT_EQ(warningCounts[pendingReceive], 1u);
     EXPECT_EQ(warnings[pendingSend],
-              std::vector<std::string>{"Pending send message: Location: 2, Sender: 2, Receiver: 3, Communicator: 1, "
-                                       "Tag: 600, Type: Point to point"});
+        std::vector<std::string> { "Pending send message: Location: 2, Sender: 2, Receiver: 3, Communicator: 1, "
+                                   "Tag: 600, Type: Point to point" });
     EXPECT_EQ(warnings[pendingReceive],
-              std::vector<std::string>{"Pending receive message: Location: 4, Sender: 5, Receiver: 4, "
-                                       "Communicator: 1, Tag: 700, Type: unknown message type"});
+        std::vector<std::string> { "Pending receive message: Location: 4, Sender: 5, Receiver: 4, "
+                                   "Communicator: 1, Tag: 700, Type: unknown message type" });
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, MessageExchangeTest, testing::Values(1u, 2u, 4u));

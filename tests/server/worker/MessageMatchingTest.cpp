@@ -20,8 +20,8 @@ UniFmtTypes::MessageData sendHalf(std::int32_t location, double time, std::int32
     m.communicator = 1;
     m.type = -2;
     m.tag = tag;
-    m.origin = {location, time, size, 11};
-    m.destination = {-1, 0.0, PendingMessageTable::unfilledSize, -1};
+    m.origin = { location, time, size, 11 };
+    m.destination = { -1, 0.0, PendingMessageTable::unfilledSize, -1 };
     return m;
 }
 
@@ -31,8 +31,8 @@ UniFmtTypes::MessageData receiveHalf(std::int32_t location, double time, std::in
     m.communicator = 1;
     m.type = -1;
     m.tag = tag;
-    m.origin = {-1, 0.0, PendingMessageTable::unfilledSize, -1};
-    m.destination = {location, time, size, 12};
+    m.origin = { -1, 0.0, PendingMessageTable::unfilledSize, -1 };
+    m.destination = { location, time, size, 12 };
     return m;
 }
 
@@ -41,7 +41,7 @@ TEST(PendingMessageTableTest, HalvesPairFirstInFirstOutPerKey)
     PendingMessageTable table;
     std::string text;
     UniFmtTypes::MessageData first = sendHalf(1, 1.0, 5);
-    first.attributes = {{3, 1.0}};
+    first.attributes = { { 3, 1.0 } };
     EXPECT_EQ(table.matchSendEvent(1, 2, first, text), PendingMessageTable::Pending);
     UniFmtTypes::MessageData second = sendHalf(1, 2.0, 5);
     EXPECT_EQ(table.matchSendEvent(1, 2, second, text), PendingMessageTable::Pending);
@@ -50,13 +50,13 @@ TEST(PendingMessageTableTest, HalvesPairFirstInFirstOutPerKey)
     EXPECT_EQ(table.matchReceiveEvent(1, 2, other, text), PendingMessageTable::Pending);
 
     UniFmtTypes::MessageData r1 = receiveHalf(2, 3.0, 5);
-    r1.attributes = {{4, 2.0}};
+    r1.attributes = { { 4, 2.0 } };
     EXPECT_EQ(table.matchReceiveEvent(1, 2, r1, text), PendingMessageTable::Matched);
     EXPECT_DOUBLE_EQ(r1.origin.time, 1.0);
     EXPECT_EQ(r1.origin.location, 1);
     EXPECT_EQ(r1.type, -2);
     // The waiting half's attributes win.
-    EXPECT_EQ(r1.attributes, (UniFmtTypes::PropertyMap{{3, 1.0}}));
+    EXPECT_EQ(r1.attributes, (UniFmtTypes::PropertyMap { { 3, 1.0 } }));
     UniFmtTypes::MessageData r2 = receiveHalf(2, 4.0, 5);
     EXPECT_EQ(table.matchReceiveEvent(1, 2, r2, text), PendingMessageTable::Matched);
     EXPECT_DOUBLE_EQ(r2.origin.time, 2.0);
@@ -78,15 +78,16 @@ TEST(PendingMessageTableTest, AReceiveWaitsForItsSendAndLateSendsAreIrregular)
     table.matchReceiveEvent(1, 2, early, text);
     UniFmtTypes::MessageData late = sendHalf(1, 6.0, 1);
     EXPECT_EQ(table.matchSendEvent(1, 2, late, text), PendingMessageTable::MatchedIrregularly);
-    EXPECT_EQ(text, "Irregular match of send event because send time > receive time: origin: 1, destination: 2, "
-                    "message size: 8, send time: 6, receive time: 5");
+    EXPECT_EQ(text,
+        "Irregular match of send event because send time > receive time: origin: 1, destination: 2, "
+        "message size: 8, send time: 6, receive time: 5");
 }
 
 TEST(PendingMessageTableTest, FirstPendingHalvesListsTheOldestOfEveryWaitingKey)
 {
     PendingMessageTable table;
     std::string text;
-    for (double t : {3.0, 1.0, 2.0}) {
+    for (double t : { 3.0, 1.0, 2.0 }) {
         UniFmtTypes::MessageData m = sendHalf(4, t, 9);
         table.matchSendEvent(4, 5, m, text);
     }
@@ -111,14 +112,13 @@ TEST(PendingMessageTableTest, FirstPendingHalvesListsTheOldestOfEveryWaitingKey)
 
 TEST(PendingMessageTableTest, SizesAndCorrections)
 {
-    struct Row
-    {
+    struct Row {
         std::uint64_t sent;
         std::uint64_t received;
         std::uint64_t both;
     };
-    for (const Row& row : {Row{5, 9, 5}, Row{PendingMessageTable::unknownSize, 100, 100},
-                           Row{PendingMessageTable::unknownSize, PendingMessageTable::unknownSize, 0}}) {
+    for (const Row& row : { Row { 5, 9, 5 }, Row { PendingMessageTable::unknownSize, 100, 100 },
+             Row { PendingMessageTable::unknownSize, PendingMessageTable::unknownSize, 0 } }) {
         UniFmtTypes::MessageData m;
         m.origin.size = row.sent;
         m.destination.size = row.received;
@@ -165,7 +165,7 @@ TEST(MessageIntakeTest, AnIrregularReceiveIsStoredOneTickAfterTheCorrectedSendWi
     auto session = recordingSession(1, 0, shipments);
     NullReader store(session.get());
     UniFmtTypes::MessageData send = sendHalf(1, 12.0, 3, PendingMessageTable::unknownSize);
-    send.attributes = {{2, 4.0}};
+    send.attributes = { { 2, 4.0 } };
     store.addMessageSend(1, 2, send);
     UniFmtTypes::MessageData receive = receiveHalf(2, 10.0, 3, 100);
     store.addMessageReceive(1, 2, receive);
@@ -192,7 +192,7 @@ TEST(MessageIntakeTest, AReceiveReadAwayFromItsSendersOwnerIsShippedWithItsAttri
     const std::int32_t sender = locationOwnedBy(2, workers);
     const std::int32_t receiver = locationOwnedBy(0, workers);
     UniFmtTypes::MessageData receive = receiveHalf(receiver, 4.0, 7, 16);
-    receive.attributes = {{1, 1.0}};
+    receive.attributes = { { 1, 1.0 } };
     store.addMessageReceive(sender, receiver, receive);
     EXPECT_TRUE(receive.attributes.empty());
     ASSERT_EQ(store.outgoingUnmatchedMessages().at(2).size(), 1u);
@@ -226,12 +226,12 @@ TEST(MessageIntakeTest, AMessageWithAnEndOutsideTheSelectionIsDroppedSilently)
     Shipments shipments;
     auto session = recordingSession(1, 0, shipments);
     NullReader store(session.get());
-    store.loadSelection().locations = CompressedSet<int>::fromValues({1, 2});
+    store.loadSelection().locations = CompressedSet<int>::fromValues({ 1, 2 });
     UniFmtTypes::MessageData inside = sendHalf(1, 1.0, 1);
-    inside.destination = {2, 2.0, 8, -1};
+    inside.destination = { 2, 2.0, 8, -1 };
     store.addMessage(inside);
     UniFmtTypes::MessageData outside = sendHalf(1, 1.0, 1);
-    outside.destination = {3, 2.0, 8, -1};
+    outside.destination = { 3, 2.0, 8, -1 };
     store.addMessage(outside);
     EXPECT_EQ(session->messages().messageCount(), 1u);
     EXPECT_TRUE(store.warnings().empty());
@@ -244,7 +244,7 @@ TEST(MessageIntakeTest, ReceivedHalvesAreMatchedAndTheRestReportedAsPending)
     NullReader store(session.get());
     const std::int32_t own = locationOwnedBy(0, 2);
     const std::int32_t other = locationOwnedBy(1, 2);
-    for (double t : {1.0, 2.0}) {
+    for (double t : { 1.0, 2.0 }) {
         UniFmtTypes::MessageData send = sendHalf(own, t, 4);
         store.addMessageSend(own, other, send);
     }
@@ -272,12 +272,12 @@ TEST(MessageIntakeTest, ReceivedHalvesAreMatchedAndTheRestReportedAsPending)
     EXPECT_EQ(warningCount(store, UniFmt::EventMatchingIrregular), 1u);
 
     const auto& pending = store.warnings().at(UniFmt::PendingMessages);
-    const std::string sendText = "Pending send message: Location: " + std::to_string(own) + ", Sender: "
-                                 + std::to_string(own) + ", Receiver: " + std::to_string(other)
-                                 + ", Communicator: 1, Tag: 99, Type: Point to point";
-    const std::string receiveText = "Pending receive message: Location: " + std::to_string(other) + ", Sender: "
-                                    + std::to_string(own) + ", Receiver: " + std::to_string(other)
-                                    + ", Communicator: 1, Tag: 5, Type: unknown message type";
+    const std::string sendText = "Pending send message: Location: " + std::to_string(own)
+        + ", Sender: " + std::to_string(own) + ", Receiver: " + std::to_string(other)
+        + ", Communicator: 1, Tag: 99, Type: Point to point";
+    const std::string receiveText = "Pending receive message: Location: " + std::to_string(other)
+        + ", Sender: " + std::to_string(own) + ", Receiver: " + std::to_string(other)
+        + ", Communicator: 1, Tag: 5, Type: unknown message type";
     ASSERT_TRUE(pending.contains("Pending send message"));
     ASSERT_TRUE(pending.contains("Pending receive message"));
     EXPECT_EQ(pending.at("Pending send message").count, 1u);
@@ -298,18 +298,17 @@ TEST(IoIntakeTest, AnEventWithAnUndefinedFlagIsDroppedWithAWarningAndTheLoadGoes
     event.startTime = 2.0;
     event.endTime = 3.0;
     event.handle = 8;
-    event.flags = {0x20, 0x40};
-    event.handleDefinition = UniFmtTypes::IoHandleDefinition{8, "f", 1, 4, -1, -1};
+    event.flags = { 0x20, 0x40 };
+    event.handleDefinition = UniFmtTypes::IoHandleDefinition { 8, "f", 1, 4, -1, -1 };
     store.addIoEvent(event);
-    event.flags = {0x20};
+    event.flags = { 0x20 };
     store.addIoEvent(event);
 
     EXPECT_EQ(session->ioEvents().eventCount(), 1u);
     EXPECT_EQ(session->ioEvents().findGroup(3)->lists.at(4).at(0).flags, 1u);
     const auto& ignored = store.warnings().at(UniFmt::EventIgnored);
     ASSERT_EQ(ignored.size(), 1u);
-    EXPECT_EQ(ignored.begin()->second.details.begin()->description,
-              "Cannot encode the given flag 64 to a bit mask!");
+    EXPECT_EQ(ignored.begin()->second.details.begin()->description, "Cannot encode the given flag 64 to a bit mask!");
 }
 
 } // namespace

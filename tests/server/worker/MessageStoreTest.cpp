@@ -1,5 +1,5 @@
-#include "worker/store/IoEventStore.h"
 #include "worker/store/MessageStore.h"
+#include "worker/store/IoEventStore.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +17,15 @@ UniFmtTypes::MessageData message(std::int32_t origin, double send, std::int32_t 
     m.communicator = 1;
     m.type = -2;
     m.tag = 5;
-    m.origin = {origin, send, 64, 3};
-    m.destination = {receiver, receive, 32, 4};
+    m.origin = { origin, send, 64, 3 };
+    m.destination = { receiver, receive, 32, 4 };
     return m;
 }
 
-class MessageStoreTest : public testing::Test
-{
+class MessageStoreTest : public testing::Test {
 protected:
     AttributeDefinitions definitions;
-    MessageStore store{definitions};
+    MessageStore store { definitions };
 };
 
 TEST_F(MessageStoreTest, TheFirstMessageCreatesItsLocationWithOneRecord)
@@ -48,7 +47,7 @@ TEST_F(MessageStoreTest, TheFirstMessageCreatesItsLocationWithOneRecord)
 TEST_F(MessageStoreTest, LikeMessagesShareARecordAndAnyDifferenceMakesANewOne)
 {
     using Change = void (*)(UniFmtTypes::MessageData&);
-    const std::vector<Change> changes{
+    const std::vector<Change> changes {
         [](UniFmtTypes::MessageData& m) { m.communicator = 2; },
         [](UniFmtTypes::MessageData& m) { m.tag = 6; },
         [](UniFmtTypes::MessageData& m) { m.origin.size = 65; },
@@ -90,12 +89,11 @@ TEST_F(MessageStoreTest, ARecordThatLeftTheCacheIsAppendedAgainUnderANewId)
 
 TEST_F(MessageStoreTest, SortedFlagCountsAndTimeRange)
 {
-    struct Row
-    {
+    struct Row {
         std::vector<double> sendTimes;
         bool sorted;
     };
-    for (const Row& row : {Row{{5, 7, 6}, false}, Row{{5, 5, 7}, true}}) {
+    for (const Row& row : { Row { { 5, 7, 6 }, false }, Row { { 5, 5, 7 }, true } }) {
         AttributeDefinitions local;
         MessageStore fresh(local);
         for (const double t : row.sendTimes)
@@ -114,8 +112,8 @@ TEST_F(MessageStoreTest, SortedFlagCountsAndTimeRange)
     EXPECT_EQ(*store.timeRange(), std::make_pair(2.0, 30.0));
     EXPECT_DOUBLE_EQ(store.find(1)->events.back().duration, -28.0);
     EXPECT_EQ(store.find(1)->events.back().receiver, -1);
-    EXPECT_EQ(store.tags(), (std::set<std::int32_t>{5}));
-    EXPECT_EQ(store.communicators(), (std::set<std::int32_t>{1}));
+    EXPECT_EQ(store.tags(), (std::set<std::int32_t> { 5 }));
+    EXPECT_EQ(store.communicators(), (std::set<std::int32_t> { 1 }));
 }
 
 TEST_F(MessageStoreTest, StringAttributesCollectTheirIdsOthersOnlyTheirId)
@@ -123,11 +121,11 @@ TEST_F(MessageStoreTest, StringAttributesCollectTheirIdsOthersOnlyTheirId)
     definitions.define(1, AttributeDefinitions::collectedValueType, "name", "");
     definitions.define(2, 3, "bytes", "");
     UniFmtTypes::MessageData m = message(1, 1.0, 2, 2.0);
-    m.attributes = {{1, 42.0}, {2, 7.5}, {3, 1.0}};
+    m.attributes = { { 1, 42.0 }, { 2, 7.5 }, { 3, 1.0 } };
     store.addMessage(message(1, 0.5, 2, 0.7));
     store.addMessage(m);
-    EXPECT_EQ(store.attributeIds(), (std::unordered_set<std::int32_t>{1, 2, 3}));
-    EXPECT_EQ(store.stringAttributeValues().at(1), (std::unordered_set<std::int32_t>{42}));
+    EXPECT_EQ(store.attributeIds(), (std::unordered_set<std::int32_t> { 1, 2, 3 }));
+    EXPECT_EQ(store.stringAttributeValues().at(1), (std::unordered_set<std::int32_t> { 42 }));
     EXPECT_FALSE(store.stringAttributeValues().contains(2));
     const AttributeList* attributes = store.find(1)->eventAttributes.find(1);
     ASSERT_NE(attributes, nullptr);
@@ -136,16 +134,16 @@ TEST_F(MessageStoreTest, StringAttributesCollectTheirIdsOthersOnlyTheirId)
 
     // A value that is no string id is not collected, and counted.
     UniFmtTypes::MessageData bad = message(1, 3.0, 2, 4.0);
-    bad.attributes = {{1, std::numeric_limits<double>::quiet_NaN()}};
+    bad.attributes = { { 1, std::numeric_limits<double>::quiet_NaN() } };
     store.addMessage(bad);
-    bad.attributes = {{1, 1e12}};
+    bad.attributes = { { 1, 1e12 } };
     store.addMessage(bad);
     EXPECT_EQ(store.invalidStringValues(), 2u);
     EXPECT_EQ(store.stringAttributeValues().at(1).size(), 1u);
 }
 
-UniFmtTypes::IoEvent ioEvent(std::int32_t location, double start, double end, std::int32_t handle,
-                             std::vector<std::int32_t> flags = {})
+UniFmtTypes::IoEvent ioEvent(
+    std::int32_t location, double start, double end, std::int32_t handle, std::vector<std::int32_t> flags = {})
 {
     UniFmtTypes::IoEvent event;
     event.location = location;
@@ -158,26 +156,25 @@ UniFmtTypes::IoEvent ioEvent(std::int32_t location, double start, double end, st
     return event;
 }
 
-class IoEventStoreTest : public testing::Test
-{
+class IoEventStoreTest : public testing::Test {
 protected:
     void SetUp() override
     {
         for (std::int32_t flag = 0x20; flag <= 0x400; flag <<= 1)
             store.defineFlag(flag, "flag");
-        store.defineHandle({1, "a.txt", 10, 100, -1, -1});
-        store.defineHandle({2, "b.txt", 11, 200, -1, -1});
+        store.defineHandle({ 1, "a.txt", 10, 100, -1, -1 });
+        store.defineHandle({ 2, "b.txt", 11, 200, -1, -1 });
     }
 
     AttributeDefinitions definitions;
-    IoEventStore store{definitions};
+    IoEventStore store { definitions };
 };
 
 TEST_F(IoEventStoreTest, OperationsLandPerLocationAndParadigmWithPackedFlags)
 {
-    store.addEvent(ioEvent(4, 1.0, 2.0, 1, {0x20, 0x400}));
+    store.addEvent(ioEvent(4, 1.0, 2.0, 1, { 0x20, 0x400 }));
     store.addEvent(ioEvent(4, 3.0, 4.0, 2));
-    store.addEvent(ioEvent(4, 3.0, 5.0, 1, {0x80}));
+    store.addEvent(ioEvent(4, 3.0, 5.0, 1, { 0x80 }));
     const auto* group = store.findGroup(4);
     ASSERT_NE(group, nullptr);
     ASSERT_EQ(group->lists.size(), 2u);
@@ -199,10 +196,10 @@ TEST_F(IoEventStoreTest, AnUndefinedHandleGetsADefaultEntryAndParadigmMinusOne)
     store.addEvent(ioEvent(4, 1.0, 2.0, 77));
     const auto* handle = store.findHandle(77);
     ASSERT_NE(handle, nullptr);
-    EXPECT_EQ(*handle, IoEventStore::IoHandleInfo{});
+    EXPECT_EQ(*handle, IoEventStore::IoHandleInfo {});
     EXPECT_EQ(store.findGroup(4)->lists.at(-1).size(), 1u);
     // A later definition replaces the default.
-    store.defineHandle({77, "late", 1, 100, 3, -1});
+    store.defineHandle({ 77, "late", 1, 100, 3, -1 });
     EXPECT_EQ(store.findHandle(77)->paradigm, 100);
 }
 
@@ -210,7 +207,7 @@ TEST_F(IoEventStoreTest, AnUndefinedFlagIsRefusedAndChangesNothing)
 {
     store.addEvent(ioEvent(4, 1.0, 2.0, 1));
     try {
-        store.addEvent(ioEvent(5, 0.0, 9.0, 1, {0x20, 0x1000}));
+        store.addEvent(ioEvent(5, 0.0, 9.0, 1, { 0x20, 0x1000 }));
         FAIL() << "an undefined flag must be refused";
     } catch (const std::invalid_argument& error) {
         EXPECT_STREQ(error.what(), "Cannot encode the given flag 4096 to a bit mask!");
@@ -230,7 +227,7 @@ TEST_F(IoEventStoreTest, FlagsBeyondThirtyTwoBitsAreLeftOutOfTheMask)
     EXPECT_EQ(many.flags().size(), 34u);
     EXPECT_EQ(many.flagBits().at(3), 3u);
     EXPECT_EQ(many.flags()[3].name, "renamed");
-    many.addEvent(ioEvent(1, 0.0, 1.0, 1, {31, 32, 33}));
+    many.addEvent(ioEvent(1, 0.0, 1.0, 1, { 31, 32, 33 }));
     EXPECT_EQ(many.findGroup(1)->lists.at(-1).at(0).flags, 0x80000000u);
     EXPECT_EQ(many.unpackedFlags(), 2u);
 }
@@ -239,11 +236,11 @@ TEST_F(IoEventStoreTest, AttributesAndTimeRange)
 {
     definitions.define(1, AttributeDefinitions::collectedValueType, "path", "");
     UniFmtTypes::IoEvent event = ioEvent(4, 5.0, 7.0, 1);
-    event.attributes = {{1, 12.9}, {2, 3.0}};
+    event.attributes = { { 1, 12.9 }, { 2, 3.0 } };
     store.addEvent(event);
     store.addEvent(ioEvent(4, 3.0, 6.0, 1));
-    EXPECT_EQ(store.stringAttributeValues().at(1), (std::unordered_set<std::int32_t>{12}));
-    EXPECT_EQ(store.attributeIds(), (std::unordered_set<std::int32_t>{1, 2}));
+    EXPECT_EQ(store.stringAttributeValues().at(1), (std::unordered_set<std::int32_t> { 12 }));
+    EXPECT_EQ(store.attributeIds(), (std::unordered_set<std::int32_t> { 1, 2 }));
     const auto& table = store.findGroup(4)->attributeTables.at(100);
     ASSERT_NE(table.find(0), nullptr);
     EXPECT_EQ(table.find(1), nullptr);

@@ -1,5 +1,5 @@
-#include "worker/store/IdDefaults.h"
 #include "worker/names/MpiFunctionGroups.h"
+#include "worker/store/IdDefaults.h"
 
 #include "utils/CompressedSet.h"
 
@@ -16,10 +16,9 @@ TEST(MpiFunctionGroupsTest, HoldsSevenGroupsOfUpperCaseNames)
 {
     const MpiFunctionGroups& groups = mpiFunctionGroups();
     ASSERT_EQ(groups.size(), 7u);
-    const std::pair<const char*, std::size_t> sizes[] = {
-        {"MPI Management", 145},         {"MPI Synchronization", 17},         {"MPI Point-to-point Communication", 24},
-        {"MPI Collective Communication", 45}, {"MPI One-sided Communication", 28}, {"MPI-I/O", 55},
-        {"MPI Request Handling", 17}};
+    const std::pair<const char*, std::size_t> sizes[] = { { "MPI Management", 145 }, { "MPI Synchronization", 17 },
+        { "MPI Point-to-point Communication", 24 }, { "MPI Collective Communication", 45 },
+        { "MPI One-sided Communication", 28 }, { "MPI-I/O", 55 }, { "MPI Request Handling", 17 } };
     std::set<std::string> all;
     for (const auto& [name, size] : sizes) {
         ASSERT_EQ(groups.count(name), 1u) << name;
@@ -71,7 +70,7 @@ TEST(IdDefaultsTest, GiveIndependentCopiesOfNoIdAndEveryId)
     copy[0] = 5;
     std::vector<int> empty = emptyIdList();
     empty.push_back(1);
-    EXPECT_EQ(allIdList(), (std::vector<int>{std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}));
+    EXPECT_EQ(allIdList(), (std::vector<int> { std::numeric_limits<int>::min(), std::numeric_limits<int>::max() }));
     EXPECT_TRUE(emptyIdList().empty());
 }
 

@@ -14,18 +14,17 @@ namespace {
 // Reference values computed apart from the code under test.
 TEST(OwnerRuleTest, HashesAndScalesAsTheRuleSays)
 {
-    struct Row
-    {
+    struct Row {
         std::uint32_t id;
         std::uint32_t hash;
         std::uint32_t ownerOf4;
         std::uint32_t ownerOf2;
     };
     const std::vector<Row> rows = {
-        {0u, 0x6b4ed927u, 1, 0},
-        {1u, 0xb48681b6u, 2, 1},
-        {0xffffffffu, 0xfe64c182u, 3, 1},
-        {1000u, 0xa56120d8u, 2, 1},
+        { 0u, 0x6b4ed927u, 1, 0 },
+        { 1u, 0xb48681b6u, 2, 1 },
+        { 0xffffffffu, 0xfe64c182u, 3, 1 },
+        { 1000u, 0xa56120d8u, 2, 1 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.id);
@@ -66,8 +65,7 @@ TEST(OwnerRuleTest, ALocationKeepsItsFirstKey)
     EXPECT_EQ(rule.size(), 2u);
 }
 
-struct Location
-{
+struct Location {
     std::int64_t id;
     std::int64_t group;
 };
@@ -79,7 +77,7 @@ std::vector<Location> sparseLocations()
     std::vector<Location> locations;
     for (std::int64_t k = 0; k < 48; ++k) {
         for (std::int64_t t = 0; t < 3; ++t)
-            locations.push_back({(k << 32) | t, 1000 + k});
+            locations.push_back({ (k << 32) | t, 1000 + k });
     }
     return locations;
 }
@@ -95,9 +93,7 @@ OwnerRule fill(std::vector<Location> locations, unsigned seed)
     return rule;
 }
 
-class OwnerRuleWorkersTest : public testing::TestWithParam<std::uint32_t>
-{
-};
+class OwnerRuleWorkersTest : public testing::TestWithParam<std::uint32_t> { };
 
 TEST_P(OwnerRuleWorkersTest, EveryLocationHasOneOwnerAgreedByEveryWorker)
 {

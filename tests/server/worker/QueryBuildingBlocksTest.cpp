@@ -17,18 +17,14 @@ const double nan = std::nan("");
 
 TEST(IoStatistics, OneOperation)
 {
-    struct Case
-    {
+    struct Case {
         double begin, end, size;
         double duration, sizeValue, rate;
     };
     const std::vector<Case> cases = {
-        {10, 12, 100, 2, 100, 50},
-        {12, 10, 100, 0, 100, 100}, // end before begin: duration 0, rate = size
-        {5, 5, 100, 0, 100, 100},
-        {0, 4, -8, 4, 0, 0},
-        {0, nan, 100, 0, 100, 100},
-        {3, 1, nan, 0, 0, 0}, // both invalid: rate 0
+        { 10, 12, 100, 2, 100, 50 }, { 12, 10, 100, 0, 100, 100 }, // end before begin: duration 0, rate = size
+        { 5, 5, 100, 0, 100, 100 }, { 0, 4, -8, 4, 0, 0 }, { 0, nan, 100, 0, 100, 100 },
+        { 3, 1, nan, 0, 0, 0 }, // both invalid: rate 0
     };
     for (const Case& c : cases) {
         const IoStatistics s = IoStatistics::fromOperation(c.begin, c.end, c.size);
@@ -91,14 +87,14 @@ TEST(IoStatistics, TableAccumulates)
 
 TEST(CompiledIoFilter, FlagMasks)
 {
-    const IoFlagBits bits = {{10, 0}, {11, 1}, {12, 5}};
+    const IoFlagBits bits = { { 10, 0 }, { 11, 1 }, { 12, 5 } };
     EXPECT_EQ(CompiledIoFilter::flagMask(serialization::fullSet<int>(), {}), 0xffffffffu);
     EXPECT_EQ(CompiledIoFilter::flagMask(CompressedSet<int>(), bits), 0u);
-    EXPECT_EQ(CompiledIoFilter::flagMask(CompressedSet<int>::fromValues({11, 12, 99}), bits), 0b100010u);
+    EXPECT_EQ(CompiledIoFilter::flagMask(CompressedSet<int>::fromValues({ 11, 12, 99 }), bits), 0b100010u);
 
     Ctp::IoFilter filter;
-    filter.flagFilter = CompressedSet<int>::fromValues({10});
-    filter.handleFilter = CompressedSet<int>::fromValues({3});
+    filter.flagFilter = CompressedSet<int>::fromValues({ 10 });
+    filter.handleFilter = CompressedSet<int>::fromValues({ 3 });
     const CompiledIoFilter compiled = CompiledIoFilter::compile(filter, bits);
     EXPECT_EQ(compiled.flagSelectionMask, 0xffffffffu);
     EXPECT_EQ(compiled.flagFilterMask, 1u);
@@ -107,7 +103,7 @@ TEST(CompiledIoFilter, FlagMasks)
     EXPECT_TRUE(compiled.passesFlags(2));
     EXPECT_FALSE(compiled.passesFlags(3));
 
-    filter.flagSelection = CompressedSet<int>::fromValues({11});
+    filter.flagSelection = CompressedSet<int>::fromValues({ 11 });
     const CompiledIoFilter selecting = CompiledIoFilter::compile(filter, bits);
     EXPECT_FALSE(selecting.passesFlags(0)) << "a selection needs one of its flags";
     EXPECT_TRUE(selecting.passesFlags(2));
@@ -115,11 +111,11 @@ TEST(CompiledIoFilter, FlagMasks)
 
 TEST(MessageMatchKey, OrdersFieldByField)
 {
-    EXPECT_EQ((MessageMatchKey{1, 2, 3, 4}.compare({1, 2, 3, 5})), -1);
-    EXPECT_EQ((MessageMatchKey{-1, 0, 0, 0}.compare({0, 0, 0, 0})), -1);
-    EXPECT_EQ((MessageMatchKey{0, 9, 0, 0}.compare({0, 1, 5, 5})), 1);
-    EXPECT_EQ((MessageMatchKey{1, 2, 3, 4}.compare({1, 2, 3, 4})), 0);
-    std::map<MessageMatchKey, int> pending{{{1, 2, 3, 5}, 1}, {{1, 2, 3, 4}, 2}};
+    EXPECT_EQ((MessageMatchKey { 1, 2, 3, 4 }.compare({ 1, 2, 3, 5 })), -1);
+    EXPECT_EQ((MessageMatchKey { -1, 0, 0, 0 }.compare({ 0, 0, 0, 0 })), -1);
+    EXPECT_EQ((MessageMatchKey { 0, 9, 0, 0 }.compare({ 0, 1, 5, 5 })), 1);
+    EXPECT_EQ((MessageMatchKey { 1, 2, 3, 4 }.compare({ 1, 2, 3, 4 })), 0);
+    std::map<MessageMatchKey, int> pending { { { 1, 2, 3, 5 }, 1 }, { { 1, 2, 3, 4 }, 2 } };
     EXPECT_EQ(pending.begin()->second, 2);
 }
 

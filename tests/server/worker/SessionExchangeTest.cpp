@@ -41,8 +41,7 @@ constexpr const char* reportFunction = "test::report";
 
 // The trace: processes k with threads t, location ids k << 16 | t (sparse),
 // each process's location group 1000 + k and one file per process.
-struct TraceScript
-{
+struct TraceScript {
     std::uint32_t processes = 8;
     std::uint32_t threads = 4;
     // Enter and leave pairs per thread.
@@ -53,16 +52,14 @@ struct TraceScript
     static std::int32_t location(std::uint32_t k, std::uint32_t t) { return static_cast<std::int32_t>(k << 16 | t); }
     static std::int32_t group(std::uint32_t k) { return static_cast<std::int32_t>(1000 + k); }
 
-    template<typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.processes)(self.threads)(self.pairs)(self.failingWorker);
     }
     ORVANE_ARRAY_HOOKS
 };
 
-class ScriptedReader : public UniFmt
-{
+class ScriptedReader : public UniFmt {
 public:
     ScriptedReader(Worker::SessionInterface* session, TraceScript script)
         : UniFmt("scripted.trace", session)
@@ -70,16 +67,16 @@ public:
     {
     }
 
-    void openFiles() override {}
+    void openFiles() override { }
     void readThumbnails(Thumbnails& thumbnails) override
     {
-        thumbnails = {{10, {Ctp::Thumbnail::Summary{{{1, 0.5}}}}}};
+        thumbnails = { { 10, { Ctp::Thumbnail::Summary { { { 1, 0.5 } } } } } };
     }
 
     bool readDefinitions(bool) override
     {
-        defineFunction(1, FunctionDefinition{"main", "main", -1, -1});
-        defineFunction(2, FunctionDefinition{"work", "work", -1, -1});
+        defineFunction(1, FunctionDefinition { "main", "main", -1, -1 });
+        defineFunction(2, FunctionDefinition { "work", "work", -1, -1 });
         defineIoFlag(1, "Failed");
         defineIoFlag(2, "Async");
         // The samples of readFile; an undefined counter is not loaded.
@@ -104,8 +101,8 @@ public:
         for (std::uint32_t k = rank; k < m_script.processes; k += workers) {
             readFile(k);
             if (m_script.failingWorker == static_cast<std::int32_t>(rank))
-                throw Ctp::Error(Ctp::Error::TraceReadFailed,
-                                 "Trace read failed: cut record in file " + std::to_string(k));
+                throw Ctp::Error(
+                    Ctp::Error::TraceReadFailed, "Trace read failed: cut record in file " + std::to_string(k));
             exchangeDuringReading();
         }
         return true;
@@ -130,9 +127,9 @@ private:
                 addStackStateEvent(std::move(event));
                 time += 1.0;
             }
-            addLocationProperties({location, {{7, k * 100.0 + t}}});
+            addLocationProperties({ location, { { 7, k * 100.0 + t } } });
             for (int j = 0; j < 5; ++j)
-                addCounterSample({location, static_cast<double>(j), 3, j * 1.0, true});
+                addCounterSample({ location, static_cast<double>(j), 3, j * 1.0, true });
             for (int j = 0; j < 3; ++j) {
                 UniFmtTypes::CollectiveOperationEvent operation;
                 operation.process = TraceScript::location(k, 0);
@@ -147,14 +144,14 @@ private:
             UniFmtTypes::IoEvent io;
             io.location = location;
             io.handle = 9;
-            io.flags = {1, 2};
+            io.flags = { 1, 2 };
             if (t == 0)
-                io.handleDefinition = UniFmtTypes::IoHandleDefinition{9, "out.txt", 3, 1, -1, -1};
+                io.handleDefinition = UniFmtTypes::IoHandleDefinition { 9, "out.txt", 3, 1, -1, -1 };
             addIoEvent(std::move(io));
             UniFmtTypes::MessageData message;
             message.type = UniFmtTypes::MessageData::pointToPoint;
-            message.origin = {location, 1.0, 64, -1};
-            message.destination = {TraceScript::location((k + 1) % m_script.processes, t), 2.0, 64, -1};
+            message.origin = { location, 1.0, 64, -1 };
+            message.destination = { TraceScript::location((k + 1) % m_script.processes, t), 2.0, 64, -1 };
             addMessage(std::move(message));
         }
     }
@@ -162,8 +159,7 @@ private:
     TraceScript m_script;
 };
 
-struct LocationReport
-{
+struct LocationReport {
     std::int32_t location = 0;
     std::uint64_t stackEvents = 0;
     std::uint64_t collectives = 0;
@@ -173,8 +169,7 @@ struct LocationReport
     std::uint64_t properties = 0;
     std::uint64_t flaggedCollectives = 0;
 
-    template<typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.location)(self.stackEvents)(self.collectives)(self.counterSamples)(self.ioEvents)(self.messages)(
             self.properties)(self.flaggedCollectives);
@@ -182,8 +177,7 @@ struct LocationReport
     ORVANE_ARRAY_HOOKS
 };
 
-struct WorkerReport
-{
+struct WorkerReport {
     std::uint32_t rank = 0;
     std::uint64_t ownerKeys = 0;
     std::uint64_t markers = 0;
@@ -191,8 +185,7 @@ struct WorkerReport
     std::uint64_t foreignRecords = 0;
     std::vector<LocationReport> owned;
 
-    template<typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f(self.rank)(self.ownerKeys)(self.markers)(self.batchesReceived)(self.foreignRecords)(self.owned);
     }
@@ -234,10 +227,10 @@ Reports report(Worker::Session& session)
             result.owned.push_back(entry);
         } else {
             result.foreignRecords += entry.stackEvents + entry.collectives + entry.counterSamples + entry.ioEvents
-                                     + entry.messages + entry.properties;
+                + entry.messages + entry.properties;
         }
     }
-    return {result};
+    return { result };
 }
 
 void registerTestFunctions(RpcRegistry& registry, Worker::SessionManager& manager)
@@ -248,13 +241,11 @@ void registerTestFunctions(RpcRegistry& registry, Worker::SessionManager& manage
         reader->openFiles();
         session->setTraceFormat(std::move(reader));
     });
-    registry.registerFunction(reportFunction,
-                              [&manager](std::uint64_t id) { return report(*manager.getSession(id)); });
+    registry.registerFunction(reportFunction, [&manager](std::uint64_t id) { return report(*manager.getSession(id)); });
 }
 
 // What the boss side of a run saw.
-struct BossLog
-{
+struct BossLog {
     std::mutex mutex;
     std::vector<std::uint64_t> announcedCounts;
     std::vector<std::uint64_t> thumbnailSessions;
@@ -286,8 +277,8 @@ Reports collectReports(RpcRegistry& boss, std::uint64_t id)
         });
     // Replies arrive in any order.
     Reports reports = call(id);
-    std::sort(reports.begin(), reports.end(),
-              [](const WorkerReport& a, const WorkerReport& b) { return a.rank < b.rank; });
+    std::sort(
+        reports.begin(), reports.end(), [](const WorkerReport& a, const WorkerReport& b) { return a.rank < b.rank; });
     return reports;
 }
 
@@ -295,13 +286,10 @@ void openEverywhere(RpcRegistry& boss, std::uint64_t id, const TraceScript& scri
 {
     boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low, Worker::SessionManager::openSessionFunction)(
         id);
-    boss.getCollective<void(std::uint64_t, TraceScript)>(Channel::DOWN, Priority::Low, openTraceFunction)(id,
-                                                                                                          script);
+    boss.getCollective<void(std::uint64_t, TraceScript)>(Channel::DOWN, Priority::Low, openTraceFunction)(id, script);
 }
 
-class SessionExchangeTest : public testing::TestWithParam<std::uint32_t>
-{
-};
+class SessionExchangeTest : public testing::TestWithParam<std::uint32_t> { };
 
 TEST_P(SessionExchangeTest, EveryRecordReachesItsOwnerExactlyOnce)
 {
@@ -314,12 +302,12 @@ TEST_P(SessionExchangeTest, EveryRecordReachesItsOwnerExactlyOnce)
         openEverywhere(boss, id, script);
         workertreetest::loadThroughSession(boss, id);
         reports = collectReports(boss, id);
-        boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
-                                                Worker::SessionManager::closeTraceFunction)(id);
+        boss.getCollective<void(std::uint64_t)>(
+            Channel::DOWN, Priority::Low, Worker::SessionManager::closeTraceFunction)(id);
     });
 
-    EXPECT_EQ(log.announcedCounts, std::vector<std::uint64_t>{workers});
-    EXPECT_EQ(log.thumbnailSessions, std::vector<std::uint64_t>{id});
+    EXPECT_EQ(log.announcedCounts, std::vector<std::uint64_t> { workers });
+    EXPECT_EQ(log.thumbnailSessions, std::vector<std::uint64_t> { id });
     ASSERT_EQ(reports.size(), workers);
 
     OwnerRule expected;
@@ -349,12 +337,12 @@ TEST_P(SessionExchangeTest, EveryRecordReachesItsOwnerExactlyOnce)
             EXPECT_EQ(location.properties, 1u);
         }
     }
-    EXPECT_EQ(ownerSeen.size(), std::size_t{script.processes} * script.threads);
+    EXPECT_EQ(ownerSeen.size(), std::size_t { script.processes } * script.threads);
     EXPECT_EQ(markers, 1u);
     if (workers > 1) {
         // One final batch from every other worker, and at least one batch
         // that left before the end because it had grown past the threshold.
-        EXPECT_GT(batches, std::uint64_t{workers} * (workers - 1));
+        EXPECT_GT(batches, std::uint64_t { workers } * (workers - 1));
     }
 }
 
@@ -391,16 +379,16 @@ TEST(SessionExchangeErrorTest, CallsForAnUnknownSessionFailAtTheCaller)
 {
     BossLog log;
     runTree(2, log, [&](RpcRegistry& boss) {
-        auto abort = boss.getFunction<void(std::uint64_t)>(Channel::DOWN, Priority::High,
-                                                           Worker::SessionManager::abortLoadFunction);
+        auto abort = boss.getFunction<void(std::uint64_t)>(
+            Channel::DOWN, Priority::High, Worker::SessionManager::abortLoadFunction);
         EXPECT_THROW(abort(1, 999), std::out_of_range);
         auto enqueue = boss.getFunction<void(std::uint64_t, UniFmtTypes::EventsPerWorker, bool)>(
             Channel::DOWN, Priority::High, Worker::ProxyWorker::enqueueEventsToDistributeFunction);
-        EXPECT_THROW(enqueue(2, 999, UniFmtTypes::EventsPerWorker{}, true), std::out_of_range);
+        EXPECT_THROW(enqueue(2, 999, UniFmtTypes::EventsPerWorker {}, true), std::out_of_range);
         // An open session without a trace refuses shipments with a clear error.
-        boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
-                                                Worker::SessionManager::openSessionFunction)(5);
-        EXPECT_THROW(enqueue(2, 5, UniFmtTypes::EventsPerWorker{}, true), std::logic_error);
+        boss.getCollective<void(std::uint64_t)>(
+            Channel::DOWN, Priority::Low, Worker::SessionManager::openSessionFunction)(5);
+        EXPECT_THROW(enqueue(2, 5, UniFmtTypes::EventsPerWorker {}, true), std::logic_error);
     });
 }
 
@@ -430,7 +418,7 @@ TEST(SessionExchangeErrorTest, SessionsAreFiledByIdUntilClosed)
     ASSERT_EQ(after.size(), before.size());
     for (std::size_t i = 0; i < after.size(); ++i)
         EXPECT_EQ(after[i].owned.size(), before[i].owned.size());
-    EXPECT_EQ(log.announcedCounts, std::vector<std::uint64_t>{2});
+    EXPECT_EQ(log.announcedCounts, std::vector<std::uint64_t> { 2 });
 }
 
 TEST(SessionExchangeErrorTest, AbortReleasesALoadWaitingForAWorkerThatNeverLoads)
@@ -446,15 +434,15 @@ TEST(SessionExchangeErrorTest, AbortReleasesALoadWaitingForAWorkerThatNeverLoads
         workertreetest::readContextEverywhere(boss, id);
         std::future<RpcRegistry::Results> load
             = boss.startCall(Channel::DOWN, Priority::Low, Worker::SessionManager::loadEventsFunction, 1,
-                             intercom::meta::packArguments(id, workertreetest::loadEverything()));
+                intercom::meta::packArguments(id, workertreetest::loadEverything()));
         // The abort must come after the load has begun, which clears the
         // session's abort mark: the progress drops from the context's 1.0.
         auto status = boss.getFunction<Stp::Status::WorkerReply(std::uint64_t)>(
             Channel::DOWN, Priority::High, Worker::SessionManager::getStatusFunction);
         ASSERT_TRUE(testsupport::eventually([&] { return status(1, id).progress < 1.0; }));
         EXPECT_EQ(load.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
-        boss.getFunction<void(std::uint64_t)>(Channel::DOWN, Priority::High,
-                                              Worker::SessionManager::abortLoadFunction)(1, id);
+        boss.getFunction<void(std::uint64_t)>(Channel::DOWN, Priority::High, Worker::SessionManager::abortLoadFunction)(
+            1, id);
         try {
             load.get();
             ADD_FAILURE() << "an aborted load must fail";

@@ -29,8 +29,8 @@ inline Ctp::LoadEvents::ClientRequest loadEverything()
 
 // Reads the definitions on every worker; the first worker's reply (a
 // collective's merge starts from an empty result).
-inline Stp::OpenTrace::ReadContextReply readContextEverywhere(intercom::RpcRegistry& boss, std::uint64_t id,
-                                                              bool loadEvents = false)
+inline Stp::OpenTrace::ReadContextReply readContextEverywhere(
+    intercom::RpcRegistry& boss, std::uint64_t id, bool loadEvents = false)
 {
     auto call = boss.getCollective<Stp::OpenTrace::ReadContextReply(std::uint64_t, Stp::OpenTrace::ContextData)>(
         intercom::Channel::DOWN, intercom::Priority::Low, Worker::SessionManager::readContextFunction,
@@ -44,8 +44,8 @@ inline Stp::OpenTrace::ReadContextReply readContextEverywhere(intercom::RpcRegis
 
 // Reads the context, then loads with request; a worker's failure is rethrown
 // here as the server would see it.
-inline Stp::LoadEvents::WorkerReply loadThroughSession(intercom::RpcRegistry& boss, std::uint64_t id,
-                                                       const Ctp::LoadEvents::ClientRequest& request = loadEverything())
+inline Stp::LoadEvents::WorkerReply loadThroughSession(
+    intercom::RpcRegistry& boss, std::uint64_t id, const Ctp::LoadEvents::ClientRequest& request = loadEverything())
 {
     readContextEverywhere(boss, id);
     auto load = boss.getCollective<Stp::LoadEvents::WorkerReply(std::uint64_t, Ctp::LoadEvents::ClientRequest)>(

@@ -19,8 +19,7 @@ namespace statedb_test {
 
 // One call event of a test script: enter of a function, or leave of the
 // innermost frame.
-struct Step
-{
+struct Step {
     bool enter;
     std::int32_t function;
     double time;
@@ -28,12 +27,12 @@ struct Step
 
 inline Step E(std::int32_t function, double time)
 {
-    return Step{true, function, time};
+    return Step { true, function, time };
 }
 
 inline Step L(double time)
 {
-    return Step{false, 0, time};
+    return Step { false, 0, time };
 }
 
 inline FunctionFilterRule rule(std::uint32_t type, double value, bool negate = false, std::vector<int> tokens = {})
@@ -57,8 +56,7 @@ inline FunctionFilterRules rules(std::vector<FunctionFilterRule> list, std::int3
 // The definitions and both database forms of one worker, fed from the same
 // call scripts: the stack form gets enters and leaves of functions, the tree
 // form enters and leaves of the calling contexts their call paths make.
-class TwoForms
-{
+class TwoForms {
 public:
     TwoForms()
         : definitions(trace)
@@ -72,7 +70,7 @@ public:
         for (const std::int32_t id : ids) {
             std::string name = "f";
             name += std::to_string(id);
-            definitions.defineFunction(id, FunctionDefinition{name, "", 1, -1});
+            definitions.defineFunction(id, FunctionDefinition { name, "", 1, -1 });
         }
     }
 
@@ -82,14 +80,14 @@ public:
         for (const Step& step : steps) {
             if (step.enter) {
                 path.push_back(step.function);
-                StateEventRecord enter{location, step.time, step.function, -1, {}};
+                StateEventRecord enter { location, step.time, step.function, -1, {} };
                 stack.addEnterEvent(enter);
-                StateEventRecord node{location, step.time, contextOf(path), TdbStateTree::enterKind, {}};
+                StateEventRecord node { location, step.time, contextOf(path), TdbStateTree::enterKind, {} };
                 tree.addStateEvent(node);
             } else {
-                StateEventRecord leave{location, step.time, 0, -1, {}};
+                StateEventRecord leave { location, step.time, 0, -1, {} };
                 stack.addLeaveEvent(leave);
-                StateEventRecord node{location, step.time, contextOf(path), TdbStateTree::leaveKind, {}};
+                StateEventRecord node { location, step.time, contextOf(path), TdbStateTree::leaveKind, {} };
                 tree.addStateEvent(node);
                 path.pop_back();
             }
@@ -138,8 +136,8 @@ private:
 };
 
 // The function id of a stack frame's enter, -1 for the no-state frame or none.
-inline std::int32_t functionOfFrame(const StateDefinitions& definitions, const TdbStateStack::StateBuffer& buffer,
-                                    std::uint64_t frame)
+inline std::int32_t functionOfFrame(
+    const StateDefinitions& definitions, const TdbStateStack::StateBuffer& buffer, std::uint64_t frame)
 {
     if (frame == TdbStateStack::noEvent)
         return -1;
@@ -149,7 +147,7 @@ inline std::int32_t functionOfFrame(const StateDefinitions& definitions, const T
 // The stack buffer as text: "E<function id>@time" for enters,
 // "L<parent>@time" for leaves, with "*" after a frame hidden in the slot.
 inline std::string dump(const StateDefinitions& definitions, const TdbStateStack::StateBuffer& buffer,
-                        unsigned slot = TdbState::noFilterSlot)
+    unsigned slot = TdbState::noFilterSlot)
 {
     std::ostringstream text;
     for (std::uint64_t i = 0; i < buffer.size(); ++i) {
@@ -168,8 +166,8 @@ inline std::string dump(const StateDefinitions& definitions, const TdbStateStack
 }
 
 // The enters hidden in the slot, as "function@time" in buffer order.
-inline std::string hiddenEnters(const StateDefinitions& definitions, const TdbStateStack::StateBuffer& buffer,
-                                unsigned slot)
+inline std::string hiddenEnters(
+    const StateDefinitions& definitions, const TdbStateStack::StateBuffer& buffer, unsigned slot)
 {
     std::ostringstream text;
     bool first = true;

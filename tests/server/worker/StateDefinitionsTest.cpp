@@ -1,6 +1,6 @@
+#include "worker/statedb/StateDefinitions.h"
 #include "serialization/CtpError.h"
 #include "worker/store/SourceCodeLocationTable.h"
-#include "worker/statedb/StateDefinitions.h"
 #include "worker/store/WorkerTraceData.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +12,10 @@
 
 namespace {
 
-class StateDefinitionsTest : public ::testing::Test
-{
+class StateDefinitionsTest : public ::testing::Test {
 protected:
     WorkerTraceData trace;
-    StateDefinitions definitions{trace};
+    StateDefinitions definitions { trace };
 
     std::uint32_t depthOf(std::int32_t id) const { return definitions.context(definitions.contextIndex(id)).depth; }
     std::int32_t parentOf(std::int32_t id) const
@@ -44,36 +43,36 @@ TEST_F(StateDefinitionsTest, StartsWithTheNoStateEntriesAndTheTwoGroups)
 
 TEST_F(StateDefinitionsTest, FunctionDefinitionNamesGroupsAndKeepsIndices)
 {
-    definitions.defineFunction(10, FunctionDefinition{"main", "", 7, -1});
+    definitions.defineFunction(10, FunctionDefinition { "main", "", 7, -1 });
     EXPECT_EQ(definitions.groupName(7), "Group 7");
     definitions.defineGroup(8, "MPI");
-    definitions.defineFunction(11, FunctionDefinition{"work", "", 8, 3});
+    definitions.defineFunction(11, FunctionDefinition { "work", "", 8, 3 });
     EXPECT_EQ(definitions.groupName(8), "MPI");
 
     const std::uint32_t index = definitions.functionIndex(10);
-    definitions.defineFunction(10, FunctionDefinition{"main2", "", 8, 4});
+    definitions.defineFunction(10, FunctionDefinition { "main2", "", 8, 4 });
     EXPECT_EQ(definitions.functionIndex(10), index);
     EXPECT_EQ(definitions.function(10).name, "main2");
     EXPECT_EQ(definitions.function(10).group, 8);
     EXPECT_EQ(definitions.function(10).sourceCodeLocation, 4);
-    EXPECT_EQ(definitions.functionIds(), (std::vector<std::int32_t>{-1, 10, 11}));
+    EXPECT_EQ(definitions.functionIds(), (std::vector<std::int32_t> { -1, 10, 11 }));
 }
 
 TEST_F(StateDefinitionsTest, MangledNamesAreShownDemangled)
 {
-    definitions.defineFunction(1, FunctionDefinition{"_Z3fooi", "", 1, -1});
+    definitions.defineFunction(1, FunctionDefinition { "_Z3fooi", "", 1, -1 });
     EXPECT_EQ(definitions.function(1).name, "foo(int)");
     EXPECT_EQ(definitions.function(1).canonicalName, "_Z3fooi");
 
-    definitions.defineFunction(2, FunctionDefinition{"_Z3bari", "_Z3bari", 1, -1});
+    definitions.defineFunction(2, FunctionDefinition { "_Z3bari", "_Z3bari", 1, -1 });
     EXPECT_EQ(definitions.function(2).name, "bar(int)");
 
     // A reader-given canonical name that differs keeps the name as given.
-    definitions.defineFunction(3, FunctionDefinition{"_Z3bazi", "baz", 1, -1});
+    definitions.defineFunction(3, FunctionDefinition { "_Z3bazi", "baz", 1, -1 });
     EXPECT_EQ(definitions.function(3).name, "_Z3bazi");
 
-    for (const std::string plain : {"main", "f", "i", "_Zombie"}) {
-        definitions.defineFunction(4, FunctionDefinition{plain, "", 1, -1});
+    for (const std::string plain : { "main", "f", "i", "_Zombie" }) {
+        definitions.defineFunction(4, FunctionDefinition { plain, "", 1, -1 });
         EXPECT_EQ(definitions.function(4).name, plain);
         EXPECT_EQ(definitions.function(4).canonicalName, "");
     }
@@ -117,9 +116,7 @@ TEST_F(StateDefinitionsTest, RedefiningAContextOverwritesItInPlace)
 }
 
 // Parent links (child, parent) that contain a cycle.
-class ContextCycleTest : public ::testing::TestWithParam<std::vector<std::pair<std::int32_t, std::int32_t>>>
-{
-};
+class ContextCycleTest : public ::testing::TestWithParam<std::vector<std::pair<std::int32_t, std::int32_t>>> { };
 
 TEST_P(ContextCycleTest, IsRefusedAndLeavesEveryParentChainFinite)
 {
@@ -148,14 +145,13 @@ TEST_P(ContextCycleTest, IsRefusedAndLeavesEveryParentChainFinite)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cycles, ContextCycleTest,
-    ::testing::Values(std::vector<std::pair<std::int32_t, std::int32_t>>{{5, 5}},
-                      std::vector<std::pair<std::int32_t, std::int32_t>>{{5, 6}, {6, 5}},
-                      // A chain hanging below a cycle.
-                      std::vector<std::pair<std::int32_t, std::int32_t>>{{2, 3}, {3, 4}, {4, 2}, {7, 2}, {8, 7}},
-                      // A cycle reached from a proper tree node's child.
-                      std::vector<std::pair<std::int32_t, std::int32_t>>{{2, 1}, {3, 4}, {4, 5}, {5, 3}}));
+INSTANTIATE_TEST_SUITE_P(Cycles, ContextCycleTest,
+    ::testing::Values(std::vector<std::pair<std::int32_t, std::int32_t>> { { 5, 5 } },
+        std::vector<std::pair<std::int32_t, std::int32_t>> { { 5, 6 }, { 6, 5 } },
+        // A chain hanging below a cycle.
+        std::vector<std::pair<std::int32_t, std::int32_t>> { { 2, 3 }, { 3, 4 }, { 4, 2 }, { 7, 2 }, { 8, 7 } },
+        // A cycle reached from a proper tree node's child.
+        std::vector<std::pair<std::int32_t, std::int32_t>> { { 2, 1 }, { 3, 4 }, { 4, 5 }, { 5, 3 } }));
 
 TEST_F(StateDefinitionsTest, AnUndefinedParentFailsAndChangesNoLink)
 {
@@ -174,12 +170,12 @@ TEST_F(StateDefinitionsTest, ContextPropertiesMergeAndHandOverIntegerValues)
     trace.attributes.define(6, 2, "weight", "");
     definitions.defineCallingContext(1, 10, -1, 0, -1);
 
-    definitions.setCallingContextProperties(1, {{6, 2.5}, {5, 3.9}});
-    definitions.setCallingContextProperties(1, {{5, -7.2}, {9, 1.0}});
+    definitions.setCallingContextProperties(1, { { 6, 2.5 }, { 5, 3.9 } });
+    definitions.setCallingContextProperties(1, { { 5, -7.2 }, { 9, 1.0 } });
     // Not a number, out of 32-bit range, unknown context, empty map: no values.
-    definitions.setCallingContextProperties(1, {{5, std::nan("")}});
-    definitions.setCallingContextProperties(1, {{5, 1e12}});
-    definitions.setCallingContextProperties(77, {{5, 11.0}});
+    definitions.setCallingContextProperties(1, { { 5, std::nan("") } });
+    definitions.setCallingContextProperties(1, { { 5, 1e12 } });
+    definitions.setCallingContextProperties(77, { { 5, 11.0 } });
     definitions.setCallingContextProperties(1, {});
 
     const AttributeList* properties = definitions.contextProperties(definitions.contextIndex(1));
@@ -191,7 +187,7 @@ TEST_F(StateDefinitionsTest, ContextPropertiesMergeAndHandOverIntegerValues)
     EXPECT_EQ((*properties)[2].first, 9);
 
     definitions.finalize();
-    EXPECT_EQ(trace.attributes.valueList(5), (std::vector<std::int32_t>{-7, 3}));
+    EXPECT_EQ(trace.attributes.valueList(5), (std::vector<std::int32_t> { -7, 3 }));
     EXPECT_TRUE(trace.attributes.valueList(6).empty());
     EXPECT_EQ(trace.attributes.flags(5) & AttributeDefinitions::onStatesFlag, 1u);
     EXPECT_EQ(trace.attributes.flags(6) & AttributeDefinitions::onStatesFlag, 1u);
@@ -200,12 +196,12 @@ TEST_F(StateDefinitionsTest, ContextPropertiesMergeAndHandOverIntegerValues)
 TEST_F(StateDefinitionsTest, AllFunctionsExcluded)
 {
     EXPECT_TRUE(definitions.allFunctionsExcluded());
-    definitions.defineFunction(1, FunctionDefinition{"a", "", 1, -1});
-    definitions.defineFunction(2, FunctionDefinition{"b", "", 1, -1});
+    definitions.defineFunction(1, FunctionDefinition { "a", "", 1, -1 });
+    definitions.defineFunction(2, FunctionDefinition { "b", "", 1, -1 });
     EXPECT_FALSE(definitions.allFunctionsExcluded());
-    definitions.setExcludedFunctions(CompressedSet<int>::fromValues({1}));
+    definitions.setExcludedFunctions(CompressedSet<int>::fromValues({ 1 }));
     EXPECT_FALSE(definitions.allFunctionsExcluded());
-    definitions.setExcludedFunctions(CompressedSet<int>::fromValues({1, 2}));
+    definitions.setExcludedFunctions(CompressedSet<int>::fromValues({ 1, 2 }));
     EXPECT_TRUE(definitions.allFunctionsExcluded());
     EXPECT_TRUE(definitions.isExcluded(2));
     EXPECT_FALSE(definitions.isExcluded(3));

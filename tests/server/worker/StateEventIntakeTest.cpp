@@ -30,8 +30,7 @@ std::int32_t locationOwnedBy(std::uint32_t worker, std::uint32_t count)
     }
 }
 
-struct Step
-{
+struct Step {
     bool tree = false;
     // Stack form: function, -1 a leave. Tree form: calling context.
     std::int32_t id = -1;
@@ -41,8 +40,7 @@ struct Step
     bool attach = false;
 };
 
-struct Script
-{
+struct Script {
     const char* name;
     std::vector<Step> steps;
 };
@@ -50,10 +48,10 @@ struct Script
 void prepare(UniFmt& store, Worker::SessionInterface& session, std::int32_t location)
 {
     store.defineLocation(location, "thread");
-    const std::vector<std::string> names{"main", "filtered", "work"};
+    const std::vector<std::string> names { "main", "filtered", "work" };
     for (std::int32_t f = 1; f <= 3; ++f)
-        store.defineFunction(f, FunctionDefinition{names[f - 1], "", -1, -1});
-    session.definitions().setExcludedFunctions(CompressedSet<int>::fromValues({2}));
+        store.defineFunction(f, FunctionDefinition { names[f - 1], "", -1, -1 });
+    session.definitions().setExcludedFunctions(CompressedSet<int>::fromValues({ 2 }));
     store.finishDefinitions();
 }
 
@@ -84,16 +82,14 @@ std::vector<std::uint64_t> run(UniFmt& store, std::int32_t location, const Scrip
             number = store.addStackStateEvent(std::move(event));
         }
         if (step.attach && number != none)
-            store.addStateAttributes({location, number, {{5, static_cast<double>(number)}}});
+            store.addStateAttributes({ location, number, { { 5, static_cast<double>(number) } } });
         numbers.push_back(number);
         time += 1.0;
     }
     return numbers;
 }
 
-class StateEventIntakeTest : public testing::TestWithParam<Script>
-{
-};
+class StateEventIntakeTest : public testing::TestWithParam<Script> { };
 
 TEST_P(StateEventIntakeTest, ForwardedEventsKeepTheOwnersNumbering)
 {
@@ -152,28 +148,19 @@ TEST_P(StateEventIntakeTest, ForwardedEventsKeepTheOwnersNumbering)
     EXPECT_FALSE(targetKeys.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, StateEventIntakeTest,
+INSTANTIATE_TEST_SUITE_P(Forms, StateEventIntakeTest,
     testing::Values(
         // Enter A, a filtered B inside it (neither B nor its leave travels),
         // leave A answering A's number, enter C.
-        Script{"Stack",
-               {{false, 1, 0, 1, false},
-                {false, 2, 0, none, false},
-                {false, -1, 0, none, false},
-                {false, -1, 0, 1, true},
-                {false, 3, 0, 3, true},
-                {false, -1, 0, 3, false},
+        Script { "Stack",
+            { { false, 1, 0, 1, false }, { false, 2, 0, none, false }, { false, -1, 0, none, false },
+                { false, -1, 0, 1, true }, { false, 3, 0, 3, true }, { false, -1, 0, 3, false },
                 // A leave with nothing open closes nothing.
-                {false, -1, 0, none, false}}},
+                { false, -1, 0, none, false } } },
         // Enter, sample, enter, leave (answers its enter), marker, leave.
-        Script{"Tree",
-               {{true, 10, 2, 1, true},
-                {true, 10, 1, 2, false},
-                {true, 11, 2, 3, false},
-                {true, 11, 3, 3, true},
-                {true, 10, 0, 5, false},
-                {true, 10, 3, 1, false}}}),
+        Script { "Tree",
+            { { true, 10, 2, 1, true }, { true, 10, 1, 2, false }, { true, 11, 2, 3, false }, { true, 11, 3, 3, true },
+                { true, 10, 0, 5, false }, { true, 10, 3, 1, false } } }),
     [](const testing::TestParamInfo<Script>& info) { return std::string(info.param.name); });
 
 TEST(StateEventIntakeSingleTest, ForwardingStatesAreKeptPerLocationNotPerOwnerKey)

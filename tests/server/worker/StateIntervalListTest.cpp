@@ -15,14 +15,13 @@ namespace {
 
 // A state that records what was combined into it: "A+B", labels sorted so
 // that the text does not depend on which side was folded into which.
-struct Label
-{
+struct Label {
     std::uint32_t start = 0;
     std::string text;
 
     std::uint32_t begin() const { return start; }
     void setBegin(std::uint32_t pixel) { start = pixel; }
-    static Label empty(std::uint32_t pixel) { return Label{pixel, ""}; }
+    static Label empty(std::uint32_t pixel) { return Label { pixel, "" }; }
     void combine(const Label& other)
     {
         if (other.text.empty())
@@ -60,35 +59,34 @@ Row row(std::initializer_list<Label> states)
 
 std::uint32_t append(Row& r, std::uint32_t end, std::uint32_t begin, std::uint32_t stop, const char* text)
 {
-    return serialization::appendState(&r, end, Label{begin, text}, stop);
+    return serialization::appendState(&r, end, Label { begin, text }, stop);
 }
 
 std::uint32_t insert(Row& r, std::uint32_t end, std::uint32_t begin, std::uint32_t stop, const char* text)
 {
-    return serialization::insertState(&r, end, Label{begin, text}, stop);
+    return serialization::insertState(&r, end, Label { begin, text }, stop);
 }
 
 TEST(StateIntervalList, AppendCases)
 {
-    struct Case
-    {
+    struct Case {
         Row before;
         std::uint32_t end;
         std::uint32_t begin, stop;
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {{}, 0, 0, 10, "0:N |10"},
-        {row({{0, "A"}}), 10, 15, 20, "0:A 10:- 15:N |20"},
-        {row({{0, "A"}}), 10, 10, 20, "0:A 10:N |20"},
-        {row({{0, "A"}}), 10, 5, 15, "0:A 5:A+N 10:N |15"},
-        {row({{0, "A"}}), 10, 2, 4, "0:A 2:A+N 4:A |10"},
-        {row({{0, "A"}}), 10, 0, 10, "0:A+N |10"},
-        {row({{0, "A"}}), 10, 4, 10, "0:A 4:A+N |10"},
+        { {}, 0, 0, 10, "0:N |10" },
+        { row({ { 0, "A" } }), 10, 15, 20, "0:A 10:- 15:N |20" },
+        { row({ { 0, "A" } }), 10, 10, 20, "0:A 10:N |20" },
+        { row({ { 0, "A" } }), 10, 5, 15, "0:A 5:A+N 10:N |15" },
+        { row({ { 0, "A" } }), 10, 2, 4, "0:A 2:A+N 4:A |10" },
+        { row({ { 0, "A" } }), 10, 0, 10, "0:A+N |10" },
+        { row({ { 0, "A" } }), 10, 4, 10, "0:A 4:A+N |10" },
         // The new state begins before the single stored one: they change places.
-        {row({{3, "A"}}), 8, 0, 5, "0:N 3:A+N 5:A |8"},
+        { row({ { 3, "A" } }), 8, 0, 5, "0:N 3:A+N 5:A |8" },
         // Equal neighbours are never joined.
-        {row({{0, "A"}}), 10, 10, 12, "0:A 10:N |12"},
+        { row({ { 0, "A" } }), 10, 10, 12, "0:A 10:N |12" },
     };
     for (const Case& c : cases) {
         Row r = c.before;
@@ -99,7 +97,7 @@ TEST(StateIntervalList, AppendCases)
 
 TEST(StateIntervalList, AppendRefusals)
 {
-    Row r = row({{0, "A"}, {10, "B"}});
+    Row r = row({ { 0, "A" }, { 10, "B" } });
     EXPECT_THROW(
         {
             try {
@@ -121,30 +119,29 @@ TEST(StateIntervalList, AppendRefusals)
     // A current end not after the last begin.
     EXPECT_THROW(append(r, 10, 30, 40, "N"), std::invalid_argument);
     try {
-        serialization::appendState<Label>(nullptr, 0, Label{0, "N"}, 1);
+        serialization::appendState<Label>(nullptr, 0, Label { 0, "N" }, 1);
         FAIL();
     } catch (const std::invalid_argument& e) {
         EXPECT_STREQ(e.what(), "Pointer to state vector may not be null!");
     }
-    EXPECT_THROW(serialization::insertState<Label>(nullptr, 0, Label{0, "N"}, 1), std::invalid_argument);
+    EXPECT_THROW(serialization::insertState<Label>(nullptr, 0, Label { 0, "N" }, 1), std::invalid_argument);
     EXPECT_EQ(show(r, 20), "0:A 10:B |20");
 }
 
 TEST(StateIntervalList, InsertCases)
 {
-    const Row ab = row({{0, "A"}, {10, "B"}});
-    struct Case
-    {
+    const Row ab = row({ { 0, "A" }, { 10, "B" } });
+    struct Case {
         std::uint32_t begin, stop;
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {5, 12, "0:A 5:A+N 10:B+N 12:B |20"},
-        {5, 25, "0:A 5:A+N 10:B+N 20:N |25"},
-        {5, 20, "0:A 5:A+N 10:B+N |20"},
-        {0, 10, "0:A+N 10:B |20"},
+        { 5, 12, "0:A 5:A+N 10:B+N 12:B |20" },
+        { 5, 25, "0:A 5:A+N 10:B+N 20:N |25" },
+        { 5, 20, "0:A 5:A+N 10:B+N |20" },
+        { 0, 10, "0:A+N 10:B |20" },
         // Not before the last state: a plain append.
-        {15, 30, "0:A 10:B 15:B+N 20:N |30"},
+        { 15, 30, "0:A 10:B 15:B+N 20:N |30" },
     };
     for (const Case& c : cases) {
         Row r = ab;
@@ -153,7 +150,7 @@ TEST(StateIntervalList, InsertCases)
     }
 
     // A state that ends before the list begins leaves a gap: refused, list unchanged.
-    Row later = row({{10, "A"}, {15, "B"}});
+    Row later = row({ { 10, "A" }, { 15, "B" } });
     try {
         insert(later, 20, 0, 5, "N");
         FAIL();
@@ -165,18 +162,18 @@ TEST(StateIntervalList, InsertCases)
 
 TEST(StateIntervalList, MergeKeepsEveryBeginAndCombinesCoveringStates)
 {
-    const Row outer = row({{0, "A"}, {10, "B"}, {20, "C"}});
-    const Row inner = row({{0, "x"}, {5, "y"}, {25, "z"}});
+    const Row outer = row({ { 0, "A" }, { 10, "B" }, { 20, "C" } });
+    const Row inner = row({ { 0, "x" }, { 5, "y" }, { 25, "z" } });
     const Row merged = serialization::mergeStates(outer, inner);
     EXPECT_EQ(show(merged, 0), "0:A+x 5:A+y 10:B+y 20:C+y 25:C+z |0");
-    EXPECT_EQ(show(serialization::mergeStates(outer, Row{}), 0), "0:A 10:B 20:C |0");
-    EXPECT_EQ(show(serialization::mergeStates(Row{}, inner), 0), "0:x 5:y 25:z |0");
+    EXPECT_EQ(show(serialization::mergeStates(outer, Row {}), 0), "0:A 10:B 20:C |0");
+    EXPECT_EQ(show(serialization::mergeStates(Row {}, inner), 0), "0:x 5:y 25:z |0");
     // An inner list that ends before the outer one begins.
-    EXPECT_THROW(serialization::mergeStates(row({{15, "A"}}), row({{0, "x"}, {10, "-"}})), std::logic_error);
+    EXPECT_THROW(serialization::mergeStates(row({ { 15, "A" } }), row({ { 0, "x" }, { 10, "-" } })), std::logic_error);
 }
 
 Ctp::IoStateTimeline::State io(std::int32_t location, std::int32_t paradigm, std::uint64_t index, std::int32_t handle,
-                               std::int32_t type, std::uint32_t flags)
+    std::int32_t type, std::uint32_t flags)
 {
     Ctp::IoStateTimeline::State s;
     s.location = location;
@@ -259,63 +256,66 @@ State seg(std::uint32_t start, std::vector<std::pair<std::int32_t, std::uint64_t
 
 TEST(StateTimelineMerge, ListsMergeInEitherOrder)
 {
-    const StateList a = {seg(0, {{1, 10}}), seg(10, {{2, 20}}), seg(20, {{3, 30}})};
-    const StateList b = {seg(0, {{4, 1}}), seg(5, {{5, 2}}), seg(25, {{6, 3}})};
-    const StateList expected = {seg(0, {{1, 10}, {4, 1}}), seg(5, {{1, 10}, {5, 2}}), seg(10, {{2, 20}, {5, 2}}),
-                                seg(20, {{3, 30}, {5, 2}}), seg(25, {{3, 30}, {6, 3}})};
+    const StateList a = { seg(0, { { 1, 10 } }), seg(10, { { 2, 20 } }), seg(20, { { 3, 30 } }) };
+    const StateList b = { seg(0, { { 4, 1 } }), seg(5, { { 5, 2 } }), seg(25, { { 6, 3 } }) };
+    const StateList expected = { seg(0, { { 1, 10 }, { 4, 1 } }), seg(5, { { 1, 10 }, { 5, 2 } }),
+        seg(10, { { 2, 20 }, { 5, 2 } }), seg(20, { { 3, 30 }, { 5, 2 } }), seg(25, { { 3, 30 }, { 6, 3 } }) };
     EXPECT_EQ(Stp::StateTimeline::mergeStateLists(a, StateList(b)), expected);
     EXPECT_EQ(Stp::StateTimeline::mergeStateLists(b, StateList(a)), expected);
 
     StateList doubled = Stp::StateTimeline::mergeStateLists(a, StateList(a));
     ASSERT_EQ(doubled.size(), 3u);
-    EXPECT_EQ(doubled[1].weights.entries, (std::vector<std::pair<std::int32_t, std::uint64_t>>{{2, 40}}));
+    EXPECT_EQ(doubled[1].weights.entries, (std::vector<std::pair<std::int32_t, std::uint64_t>> { { 2, 40 } }));
 
     // [0, 10] merged with [15] leaves a gap; the other order works.
-    const StateList early = {seg(0, {{1, 1}}), seg(10, {{2, 1}})};
-    const StateList late = {seg(15, {{3, 1}})};
+    const StateList early = { seg(0, { { 1, 1 } }), seg(10, { { 2, 1 } }) };
+    const StateList late = { seg(15, { { 3, 1 } }) };
     EXPECT_THROW(Stp::StateTimeline::mergeStateLists(early, StateList(late)), std::logic_error);
     const StateList joined = Stp::StateTimeline::mergeStateLists(late, StateList(early));
     ASSERT_EQ(joined.size(), 3u);
     EXPECT_EQ(joined[2].start, 15u);
 
     // [0, 10] with [10]: the state at 10 carries both.
-    const StateList at10 = Stp::StateTimeline::mergeStateLists(early, StateList{seg(10, {{7, 1}})});
-    EXPECT_EQ(at10, (StateList{seg(0, {{1, 1}}), seg(10, {{2, 1}, {7, 1}})}));
+    const StateList at10 = Stp::StateTimeline::mergeStateLists(early, StateList { seg(10, { { 7, 1 } }) });
+    EXPECT_EQ(at10, (StateList { seg(0, { { 1, 1 } }), seg(10, { { 2, 1 }, { 7, 1 } }) }));
 }
 
 TEST(StateTimelineMerge, AppendSegments)
 {
-    StateList list = {seg(10, {{1, 100}})};
-    EXPECT_EQ(Stp::StateTimeline::appendState(&list, 20, seg(12, {{2, 7}}), 15), 20u);
-    EXPECT_EQ(list, (StateList{seg(10, {{1, 100}}), seg(12, {{1, 100}, {2, 7}}), seg(15, {{1, 100}})}));
+    StateList list = { seg(10, { { 1, 100 } }) };
+    EXPECT_EQ(Stp::StateTimeline::appendState(&list, 20, seg(12, { { 2, 7 } }), 15), 20u);
+    EXPECT_EQ(
+        list, (StateList { seg(10, { { 1, 100 } }), seg(12, { { 1, 100 }, { 2, 7 } }), seg(15, { { 1, 100 } }) }));
 
-    list = {seg(10, {{1, 100}})};
-    EXPECT_EQ(Stp::StateTimeline::appendState(&list, 20, seg(5, {{2, 7}}), 15), 20u);
-    EXPECT_EQ(list, (StateList{seg(5, {{2, 7}}), seg(10, {{1, 100}, {2, 7}}), seg(15, {{1, 100}})}));
+    list = { seg(10, { { 1, 100 } }) };
+    EXPECT_EQ(Stp::StateTimeline::appendState(&list, 20, seg(5, { { 2, 7 } }), 15), 20u);
+    EXPECT_EQ(list, (StateList { seg(5, { { 2, 7 } }), seg(10, { { 1, 100 }, { 2, 7 } }), seg(15, { { 1, 100 } }) }));
 
-    list = {seg(0, {{1, 1}})};
-    EXPECT_EQ(Stp::StateTimeline::appendState(&list, 4, seg(6, {{2, 1}}), 8), 8u);
-    EXPECT_EQ(list, (StateList{seg(0, {{1, 1}}), seg(4, {}), seg(6, {{2, 1}})}));
+    list = { seg(0, { { 1, 1 } }) };
+    EXPECT_EQ(Stp::StateTimeline::appendState(&list, 4, seg(6, { { 2, 1 } }), 8), 8u);
+    EXPECT_EQ(list, (StateList { seg(0, { { 1, 1 } }), seg(4, {}), seg(6, { { 2, 1 } }) }));
 }
 
 TEST(StateTimelineMerge, WeightsAndClientConversion)
 {
     Stp::StateTimeline::SortedPairList<std::int32_t, std::uint64_t> a;
-    a.entries = {{5, 1}, {1, 100}, {5, 2}};
+    a.entries = { { 5, 1 }, { 1, 100 }, { 5, 2 } };
     Stp::StateTimeline::SortedPairList<std::int32_t, std::uint64_t> b;
-    b.entries = {{7, 3}, {1, 7}, {2, 9}};
+    b.entries = { { 7, 3 }, { 1, 7 }, { 2, 9 } };
     Stp::StateTimeline::mergeWeights(a, std::move(b));
-    EXPECT_EQ(a.entries, (std::vector<std::pair<std::int32_t, std::uint64_t>>{{1, 107}, {2, 9}, {5, 3}, {7, 3}}));
+    EXPECT_EQ(
+        a.entries, (std::vector<std::pair<std::int32_t, std::uint64_t>> { { 1, 107 }, { 2, 9 }, { 5, 3 }, { 7, 3 } }));
     EXPECT_TRUE(a.sorted);
 
     Stp::StateTimeline::SortedPairList<std::int32_t, std::uint64_t> empty;
     Stp::StateTimeline::SortedPairList<std::int32_t, std::uint64_t> unsorted;
-    unsorted.entries = {{7, 3}, {1, 9}};
+    unsorted.entries = { { 7, 3 }, { 1, 9 } };
     Stp::StateTimeline::mergeWeights(empty, std::move(unsorted));
     EXPECT_FALSE(empty.sorted);
     EXPECT_EQ(empty.entries.size(), 2u);
 
-    const StateList list = {seg(0, {{-1, 50}, {7, 0}}), seg(1, {{3, 10}, {5, 10}}), seg(2, {{-1, 5}}), seg(3, {})};
+    const StateList list
+        = { seg(0, { { -1, 50 }, { 7, 0 } }), seg(1, { { 3, 10 }, { 5, 10 } }), seg(2, { { -1, 5 } }), seg(3, {}) };
     const auto timeline = Stp::StateTimeline::toClientTimeline(list);
     ASSERT_EQ(timeline.states.size(), 4u);
     EXPECT_EQ(timeline.states[0].stateId, 7);
@@ -328,16 +328,16 @@ TEST(StateTimelineMerge, WeightsAndClientConversion)
 TEST(StateTimelineMerge, RepliesMergeGroupByGroup)
 {
     Stp::StateTimeline::WorkerReply a;
-    a.timelines[1] = {seg(0, {{1, 1}})};
+    a.timelines[1] = { seg(0, { { 1, 1 } }) };
     a.timelines[2] = {};
     Stp::StateTimeline::WorkerReply b;
-    b.timelines[1] = {seg(0, {{2, 1}}), seg(4, {{1, 1}})};
-    b.timelines[2] = {seg(0, {{3, 1}})};
-    b.timelines[3] = {seg(0, {{4, 1}})};
+    b.timelines[1] = { seg(0, { { 2, 1 } }), seg(4, { { 1, 1 } }) };
+    b.timelines[2] = { seg(0, { { 3, 1 } }) };
+    b.timelines[3] = { seg(0, { { 4, 1 } }) };
     Stp::StateTimeline::merge(a, b);
-    EXPECT_EQ(a.timelines[1], (StateList{seg(0, {{1, 1}, {2, 1}}), seg(4, {{1, 2}})}));
-    EXPECT_EQ(a.timelines[2], (StateList{seg(0, {{3, 1}})}));
-    EXPECT_EQ(a.timelines[3], (StateList{seg(0, {{4, 1}})}));
+    EXPECT_EQ(a.timelines[1], (StateList { seg(0, { { 1, 1 }, { 2, 1 } }), seg(4, { { 1, 2 } }) }));
+    EXPECT_EQ(a.timelines[2], (StateList { seg(0, { { 3, 1 } }) }));
+    EXPECT_EQ(a.timelines[3], (StateList { seg(0, { { 4, 1 } }) }));
 }
 
 } // namespace

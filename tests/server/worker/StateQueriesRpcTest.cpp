@@ -50,20 +50,19 @@ std::string name(char prefix, std::int32_t id)
     return text;
 }
 
-class CallReader : public UniFmt
-{
+class CallReader : public UniFmt {
 public:
     explicit CallReader(Worker::SessionInterface* session)
         : UniFmt("calls.trace", session)
     {
     }
 
-    void openFiles() override {}
+    void openFiles() override { }
 
     bool readDefinitions(bool) override
     {
         for (std::int32_t f = 1; f <= 3; ++f)
-            defineFunction(f, FunctionDefinition{name('f', f), "", -1, -1});
+            defineFunction(f, FunctionDefinition { name('f', f), "", -1, -1 });
         for (std::int32_t l = 0; l < locationCount; ++l)
             defineLocation(l, name('L', l));
         return true;
@@ -98,8 +97,7 @@ void registerTestFunctions(RpcRegistry& registry, Worker::SessionManager& manage
     });
 }
 
-struct Answers
-{
+struct Answers {
     std::vector<CallTreeRecord> callTree;
     std::map<std::int32_t, Ctp::StateStatistics> summary;
     Ctp::StateDetails::ServerReply details;
@@ -112,8 +110,8 @@ Answers answersOf(std::uint32_t workers)
     Answers answers;
     workertreetest::runSessionTree(workers, registerTestFunctions, [&](RpcRegistry& boss) {
         const std::uint64_t id = 3;
-        boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
-                                                Worker::SessionManager::openSessionFunction)(id);
+        boss.getCollective<void(std::uint64_t)>(
+            Channel::DOWN, Priority::Low, Worker::SessionManager::openSessionFunction)(id);
         boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low, openTraceFunction)(id);
         workertreetest::loadThroughSession(boss, id);
 
@@ -121,8 +119,8 @@ Answers answersOf(std::uint32_t workers)
         treeRequest.startTime = 0;
         treeRequest.stopTime = 20;
         CallTreeMerge merge;
-        boss.getCollective<Stp::CallTree::WorkerReply(std::uint64_t, Ctp::CallTree::ClientRequest)>(
-            Channel::DOWN, Priority::Low, Worker::getCallTreeFunction,
+        boss.getCollective<Stp::CallTree::WorkerReply(std::uint64_t, Ctp::CallTree::ClientRequest)>(Channel::DOWN,
+            Priority::Low, Worker::getCallTreeFunction,
             [&merge](Stp::CallTree::WorkerReply all, Stp::CallTree::WorkerReply next, unsigned) {
                 merge.add(next.callTree);
                 return all;
@@ -132,7 +130,7 @@ Answers answersOf(std::uint32_t workers)
         Ctp::StateSummary::ClientRequest summaryRequest;
         summaryRequest.startTime = 0;
         summaryRequest.stopTime = 20;
-        summaryRequest.stateFilter = CompressedSet<int>::fromValues({3});
+        summaryRequest.stateFilter = CompressedSet<int>::fromValues({ 3 });
         boss.getCollective<Ctp::StateSummary::ServerReply(std::uint64_t, Ctp::StateSummary::ClientRequest)>(
             Channel::DOWN, Priority::Low, Worker::getStateSummaryFunction,
             [&answers](Ctp::StateSummary::ServerReply all, Ctp::StateSummary::ServerReply next, unsigned) {
@@ -149,18 +147,18 @@ Answers answersOf(std::uint32_t workers)
         Ctp::StateDetails::ClientRequest detailsRequest;
         detailsRequest.location = 3;
         detailsRequest.timestamp = 7.5;
-        answers.details = boss.getCollective<Ctp::StateDetails::ServerReply(std::uint64_t,
-                                                                             Ctp::StateDetails::ClientRequest)>(
-            Channel::DOWN, Priority::Low, Worker::getStateDetailsFunction,
-            [](Ctp::StateDetails::ServerReply kept, Ctp::StateDetails::ServerReply next, unsigned) {
-                return next.location != -1 ? next : kept;
-            })(id, detailsRequest);
+        answers.details
+            = boss.getCollective<Ctp::StateDetails::ServerReply(std::uint64_t, Ctp::StateDetails::ClientRequest)>(
+                Channel::DOWN, Priority::Low, Worker::getStateDetailsFunction,
+                [](Ctp::StateDetails::ServerReply kept, Ctp::StateDetails::ServerReply next, unsigned) {
+                    return next.location != -1 ? next : kept;
+                })(id, detailsRequest);
 
         Ctp::CallLevelTimeline::ClientRequest levelRequest;
         levelRequest.timeline.startTime = 0;
         levelRequest.timeline.stopTime = 10;
         levelRequest.timeline.timelineWidth = 10;
-        levelRequest.timeline.locations = CompressedSet<int>::fromValues({0, 1, 5, 99});
+        levelRequest.timeline.locations = CompressedSet<int>::fromValues({ 0, 1, 5, 99 });
         boss.getCollective<Worker::CallLevelTimelineReply(std::uint64_t, Ctp::CallLevelTimeline::ClientRequest)>(
             Channel::DOWN, Priority::Low, Worker::getCallLevelTimelineFunction,
             [&answers](Worker::CallLevelTimelineReply all, Worker::CallLevelTimelineReply next, unsigned) {
@@ -178,21 +176,21 @@ Answers answersOf(std::uint32_t workers)
         } catch (const std::out_of_range&) {
             answers.unknownStateRefused = true;
         }
-        boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
-                                                Worker::SessionManager::closeTraceFunction)(id);
+        boss.getCollective<void(std::uint64_t)>(
+            Channel::DOWN, Priority::Low, Worker::SessionManager::closeTraceFunction)(id);
     });
     return answers;
 }
 
 CallTreeRecord node(std::uint32_t depth, std::int32_t state, std::uint64_t count, Ctp::ValueRange calls,
-                    Ctp::ValueRange inclusive, Ctp::ValueRange exclusive)
+    Ctp::ValueRange inclusive, Ctp::ValueRange exclusive)
 {
     CallTreeRecord r;
     r.depth = depth;
     r.state = state;
     r.count = count;
     r.invocations = calls;
-    r.sampleHits = {0, 0};
+    r.sampleHits = { 0, 0 };
     r.inclusiveTime = inclusive;
     r.exclusiveTime = exclusive;
     return r;
@@ -204,21 +202,21 @@ TEST(StateQueriesRpc, EverySplitGivesTheHandWorkedAnswer)
     root.count = locationCount;
     const std::vector<CallTreeRecord> tree = {
         root,
-        node(1, 1, 6, {1, 1}, {9, 9}, {2, 4}),
-        node(2, 2, 6, {1, 3}, {5, 7}, {2, 4}),
-        node(3, 1, 3, {1, 1}, {5, 5}, {2, 2}),
-        node(4, 1, 3, {1, 1}, {3, 3}, {2, 2}),
-        node(5, 2, 3, {1, 1}, {1, 1}, {1, 1}),
-        node(3, 2, 3, {1, 1}, {1, 1}, {1, 1}),
+        node(1, 1, 6, { 1, 1 }, { 9, 9 }, { 2, 4 }),
+        node(2, 2, 6, { 1, 3 }, { 5, 7 }, { 2, 4 }),
+        node(3, 1, 3, { 1, 1 }, { 5, 5 }, { 2, 2 }),
+        node(4, 1, 3, { 1, 1 }, { 3, 3 }, { 2, 2 }),
+        node(5, 2, 3, { 1, 1 }, { 1, 1 }, { 1, 1 }),
+        node(3, 2, 3, { 1, 1 }, { 1, 1 }, { 1, 1 }),
     };
     // Per even location 1: 3 calls, 9 inclusive, 6 exclusive; 2: 2, 7, 3.
     // Per odd location 1: 1, 9, 4; 2: 4, 5, 5.
     const std::map<std::int32_t, Ctp::StateStatistics> summary = {
-        {1, Ctp::StateStatistics{12, 0, 54, 30}},
-        {2, Ctp::StateStatistics{18, 0, 36, 24}},
+        { 1, Ctp::StateStatistics { 12, 0, 54, 30 } },
+        { 2, Ctp::StateStatistics { 18, 0, 36, 24 } },
     };
 
-    for (const std::uint32_t workers : {1u, 2u, 3u}) {
+    for (const std::uint32_t workers : { 1u, 2u, 3u }) {
         const Answers answers = answersOf(workers);
         EXPECT_EQ(answers.callTree, tree) << workers << " workers";
         EXPECT_EQ(answers.summary, summary) << workers << " workers";
@@ -226,13 +224,13 @@ TEST(StateQueriesRpc, EverySplitGivesTheHandWorkedAnswer)
         EXPECT_EQ(answers.details.state, 2);
         EXPECT_EQ(answers.details.startTime, 7);
         EXPECT_EQ(answers.details.stopTime, 8);
-        EXPECT_EQ(answers.details.calledStates, (std::vector<std::int32_t>{1, 2, 2}));
+        EXPECT_EQ(answers.details.calledStates, (std::vector<std::int32_t> { 1, 2, 2 }));
         ASSERT_EQ(answers.levels.size(), 3u) << workers << " workers";
         // Location 1: 1 > 2 > 2 from 7 to 8; pixel 8 still shows it, as
         // the stack form draws the first function a pixel sees.
         const auto& levels = answers.levels.at(1).callLevels;
         ASSERT_EQ(levels.size(), 4u);
-        EXPECT_EQ(levels[3], (std::vector<Ctp::CallLevelEntry>{{-1, 0}, {2, 7}, {-1, 9}}));
+        EXPECT_EQ(levels[3], (std::vector<Ctp::CallLevelEntry> { { -1, 0 }, { 2, 7 }, { -1, 9 } }));
         EXPECT_TRUE(answers.unknownStateRefused);
     }
 }

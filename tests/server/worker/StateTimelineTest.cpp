@@ -17,8 +17,8 @@ using namespace statedb_test;
 
 namespace {
 
-Ctp::StateTimeline::ClientRequest timelineRequest(double start, double stop, std::uint32_t width,
-                                                  std::uint32_t filterId = 0, std::int32_t eventMode = 0)
+Ctp::StateTimeline::ClientRequest timelineRequest(
+    double start, double stop, std::uint32_t width, std::uint32_t filterId = 0, std::int32_t eventMode = 0)
 {
     Ctp::StateTimeline::ClientRequest request;
     request.timeline.startTime = start;
@@ -51,8 +51,7 @@ std::string text(const Stp::StateTimeline::StateList& row)
 
 // ---- both forms against written-out rows -------------------------------------
 
-struct TimelineCase
-{
+struct TimelineCase {
     const char* name;
     std::vector<Step> steps;
     FunctionFilterRules filter;
@@ -67,9 +66,7 @@ void PrintTo(const TimelineCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class TimelineRows : public ::testing::TestWithParam<TimelineCase>
-{
-};
+class TimelineRows : public ::testing::TestWithParam<TimelineCase> { };
 
 TEST_P(TimelineRows, BothFormsGiveTheRow)
 {
@@ -83,34 +80,31 @@ TEST_P(TimelineRows, BothFormsGiveTheRow)
 
 const std::vector<Step> nesting = queryScripts()[0].steps;
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TimelineRows,
+INSTANTIATE_TEST_SUITE_P(Cases, TimelineRows,
     ::testing::Values(
-        TimelineCase{"nesting", nesting, {}, 0, 12, 12, "0:-1 1:1 2:2 3:3 4:2 5:1 6:3 7:2 8:3 9:1 10:-1 11:-1"},
-        TimelineCase{"coarse pixels sample their start", nesting, {}, 0, 12, 6, "0:-1 1:2 3:3 5:-1"},
-        TimelineCase{"window edges inside calls", nesting, {}, 2.5, 8.5, 6, "0:2 1:3 2:2 3:1 4:3 5:2"},
-        TimelineCase{"a hidden function shows its caller", nesting, rules({rule(1, 0, false, {2})}), 0, 12, 12,
-                     "0:-1 1:1 3:3 4:1 6:3 9:1 10:-1 11:-1"},
-        TimelineCase{"a hidden outer function leaves no state", nesting, rules({rule(1, 0, false, {1})}), 0, 12,
-                     12, "0:-1 2:2 3:3 4:2 5:-1 6:3 7:2 8:3 9:-1 11:-1"},
-        TimelineCase{"recursion", queryScripts()[1].steps, {}, 0, 12, 12,
-                     "0:-1 1:1 2:2 3:1 5:2 6:1 8:2 9:1 10:-1 11:-1"},
-        TimelineCase{"unclosed calls end at the end time", queryScripts()[2].steps, {}, 0, 24, 6,
-                     "0:-1 1:3 2:2 5:-1"},
-        TimelineCase{"states narrower than a pixel between samples", queryScripts()[3].steps, {}, 0, 5, 5,
-                     "0:-1 1:1 4:1"},
-        TimelineCase{"events at one time: the last one counts", queryScripts()[5].steps, {}, 0, 4, 4,
-                     "0:-1 1:3 2:-1 3:-1"},
-        TimelineCase{"start equal to stop samples one time", nesting, {}, 3.5, 3.5, 3, "0:3 2:3"},
-        TimelineCase{"one pixel", nesting, {}, 3.5, 100, 1, "0:3"},
-        TimelineCase{"a window before every event", nesting, {}, -10, 0.5, 4, "0:-1 3:-1"}),
+        TimelineCase { "nesting", nesting, {}, 0, 12, 12, "0:-1 1:1 2:2 3:3 4:2 5:1 6:3 7:2 8:3 9:1 10:-1 11:-1" },
+        TimelineCase { "coarse pixels sample their start", nesting, {}, 0, 12, 6, "0:-1 1:2 3:3 5:-1" },
+        TimelineCase { "window edges inside calls", nesting, {}, 2.5, 8.5, 6, "0:2 1:3 2:2 3:1 4:3 5:2" },
+        TimelineCase { "a hidden function shows its caller", nesting, rules({ rule(1, 0, false, { 2 }) }), 0, 12, 12,
+            "0:-1 1:1 3:3 4:1 6:3 9:1 10:-1 11:-1" },
+        TimelineCase { "a hidden outer function leaves no state", nesting, rules({ rule(1, 0, false, { 1 }) }), 0, 12,
+            12, "0:-1 2:2 3:3 4:2 5:-1 6:3 7:2 8:3 9:-1 11:-1" },
+        TimelineCase {
+            "recursion", queryScripts()[1].steps, {}, 0, 12, 12, "0:-1 1:1 2:2 3:1 5:2 6:1 8:2 9:1 10:-1 11:-1" },
+        TimelineCase {
+            "unclosed calls end at the end time", queryScripts()[2].steps, {}, 0, 24, 6, "0:-1 1:3 2:2 5:-1" },
+        TimelineCase {
+            "states narrower than a pixel between samples", queryScripts()[3].steps, {}, 0, 5, 5, "0:-1 1:1 4:1" },
+        TimelineCase {
+            "events at one time: the last one counts", queryScripts()[5].steps, {}, 0, 4, 4, "0:-1 1:3 2:-1 3:-1" },
+        TimelineCase { "start equal to stop samples one time", nesting, {}, 3.5, 3.5, 3, "0:3 2:3" },
+        TimelineCase { "one pixel", nesting, {}, 3.5, 100, 1, "0:3" },
+        TimelineCase { "a window before every event", nesting, {}, -10, 0.5, 4, "0:-1 3:-1" }),
     [](const ::testing::TestParamInfo<TimelineCase>& info) { return testName(info.param.name); });
 
 // ---- both forms alike over scripts, filters and windows -----------------------
 
-class TimelineFormsAgree : public ::testing::TestWithParam<std::tuple<Script, FilterCase, Window>>
-{
-};
+class TimelineFormsAgree : public ::testing::TestWithParam<std::tuple<Script, FilterCase, Window>> { };
 
 TEST_P(TimelineFormsAgree, OnEveryPixel)
 {
@@ -126,17 +120,16 @@ TEST_P(TimelineFormsAgree, OnEveryPixel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TimelineFormsAgree,
-                         ::testing::Combine(::testing::ValuesIn(queryScripts()), ::testing::ValuesIn(queryFilters()),
-                                            ::testing::ValuesIn(queryWindows())),
-                         [](const auto& info) {
-                             return testName(std::string(std::get<0>(info.param).name) + "_"
-                                             + std::get<1>(info.param).name + "_" + std::get<2>(info.param).name);
-                         });
+    ::testing::Combine(
+        ::testing::ValuesIn(queryScripts()), ::testing::ValuesIn(queryFilters()), ::testing::ValuesIn(queryWindows())),
+    [](const auto& info) {
+        return testName(std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name + "_"
+            + std::get<2>(info.param).name);
+    });
 
 // ---- single behaviours ----------------------------------------------------------
 
-class StateTimelineTest : public ::testing::Test
-{
+class StateTimelineTest : public ::testing::Test {
 protected:
     StateTimelineTest()
         : forms(nesting)
@@ -187,7 +180,7 @@ TEST_F(StateTimelineTest, HostileWindowsAreRefused)
         timelineRequest(-huge, huge, 5),
     };
     for (const auto& request : refused) {
-        for (TdbState* form : {static_cast<TdbState*>(&forms.stack), static_cast<TdbState*>(&forms.tree)}) {
+        for (TdbState* form : { static_cast<TdbState*>(&forms.stack), static_cast<TdbState*>(&forms.tree) }) {
             try {
                 form->getStateTimeline(0, request);
                 ADD_FAILURE() << "accepted " << request.timeline.startTime << ' ' << request.timeline.stopTime << ' '
@@ -221,12 +214,12 @@ TEST_F(StateTimelineTest, AFilterIdWithoutAFilterShowsEveryFunction)
 TEST(StateTimelineEventModeTest, OnlyTheTreeFormReadsSamples)
 {
     TwoForms forms;
-    forms.defineFunctions({1, 2});
-    forms.record(0, {E(1, 1), E(2, 2), L(5), L(9)});
-    const std::int32_t inOne = forms.contextOf({1});
-    const std::int32_t inTwo = forms.contextOf({1, 2});
+    forms.defineFunctions({ 1, 2 });
+    forms.record(0, { E(1, 1), E(2, 2), L(5), L(9) });
+    const std::int32_t inOne = forms.contextOf({ 1 });
+    const std::int32_t inTwo = forms.contextOf({ 1, 2 });
     const auto add = [&](std::int32_t location, double time, std::int32_t context, std::int32_t kind) {
-        StateEventRecord record{location, time, context, kind, {}};
+        StateEventRecord record { location, time, context, kind, {} };
         forms.tree.addStateEvent(record);
     };
     // Location 1: samples only, in 1/2 at 2.5 and in 1 at 6.

@@ -15,8 +15,7 @@
 
 namespace grouptimelinestest {
 
-class SyntheticReader : public UniFmt
-{
+class SyntheticReader : public UniFmt {
 public:
     explicit SyntheticReader(Worker::SessionInterface* session, SyntheticTrace trace = {})
         : UniFmt("synthetic.trace", session)
@@ -24,12 +23,12 @@ public:
     {
     }
 
-    void openFiles() override {}
+    void openFiles() override { }
 
     bool readDefinitions(bool) override
     {
         for (std::int32_t f = 1; f <= 3; ++f)
-            defineFunction(f, FunctionDefinition{label('f', f), label('f', f), -1, -1});
+            defineFunction(f, FunctionDefinition { label('f', f), label('f', f), -1, -1 });
         for (std::int32_t l = 0; l < locationCount; ++l)
             defineLocation(l, label('L', l));
         defineIoParadigm(posixParadigm, "POSIX I/O", 0, 1);
@@ -37,7 +36,7 @@ public:
         defineIoFlag(50, "blocking");
         defineIoFlag(51, "collective");
         for (std::int32_t h = 1; h <= 3; ++h)
-            defineIoHandle({h, label('h', h), -1, h == 3 ? mpiIoParadigm : posixParadigm, -1, -1});
+            defineIoHandle({ h, label('h', h), -1, h == 3 ? mpiIoParadigm : posixParadigm, -1, -1 });
         defineMessageType(atomicType, 4, "atomic");
         return true;
     }

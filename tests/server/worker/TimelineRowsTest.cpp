@@ -22,25 +22,25 @@ Ctp::MessageTimeline::Message message(double time, std::int32_t communicator = 1
 
 TEST(MessageTimelineRows, BurstMerge)
 {
-    Burst a{5, 7, 3};
-    a.merge(Burst{5, 9, 2});
-    EXPECT_EQ(a, (Burst{5, -2, 5}));
+    Burst a { 5, 7, 3 };
+    a.merge(Burst { 5, 9, 2 });
+    EXPECT_EQ(a, (Burst { 5, -2, 5 }));
     Burst empty;
-    empty.merge(Burst{4, 4, 1});
-    EXPECT_EQ(empty, (Burst{4, 4, 1}));
-    Burst b{4, 4, 1};
-    b.merge(Burst{});
-    EXPECT_EQ(b, (Burst{4, 4, 1}));
+    empty.merge(Burst { 4, 4, 1 });
+    EXPECT_EQ(empty, (Burst { 4, 4, 1 }));
+    Burst b { 4, 4, 1 };
+    b.merge(Burst {});
+    EXPECT_EQ(b, (Burst { 4, 4, 1 }));
 }
 
 TEST(MessageTimelineRows, ReplyMerge)
 {
     Stp::MessageTimeline::WorkerReply a;
-    a.timelines[1] = {message(1)};
-    a.timelines[3] = {message(1)};
+    a.timelines[1] = { message(1) };
+    a.timelines[3] = { message(1) };
     Stp::MessageTimeline::WorkerReply b;
-    b.timelines[2] = {message(2)};
-    b.timelines[3] = {message(3)};
+    b.timelines[2] = { message(2) };
+    b.timelines[3] = { message(3) };
     a.merge(b);
     EXPECT_EQ(a.timelines.size(), 3u);
     ASSERT_EQ(a.timelines[3].size(), 2u);
@@ -48,11 +48,11 @@ TEST(MessageTimelineRows, ReplyMerge)
 
     // A bursts-only side drops every message; the bursts merge.
     Stp::MessageTimeline::WorkerReply dense;
-    dense.burstTimelines[1] = {Burst{1, 1, 40}};
-    a.burstTimelines[1] = {Burst{1, 2, 1}, Burst{1, 1, 1}};
+    dense.burstTimelines[1] = { Burst { 1, 1, 40 } };
+    a.burstTimelines[1] = { Burst { 1, 2, 1 }, Burst { 1, 1, 1 } };
     a.merge(dense);
     EXPECT_TRUE(a.timelines.empty());
-    EXPECT_EQ(a.burstTimelines[1], (std::vector<Burst>{{1, -2, 41}, {1, 1, 1}}));
+    EXPECT_EQ(a.burstTimelines[1], (std::vector<Burst> { { 1, -2, 41 }, { 1, 1, 1 } }));
 }
 
 TEST(MessageTimelineRows, ToServerReply)
@@ -62,20 +62,20 @@ TEST(MessageTimelineRows, ToServerReply)
     request.timeline.stopTime = 10;
     request.segmentCount = 10;
     Stp::MessageTimeline::WorkerReply r;
-    r.timelines[1] = {message(0), message(10), message(5, 2, 1)};
+    r.timelines[1] = { message(0), message(10), message(5, 2, 1) };
     r.toServerReply(request);
     const auto& bursts = r.burstTimelines.at(1);
     ASSERT_EQ(bursts.size(), 10u);
-    EXPECT_EQ(bursts[0], (Burst{1, 1, 1}));
-    EXPECT_EQ(bursts[9], (Burst{1, 1, 1})) << "the window's end is in the last segment";
-    EXPECT_EQ(bursts[5], (Burst{2, 1, 1}));
+    EXPECT_EQ(bursts[0], (Burst { 1, 1, 1 }));
+    EXPECT_EQ(bursts[9], (Burst { 1, 1, 1 })) << "the window's end is in the last segment";
+    EXPECT_EQ(bursts[5], (Burst { 2, 1, 1 }));
     EXPECT_EQ(r.timelines.at(1).size(), 3u);
 
     Stp::MessageTimeline::WorkerReply outside;
-    outside.timelines[1] = {message(10.5)};
+    outside.timelines[1] = { message(10.5) };
     EXPECT_THROW(outside.toServerReply(request), std::invalid_argument);
     Stp::MessageTimeline::WorkerReply notANumber;
-    notANumber.timelines[1] = {message(std::nan(""))};
+    notANumber.timelines[1] = { message(std::nan("")) };
     EXPECT_THROW(notANumber.toServerReply(request), std::invalid_argument);
 
     request.maxMessageCount = 100;
@@ -92,7 +92,7 @@ TEST(MessageTimelineRows, ToServerReply)
 
     request.segmentCount = 0;
     Stp::MessageTimeline::WorkerReply none;
-    none.timelines[1] = {message(99)};
+    none.timelines[1] = { message(99) };
     EXPECT_NO_THROW(none.toServerReply(request));
     EXPECT_TRUE(none.burstTimelines.at(1).empty());
 }
@@ -123,24 +123,23 @@ TEST(IoTimelineRows, IoMerge)
     EXPECT_EQ(burst.endTime, 3) << "a summary spans the start times";
     EXPECT_EQ(burst.count, 2u);
 
-    struct SizeCase
-    {
+    struct SizeCase {
         std::uint64_t a, b, merged;
     };
-    for (const SizeCase c : {SizeCase{Io::unknownSize, 100, 100}, SizeCase{40, Io::unknownSize, 40},
-                             SizeCase{40, 60, 100}}) {
+    for (const SizeCase c :
+        { SizeCase { Io::unknownSize, 100, 100 }, SizeCase { 40, Io::unknownSize, 40 }, SizeCase { 40, 60, 100 } }) {
         Io x = op(0, 1, c.a);
         Io y = op(0, 1, c.b);
         x.merge(y);
         EXPECT_EQ(x.size, c.merged);
     }
     Io f1 = op(0, 1);
-    f1.flags = {1, 2};
+    f1.flags = { 1, 2 };
     Io f2 = f1;
     f1.merge(f2);
-    EXPECT_EQ(f1.flags, (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(f1.flags, (std::vector<std::int32_t> { 1, 2 }));
     Io f3 = op(0, 1);
-    f3.flags = {2, 1};
+    f3.flags = { 2, 1 };
     f1.merge(f3);
     EXPECT_TRUE(f1.flags.empty());
     Io other = op(0, 1, 0, 2);
@@ -178,7 +177,7 @@ TEST(IoTimelineRows, AddMergeFinalize)
     // Three events one pixel apart: kept at 2 per pixel, dropped at 0.5.
     Ctp::IoTimeline::Timeline sparse;
     const auto loose = ioRequest(4, 10, 1e9);
-    for (double t : {30.0, 31.0, 32.0}) {
+    for (double t : { 30.0, 31.0, 32.0 }) {
         Io e = op(t, t + 0.5);
         sparse.add(loose, e);
     }
@@ -196,7 +195,7 @@ TEST(IoTimelineRows, AddMergeFinalize)
     // 0.5 per pixel keeps them, as add would have, though two of them lie
     // nine pixels apart; at 0.2 per pixel they fold into the burst.
     Ctp::IoTimeline::Timeline spread;
-    for (double t : {30.0, 31.0, 39.5}) {
+    for (double t : { 30.0, 31.0, 39.5 }) {
         Io e = op(t, t + 0.5);
         spread.add(loose, e);
     }

@@ -52,7 +52,7 @@ TEST(TraceStoreTest, DefinitionsReachTheSessionsTables)
     store.setLocationType(7, 2);
     store.setLocationParent(7, 3);
     store.setLocationRepresentative(9, 7);
-    store.defineFunction(1, FunctionDefinition{"main", "main", -1, -1});
+    store.defineFunction(1, FunctionDefinition { "main", "main", -1, -1 });
     store.defineSourceCodeLocation(4, 2, 120);
     store.finishDefinitions();
 
@@ -70,7 +70,7 @@ TEST(TraceStoreTest, DefinitionsReachTheSessionsTables)
     EXPECT_EQ(session->sourceCodeLocations().location(4)->line, 120);
     EXPECT_FALSE(session->usesTreeForm());
     EXPECT_EQ(&session->stateDatabase(), &session->stackDatabase());
-    EXPECT_EQ(session->ownLocations(), (std::vector<std::int32_t>{7, 9}));
+    EXPECT_EQ(session->ownLocations(), (std::vector<std::int32_t> { 7, 9 }));
 
     store.defineCallingContext(0, 1, -1, false, -1);
     EXPECT_TRUE(session->usesTreeForm());
@@ -84,14 +84,14 @@ TEST(TraceStoreTest, LocationPropertiesBeforeTheLocationIsKnownAreDropped)
     auto session = recordingSession(1, 0, shipments);
     NullReader store(session.get());
 
-    store.addLocationProperties({5, {{1, 2.0}}});
+    store.addLocationProperties({ 5, { { 1, 2.0 } } });
     EXPECT_EQ(session->locationProperties(5), nullptr);
     // ... but the location is created by the step that follows.
     EXPECT_TRUE(session->locationTable().contains(5));
 
-    store.addLocationProperties({5, {{1, 3.0}, {2, 4.0}}});
+    store.addLocationProperties({ 5, { { 1, 3.0 }, { 2, 4.0 } } });
     ASSERT_NE(session->locationProperties(5), nullptr);
-    EXPECT_EQ(*session->locationProperties(5), (AttributeList{{1, 3.0}, {2, 4.0}}));
+    EXPECT_EQ(*session->locationProperties(5), (AttributeList { { 1, 3.0 }, { 2, 4.0 } }));
 }
 
 TEST(TraceStoreTest, CollectiveOperationsAreNumberedPerProcessAndCommunicator)
@@ -135,7 +135,7 @@ TEST(TraceStoreTest, CollectiveOperationsAreNumberedPerProcessAndCommunicator)
     EXPECT_EQ(collectives.operationCount(), 5u);
     // One description, stored once for the location.
     EXPECT_EQ(collectives.find(3)->descriptors.size(), 2u);
-    EXPECT_EQ(collectives.communicators(), (std::set<std::int32_t>{5, 6}));
+    EXPECT_EQ(collectives.communicators(), (std::set<std::int32_t> { 5, 6 }));
 
     NullReader off(session.get());
     off.disableCollectiveEvents();
@@ -156,14 +156,13 @@ TEST(TraceStoreTest, TheHundredAndTwentyNinthMarkerIsRefusedWithAWarning)
     const auto& markers = session->markers().markers();
     ASSERT_EQ(markers.size(), 128u);
     EXPECT_EQ(markers.back().text, "marker 127");
-    EXPECT_EQ(markers.front(), (UniFmtTypes::MarkerEvent{100.0, 1.0, -1, 2, "marker 0"}));
+    EXPECT_EQ(markers.front(), (UniFmtTypes::MarkerEvent { 100.0, 1.0, -1, 2, "marker 0" }));
 
     const WarningEntry& entry = store.warnings().at(UniFmt::EventIgnored).at("");
     EXPECT_EQ(entry.count, 2u);
     ASSERT_EQ(entry.details.size(), 2u);
     EXPECT_EQ(entry.details.begin()->timestamp, 228.0);
-    EXPECT_EQ(entry.details.begin()->description,
-              "The number of marker events exceeds the internal threshold of 128");
+    EXPECT_EQ(entry.details.begin()->description, "The number of marker events exceeds the internal threshold of 128");
 }
 
 TEST(TraceStoreTest, GlobalWarningsAreRecordedByTheMasterOnly)
@@ -214,24 +213,24 @@ TEST(TraceStoreTest, RecordsOfForeignLocationsAreQueuedForTheirOwner)
     const std::int32_t foreign = locationOwnedBy(3, workers);
     store.defineLocation(own, "own");
     store.defineLocation(foreign, "foreign");
-    store.defineFunction(1, FunctionDefinition{"f", "f", -1, -1});
+    store.defineFunction(1, FunctionDefinition { "f", "f", -1, -1 });
     store.finishDefinitions();
-    EXPECT_EQ(session->ownLocations(), (std::vector<std::int32_t>{own}));
+    EXPECT_EQ(session->ownLocations(), (std::vector<std::int32_t> { own }));
 
     EXPECT_NE(store.addStackStateEvent(enter(own, 1.0, 1)), TdbState::notRecorded);
     // Numbered as the owner's database will number it (after its initial event).
     EXPECT_EQ(store.addStackStateEvent(enter(foreign, 1.0, 1)), 1u);
     store.addStackStateEvent(leave(foreign, 2.0));
-    store.addCounterSample({foreign, 1.5, 3, 7.0, true});
-    store.addCounterSample({own, 1.5, 3, 8.0, true});
+    store.addCounterSample({ foreign, 1.5, 3, 7.0, true });
+    store.addCounterSample({ own, 1.5, 3, 8.0, true });
     UniFmtTypes::MessageData message;
     message.origin.location = foreign;
     message.destination.location = own;
     store.addMessage(message);
-    store.addLocationProperties({foreign, {{1, 1.0}}});
+    store.addLocationProperties({ foreign, { { 1, 1.0 } } });
     store.queueUnmatchedMessage(Worker::UnmatchedMessage::fromReceive(foreign, own, 3.0, 0, 1, 8, -1));
     EXPECT_THROW(store.queueUnmatchedMessage(Worker::UnmatchedMessage::fromReceive(own, foreign, 3.0, 0, 1, 8, -1)),
-                 std::logic_error);
+        std::logic_error);
 
     const UniFmtTypes::EventsPerWorker& queued = store.outgoingEvents().at(3);
     EXPECT_EQ(queued.stackStateEvents.size(), 2u);
@@ -262,7 +261,7 @@ TEST(TraceStoreTest, SwitchedOffEventClassesAreNeitherKeptNorQueued)
     EXPECT_FALSE(store.loadsIoEvents());
     EXPECT_TRUE(store.loadsCollectiveEvents());
     store.addStackStateEvent(enter(foreign, 1.0, 1));
-    store.addCounterSample({foreign, 1.0, 1, 1.0, false});
+    store.addCounterSample({ foreign, 1.0, 1, 1.0, false });
     UniFmtTypes::IoEvent io;
     io.location = foreign;
     store.addIoEvent(io);
@@ -283,7 +282,7 @@ TEST(TraceStoreTest, ADefaultStoreLoadsEveryClassAndSharesNothing)
     bool complete = false;
     EXPECT_TRUE(store.takeSharedData(complete).empty());
     EXPECT_FALSE(complete);
-    store.setSharedData({'x', 'y'}, true);
+    store.setSharedData({ 'x', 'y' }, true);
     EXPECT_TRUE(store.takeSharedData(complete).empty());
 }
 
@@ -297,7 +296,7 @@ TEST(TraceStoreTest, AReceivedRecordOfAForeignLocationIsRefusedNotLost)
 
     UniFmtTypes::EventsPerWorker batch;
     batch.stackStateEvents.push_back(enter(own, 1.0, 1));
-    batch.counterSamples.push_back({own, 2.0, 1, 1.0, false});
+    batch.counterSamples.push_back({ own, 2.0, 1, 1.0, false });
     store.exchange().receiveEvents(std::move(batch), false);
     store.applyReceivedEvents();
     EXPECT_EQ(session->stackDatabase().checkedLocationIndex(own)->eventCount(), 2u);
@@ -352,8 +351,8 @@ TEST(TraceStoreTest, TheEndOfReadingShipsOneFinalBatchOfEachKindToEveryOtherWork
         EXPECT_EQ(shipment.sessionId, 42u);
         eventsTo.push_back(shipment.destination);
     }
-    EXPECT_EQ(halvesTo, (std::vector<std::uint32_t>{0, 1, 3}));
-    EXPECT_EQ(eventsTo, (std::vector<std::uint32_t>{0, 1, 3}));
+    EXPECT_EQ(halvesTo, (std::vector<std::uint32_t> { 0, 1, 3 }));
+    EXPECT_EQ(eventsTo, (std::vector<std::uint32_t> { 0, 1, 3 }));
     EXPECT_EQ(shipments.events[0].events.stackStateEvents.size(), 1u);
     EXPECT_TRUE(store.outgoingEvents().at(0).empty());
 }
@@ -433,7 +432,7 @@ TEST(TraceStoreTest, TheDummySessionIsTheOnlyWorkerAndShipsNothing)
 
     // A store on it owns every location.
     NullReader store(&dummy);
-    for (std::int32_t id : {0, 1, 77, -5})
+    for (std::int32_t id : { 0, 1, 77, -5 })
         EXPECT_TRUE(store.ownsLocation(id));
 }
 

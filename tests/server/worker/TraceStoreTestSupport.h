@@ -1,7 +1,7 @@
 #pragma once
 
-#include "worker/store/UniFmt.h"
 #include "worker/session/WorkerSession.h"
+#include "worker/store/UniFmt.h"
 
 #include <cstdint>
 #include <functional>
@@ -12,15 +12,14 @@
 namespace tracestoretest {
 
 // A reader that reads nothing itself: the tests call the store's operations.
-class NullReader : public UniFmt
-{
+class NullReader : public UniFmt {
 public:
     explicit NullReader(Worker::SessionInterface* session)
         : UniFmt("test.trace", session)
     {
     }
 
-    void openFiles() override {}
+    void openFiles() override { }
     bool readDefinitions(bool) override { return true; }
     bool readEvents() override { return readBody ? readBody(*this) : true; }
 
@@ -28,17 +27,14 @@ public:
 };
 
 // What a session's shipments delivered, per destination in call order.
-struct Shipments
-{
-    struct Halves
-    {
+struct Shipments {
+    struct Halves {
         std::uint32_t destination;
         std::uint64_t sessionId;
         std::vector<Worker::UnmatchedMessage> halves;
         bool last;
     };
-    struct Events
-    {
+    struct Events {
         std::uint32_t destination;
         std::uint64_t sessionId;
         UniFmtTypes::EventsPerWorker events;
@@ -49,20 +45,20 @@ struct Shipments
 };
 
 // A session of worker rank among count whose shipments are recorded, not sent.
-inline std::unique_ptr<Worker::Session> recordingSession(std::uint32_t count, std::uint32_t rank,
-                                                         Shipments& shipments, std::uint64_t id = 42)
+inline std::unique_ptr<Worker::Session> recordingSession(
+    std::uint32_t count, std::uint32_t rank, Shipments& shipments, std::uint64_t id = 42)
 {
     Worker::SessionLinks links;
     links.workerCount = count;
     links.workerRank = rank;
     links.maxOpenFiles = 100;
     links.proxy.enqueueUnmatchedMessages = [&shipments](std::uint32_t destination, std::uint64_t sessionId,
-                                                        std::vector<Worker::UnmatchedMessage> halves, bool last) {
-        shipments.halves.push_back({destination, sessionId, std::move(halves), last});
+                                               std::vector<Worker::UnmatchedMessage> halves, bool last) {
+        shipments.halves.push_back({ destination, sessionId, std::move(halves), last });
     };
     links.proxy.enqueueEventsToDistribute = [&shipments](std::uint32_t destination, std::uint64_t sessionId,
-                                                         UniFmtTypes::EventsPerWorker events, bool last) {
-        shipments.events.push_back({destination, sessionId, std::move(events), last});
+                                                UniFmtTypes::EventsPerWorker events, bool last) {
+        shipments.events.push_back({ destination, sessionId, std::move(events), last });
     };
     return std::make_unique<Worker::Session>(id, nullptr, std::move(links));
 }

@@ -11,12 +11,11 @@ using namespace statedb_test;
 
 namespace {
 
-class TreeEventWalkerTest : public ::testing::Test
-{
+class TreeEventWalkerTest : public ::testing::Test {
 protected:
     TreeEventWalkerTest()
     {
-        forms.defineFunctions({1, 2, 3, 4});
+        forms.defineFunctions({ 1, 2, 3, 4 });
         definitions().defineCallingContext(10, 1, -1, 0, -1); // a
         definitions().defineCallingContext(11, 2, 10, 0, -1); // a/b
         definitions().defineCallingContext(12, 3, 11, 1, -1); // a/b/c
@@ -29,7 +28,7 @@ protected:
     void record(std::int32_t location, const std::vector<std::tuple<std::int32_t, int, double>>& events)
     {
         for (const auto& [context, kind, time] : events) {
-            StateEventRecord record{location, time, context, kind, {}};
+            StateEventRecord record { location, time, context, kind, {} };
             forms.tree.addStateEvent(record);
         }
     }
@@ -61,7 +60,9 @@ protected:
 
 TEST_F(TreeEventWalkerTest, FollowsTheContextsOfTheEvents)
 {
-    record(0, {{10, 2, 1}, {11, 2, 2}, {12, 1, 3}, {13, 2, 4}, {13, 3, 5}, {10, 1, 6}, {10, 1, 6}, {10, 3, 7}});
+    record(0,
+        { { 10, 2, 1 }, { 11, 2, 2 }, { 12, 1, 3 }, { 13, 2, 4 }, { 13, 3, 5 }, { 10, 1, 6 }, { 10, 1, 6 },
+            { 10, 3, 7 } });
     const auto& events = forms.treeEvents(0);
 
     // Starting inside the window: the frames open there count as opened.
@@ -93,7 +94,7 @@ TEST_F(TreeEventWalkerTest, FollowsTheContextsOfTheEvents)
 
 TEST_F(TreeEventWalkerTest, AdmitsOnlyTheEventsOfItsMode)
 {
-    record(0, {{10, 2, 1}, {11, 2, 2}, {11, 3, 3}, {10, 3, 4}});
+    record(0, { { 10, 2, 1 }, { 11, 2, 2 }, { 11, 3, 3 }, { 10, 3, 4 } });
     const auto& events = forms.treeEvents(0);
     walker.start(events, definitions(), 2, 8, frames, -infinity, infinity);
     EXPECT_EQ(walker.position(), events.size());
@@ -101,7 +102,7 @@ TEST_F(TreeEventWalkerTest, AdmitsOnlyTheEventsOfItsMode)
     EXPECT_EQ(openFrames(), "");
     EXPECT_EQ(walker.nextAdmitted(1), events.size());
 
-    record(1, {{10, 2, 1}, {12, 1, 2}, {12, 0, 3}, {13, 2, 4}});
+    record(1, { { 10, 2, 1 }, { 12, 1, 2 }, { 12, 0, 3 }, { 13, 2, 4 } });
     const auto& mixed = forms.treeEvents(1);
     walker.start(mixed, definitions(), 1, 8, frames, 2, 3.5);
     // Event 2 is a kind-1 sample: the frames are those of event 1, the
@@ -121,9 +122,9 @@ TEST_F(TreeEventWalkerTest, AdmitsOnlyTheEventsOfItsMode)
 
 TEST_F(TreeEventWalkerTest, LeavesHiddenContextsOut)
 {
-    forms.tree.addFunctionFilter(1, rules({rule(1, 0, false, {2})}));
+    forms.tree.addFunctionFilter(1, rules({ rule(1, 0, false, { 2 }) }));
     const auto slot = static_cast<std::int32_t>(forms.tree.acquireFilterSlot(1));
-    record(0, {{10, 2, 1}, {11, 2, 2}, {12, 1, 3}, {11, 3, 4}, {10, 3, 5}});
+    record(0, { { 10, 2, 1 }, { 11, 2, 2 }, { 12, 1, 3 }, { 11, 3, 4 }, { 10, 3, 5 } });
     const auto& events = forms.treeEvents(0);
     walker.start(events, definitions(), 0, slot, frames, -infinity, infinity);
     walker.moveTo(1);
@@ -146,7 +147,7 @@ TEST(CloseInnermostTest, MovesTheInnermostFrameToTheChanges)
     WalkerFrames frames;
     closeInnermost(frames);
     EXPECT_TRUE(frames.changes.empty());
-    frames.openFrames = {WalkerFrame{1, 4}, WalkerFrame{2, 5}};
+    frames.openFrames = { WalkerFrame { 1, 4 }, WalkerFrame { 2, 5 } };
     closeInnermost(frames);
     ASSERT_EQ(frames.openFrames.size(), 1u);
     ASSERT_EQ(frames.changes.size(), 1u);

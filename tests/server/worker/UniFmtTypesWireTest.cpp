@@ -11,8 +11,7 @@
 
 namespace {
 
-template<typename T>
-T roundTrip(const T& value)
+template <typename T> T roundTrip(const T& value)
 {
     T back;
     serialization::decode(serialization::encode(value), back);
@@ -20,8 +19,7 @@ T roundTrip(const T& value)
 }
 
 // Encodes a msgpack value written by hand.
-template<typename Write>
-std::string handWritten(Write write)
+template <typename Write> std::string handWritten(Write write)
 {
     msgpack::sbuffer buffer;
     msgpack::packer<msgpack::sbuffer> pk(buffer);
@@ -36,19 +34,19 @@ msgpack::object_handle parse(const std::string& bytes)
 
 TEST(UniFmtTypesWireTest, AnEmptyBatchIsNineEmptyArrays)
 {
-    const std::string bytes = serialization::encode(UniFmtTypes::EventsPerWorker{});
+    const std::string bytes = serialization::encode(UniFmtTypes::EventsPerWorker {});
     EXPECT_EQ(bytes, std::string("\x99\x90\x90\x90\x90\x90\x90\x90\x90\x90", 10));
 }
 
 TEST(UniFmtTypesWireTest, EveryListOfABatchTravelsInOrder)
 {
     UniFmtTypes::EventsPerWorker batch;
-    batch.locationProperties.push_back({3, {{1, 2.0}}});
-    batch.locationGroupProperties.push_back({1003, {{2, 1.0}}});
-    batch.stackStateEvents.push_back({3, 1.0, UniFmtTypes::StackStateEvent::leaveFunction, -1, {{5, 0.5}}});
-    batch.treeStateEvents.push_back({3, 2.0, 17, UniFmtTypes::TreeStateEvent::enterKind, {}});
-    batch.stateAttributes.push_back({3, 12, {{4, 9.0}}});
-    batch.counterSamples.push_back({3, 2.5, 8, 7.25, true});
+    batch.locationProperties.push_back({ 3, { { 1, 2.0 } } });
+    batch.locationGroupProperties.push_back({ 1003, { { 2, 1.0 } } });
+    batch.stackStateEvents.push_back({ 3, 1.0, UniFmtTypes::StackStateEvent::leaveFunction, -1, { { 5, 0.5 } } });
+    batch.treeStateEvents.push_back({ 3, 2.0, 17, UniFmtTypes::TreeStateEvent::enterKind, {} });
+    batch.stateAttributes.push_back({ 3, 12, { { 4, 9.0 } } });
+    batch.counterSamples.push_back({ 3, 2.5, 8, 7.25, true });
     UniFmtTypes::CollectiveOperationEvent collective;
     collective.process = 2;
     collective.location = 3;
@@ -87,7 +85,7 @@ TEST(UniFmtTypesWireTest, ACollectiveKeepsItsUnsetSequenceAndItsFlags)
     EXPECT_EQ(array.ptr[1].type, msgpack::type::NEGATIVE_INTEGER);
     // The unset sequence travels as its 64 bits.
     EXPECT_EQ(array.ptr[2].via.array.ptr[0].type, msgpack::type::POSITIVE_INTEGER);
-    EXPECT_EQ(array.ptr[2].via.array.ptr[0].via.u64, ~std::uint64_t{0});
+    EXPECT_EQ(array.ptr[2].via.array.ptr[0].via.u64, ~std::uint64_t { 0 });
     // Times are float 64 even when whole.
     EXPECT_EQ(array.ptr[2].via.array.ptr[1].type, msgpack::type::FLOAT64);
 
@@ -102,7 +100,7 @@ TEST(UniFmtTypesWireTest, ACollectiveKeepsItsUnsetSequenceAndItsFlags)
         pk.pack(1);
         pk.pack(2);
         pk.pack_array(3);
-        pk.pack(std::uint64_t{7});
+        pk.pack(std::uint64_t { 7 });
         pk.pack_double(0.5);
         pk.pack_double(1.5);
         pk.pack_array(7);
@@ -120,17 +118,17 @@ TEST(UniFmtTypesWireTest, ACollectiveKeepsItsUnsetSequenceAndItsFlags)
 TEST(UniFmtTypesWireTest, AnIoEventCarriesItsHandleDefinitionOrNil)
 {
     UniFmtTypes::IoEvent plain;
-    plain.flags = {3, 4};
+    plain.flags = { 3, 4 };
     {
         const msgpack::object_handle handle = parse(serialization::encode(plain));
         ASSERT_EQ(handle.get().via.array.size, 11u);
         EXPECT_TRUE(handle.get().via.array.ptr[10].is_nil());
         EXPECT_FALSE(roundTrip(plain).handleDefinition.has_value());
-        EXPECT_EQ(roundTrip(plain).flags, (std::vector<std::int32_t>{3, 4}));
+        EXPECT_EQ(roundTrip(plain).flags, (std::vector<std::int32_t> { 3, 4 }));
     }
 
     UniFmtTypes::IoEvent defining = plain;
-    defining.handleDefinition = UniFmtTypes::IoHandleDefinition{9, "out.txt", 3, 1, -1, 2};
+    defining.handleDefinition = UniFmtTypes::IoHandleDefinition { 9, "out.txt", 3, 1, -1, 2 };
     const msgpack::object_handle handle = parse(serialization::encode(defining));
     const msgpack::object& definition = handle.get().via.array.ptr[10];
     ASSERT_EQ(definition.via.array.size, 2u);
@@ -138,7 +136,7 @@ TEST(UniFmtTypesWireTest, AnIoEventCarriesItsHandleDefinitionOrNil)
     std::vector<std::string> names;
     for (std::uint32_t i = 0; i < keys.size; ++i)
         names.push_back(keys.ptr[i].key.as<std::string>());
-    EXPECT_EQ(names, (std::vector<std::string>{"Name", "File", "Paradigm", "Communicator", "Parent"}));
+    EXPECT_EQ(names, (std::vector<std::string> { "Name", "File", "Paradigm", "Communicator", "Parent" }));
     EXPECT_EQ(roundTrip(defining).handleDefinition, defining.handleDefinition);
 
     // Nine elements: the rest keep the receiver's defaults.
@@ -150,7 +148,7 @@ TEST(UniFmtTypesWireTest, AnIoEventCarriesItsHandleDefinitionOrNil)
         pk.pack(5);
         pk.pack(6);
         pk.pack_array(0);
-        pk.pack(std::uint64_t{10});
+        pk.pack(std::uint64_t { 10 });
         pk.pack(7);
         pk.pack(8);
     });
@@ -170,8 +168,9 @@ TEST(UniFmtTypesWireTest, AMessageIsAKeyedMapAndMissingKeysKeepTheirDefaults)
     std::vector<std::string> names;
     for (std::uint32_t i = 0; i < map.size; ++i)
         names.push_back(map.ptr[i].key.as<std::string>());
-    EXPECT_EQ(names, (std::vector<std::string>{"Communicator", "Type", "Tag", "Attributes", "CallLevel", "Origin",
-                                               "Destination"}));
+    EXPECT_EQ(names,
+        (std::vector<std::string> {
+            "Communicator", "Type", "Tag", "Attributes", "CallLevel", "Origin", "Destination" }));
     EXPECT_EQ(map.ptr[6].val.via.map.size, 4u);
 
     const std::string partial = handWritten([](auto& pk) {
@@ -218,8 +217,8 @@ TEST(UniFmtTypesWireTest, AReceiveHalfIsTwelveElementsWithItsDefaults)
 TEST(UniFmtTypesWireTest, AValueOfTheWrongKindFailsTheConversion)
 {
     UniFmtTypes::EventsPerWorker batch;
-    EXPECT_THROW(serialization::decode(handWritten([](auto& pk) { pk.pack(std::string("x")); }), batch),
-                 msgpack::type_error);
+    EXPECT_THROW(
+        serialization::decode(handWritten([](auto& pk) { pk.pack(std::string("x")); }), batch), msgpack::type_error);
     UniFmtTypes::CounterSample sample;
     const std::string wrongFlag = handWritten([](auto& pk) {
         pk.pack_array(5);

@@ -9,7 +9,7 @@ namespace {
 
 std::vector<WarningDetail> details(const WarningEntry& entry)
 {
-    return {entry.details.begin(), entry.details.end()};
+    return { entry.details.begin(), entry.details.end() };
 }
 
 TEST(WarningTableUpdateTest, MessagesSharingTheTextBeforeTheColonShareAnEntry)
@@ -21,7 +21,7 @@ TEST(WarningTableUpdateTest, MessagesSharingTheTextBeforeTheColonShareAnEntry)
     const WarningEntry& entry = table.at(7).at("Unknown key");
     EXPECT_EQ(entry.count, 2u);
     EXPECT_EQ(entry.maxDetails, 10u);
-    const std::vector<WarningDetail> expected = {{1.0, "Unknown key: beta"}, {2.0, "Unknown key: alpha"}};
+    const std::vector<WarningDetail> expected = { { 1.0, "Unknown key: beta" }, { 2.0, "Unknown key: alpha" } };
     EXPECT_EQ(details(entry), expected);
 }
 
@@ -42,7 +42,8 @@ TEST(WarningTableUpdateTest, NothingForACountOfZero)
     WarningTable table;
     warnings::addMessage(table, 4, "Ignored: x", 0, 1.0);
     EXPECT_TRUE(table.empty());
-    EXPECT_FALSE(warnings::add(table, 4, "Ignored", [] { return std::string("x"); }, 0, 1.0));
+    EXPECT_FALSE(warnings::add(
+        table, 4, "Ignored", [] { return std::string("x"); }, 0, 1.0));
     EXPECT_TRUE(table.empty());
 }
 
@@ -53,7 +54,7 @@ TEST(WarningTableUpdateTest, MessagesWithoutColonOrTextShareTheEmptyTitle)
     warnings::addMessage(table, 5, "no colon here", 3, -1.0);
     const WarningEntry& entry = table.at(5).at("");
     EXPECT_EQ(entry.count, 4u);
-    const std::vector<WarningDetail> expected = {{-1.0, "no colon here"}};
+    const std::vector<WarningDetail> expected = { { -1.0, "no colon here" } };
     EXPECT_EQ(details(entry), expected);
 }
 
@@ -68,7 +69,8 @@ TEST(WarningTableUpdateTest, TheHundredAndFirstTitleIsDropped)
     EXPECT_EQ(table.at(9).at("Title 0").count, 2u);
 
     int calls = 0;
-    EXPECT_FALSE(warnings::add(table, 9, "Title 101", [&] { return ++calls, std::string("d"); }, 1, 1.0));
+    EXPECT_FALSE(warnings::add(
+        table, 9, "Title 101", [&] { return ++calls, std::string("d"); }, 1, 1.0));
     EXPECT_EQ(calls, 0);
 }
 
@@ -76,14 +78,16 @@ TEST(WarningTableUpdateTest, AddBuildsTheOccurrenceFromTitleAndDetailOnce)
 {
     WarningTable table;
     int calls = 0;
-    EXPECT_TRUE(warnings::add(table, 10, "Range", [&] { return ++calls, std::string("value 3"); }, 2, 5.0));
+    EXPECT_TRUE(warnings::add(
+        table, 10, "Range", [&] { return ++calls, std::string("value 3"); }, 2, 5.0));
     EXPECT_EQ(calls, 1);
     const WarningEntry& entry = table.at(10).at("Range");
     EXPECT_EQ(entry.count, 2u);
-    const std::vector<WarningDetail> expected = {{5.0, "Range: value 3"}};
+    const std::vector<WarningDetail> expected = { { 5.0, "Range: value 3" } };
     EXPECT_EQ(details(entry), expected);
 
-    EXPECT_TRUE(warnings::add(table, 10, "", [] { return std::string(); }, 1, 1.0));
+    EXPECT_TRUE(warnings::add(
+        table, 10, "", [] { return std::string(); }, 1, 1.0));
     EXPECT_TRUE(table.at(10).at("").details.empty());
 
     EXPECT_THROW(warnings::add(table, 10, "Range", {}, 1, 1.0), std::invalid_argument);

@@ -27,9 +27,9 @@ TEST(WorkerSessionTest, ASessionIsCreatedAndDestroyedCleanly)
     EXPECT_FALSE(session->isMaster());
     EXPECT_FALSE(session->isAborted());
     EXPECT_EQ(session->maxOpenFiles(), 100u);
-    EXPECT_EQ(session->loadStatus(), (std::pair<std::int32_t, double>{0, 0.0}));
+    EXPECT_EQ(session->loadStatus(), (std::pair<std::int32_t, double> { 0, 0.0 }));
     session->setLoadStatus(2, 0.5);
-    EXPECT_EQ(session->loadStatus(), (std::pair<std::int32_t, double>{2, 0.5}));
+    EXPECT_EQ(session->loadStatus(), (std::pair<std::int32_t, double> { 2, 0.5 }));
 
     auto reader = std::make_unique<NullReader>(session.get());
     reader->defineLocation(1, "a");
@@ -115,11 +115,11 @@ TEST(WorkerSessionTest, AFailedShipmentReachesTheReadingCode)
 {
     Worker::SessionLinks links;
     links.workerCount = 3;
-    links.proxy.enqueueEventsToDistribute = [](std::uint32_t destination, std::uint64_t,
-                                               UniFmtTypes::EventsPerWorker, bool) {
-        if (destination == 1)
-            throw std::out_of_range("unordered_map::at");
-    };
+    links.proxy.enqueueEventsToDistribute
+        = [](std::uint32_t destination, std::uint64_t, UniFmtTypes::EventsPerWorker, bool) {
+              if (destination == 1)
+                  throw std::out_of_range("unordered_map::at");
+          };
     Worker::Session session(1, nullptr, std::move(links));
     Worker::PendingEvents events;
     events[1].counterSamples.resize(1);
@@ -131,7 +131,7 @@ TEST(WorkerSessionTest, AFailedShipmentReachesTheReadingCode)
 
 TEST(WorkerSessionTest, WithoutOtherWorkersShipmentsAreDropped)
 {
-    Worker::Session session(5, nullptr, Worker::SessionLinks{});
+    Worker::Session session(5, nullptr, Worker::SessionLinks {});
     EXPECT_EQ(session.workerCount(), 1u);
     EXPECT_TRUE(session.isMaster());
     Worker::PendingUnmatchedMessages halves;
@@ -151,9 +151,9 @@ TEST(WorkerSessionTest, ReceivingNeedsAnOpenTrace)
     NullReader& store = *reader;
     session->setTraceFormat(std::move(reader));
     UniFmtTypes::EventsPerWorker first;
-    first.counterSamples.push_back({1, 1.0, 1, 1.0, false});
+    first.counterSamples.push_back({ 1, 1.0, 1, 1.0, false });
     UniFmtTypes::EventsPerWorker second;
-    second.counterSamples.push_back({1, 2.0, 1, 2.0, false});
+    second.counterSamples.push_back({ 1, 2.0, 1, 2.0, false });
     session->enqueueEventsToDistribute(std::move(first), false);
     EXPECT_EQ(store.exchange().eventSendersDone(), 1u);
     session->enqueueEventsToDistribute(std::move(second), true);
@@ -169,17 +169,17 @@ TEST(WorkerSessionTest, ReceivingNeedsAnOpenTrace)
 TEST(WorkerSessionTest, AFinalBatchWakesTheWaitingReader)
 {
     TraceStoreExchange exchange;
-    auto waiting = std::async(std::launch::async, [&] { return exchange.waitForEventSenders(3, [] { return false; }); });
+    auto waiting
+        = std::async(std::launch::async, [&] { return exchange.waitForEventSenders(3, [] { return false; }); });
     exchange.receiveEvents({}, false);
     exchange.receiveEvents({}, true);
     EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
     exchange.receiveEvents({}, true);
     EXPECT_TRUE(waiting.get());
 
-    std::atomic<bool> aborted{false};
-    auto stopped = std::async(std::launch::async, [&] {
-        return exchange.waitForUnmatchedMessageSenders(2, [&] { return aborted.load(); });
-    });
+    std::atomic<bool> aborted { false };
+    auto stopped = std::async(
+        std::launch::async, [&] { return exchange.waitForUnmatchedMessageSenders(2, [&] { return aborted.load(); }); });
     aborted = true;
     exchange.wake();
     EXPECT_FALSE(stopped.get());
@@ -197,7 +197,7 @@ TEST(WorkerSessionTest, AbortLoadWaitsForRunningChunkCallsAndReleasesTheStreamWa
 
     auto fresh = recordingSession(1, 0, shipments);
     std::promise<void> entered;
-    std::atomic<bool> left{false};
+    std::atomic<bool> left { false };
     std::thread chunkCall([&] {
         Worker::Session::ChunkCall running(*fresh);
         entered.set_value();

@@ -59,17 +59,17 @@ TEST(CapabilityQueryTest, ServerVersionDecides)
         bool compatible;
     };
     const std::vector<Row> rows { { { 10, 0, 0 }, true }, { { 9, 255, 255 }, false }, { { 11, 0, 0 }, true },
-                                  { { 10, 0, 1 }, true }, { { 9, 12, 0 }, false } };
+        { { 10, 0, 1 }, true }, { { 9, 12, 0 }, false } };
     for (const Row& row : rows) {
         const CapabilityData data = answer(replyWithVersion(row.version), true, 0);
         EXPECT_EQ(data.success, row.compatible) << int(row.version[0]) << "." << int(row.version[1]);
         if (!row.compatible) {
             EXPECT_EQ(data.m_checkMessage,
-                      QStringLiteral("Incompatible OrvaneServer version %1.%2.%3.\nThis version of Orvane requires "
-                                     "OrvaneServer 10.0.0 or newer.")
-                          .arg(row.version[0])
-                          .arg(row.version[1])
-                          .arg(row.version[2]));
+                QStringLiteral("Incompatible OrvaneServer version %1.%2.%3.\nThis version of Orvane requires "
+                               "OrvaneServer 10.0.0 or newer.")
+                    .arg(row.version[0])
+                    .arg(row.version[1])
+                    .arg(row.version[2]));
         }
     }
     EXPECT_EQ(answer(replyWithVersion({ 10, 8, 1 }), true, 0).workerCount, 4u);

@@ -31,7 +31,8 @@ TEST(QueryCodingTest, FunctionFilterRules)
 {
     AddFunctionFilterQuery query(nullptr);
     UniParListC empty = query.writeRequest(true);
-    const auto written = dynamic_cast<const MsgPack&>(empty.at(Ctp::RequestKey::Payload)).as<Ctp::FunctionFilter::AddFilterRequest>();
+    const auto written
+        = dynamic_cast<const MsgPack&>(empty.at(Ctp::RequestKey::Payload)).as<Ctp::FunctionFilter::AddFilterRequest>();
     EXPECT_EQ(written.op, 1);
     EXPECT_TRUE(written.rules.empty());
 
@@ -119,16 +120,23 @@ TEST(QueryCodingTest, ProgressReplies)
         double time;
     };
     const std::vector<Row> rows {
-        { "progress only", true, [](UniParListC& reply) {
-             reply.get(Ctp::ReplyKey::Payload).store(std::map<std::string, double> { { "Progress", 0.5 } });
-         }, true, 0.5, -1.0 },
-        { "both", true, [](UniParListC& reply) {
-             reply.get(Ctp::ReplyKey::Payload).store(std::map<std::string, double> { { "Progress", 1.0 }, { "Time", 7.0 } });
-         }, true, 1.0, 7.0 },
-        { "older layout", true, [](UniParListC& reply) {
-             reply.insert(ProgressQuery::legacyProgressKey, 0.25);
-             reply.insert(ProgressQuery::legacyTimeKey, 3.0);
-         }, true, 0.25, 3.0 },
+        { "progress only", true,
+            [](UniParListC& reply) {
+                reply.get(Ctp::ReplyKey::Payload).store(std::map<std::string, double> { { "Progress", 0.5 } });
+            },
+            true, 0.5, -1.0 },
+        { "both", true,
+            [](UniParListC& reply) {
+                reply.get(Ctp::ReplyKey::Payload)
+                    .store(std::map<std::string, double> { { "Progress", 1.0 }, { "Time", 7.0 } });
+            },
+            true, 1.0, 7.0 },
+        { "older layout", true,
+            [](UniParListC& reply) {
+                reply.insert(ProgressQuery::legacyProgressKey, 0.25);
+                reply.insert(ProgressQuery::legacyTimeKey, 3.0);
+            },
+            true, 0.25, 3.0 },
         { "unsuccessful", false, [](UniParListC&) {}, false, 0.0, 0.0 },
         { "nothing readable", true, [](UniParListC&) {}, false, 0.0, 0.0 },
     };
@@ -163,7 +171,8 @@ TEST(QueryCodingTest, TraceFeatureFlags)
     for (const Row& row : rows) {
         TraceFeatureFlags flags;
         flags.setTraceFeatures(row.features);
-        EXPECT_EQ((std::array<bool, 5> { flags.first, flags.second, flags.third, flags.fourth, flags.fifth }), row.flags);
+        EXPECT_EQ(
+            (std::array<bool, 5> { flags.first, flags.second, flags.third, flags.fourth, flags.fifth }), row.flags);
     }
 }
 

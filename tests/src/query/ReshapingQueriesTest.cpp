@@ -49,7 +49,8 @@ CallTreeRecord node(std::uint32_t depth, std::int32_t function)
     return record;
 }
 
-template <typename Query> typename Query::Data ask(Query& query, const UniParListC& reply, BaseQueryData header = okHeader())
+template <typename Query>
+typename Query::Data ask(Query& query, const UniParListC& reply, BaseQueryData header = okHeader())
 {
     Keeper<Query>* keeper = static_cast<Keeper<Query>*>(query.receiver());
     query.receiveReply(reply, header);
@@ -72,7 +73,7 @@ TEST(CallTreeQueryTest, RequestCarriesItsFields)
         EXPECT_EQ(list.isCompressed(), compress);
         EXPECT_EQ(list.find<std::uint32_t>(Ctp::RequestKey::Command), 359u);
         EXPECT_EQ(dynamic_cast<const MsgPack&>(list.at(Ctp::RequestKey::Payload)).as<Ctp::CallTree::ClientRequest>(),
-                  request);
+            request);
     }
 }
 
@@ -195,8 +196,8 @@ TEST(CallTreeQueryTest, BrokenRepliesAreDeliveredUnsuccessful)
     }
 }
 
-Ctp::CollectiveOperationTimeline::Operation operation(std::int32_t communicator, std::uint64_t id, std::int32_t type,
-                                                      double start, double stop)
+Ctp::CollectiveOperationTimeline::Operation operation(
+    std::int32_t communicator, std::uint64_t id, std::int32_t type, double start, double stop)
 {
     return { communicator, id, type, start, stop };
 }
@@ -218,7 +219,7 @@ TEST(CollectiveOperationTimelineQueryTest, OperationsAreGroupedAndShifted)
     EXPECT_EQ(written.find<std::uint32_t>(Ctp::RequestKey::Command), 417u);
     EXPECT_EQ(dynamic_cast<const MsgPack&>(written.at(Ctp::RequestKey::Payload))
                   .as<Ctp::CollectiveOperationTimeline::ClientRequest>(),
-              request);
+        request);
 
     Ctp::CollectiveOperationTimeline::ServerReply reply;
     reply.request = request;
@@ -242,7 +243,8 @@ TEST(CollectiveOperationTimelineQueryTest, OperationsAreGroupedAndShifted)
     const CollectiveParticipant fromOne = shared.participants[zeroFirst ? 1 : 0];
     EXPECT_EQ(fromZero, (CollectiveParticipant { 0, 105.0, 107.0 }));
     EXPECT_EQ(fromOne, (CollectiveParticipant { 1, 106.0, 108.0 }));
-    EXPECT_EQ(data.operations.at({ 2, 10 }).participants, QList<CollectiveParticipant> { (CollectiveParticipant { 0, 101.0, 102.0 }) });
+    EXPECT_EQ(data.operations.at({ 2, 10 }).participants,
+        QList<CollectiveParticipant> { (CollectiveParticipant { 0, 101.0, 102.0 }) });
 }
 
 TEST(ReshapingQueriesTest, UnsuccessfulRepliesAreDeliveredWithoutReading)

@@ -1,10 +1,10 @@
 // The transaction manager against a recording connection: submission,
 // the cancel modes and when the owner's callbacks run.
 
+#include "query/TransactionManager.h"
 #include "query/CapabilityQuery.h"
 #include "query/SessionQueries.h"
 #include "query/StateSummaryQuery.h"
-#include "query/TransactionManager.h"
 
 #include <gtest/gtest.h>
 
@@ -43,9 +43,18 @@ private:
 };
 
 // Three distinct kinds of query.
-std::unique_ptr<BaseQuery> kindA() { return std::make_unique<StatusQuery>(nullptr); }
-std::unique_ptr<BaseQuery> kindB() { return std::make_unique<CloseTraceQuery>(nullptr); }
-std::unique_ptr<BaseQuery> kindC() { return std::make_unique<CapabilityQuery>(nullptr); }
+std::unique_ptr<BaseQuery> kindA()
+{
+    return std::make_unique<StatusQuery>(nullptr);
+}
+std::unique_ptr<BaseQuery> kindB()
+{
+    return std::make_unique<CloseTraceQuery>(nullptr);
+}
+std::unique_ptr<BaseQuery> kindC()
+{
+    return std::make_unique<CapabilityQuery>(nullptr);
+}
 
 Transaction transactionOf(std::vector<std::unique_ptr<BaseQuery>> queries)
 {
@@ -121,8 +130,7 @@ TEST_F(TransactionManagerTest, CancelSimilarComparesTheLeadingKinds)
         for (auto make : row.kinds)
             next.push_back(make());
         manager->submitTransaction(transactionOf(std::move(next)));
-        const bool cancelled
-            = std::find(log.begin(), log.end(), "cancel " + std::to_string(*first)) != log.end();
+        const bool cancelled = std::find(log.begin(), log.end(), "cancel " + std::to_string(*first)) != log.end();
         EXPECT_EQ(cancelled, row.cancelsAB);
         manager->cancelAllTransactions();
     }

@@ -44,7 +44,7 @@ TEST(ClientMetaTypesTest, ReplyQueuedFromAnotherThreadArrivesIntact)
     QObject receiver; // lives on this (the GUI) thread
     std::vector<QSharedPointer<UniParListC>> kept;
     QObject::connect(&socket, &BaseSocket::replyIncoming, &receiver,
-                     [&](QSharedPointer<UniParListC> reply) { kept.push_back(reply); });
+        [&](QSharedPointer<UniParListC> reply) { kept.push_back(reply); });
     UniParListC sent;
     sent.insert(3, std::int32_t { 42 });
     sent.insert(0x20001, std::string("payload"));
@@ -72,10 +72,11 @@ TEST(ClientMetaTypesTest, NamesResolveToTheirTypes)
     EXPECT_EQ(QMetaType::fromName("QModelIndexList").id(), qMetaTypeId<QList<QModelIndex>>());
     EXPECT_EQ(QMetaType::fromName("QMap<int,QVariant>"), (QMetaType::fromType<QMap<int, QVariant>>()));
     EXPECT_EQ(QMetaType::fromName("QAbstractItemModel::LayoutChangeHint"),
-              QMetaType::fromType<QAbstractItemModel::LayoutChangeHint>());
+        QMetaType::fromType<QAbstractItemModel::LayoutChangeHint>());
 
     // Containers in variants can be walked and changed in place.
-    QVariant urls = QVariant::fromValue(QList<QUrl> { QUrl(QStringLiteral("file:///a")), QUrl(QStringLiteral("file:///b")) });
+    QVariant urls
+        = QVariant::fromValue(QList<QUrl> { QUrl(QStringLiteral("file:///a")), QUrl(QStringLiteral("file:///b")) });
     ASSERT_TRUE(urls.canConvert<QSequentialIterable>());
     EXPECT_EQ(urls.value<QSequentialIterable>().size(), 2);
     QVariant roles = QVariant::fromValue(QMap<int, QVariant> { { 1, QStringLiteral("one") } });

@@ -35,7 +35,6 @@ using namespace connectiontest;
 using namespace otf2test;
 namespace fs = std::filesystem;
 
-
 Ctp::BaseHierarchicTimeline::TimelineRequest windowOver(const Stp::TraceContext& context)
 {
     Ctp::BaseHierarchicTimeline::TimelineRequest window;
@@ -71,14 +70,18 @@ TEST_P(InternalServerSessionTest, WholeSessionThroughTheConnection)
     QueryCache cache(std::uint64_t { 64 } << 20);
     auto connection = std::make_shared<TransactionalServerConnection>(socket, &cache);
     connection->start();
-    ASSERT_TRUE(spinUntil([&] { return connection->state() != TransactionalServerConnection::State::Checking
-                                       && connection->state() != TransactionalServerConnection::State::Unconnected; }));
-    ASSERT_EQ(connection->state(), TransactionalServerConnection::State::Ready) << connection->capabilities().m_checkMessage.toStdString();
+    ASSERT_TRUE(spinUntil([&] {
+        return connection->state() != TransactionalServerConnection::State::Checking
+            && connection->state() != TransactionalServerConnection::State::Unconnected;
+    }));
+    ASSERT_EQ(connection->state(), TransactionalServerConnection::State::Ready)
+        << connection->capabilities().m_checkMessage.toStdString();
     EXPECT_EQ(connection->capabilities().workerCount, workers);
 
     Keeper<OpenTraceQuery> openKeeper;
-    const OpenTraceData opened
-        = ask(connection, std::make_unique<OpenTraceQuery>(&openKeeper, Ctp::OpenTrace::ClientRequest { archive.string(), false }), openKeeper);
+    const OpenTraceData opened = ask(connection,
+        std::make_unique<OpenTraceQuery>(&openKeeper, Ctp::OpenTrace::ClientRequest { archive.string(), false }),
+        openKeeper);
     ASSERT_TRUE(opened.success) << opened.message;
 
     Keeper<ContextQuery> contextKeeper;
@@ -201,8 +204,12 @@ TEST_P(InternalServerSessionTest, WholeSessionThroughTheServerConnection)
     QueryCache cache(std::uint64_t { 64 } << 20);
     auto transactions = std::make_shared<TransactionalServerConnection>(connection, &cache);
     transactions->start();
-    ASSERT_TRUE(spinUntil([&] { return transactions->state() != TransactionalServerConnection::State::Unconnected && transactions->state() != TransactionalServerConnection::State::Checking; }));
-    ASSERT_EQ(transactions->state(), TransactionalServerConnection::State::Ready) << transactions->capabilities().m_checkMessage.toStdString();
+    ASSERT_TRUE(spinUntil([&] {
+        return transactions->state() != TransactionalServerConnection::State::Unconnected
+            && transactions->state() != TransactionalServerConnection::State::Checking;
+    }));
+    ASSERT_EQ(transactions->state(), TransactionalServerConnection::State::Ready)
+        << transactions->capabilities().m_checkMessage.toStdString();
     EXPECT_TRUE(connection->isReady());
     EXPECT_EQ(transactions->capabilities().workerCount, GetParam());
 
@@ -212,7 +219,6 @@ TEST_P(InternalServerSessionTest, WholeSessionThroughTheServerConnection)
     EXPECT_TRUE(server.finishedWithin(std::chrono::seconds(20)));
     EXPECT_TRUE(failures.empty());
 }
-
 
 INSTANTIATE_TEST_SUITE_P(Workers, InternalServerSessionTest, ::testing::Values(1u, 4u));
 

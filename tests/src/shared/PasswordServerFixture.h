@@ -29,8 +29,8 @@ protected:
         s_archive = writeArchive(s_dir->path());
         const std::filesystem::path passwordFile = s_dir->path() / "password";
         std::ofstream(passwordFile) << s_password << "\n";
-        s_server = std::make_unique<servertest::ServerProcess>(std::vector<std::string> {
-            "--ports", "0", "--workers", "2", "--password-file", passwordFile.string(), "--root", s_dir->path().string() });
+        s_server = std::make_unique<servertest::ServerProcess>(std::vector<std::string> { "--ports", "0", "--workers",
+            "2", "--password-file", passwordFile.string(), "--root", s_dir->path().string() });
         s_port = s_server->port();
         s_user = s_server->user();
     }

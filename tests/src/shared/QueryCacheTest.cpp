@@ -21,7 +21,10 @@ QSharedPointer<UniParListC> replyOf(const std::string& body, bool error = false)
     return reply;
 }
 
-std::uint64_t sizeOf(const QSharedPointer<UniParListC>& reply) { return reply->serialize().size(); }
+std::uint64_t sizeOf(const QSharedPointer<UniParListC>& reply)
+{
+    return reply->serialize().size();
+}
 
 TEST(QueryCacheTest, StoresOnlyWholeSuccessfulRepliesWithinTheBound)
 {

@@ -50,8 +50,9 @@ struct Heard {
         QObject::connect(&connection, &ServerConnection::authenticationFailed, [this] { ++refused; });
         QObject::connect(&connection, &ServerConnection::authenticationCanceled, [this] { ++canceled; });
         QObject::connect(&connection, &ServerConnection::socketError,
-                         [this](QAbstractSocket::SocketError code, const QString&) { errors.push_back(code); });
-        QObject::connect(&connection, &ServerConnection::replyIncoming, [this](QSharedPointer<UniParListC>) { ++replies; });
+            [this](QAbstractSocket::SocketError code, const QString&) { errors.push_back(code); });
+        QObject::connect(
+            &connection, &ServerConnection::replyIncoming, [this](QSharedPointer<UniParListC>) { ++replies; });
     }
     int ready = 0;
     int closed = 0;
@@ -79,7 +80,7 @@ TEST(ServerConnectionTest, PortsOutsideTheRangeAreRefused)
         std::optional<ConnectionStatus> status;
     };
     for (const Row& row : { Row { 65536, ConnectionStatus::InvalidPort }, Row { -1, ConnectionStatus::InvalidPort },
-                            Row { 65535, std::nullopt }, Row { 0, ConnectionStatus::NoSocket } }) {
+             Row { 65535, std::nullopt }, Row { 0, ConnectionStatus::NoSocket } }) {
         SCOPED_TRACE(row.port);
         EXPECT_EQ(statusOf(tcpConfiguration(row.port)), row.status);
     }
@@ -137,8 +138,8 @@ TEST(ServerConnectionTest, RecentServersFillDescriptionAndCredentials)
         QString expectedPassword;
     };
     for (const Row& row : { Row { {}, {}, QStringLiteral("ann"), QStringLiteral("remembered") },
-                            Row { QStringLiteral("bob"), {}, QStringLiteral("bob"), {} },
-                            Row { {}, QStringLiteral("typed"), {}, QStringLiteral("typed") } }) {
+             Row { QStringLiteral("bob"), {}, QStringLiteral("bob"), {} },
+             Row { {}, QStringLiteral("typed"), {}, QStringLiteral("typed") } }) {
         ServerConfiguration configuration = samePlace;
         configuration.user = row.user;
         configuration.password = row.password;
@@ -234,7 +235,9 @@ protected:
     {
         auto transactions = std::make_shared<TransactionalServerConnection>(connection, nullptr);
         transactions->start();
-        spinUntil([&] { return transactions->state() != State::Unconnected && transactions->state() != State::Checking; }, 30s);
+        spinUntil(
+            [&] { return transactions->state() != State::Unconnected && transactions->state() != State::Checking; },
+            30s);
         return transactions;
     }
 

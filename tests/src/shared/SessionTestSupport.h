@@ -30,7 +30,8 @@ inline std::filesystem::path writeArchive(const std::filesystem::path& dir)
 {
     otf2test::Otf2ArchiveWriter w;
     w.clockProperties({ .timerResolution = 1'000'000'000, .globalOffset = 0, .traceLength = 1'000 });
-    w.paradigm({ .paradigm = otf2test::Paradigm::Mpi, .name = "MPI", .paradigmClass = otf2test::ParadigmClass::Process });
+    w.paradigm(
+        { .paradigm = otf2test::Paradigm::Mpi, .name = "MPI", .paradigmClass = otf2test::ParadigmClass::Process });
     w.systemTreeNode({ .id = 0, .name = "node", .className = "node" });
     w.region({ .id = 0, .name = "main" });
     w.region({ .id = 1, .name = "compute" });
@@ -49,7 +50,7 @@ inline std::filesystem::path writeArchive(const std::filesystem::path& dir)
 // Submits query on its own manager and returns what keeper received.
 template <typename Query>
 typename Query::Data ask(const std::shared_ptr<TransactionalServerConnection>& connection, std::unique_ptr<Query> query,
-                         Keeper<Query>& keeper)
+    Keeper<Query>& keeper)
 {
     TransactionManager manager(TransactionManager::KeepPending);
     keeper.setTransactionManager(&manager);
@@ -66,12 +67,12 @@ typename Query::Data ask(const std::shared_ptr<TransactionalServerConnection>& c
 // Opens the archive of writeArchive, loads it with its progress asked while
 // the load runs, asks the state summary and timeline of the whole trace and
 // closes it; every step must succeed.
-inline void runTraceSession(const std::shared_ptr<TransactionalServerConnection>& connection,
-                            const std::filesystem::path& archive)
+inline void runTraceSession(
+    const std::shared_ptr<TransactionalServerConnection>& connection, const std::filesystem::path& archive)
 {
     Keeper<OpenTraceQuery> openKeeper;
-    const OpenTraceData opened = ask(
-        connection, std::make_unique<OpenTraceQuery>(&openKeeper, Ctp::OpenTrace::ClientRequest { archive.string(), false }),
+    const OpenTraceData opened = ask(connection,
+        std::make_unique<OpenTraceQuery>(&openKeeper, Ctp::OpenTrace::ClientRequest { archive.string(), false }),
         openKeeper);
     ASSERT_TRUE(opened.success) << opened.message;
     Keeper<ContextQuery> contextKeeper;

@@ -154,9 +154,9 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return connection->state() == TransactionalServerConnection::State::Ready; }));
         session = std::make_unique<TraceSession>(nullptr, connection);
         QObject::connect(session.get(), &TraceSession::loadingStateUpdate,
-                         [this](QString text, int, double, int) { updates.push_back(text); });
+            [this](QString text, int, double, int) { updates.push_back(text); });
         QObject::connect(session.get(), &TraceSession::openTraceErrorWarningDialog,
-                         [this](QString, int, QString message) { errors.push_back(message); });
+            [this](QString, int, QString message) { errors.push_back(message); });
         QObject::connect(session.get(), &TraceSession::contextAvailable, [this] { ++contexts; });
         QObject::connect(session.get(), &TraceSession::loadingCanceled, [this](bool) { ++canceled; });
     }
@@ -216,8 +216,8 @@ TEST_F(TraceSessionScriptedTest, FailedOpenStopsPolling)
 {
     session->openTrace(QStringLiteral("/traces/missing.otf2"), false);
     ASSERT_TRUE(server->answer(Ctp::STATUS, [](std::int32_t ref) { return progressReply(ref, 0.0, -1.0); }));
-    ASSERT_TRUE(server->answer(Ctp::OPEN_TRACE,
-                               [](std::int32_t ref) { return errorReply(ref, "cannot open '/traces/missing.otf2'"); }));
+    ASSERT_TRUE(server->answer(
+        Ctp::OPEN_TRACE, [](std::int32_t ref) { return errorReply(ref, "cannot open '/traces/missing.otf2'"); }));
     ASSERT_TRUE(spinUntil([&] { return !errors.empty(); }));
     EXPECT_EQ(errors, (std::vector<QString> { "cannot open '/traces/missing.otf2'" }));
     EXPECT_EQ(updates.back(), QStringLiteral("Error while loading trace"));

@@ -28,8 +28,8 @@ TEST(TraceSessionServerProcessTest, OpensLoadsAndClosesOverTcp)
     const fs::path passwordFile = dir.path() / "password";
     const std::string password = "a long operator secret";
     std::ofstream(passwordFile) << password << "\n";
-    servertest::ServerProcess server({ "--ports", "0", "--workers", "2", "--password-file", passwordFile.string(),
-                                       "--root", dir.path().string() });
+    servertest::ServerProcess server(
+        { "--ports", "0", "--workers", "2", "--password-file", passwordFile.string(), "--root", dir.path().string() });
     const std::uint16_t port = server.port();
     ASSERT_NE(port, 0) << server.errors();
 

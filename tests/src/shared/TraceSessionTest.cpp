@@ -74,7 +74,8 @@ TEST_P(TraceSessionInternalTest, ContextTablesAndOrdersMatchTheFixture)
     EXPECT_EQ(context.startTime, 0.0);
     EXPECT_TRUE(run.session.isLocationLoaded(context.processIds.front()));
     for (auto it = context.locationGroups.cbegin(); it != context.locationGroups.cend(); ++it)
-        EXPECT_EQ(run.session.groupsWithLoadedLocations().contains(it.key()), !it->members.isEmpty()) << it->name.toStdString();
+        EXPECT_EQ(run.session.groupsWithLoadedLocations().contains(it.key()), !it->members.isEmpty())
+            << it->name.toStdString();
 
     run.closeAndShutDown();
 }
@@ -98,9 +99,8 @@ TEST_P(TraceSessionInternalTest, AbortCutsOneLoadAndTheNextRunsFully)
     run.session.abortLoad();
     // The server either ends the load early (an unsuccessful load reply) or
     // had finished it; a context after it is cut at most.
-    ASSERT_TRUE(spinUntil([&] {
-        return !run.heard.canceled.empty() && (run.heard.contexts > before || !run.heard.errors.empty());
-    }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return !run.heard.canceled.empty() && (run.heard.contexts > before || !run.heard.errors.empty()); }));
     if (run.heard.contexts > before) {
         EXPECT_LE(run.session.context().stopTime, fullStop);
     }

@@ -19,11 +19,10 @@
 
 #include <algorithm>
 
-
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,15 +36,19 @@ namespace fs = std::filesystem;
 struct Heard {
     explicit Heard(TraceSession& session)
     {
-        QObject::connect(&session, &TraceSession::loadingStateUpdate, [this](QString text, int percent, double, int error) {
-            updates.push_back({ text, percent, error });
-        });
+        QObject::connect(
+            &session, &TraceSession::loadingStateUpdate, [this](QString text, int percent, double, int error) {
+                updates.push_back({ text, percent, error });
+            });
         QObject::connect(&session, &TraceSession::contextAvailable, [this] { ++contexts; });
         QObject::connect(&session, &TraceSession::capabilityCheckSucceeded, [this] { ++ready; });
         QObject::connect(&session, &TraceSession::capabilityCheckFailed, [this] { ++failedChecks; });
-        QObject::connect(&session, &TraceSession::loadingCanceled, [this](bool success) { canceled.push_back(success); });
-        QObject::connect(&session, &TraceSession::openTraceErrorWarningDialog,
-                         [this](QString, int type, QString message) { errors.push_back({ message, 0, type }); });
+        QObject::connect(
+            &session, &TraceSession::loadingCanceled, [this](bool success) { canceled.push_back(success); });
+        QObject::connect(
+            &session, &TraceSession::openTraceErrorWarningDialog, [this](QString, int type, QString message) {
+                errors.push_back({ message, 0, type });
+            });
         QObject::connect(&session, &TraceSession::traceLoadingStopped, [this] { ++stopped; });
     }
     struct Update {
@@ -99,9 +102,8 @@ inline std::string describe(const ContextData& c)
     names.clear();
     QList<int> collectiveComms(c.collectiveCommunicators.begin(), c.collectiveCommunicators.end());
     collectiveComms = QList<int>(collectiveComms);
-    std::sort(collectiveComms.begin(), collectiveComms.end(), [&](int a, int b) {
-        return c.locationGroups.value(a).name < c.locationGroups.value(b).name;
-    });
+    std::sort(collectiveComms.begin(), collectiveComms.end(),
+        [&](int a, int b) { return c.locationGroups.value(a).name < c.locationGroups.value(b).name; });
     for (const int id : collectiveComms)
         names << c.locationGroups.value(id).name;
     line("collective communicators", names);
@@ -133,7 +135,8 @@ inline std::string expectedTables(bool loaded)
     }
     std::string text = processes + "\n";
     text += "groups: [MPI] [MPI_COMM_SELF]" + selves + " [MPI_COMM_WORLD] [node node]" + ranks + "\n";
-    text += "functions: [NoState/] [main/User Instrumentation] [solve 10/User Instrumentation] [solve 2/User Instrumentation] "
+    text += "functions: [NoState/] [main/User Instrumentation] [solve 10/User Instrumentation] [solve 2/User "
+            "Instrumentation] "
             "[MPI_Send/MPI Point-to-point Communication] [MPI_Recv/MPI Point-to-point Communication] "
             "[MPI_Allreduce/MPI Collective Communication] [TRACE BUFFER FLUSH/Monitor] [MEASUREMENT OFF/Monitor]\n";
     text += std::string("collectives used:") + (loaded ? " [ALLREDUCE]" : "") + "\n";
@@ -165,7 +168,8 @@ public:
         const int before = heard.contexts;
         session.openTrace(QString::fromStdString(archive.string()), false);
         ASSERT_TRUE(spinUntil([&] { return heard.contexts > before || !heard.errors.empty(); }));
-        ASSERT_TRUE(heard.errors.empty()) << heard.errors.front().text.toStdString() << " (error type " << heard.errors.front().error << ")";
+        ASSERT_TRUE(heard.errors.empty())
+            << heard.errors.front().text.toStdString() << " (error type " << heard.errors.front().error << ")";
         ASSERT_TRUE(session.isTraceLoaded());
     }
 
@@ -177,7 +181,8 @@ public:
         session.loadEvents(0, 0, false, all, {}, {}, true, true, true);
         EXPECT_FALSE(session.isTraceLoaded());
         ASSERT_TRUE(spinUntil([&] { return heard.contexts > before || !heard.errors.empty(); }));
-        ASSERT_TRUE(heard.errors.empty()) << heard.errors.front().text.toStdString() << " (error type " << heard.errors.front().error << ")";
+        ASSERT_TRUE(heard.errors.empty())
+            << heard.errors.front().text.toStdString() << " (error type " << heard.errors.front().error << ")";
     }
 
     // The loading percentages never fall, and the load ends at 100.

@@ -51,7 +51,10 @@ public:
     std::vector<UniParListC> sent;
 };
 
-std::int32_t refOf(const UniParListC& request) { return *request.find<std::int32_t>(Ctp::RequestKey::QueryReference); }
+std::int32_t refOf(const UniParListC& request)
+{
+    return *request.find<std::int32_t>(Ctp::RequestKey::QueryReference);
+}
 
 UniParListC okReply(std::int32_t ref)
 {
@@ -112,7 +115,7 @@ protected:
     {
         connection = std::make_shared<TransactionalServerConnection>(socket, cache.get());
         QObject::connect(connection.get(), &TransactionalServerConnection::capabilityCheckFailed,
-                         [this](const QString& message) { failure = message; });
+            [this](const QString& message) { failure = message; });
         connection->start();
         for (auto* manager : { &first, &second, &third })
             manager->setConnection(connection);
@@ -244,16 +247,18 @@ TEST_F(TransactionalConnectionTest, BadRepliesEndOnlyTheirOwnQuery)
         UniParListC (*make)(std::int32_t ref);
     };
     const std::vector<Row> rows {
-        { "no status", [](std::int32_t ref) {
-             UniParListC reply;
-             reply.insert(Ctp::ReplyKey::QueryReference, ref);
-             return reply;
-         } },
-        { "record of the wrong shape", [](std::int32_t ref) {
-             UniParListC reply = okReply(ref);
-             reply.insert(Ctp::ReplyKey::Payload, std::string("not a record"));
-             return reply;
-         } },
+        { "no status",
+            [](std::int32_t ref) {
+                UniParListC reply;
+                reply.insert(Ctp::ReplyKey::QueryReference, ref);
+                return reply;
+            } },
+        { "record of the wrong shape",
+            [](std::int32_t ref) {
+                UniParListC reply = okReply(ref);
+                reply.insert(Ctp::ReplyKey::Payload, std::string("not a record"));
+                return reply;
+            } },
         { "no record", [](std::int32_t ref) { return okReply(ref); } },
     };
     for (const Row& row : rows) {

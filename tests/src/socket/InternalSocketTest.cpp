@@ -2,8 +2,8 @@
 // server: connecting, lists both ways with replies delivered on the
 // caller's thread, the shutdown request, and failures reported once.
 
-#include "socket/BaseSocket.h"
 #include "socket/InternalSocket.h"
+#include "socket/BaseSocket.h"
 
 #include "boss/service/ServiceApiThreadsC.h"
 
@@ -68,12 +68,13 @@ protected:
         auto socket = std::make_unique<InternalSocket>();
         socket->setFailureReporter([this](const QString&, const QString& text) { failures.push_back(text); }, false);
         QObject::connect(socket.get(), &BaseSocket::connected, [this] { ++connectedCount; });
-        QObject::connect(socket.get(), &BaseSocket::error,
-                         [this](QAbstractSocket::SocketError, const QString&) { ++errorCount; });
-        QObject::connect(socket.get(), &BaseSocket::replyIncoming, socket.get(), [this](QSharedPointer<UniParListC> reply) {
-            EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
-            replies.push_back(reply);
-        });
+        QObject::connect(
+            socket.get(), &BaseSocket::error, [this](QAbstractSocket::SocketError, const QString&) { ++errorCount; });
+        QObject::connect(
+            socket.get(), &BaseSocket::replyIncoming, socket.get(), [this](QSharedPointer<UniParListC> reply) {
+                EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+                replies.push_back(reply);
+            });
         return socket;
     }
 

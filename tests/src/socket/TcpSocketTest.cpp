@@ -39,8 +39,6 @@ using namespace connectiontest;
 using namespace otf2test;
 using namespace std::chrono_literals;
 
-
-
 // What a socket told its user.
 struct Heard {
     explicit Heard(TcpSocket& socket)
@@ -54,7 +52,7 @@ struct Heard {
             texts.push_back(text);
         });
         QObject::connect(&socket, &BaseSocket::replyIncoming,
-                         [this](QSharedPointer<UniParListC> reply) { replies.push_back(*reply); });
+            [this](QSharedPointer<UniParListC> reply) { replies.push_back(*reply); });
     }
     int connected = 0;
     int disconnected = 0;
@@ -85,7 +83,8 @@ TEST_F(TcpServerTest, WholeSessionAfterLogin)
     auto connection = std::make_shared<TransactionalServerConnection>(socket, &cache);
     connection->start();
     using State = TransactionalServerConnection::State;
-    ASSERT_TRUE(spinUntil([&] { return connection->state() != State::Checking && connection->state() != State::Unconnected; }, 30s));
+    ASSERT_TRUE(spinUntil(
+        [&] { return connection->state() != State::Checking && connection->state() != State::Unconnected; }, 30s));
     ASSERT_EQ(connection->state(), State::Ready) << connection->capabilities().m_checkMessage.toStdString();
     EXPECT_TRUE(socket->isLoggedIn());
     EXPECT_EQ(connection->capabilities().workerCount, 2u);
@@ -182,7 +181,8 @@ TEST(TcpLoginSaltTest, ClientRefusesSaltsItDoesNotMake)
 {
     coreApplication();
     const std::string tail(22, 'a');
-    for (const std::string& salt : { "$2y$31$" + tail, "$2y$04$" + tail, "$2a$10$" + tail, "$2y$10$" + std::string(21, 'a') + "!" }) {
+    for (const std::string& salt :
+        { "$2y$31$" + tail, "$2y$04$" + tail, "$2a$10$" + tail, "$2y$10$" + std::string(21, 'a') + "!" }) {
         SCOPED_TRACE(salt);
         RawPeer peer;
         TcpSocket socket(QStringLiteral("127.0.0.1"), peer.port());
@@ -227,7 +227,10 @@ struct BadStream {
     QAbstractSocket::SocketError code;
 };
 
-void PrintTo(const BadStream& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const BadStream& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class TcpMisbehavingPeerTest : public ::testing::TestWithParam<BadStream> {
 protected:
@@ -305,27 +308,27 @@ std::vector<char> frameWithBrokenPayload()
     return bytes;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Streams, TcpMisbehavingPeerTest,
+INSTANTIATE_TEST_SUITE_P(Streams, TcpMisbehavingPeerTest,
     ::testing::Values(
         BadStream { "LengthBelowHeader", [] { return header(3); }, true, QAbstractSocket::ProxyProtocolError },
-        BadStream { "LengthOfTwoGigabytes", [] { return header(0x7FFFFFFF); }, true, QAbstractSocket::ProxyProtocolError },
+        BadStream {
+            "LengthOfTwoGigabytes", [] { return header(0x7FFFFFFF); }, true, QAbstractSocket::ProxyProtocolError },
         BadStream { "NegativeLength", [] { return header(-20); }, true, QAbstractSocket::ProxyProtocolError },
         BadStream { "StallInMidFrame",
-                    [] {
-                        std::vector<char> bytes = header(100);
-                        bytes.resize(bytes.size() + 10, 'x');
-                        return bytes;
-                    },
-                    true, QAbstractSocket::SocketTimeoutError },
+            [] {
+                std::vector<char> bytes = header(100);
+                bytes.resize(bytes.size() + 10, 'x');
+                return bytes;
+            },
+            true, QAbstractSocket::SocketTimeoutError },
         // No query reference can be read: its query would wait forever.
         BadStream { "BodyThatDoesNotParse",
-                    [] {
-                        std::vector<char> bytes = header(12);
-                        bytes.insert(bytes.end(), { '\xc1', '\xc1', '\xc1', '\xc1', '\xc1', '\xc1', '\xc1' });
-                        return bytes;
-                    },
-                    true, QAbstractSocket::ProxyProtocolError },
+            [] {
+                std::vector<char> bytes = header(12);
+                bytes.insert(bytes.end(), { '\xc1', '\xc1', '\xc1', '\xc1', '\xc1', '\xc1', '\xc1' });
+                return bytes;
+            },
+            true, QAbstractSocket::ProxyProtocolError },
         BadStream { "PayloadThatDoesNotParse", frameWithBrokenPayload, false, QAbstractSocket::UnknownSocketError }),
     [](const ::testing::TestParamInfo<BadStream>& info) { return std::string(info.param.name); });
 
@@ -447,7 +450,10 @@ struct BadAnswer {
     bool staysUsable; // the stream stays in step: only the query fails
 };
 
-void PrintTo(const BadAnswer& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const BadAnswer& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class TcpMisbehavingServerTest : public ::testing::TestWithParam<BadAnswer> {
 protected:
@@ -484,48 +490,50 @@ TEST_P(TcpMisbehavingServerTest, QueryEndsUnsuccessfully)
     EXPECT_EQ(closeKeeper.received[0].success, GetParam().staysUsable) << closeKeeper.received[0].message;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, TcpMisbehavingServerTest,
-    ::testing::Values(
-        BadAnswer { "UnknownReferenceThenUnreadablePayload",
-                    [](std::int32_t ref) {
-                        UniParListC stray;
-                        stray.insert(Ctp::ReplyKey::Status, std::uint32_t { 0 });
-                        stray.insert(Ctp::ReplyKey::QueryReference, ref + 1000);
-                        UniParListC reply;
-                        reply.insert(Ctp::ReplyKey::Status, std::uint32_t { 0 });
-                        reply.insert(Ctp::ReplyKey::QueryReference, ref);
-                        reply.insert(Ctp::ReplyKey::Payload, std::string("not a summary"));
-                        return join(Frame::encode(stray), Frame::encode(reply));
-                    },
-                    true },
+INSTANTIATE_TEST_SUITE_P(Answers, TcpMisbehavingServerTest,
+    ::testing::Values(BadAnswer { "UnknownReferenceThenUnreadablePayload",
+                          [](std::int32_t ref) {
+                              UniParListC stray;
+                              stray.insert(Ctp::ReplyKey::Status, std::uint32_t { 0 });
+                              stray.insert(Ctp::ReplyKey::QueryReference, ref + 1000);
+                              UniParListC reply;
+                              reply.insert(Ctp::ReplyKey::Status, std::uint32_t { 0 });
+                              reply.insert(Ctp::ReplyKey::QueryReference, ref);
+                              reply.insert(Ctp::ReplyKey::Payload, std::string("not a summary"));
+                              return join(Frame::encode(stray), Frame::encode(reply));
+                          },
+                          true },
         BadAnswer { "PayloadThatDoesNotParse",
-                    [](std::int32_t ref) {
-                        UniParListC envelope;
-                        envelope.insert(Ctp::ReplyKey::Command, std::uint32_t { 352 });
-                        envelope.insert(Ctp::ReplyKey::Status, std::uint32_t { 0 });
-                        envelope.insert(Ctp::ReplyKey::QueryReference, ref);
-                        std::vector<char> body = envelope.serialize();
-                        body.insert(body.end(), { '\xce', 0x00, 0x02, 0x00, 0x01, '\xdb', 0x7f, 0x00 });
-                        return join(header(static_cast<std::int32_t>(Frame::headerSize + body.size())), body);
-                    },
-                    true },
+            [](std::int32_t ref) {
+                UniParListC envelope;
+                envelope.insert(Ctp::ReplyKey::Command, std::uint32_t { 352 });
+                envelope.insert(Ctp::ReplyKey::Status, std::uint32_t { 0 });
+                envelope.insert(Ctp::ReplyKey::QueryReference, ref);
+                std::vector<char> body = envelope.serialize();
+                body.insert(body.end(), { '\xce', 0x00, 0x02, 0x00, 0x01, '\xdb', 0x7f, 0x00 });
+                return join(header(static_cast<std::int32_t>(Frame::headerSize + body.size())), body);
+            },
+            true },
         BadAnswer { "ReplyToAnotherCommand",
-                    [](std::int32_t ref) {
-                        Ctp::StateSummary::ServerReply summary;
-                        UniParListC reply;
-                        reply.insert(Ctp::ReplyKey::Command, std::uint32_t { Ctp::GET_STATE_TIMELINE });
-                        reply.insert(Ctp::ReplyKey::Status, std::uint32_t { 0 });
-                        reply.insert(Ctp::ReplyKey::QueryReference, ref);
-                        reply.insert(Ctp::ReplyKey::Payload, summary);
-                        return Frame::encode(reply);
-                    },
-                    true },
+            [](std::int32_t ref) {
+                Ctp::StateSummary::ServerReply summary;
+                UniParListC reply;
+                reply.insert(Ctp::ReplyKey::Command, std::uint32_t { Ctp::GET_STATE_TIMELINE });
+                reply.insert(Ctp::ReplyKey::Status, std::uint32_t { 0 });
+                reply.insert(Ctp::ReplyKey::QueryReference, ref);
+                reply.insert(Ctp::ReplyKey::Payload, summary);
+                return Frame::encode(reply);
+            },
+            true },
         BadAnswer { "LengthBelowHeader", [](std::int32_t) { return header(4); }, false },
         BadAnswer { "LengthOfTwoGigabytes", [](std::int32_t) { return header(0x7FFFFFFF); }, false },
-        BadAnswer { "StallInMidFrame", [](std::int32_t) { return join(header(64), std::vector<char>(20, 'x')); }, false },
+        BadAnswer {
+            "StallInMidFrame", [](std::int32_t) { return join(header(64), std::vector<char>(20, 'x')); }, false },
         BadAnswer { "BodyThatDoesNotParse",
-                    [](std::int32_t) { return join(header(9), { '\xc1', '\xc1', '\xc1', '\xc1' }); }, false },
+            [](std::int32_t) {
+                return join(header(9), { '\xc1', '\xc1', '\xc1', '\xc1' });
+            },
+            false },
         BadAnswer { "Closes", [](std::int32_t) { return std::vector<char>(); }, false }),
     [](const ::testing::TestParamInfo<BadAnswer>& info) { return std::string(info.param.name); });
 

@@ -91,9 +91,8 @@ void registerWorkerFunctions(intercom::RpcRegistry& registry, Worker::SessionMan
             throw std::out_of_range("worker range");
         return ProbeReply { 1, 0 };
     });
-    analysistest::registerTestTrace(registry, manager, [](Worker::Session* session) {
-        return std::make_unique<SyntheticReader>(session, EdgeTrace {});
-    });
+    analysistest::registerTestTrace(registry, manager,
+        [](Worker::Session* session) { return std::make_unique<SyntheticReader>(session, EdgeTrace {}); });
 }
 
 } // namespace

@@ -25,11 +25,11 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
-#include <string>
-#include <sstream>
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <tuple>
 #include <utility>
 
@@ -57,8 +57,7 @@ void registerTestTrace(intercom::RpcRegistry& registry, Worker::SessionManager& 
 // Opens the test's trace in the session's workers and loads it the way the
 // server's load does, then marks the trace open as the open handler would.
 // Blocks its session while it runs.
-class OpenTestTrace : public Boss::RequestHandler
-{
+class OpenTestTrace : public Boss::RequestHandler {
 public:
     OpenTestTrace(Boss::SessionInterface& session, const UniParListC& request)
         : RequestHandler(request)

@@ -247,7 +247,8 @@ RequestRow row(std::string name, std::uint32_t command, MakePayload makePayload)
 template <typename Reply> RequestRow bare(std::string name, std::uint32_t command)
 {
     return { std::move(name),
-        [command](const Setup&, std::int32_t queryRef) { return request(static_cast<Ctp::Command>(command), queryRef); },
+        [command](
+            const Setup&, std::int32_t queryRef) { return request(static_cast<Ctp::Command>(command), queryRef); },
         samePayload<Reply> };
 }
 
@@ -268,8 +269,8 @@ const auto wholeSummary = overTrace<Ctp::StateSummary::ClientRequest>;
 const auto messageWindow = overTrace<Ctp::MessageSummary::ClientRequest>;
 const auto ioWindow = overTrace<Ctp::IoSummary::ClientRequest>;
 
-Ctp::AlignTrace::ClientRequest align(std::int32_t location, double stopTime,
-    std::unordered_map<std::int32_t, std::uint64_t> profile = {})
+Ctp::AlignTrace::ClientRequest align(
+    std::int32_t location, double stopTime, std::unordered_map<std::int32_t, std::uint64_t> profile = {})
 {
     Ctp::AlignTrace::ClientRequest r;
     r.location = location;
@@ -336,8 +337,8 @@ std::vector<RequestRow> requestRows()
                 r.stateMode = Ctp::StateMode::Inclusive;
                 return r;
             }),
-        showing<Stp::CallTree::WorkerReply>(
-            row<Stp::CallTree::WorkerReply>("call tree 359", Ctp::GET_CALL_TREE, overTrace<Ctp::CallTree::ClientRequest>),
+        showing<Stp::CallTree::WorkerReply>(row<Stp::CallTree::WorkerReply>("call tree 359", Ctp::GET_CALL_TREE,
+                                                overTrace<Ctp::CallTree::ClientRequest>),
             Kind::States, [](const auto& reply) { return reply.callTree.size() > 1; }),
         row<Ctp::FunctionFilter::FilterReference>("add function filter 322", addFilterCommand,
             [](const Setup& s) {
@@ -359,7 +360,9 @@ std::vector<RequestRow> requestRows()
         // The first and the last location lie on different workers when
         // there are several.
         row<Ctp::AlignTrace::ServerReply>("align 512 search", Ctp::ALIGN_TRACE,
-            [](const Setup& s) { return align(s.locations.front(), s.context.stopTime, { { s.firstState(), 1 } }); }),
+            [](const Setup& s) {
+                return align(s.locations.front(), s.context.stopTime, { { s.firstState(), 1 } });
+            }),
         row<Ctp::AlignTrace::ServerReply>("align 512 profile", Ctp::ALIGN_TRACE,
             [](const Setup& s) { return align(s.locations.back(), s.middle()); }),
         row<Ctp::AlignTrace::ServerReply>("align 512 unknown location", Ctp::ALIGN_TRACE,
@@ -384,8 +387,7 @@ std::vector<RequestRow> requestRows()
                     return r;
                 }),
             Kind::Messages, [](const auto& reply) { return !reply.matrix.empty(); }),
-        row<Ctp::MessageSummaryTimeline::ServerReply>("message summary timeline 387",
-            Ctp::GET_MESSAGE_SUMMARY_TIMELINE,
+        row<Ctp::MessageSummaryTimeline::ServerReply>("message summary timeline 387", Ctp::GET_MESSAGE_SUMMARY_TIMELINE,
             [](const Setup& s) {
                 Ctp::MessageSummaryTimeline::ClientRequest r;
                 r.summaryRequest = messageWindow(s);
@@ -428,7 +430,9 @@ std::vector<RequestRow> requestRows()
                 return r;
             }),
         row<Ctp::IoDetails::ServerReply>("I/O details 451", Ctp::GET_IO_DETAILS,
-            [](const Setup& s) { return Ctp::IoDetails::ClientRequest { s.locations.front(), 0, 0 }; }),
+            [](const Setup& s) {
+                return Ctp::IoDetails::ClientRequest { s.locations.front(), 0, 0 };
+            }),
         row<Ctp::IoSummaryTimeline::ServerReply>("I/O summary timeline 452", Ctp::GET_IO_SUMMARY_TIMELINE,
             [](const Setup& s) {
                 Ctp::IoSummaryTimeline::ClientRequest r;

@@ -41,8 +41,8 @@ using Ctp::CollectiveOperationSummary::StatisticsData;
 std::vector<UniFmtTypes::CollectiveOperationEvent> collectivesOf(std::int32_t l)
 {
     std::vector<UniFmtTypes::CollectiveOperationEvent> events;
-    const auto add = [&](std::int32_t communicator, std::int32_t type, std::int32_t root, std::int64_t s,
-                         double start, double end, std::uint64_t sent, std::uint64_t received) {
+    const auto add = [&](std::int32_t communicator, std::int32_t type, std::int32_t root, std::int64_t s, double start,
+                         double end, std::uint64_t sent, std::uint64_t received) {
         UniFmtTypes::CollectiveOperationEvent e;
         e.process = l;
         e.location = l;
@@ -99,9 +99,8 @@ private:
 
 void registerWorkerFunctions(intercom::RpcRegistry& registry, Worker::SessionManager& manager)
 {
-    analysistest::registerTestTrace(registry, manager, [](Worker::Session* session) {
-        return std::make_unique<CollectiveReader>(session);
-    });
+    analysistest::registerTestTrace(
+        registry, manager, [](Worker::Session* session) { return std::make_unique<CollectiveReader>(session); });
 }
 
 struct Served : analysistest::Served {
@@ -206,8 +205,8 @@ Answers answersWith(std::uint32_t workers)
     Answers answers;
     std::int32_t queryRef = 10;
     for (const SummaryRow& row : summaryRows()) {
-        answers.summaries.push_back(payloadOf<Ctp::CollectiveOperationSummary::ServerReply>(ask(
-            served.client, clientRequest(Ctp::GET_COLLECTIVE_OPERATION_SUMMARY, ++queryRef, row.request))));
+        answers.summaries.push_back(payloadOf<Ctp::CollectiveOperationSummary::ServerReply>(
+            ask(served.client, clientRequest(Ctp::GET_COLLECTIVE_OPERATION_SUMMARY, ++queryRef, row.request))));
     }
     for (const auto& request : detailRequests()) {
         answers.details.push_back(payloadOf<Ctp::CollectiveOperationDetails::ServerReply>(
@@ -442,8 +441,8 @@ TEST_P(HostileCollectiveRequests, EachGetsOneErrorReplyAndTheSessionGoesOn)
         ASSERT_TRUE(reply.has_value());
         EXPECT_TRUE(isError(*reply));
         EXPECT_EQ(intAt(*reply, Ctp::ReplyKey::ErrorCode), row.error) << textAt(*reply, Ctp::ReplyKey::ErrorMessage);
-        const auto next = payloadOf<Ctp::CollectiveOperationSummary::ServerReply>(ask(served.client,
-            clientRequest(Ctp::GET_COLLECTIVE_OPERATION_SUMMARY, ++queryRef, summaryRequest(0, 200))));
+        const auto next = payloadOf<Ctp::CollectiveOperationSummary::ServerReply>(ask(
+            served.client, clientRequest(Ctp::GET_COLLECTIVE_OPERATION_SUMMARY, ++queryRef, summaryRequest(0, 200))));
         EXPECT_EQ(next.groupedByCommunicator.values.size(), 3u);
     }
     EXPECT_FALSE(served.client.receive(200ms).has_value());

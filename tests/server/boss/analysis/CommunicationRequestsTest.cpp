@@ -45,9 +45,8 @@ using namespace analysistest;
 
 void registerWorkerFunctions(intercom::RpcRegistry& registry, Worker::SessionManager& manager)
 {
-    analysistest::registerTestTrace(registry, manager, [](Worker::Session* session) {
-        return std::make_unique<SyntheticReader>(session);
-    });
+    analysistest::registerTestTrace(
+        registry, manager, [](Worker::Session* session) { return std::make_unique<SyntheticReader>(session); });
 }
 
 struct Served : analysistest::Served {
@@ -160,17 +159,18 @@ const std::vector<FilterRow>& filterRows()
         { "senders 0 to 3", [](auto& r) { r.messageFilter.senderSelection = range(0, 3); }, 28 },
         // From 0 the messages k = 0..4, from 6 the RMA operation.
         { "receiver 1", [](auto& r) { r.messageFilter.receiverSelection = range(1, 1); }, 6 },
-        { "senders 0 to 3 to receiver 1", [](auto& r) {
-             r.messageFilter.senderSelection = range(0, 3);
-             r.messageFilter.receiverSelection = range(1, 1);
-         },
+        { "senders 0 to 3 to receiver 1",
+            [](auto& r) {
+                r.messageFilter.senderSelection = range(0, 3);
+                r.messageFilter.receiverSelection = range(1, 1);
+            },
             5 },
         { "without tag 0", [](auto& r) { r.messageFilter.tagFilter = range(0, 0); }, 32 },
         { "without communicator 1", [](auto& r) { r.messageFilter.communicatorFilter = range(1, 1); }, 32 },
         { "without the RMA type", [](auto& r) { r.messageFilter.typeFilter = range(atomicType, atomicType); }, 48 },
         // The RMA operation counts with the low half of its size.
-        { "without size 8",
-            [](auto& r) { r.messageFilter.sizeFilter = CompressedSet<location_t>::fromValues({ 8 }); }, 48 },
+        { "without size 8", [](auto& r) { r.messageFilter.sizeFilter = CompressedSet<location_t>::fromValues({ 8 }); },
+            48 },
         // Both ends inclusive: k = 0 of every location and k = 1 of location 0.
         { "the window [12, 23]", [](auto& r) { r = summaryRequest(12.0, 23.0); }, 9 },
         { "an empty window", [](auto& r) { r = summaryRequest(23.0, 23.0); }, 0 },
@@ -186,8 +186,8 @@ Answers answersWith(std::uint32_t workers)
     Answers answers;
     answers.summary = summaryOf(served, summaryRequest());
     // Only the window: the filter keeps its defaults, which select all.
-    answers.summaryWithoutFilter = payloadOf<Ctp::MessageSummary::ServerReply>(ask(served.client,
-        rawRequest(Ctp::GET_MESSAGE_SUMMARY, 5, [](auto& pk) {
+    answers.summaryWithoutFilter = payloadOf<Ctp::MessageSummary::ServerReply>(
+        ask(served.client, rawRequest(Ctp::GET_MESSAGE_SUMMARY, 5, [](auto& pk) {
             pk.pack_map(2);
             pk.pack(std::string("StartTime"));
             pk.pack(0);
@@ -244,8 +244,10 @@ TEST_F(CommunicationRequests, TheMessageSummaryMatchesTheTrace)
         EXPECT_EQ(countsOf(reply.groupedBySize),
             (std::map<std::uint64_t, std::uint64_t> {
                 { 8, 8 }, { 64, 8 }, { 128, 8 }, { 192, 8 }, { 256, 8 }, { 320, 8 }, { 384, 8 } }));
-        EXPECT_EQ(countsOf(reply.groupedByTag), (std::map<std::int32_t, std::uint64_t> { { 0, 24 }, { 1, 16 }, { 2, 16 } }));
-        EXPECT_EQ(countsOf(reply.groupedByType), (std::map<std::int32_t, std::uint64_t> { { -2, 48 }, { atomicType, 8 } }));
+        EXPECT_EQ(
+            countsOf(reply.groupedByTag), (std::map<std::int32_t, std::uint64_t> { { 0, 24 }, { 1, 16 }, { 2, 16 } }));
+        EXPECT_EQ(
+            countsOf(reply.groupedByType), (std::map<std::int32_t, std::uint64_t> { { -2, 48 }, { atomicType, 8 } }));
         EXPECT_EQ(countsOf(reply.groupedByCommunicator),
             (std::map<std::int32_t, std::uint64_t> { { 0, 24 }, { 1, 24 }, { 9, 8 } }));
         // The RMA operation knows no source code location at either end.
@@ -278,13 +280,21 @@ TEST_F(CommunicationRequests, TheMatrixMatchesTheTrace)
     // (sender group, receiver group) to (count, size sum). Senders 0-3 are
     // group 0, 4-7 group 1; receivers 0-3, 4-7 and all of them.
     const std::map<std::pair<std::int32_t, std::int32_t>, std::pair<std::uint64_t, double>> expected {
-        { { 0, 0 }, { 16, 2888 } }, { { 0, 1 }, { 8, 984 } }, { { 0, 2 }, { 24, 3872 } },
-        { { 1, 0 }, { 8, 984 } }, { { 1, 1 }, { 16, 2888 } }, { { 1, 2 }, { 24, 3872 } },
+        { { 0, 0 }, { 16, 2888 } },
+        { { 0, 1 }, { 8, 984 } },
+        { { 0, 2 }, { 24, 3872 } },
+        { { 1, 0 }, { 8, 984 } },
+        { { 1, 1 }, { 16, 2888 } },
+        { { 1, 2 }, { 24, 3872 } },
     };
     // Without tag 0: k = 1, 2 and 4 only.
     const std::map<std::pair<std::int32_t, std::int32_t>, std::pair<std::uint64_t, double>> withoutTagZero {
-        { { 0, 0 }, { 9, 1920 } }, { { 0, 1 }, { 3, 640 } }, { { 0, 2 }, { 12, 2560 } },
-        { { 1, 0 }, { 3, 640 } }, { { 1, 1 }, { 9, 1920 } }, { { 1, 2 }, { 12, 2560 } },
+        { { 0, 0 }, { 9, 1920 } },
+        { { 0, 1 }, { 3, 640 } },
+        { { 0, 2 }, { 12, 2560 } },
+        { { 1, 0 }, { 3, 640 } },
+        { { 1, 1 }, { 9, 1920 } },
+        { { 1, 2 }, { 12, 2560 } },
     };
     const auto cellsOf = [](const Ctp::CommunicationMatrix::ServerReply& reply) {
         std::map<std::pair<std::int32_t, std::int32_t>, std::pair<std::uint64_t, double>> cells;
@@ -323,7 +333,8 @@ TEST_F(CommunicationRequests, TheSummaryTimelineCountsEveryMessageOnce)
     };
     // Bins of 25 over [0, 100]; location 2 sends k = 1 at 25, on the edge:
     // it counts in the later bin only.
-    const Bins byCommunicator { { { 0, 8 }, { 1, 2 } }, { { 0, 8 }, { 1, 11 } }, { { 0, 8 }, { 1, 11 } }, { { 9, 8 } } };
+    const Bins byCommunicator { { { 0, 8 }, { 1, 2 } }, { { 0, 8 }, { 1, 11 } }, { { 0, 8 }, { 1, 11 } },
+        { { 9, 8 } } };
     // One key allowed: the two tied at 24 stay, communicator 9 is folded.
     const Bins limited { { { 0, 8 }, { 1, 2 }, { -100, 0 } }, { { 0, 8 }, { 1, 11 }, { -100, 0 } },
         { { 0, 8 }, { 1, 11 }, { -100, 0 } }, { { -100, 8 } } };
@@ -386,13 +397,11 @@ std::unordered_map<std::int32_t, CompressedSet<int>> manyGroups(std::int32_t cou
 std::vector<Hostile> hostileRequests()
 {
     using Ctp::Error;
-    const auto summary
-        = [](auto change) { return with(Ctp::GET_MESSAGE_SUMMARY, changed(summaryRequest(), change)); };
+    const auto summary = [](auto change) { return with(Ctp::GET_MESSAGE_SUMMARY, changed(summaryRequest(), change)); };
     const auto matrix
         = [](auto change) { return with(Ctp::GET_COMMUNICATION_MATRIX, changed(matrixRequest(), change)); };
-    const auto timeline = [](auto change) {
-        return with(Ctp::GET_MESSAGE_SUMMARY_TIMELINE, changed(timelineRequest(0, 100), change));
-    };
+    const auto timeline
+        = [](auto change) { return with(Ctp::GET_MESSAGE_SUMMARY_TIMELINE, changed(timelineRequest(0, 100), change)); };
     std::vector<Hostile> rows {
         { "summary NaN start", summary([](auto& r) { r.startTime = nan; }), Error::InvalidArgument, "" },
         { "summary infinite stop", summary([](auto& r) { r.stopTime = inf; }), Error::InvalidArgument, "" },
@@ -406,12 +415,11 @@ std::vector<Hostile> hostileRequests()
              r.receiverLocationGroups = manyGroups(3'000);
          }),
             Error::InvalidArgument, "" },
-        { "timeline width 65537",
-            timeline([](auto& r) { r.timelineWidth = QueryLimits::maxTimelineWidth + 1; }), Error::InvalidArgument,
-            "" },
-        { "timeline width 2^32-1", timeline([](auto& r) { r.timelineWidth = maxU32; }), Error::InvalidArgument, "" },
-        { "timeline NaN window", timeline([](auto& r) { r.summaryRequest.startTime = nan; }),
+        { "timeline width 65537", timeline([](auto& r) { r.timelineWidth = QueryLimits::maxTimelineWidth + 1; }),
             Error::InvalidArgument, "" },
+        { "timeline width 2^32-1", timeline([](auto& r) { r.timelineWidth = maxU32; }), Error::InvalidArgument, "" },
+        { "timeline NaN window", timeline([](auto& r) { r.summaryRequest.startTime = nan; }), Error::InvalidArgument,
+            "" },
         { "timeline window beyond the double range", timeline([](auto& r) {
              r.summaryRequest.startTime = -1e308;
              r.summaryRequest.stopTime = 1e308;

@@ -46,9 +46,8 @@ using namespace analysistest;
 
 void registerWorkerFunctions(intercom::RpcRegistry& registry, Worker::SessionManager& manager)
 {
-    analysistest::registerTestTrace(registry, manager, [](Worker::Session* session) {
-        return std::make_unique<SyntheticReader>(session);
-    });
+    analysistest::registerTestTrace(
+        registry, manager, [](Worker::Session* session) { return std::make_unique<SyntheticReader>(session); });
 }
 
 struct Served : analysistest::Served {

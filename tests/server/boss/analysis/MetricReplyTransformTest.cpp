@@ -77,7 +77,8 @@ template <typename T> MsgPack packed(const T& value)
     return result;
 }
 
-template <typename R> class MetricReplyTransform : public testing::Test { };
+template <typename R> class MetricReplyTransform : public testing::Test {
+};
 
 using ResultTypes = testing::Types<Stp::MetricTimeline::WorkerReply, Stp::MetricHistogram::WorkerReply>;
 TYPED_TEST_SUITE(MetricReplyTransform, ResultTypes);

@@ -250,8 +250,8 @@ Answers answersOf(OpenSession& session, const std::string& expression)
     Ctp::ReducedMetricTimeline::ClientRequest reducedAggregate;
     reducedAggregate.metricTimeline = aggregate;
     reducedAggregate.reduction = Ctp::ReducedMetricTimeline::SUM;
-    answers.reducedAggregate = session.answer<Ctp::ReducedMetricTimeline::ServerReply>(
-        Ctp::GET_REDUCED_METRIC_TIMELINE, reducedAggregate);
+    answers.reducedAggregate
+        = session.answer<Ctp::ReducedMetricTimeline::ServerReply>(Ctp::GET_REDUCED_METRIC_TIMELINE, reducedAggregate);
     // One column: the aggregates are sampled finer, the reply is not.
     answers.narrowAggregate = session.answer<Ctp::MetricTimeline::ServerReply>(
         Ctp::GET_METRIC_TIMELINE, session.timelineRequest(aggregated, 1));
@@ -334,8 +334,8 @@ TEST(MetricRequests, CounterArchiveAnswersAlikeOnOneTwoAndFourWorkers)
             one = answers;
             ASSERT_EQ(one->timeline.timelines.size(), 3u);
             // Every location's samples fall into the window: 8 x 20 values.
-            EXPECT_EQ(std::accumulate(one->histogram.frequencies.begin(), one->histogram.frequencies.end(),
-                          std::uint64_t { 0 }),
+            EXPECT_EQ(std::accumulate(
+                          one->histogram.frequencies.begin(), one->histogram.frequencies.end(), std::uint64_t { 0 }),
                 160u);
             EXPECT_GE(one->aggregate.timelines.size(), 3u);
             EXPECT_TRUE(hasValues(one->timeline));
@@ -366,8 +366,8 @@ TEST(MetricRequests, RealPapiArchiveAnswersAlikeOnOneTwoAndFourWorkers)
             one = answers;
             EXPECT_TRUE(hasValues(one->timeline));
             EXPECT_TRUE(hasValues(one->aggregate));
-            EXPECT_GT(std::accumulate(one->histogram.frequencies.begin(), one->histogram.frequencies.end(),
-                          std::uint64_t { 0 }),
+            EXPECT_GT(std::accumulate(
+                          one->histogram.frequencies.begin(), one->histogram.frequencies.end(), std::uint64_t { 0 }),
                 0u);
         } else {
             expectSame(answers, *one);
@@ -460,13 +460,13 @@ TEST(MetricRequests, HostileRequestsGetOneErrorReplyAndTheSessionLives)
         { "unknown reduction 0", Ctp::GET_REDUCED_METRIC_TIMELINE,
             changed(reduced, [](RT& r) { r.reduction = static_cast<Ctp::ReducedMetricTimeline::Reduction>(0); }),
             invalid },
-        { "bins beyond the cap", Ctp::GET_METRIC_HISTOGRAM,
-            changed(histogram, [](MH& r) { r.binCount = 0xffffffffu; }), invalid },
+        { "bins beyond the cap", Ctp::GET_METRIC_HISTOGRAM, changed(histogram, [](MH& r) { r.binCount = 0xffffffffu; }),
+            invalid },
         { "NaN start", Ctp::GET_METRIC_TIMELINE, changed(timeline, [&](MT& r) { r.timeline.startTime = nan; }),
             invalid },
         { "infinite stop", Ctp::GET_REDUCED_METRIC_TIMELINE,
-            changed(reduced,
-                [](RT& r) { r.metricTimeline.timeline.stopTime = std::numeric_limits<double>::infinity(); }),
+            changed(
+                reduced, [](RT& r) { r.metricTimeline.timeline.stopTime = std::numeric_limits<double>::infinity(); }),
             invalid },
         { "reversed window", Ctp::GET_METRIC_TIMELINE,
             changed(timeline, [](MT& r) { std::swap(r.timeline.startTime, r.timeline.stopTime); }), invalid },
@@ -498,25 +498,25 @@ TEST(MetricRequests, HostileRequestsGetOneErrorReplyAndTheSessionLives)
                 }),
             invalid },
         { "aggregate the workers refuse", Ctp::GET_METRIC_TIMELINE,
-            changed(timeline, [&](MT& r) { r.metricExpression = refusedAggregate; }),
-            std::nullopt },
+            changed(timeline, [&](MT& r) { r.metricExpression = refusedAggregate; }), std::nullopt },
         { "aggregate without its reduction", Ctp::GET_METRIC_TIMELINE,
             changed(timeline, [&](MT& r) { r.metricExpression = expression + " aggregate"; }), std::nullopt },
         { "timeline as text", Ctp::GET_METRIC_TIMELINE,
             oneKey("Timeline", [](auto& pk) { pk.pack(std::string("wide")); }), std::nullopt },
         { "width as a negative number", Ctp::GET_METRIC_TIMELINE,
-            oneKey("Timeline", [](auto& pk) {
-                pk.pack_map(1);
-                pk.pack(std::string("TimelineWidth"));
-                pk.pack(-5);
-            }),
+            oneKey("Timeline",
+                [](auto& pk) {
+                    pk.pack_map(1);
+                    pk.pack(std::string("TimelineWidth"));
+                    pk.pack(-5);
+                }),
             std::nullopt },
         { "reduction as text", Ctp::GET_REDUCED_METRIC_TIMELINE,
             oneKey("Reduction", [](auto& pk) { pk.pack(std::string("4")); }), std::nullopt },
         { "negative bin count", Ctp::GET_METRIC_HISTOGRAM, oneKey("BinCount", [](auto& pk) { pk.pack(-1); }),
             std::nullopt },
-        { "expression as a number", Ctp::GET_METRIC_HISTOGRAM,
-            oneKey("MetricExpression", [](auto& pk) { pk.pack(7); }), std::nullopt },
+        { "expression as a number", Ctp::GET_METRIC_HISTOGRAM, oneKey("MetricExpression", [](auto& pk) { pk.pack(7); }),
+            std::nullopt },
         { "payload not a map", Ctp::GET_REDUCED_METRIC_TIMELINE, [](auto& pk) { pk.pack_array(0); }, std::nullopt },
     };
     for (const Hostile& c : cases) {

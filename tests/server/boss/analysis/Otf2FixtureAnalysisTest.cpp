@@ -233,7 +233,8 @@ const std::vector<TreeRow> callTree {
 
 // -------------------------------------------------------------- requests
 
-template <typename Payload> UniParListC withPayload(std::uint32_t command, std::int32_t queryRef, const Payload& payload)
+template <typename Payload>
+UniParListC withPayload(std::uint32_t command, std::int32_t queryRef, const Payload& payload)
 {
     UniParListC list = request(static_cast<Ctp::Command>(command), queryRef);
     list.insert(Ctp::RequestKey::Payload, payload);
@@ -271,9 +272,8 @@ Names namesOf(const Stp::TraceContext& context)
     }
     for (const auto& [id, name] : context.states.groups)
         names.groups[name] = id;
-    const std::map<std::string, Place> places {
-        { "rank 0 master", A }, { "rank 0 thread", B }, { "rank 1 master", C }, { "rank 1 thread", D }
-    };
+    const std::map<std::string, Place> places { { "rank 0 master", A }, { "rank 0 thread", B }, { "rank 1 master", C },
+        { "rank 1 thread", D } };
     for (const auto& [token, location] : context.locations.locations) {
         if (const auto p = places.find(location.name); p != places.end())
             names.places[p->second] = token;

@@ -112,10 +112,7 @@ struct Row {
 // a context while any of its streams is, a GPU while any of its contexts
 // is. Only a GPU with more than one context has an entry of its own.
 const std::vector<Row> rows {
-    { "whole trace",
-        0,
-        100,
-        std::nullopt,
+    { "whole trace", 0, 100, std::nullopt,
         {
             { Level::Stream, "stream A1", 100 - 30, { "stream A1" } },
             { Level::Stream, "stream A2", 100 - 20, { "stream A2" } },
@@ -128,10 +125,7 @@ const std::vector<Row> rows {
             // [10,40], [50,60] and [70,90]
             { Level::Device, "gpu0", 100 - 60, { "stream A1", "stream A2", "stream B1" } },
         } },
-    { "calls clipped to the window",
-        25,
-        75,
-        std::nullopt,
+    { "calls clipped to the window", 25, 75, std::nullopt,
         {
             { Level::Stream, "stream A1", 50 - 5 - 10, { "stream A1" } },
             { Level::Stream, "stream A2", 50 - 15, { "stream A2" } },
@@ -145,10 +139,7 @@ const std::vector<Row> rows {
             // [25,40], [50,60] and [70,75]
             { Level::Device, "gpu0", 50 - 30, { "stream A1", "stream A2", "stream B1" } },
         } },
-    { "selected streams and the host thread",
-        0,
-        100,
-        std::set<std::string> { "host thread", "stream A1", "stream B1" },
+    { "selected streams and the host thread", 0, 100, std::set<std::string> { "host thread", "stream A1", "stream B1" },
         {
             { Level::Stream, "stream A1", 100 - 30, { "stream A1" } },
             { Level::Stream, "stream B1", 100 - 20, { "stream B1" } },
@@ -283,8 +274,7 @@ TEST(Otf2IdleSummary, StreamsContextsAndGpusAnswerTheHandTableForEveryWorkerCoun
         SCOPED_TRACE(std::to_string(workers) + " workers");
         const Answers answers = answersWith(workers, anchor);
         ASSERT_EQ(answers.replies.size(), rows.size());
-        for (std::size_t k = 0; k < rows.size(); ++k)
-        {
+        for (std::size_t k = 0; k < rows.size(); ++k) {
             const Ctp::IdleSummary::ServerReply expected = expectedReply(rows[k], answers.names);
             EXPECT_EQ(answers.replies[k], expected) << rows[k].what << "\n"
                                                     << describe(answers.replies[k]) << "expected\n"

@@ -31,8 +31,14 @@ struct Step {
     double time = 0.0;
 };
 
-inline Step enter(std::int32_t function, double time) { return { true, function, time }; }
-inline Step leave(double time) { return { false, 0, time }; }
+inline Step enter(std::int32_t function, double time)
+{
+    return { true, function, time };
+}
+inline Step leave(double time)
+{
+    return { false, 0, time };
+}
 
 struct Thread {
     std::int32_t location = 0;
@@ -50,9 +56,8 @@ using Trace = std::vector<Process>;
 // among four workers, the first two apart among two.
 inline std::vector<std::int32_t> spreadKeys(std::size_t count)
 {
-    const auto owner = [](std::int32_t key, std::uint32_t workers) {
-        return OwnerRule::scale(OwnerRule::hashId(key), workers);
-    };
+    const auto owner
+        = [](std::int32_t key, std::uint32_t workers) { return OwnerRule::scale(OwnerRule::hashId(key), workers); };
     std::vector<std::int32_t> keys;
     for (std::int32_t key = 100; keys.size() < count; ++key) {
         bool apart = true;
@@ -146,9 +151,8 @@ private:
 inline Worker::SessionManager::Registrations registrationsFor(Trace trace)
 {
     return [trace = std::move(trace)](intercom::RpcRegistry& registry, Worker::SessionManager& manager) {
-        analysistest::registerTestTrace(registry, manager, [trace](Worker::Session* session) {
-            return std::make_unique<ProcessReader>(session, trace);
-        });
+        analysistest::registerTestTrace(registry, manager,
+            [trace](Worker::Session* session) { return std::make_unique<ProcessReader>(session, trace); });
     };
 }
 

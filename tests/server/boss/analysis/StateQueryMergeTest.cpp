@@ -31,9 +31,8 @@ TEST(StateQueryMerge, SummariesAddUpKeyByKey)
     Ctp::StateSummary::ClientRequest request;
     request.stopTime = 10;
     const auto reply = makeServerReply(std::move(merged), request);
-    const std::unordered_map<std::int32_t, Ctp::StateStatistics> expected {
-        { 5, { 6, 4, 0.75, 3.0 } }, { 7, { 1, 0, 3.0, 3.0 } }, { -1, { 0, 9, 0.0, 0.0 } }
-    };
+    const std::unordered_map<std::int32_t, Ctp::StateStatistics> expected { { 5, { 6, 4, 0.75, 3.0 } },
+        { 7, { 1, 0, 3.0, 3.0 } }, { -1, { 0, 9, 0.0, 0.0 } } };
     EXPECT_EQ(reply.summaries, expected);
     EXPECT_EQ(reply.request, request);
 }

@@ -48,7 +48,8 @@ Answers answersWith(std::uint32_t workers, const std::string& anchor)
     EXPECT_TRUE(client.connect());
     Answers answers;
     [&] {
-        const UniParListC open = ask(client, clientRequest(Ctp::OPEN_TRACE, 1, Ctp::OpenTrace::ClientRequest { anchor }), 120s);
+        const UniParListC open
+            = ask(client, clientRequest(Ctp::OPEN_TRACE, 1, Ctp::OpenTrace::ClientRequest { anchor }), 120s);
         ASSERT_FALSE(isError(open)) << textAt(open, Ctp::ReplyKey::ErrorMessage);
         Ctp::LoadEvents::ClientRequest everything;
         everything.locationSelection = serialization::fullSet<int>();
@@ -83,8 +84,8 @@ Answers answersWith(std::uint32_t workers, const std::string& anchor)
         Ctp::StateDetails::ClientRequest details;
         details.location = first;
         details.timestamp = context.startTime + (context.stopTime - context.startTime) / 2;
-        answers.details = payloadOf<Ctp::StateDetails::ServerReply>(
-            ask(client, clientRequest(Ctp::GET_STATE_DETAILS, 7, details)));
+        answers.details
+            = payloadOf<Ctp::StateDetails::ServerReply>(ask(client, clientRequest(Ctp::GET_STATE_DETAILS, 7, details)));
     }();
     client.send(request(Ctp::SHUTDOWN, 999));
     EXPECT_TRUE(server.finishedWithin(30s));
@@ -111,8 +112,7 @@ class StateQueryRealTrace : public testing::TestWithParam<const char*> { };
 TEST_P(StateQueryRealTrace, EveryWorkerCountAnswersAlike)
 {
     const char* data = std::getenv("ORVANE_TESTDATA");
-    const std::filesystem::path anchor
-        = std::filesystem::path(data ? data : "") / "real" / GetParam() / "traces.otf2";
+    const std::filesystem::path anchor = std::filesystem::path(data ? data : "") / "real" / GetParam() / "traces.otf2";
     if (!data || !std::filesystem::exists(anchor))
         GTEST_SKIP() << anchor << " is not there";
 
@@ -135,8 +135,8 @@ TEST_P(StateQueryRealTrace, EveryWorkerCountAnswersAlike)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Traces, StateQueryRealTrace, testing::Values("ping-pong-otf2", "ping-pong-otf2-papi"),
-    [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(
+    Traces, StateQueryRealTrace, testing::Values("ping-pong-otf2", "ping-pong-otf2-papi"), [](const auto& info) {
         std::string name = info.param;
         std::replace(name.begin(), name.end(), '-', '_');
         return name;

@@ -288,8 +288,7 @@ void expectHandWorked(const Answers& answers, std::uint32_t workers)
     CallTreeRecord root;
     root.count = 5;
     const std::vector<CallTreeRecord> tree {
-        root,
-        node(1, mainFunction, 3, { 0, 1 }, { 10, 20 }, { 6, 10 }), // locations 0, 2, 4
+        root, node(1, mainFunction, 3, { 0, 1 }, { 10, 20 }, { 6, 10 }), // locations 0, 2, 4
         node(2, workFunction, 2, { 0, 2 }, { 4, 4 }, { 4, 4 }), // locations 0, 4
         node(2, recurseFunction, 2, { 0, 1 }, { 10, 10 }, { 4, 6 }), // locations 0, 2
         node(3, recurseFunction, 2, { 0, 1 }, { 4, 6 }, { 4, 4 }),
@@ -337,8 +336,8 @@ TEST_P(StateQueryDeepStack, CallTreeIsBuiltAndMergedWithoutOverflow)
     Ctp::CallTree::ClientRequest request;
     request.startTime = 0;
     request.stopTime = 2.0 * deepLevels;
-    const auto reply
-        = payloadOf<Stp::CallTree::WorkerReply>(ask(served.client, clientRequest(Ctp::GET_CALL_TREE, 2, request), 120s));
+    const auto reply = payloadOf<Stp::CallTree::WorkerReply>(
+        ask(served.client, clientRequest(Ctp::GET_CALL_TREE, 2, request), 120s));
     ASSERT_EQ(reply.callTree.size(), deepLevels + 1);
     EXPECT_EQ(reply.callTree.front().count, 2u);
     for (std::uint32_t depth = 1; depth <= deepLevels; ++depth) {
@@ -384,8 +383,8 @@ template <typename Request, typename Change> Request changed(Request request, Ch
 }
 
 // A payload of one key whose value has a type the key does not take.
-Hostile wrongType(std::uint32_t command, const std::string& key,
-    const std::function<void(msgpack::packer<msgpack::sbuffer>&)>& write)
+Hostile wrongType(
+    std::uint32_t command, const std::string& key, const std::function<void(msgpack::packer<msgpack::sbuffer>&)>& write)
 {
     return { "command " + std::to_string(command) + ": " + key + " of a wrong type",
         [command, key, write](std::int32_t queryRef) { return oneKeyRequest(command, queryRef, key, write); },
@@ -396,12 +395,10 @@ std::vector<Hostile> hostileRequests()
 {
     using Ctp::Error;
     const auto summary = [](auto change) { return with(stateSummaryCommand, changed(summaryRequest(), change)); };
-    const auto levels
-        = [](auto change) { return with(Ctp::GET_CALL_LEVEL_TIMELINE, changed(levelRequest(), change)); };
+    const auto levels = [](auto change) { return with(Ctp::GET_CALL_LEVEL_TIMELINE, changed(levelRequest(), change)); };
     const auto tree = [](auto change) { return with(Ctp::GET_CALL_TREE, changed(treeRequest(), change)); };
-    const auto details = [](auto change) {
-        return with(Ctp::GET_STATE_DETAILS, changed(detailsRequest(0, 5.0), change));
-    };
+    const auto details
+        = [](auto change) { return with(Ctp::GET_STATE_DETAILS, changed(detailsRequest(0, 5.0), change)); };
     const auto text = [](auto& pk) { pk.pack(std::string("ten")); };
     const auto negative = [](auto& pk) { pk.pack(-1); };
     const auto tooLarge = [](auto& pk) { pk.pack(std::uint64_t { 1 } << 32); };
@@ -427,8 +424,10 @@ std::vector<Hostile> hostileRequests()
         { "details NaN time stamp", details([](auto& r) { r.timestamp = nan; }), Error::InvalidArgument },
         { "details infinite time stamp", details([](auto& r) { r.timestamp = -inf; }), Error::InvalidArgument },
         // Sound requests that select nothing known: a normal reply.
-        { "summary of unknown locations",
-            summary([](auto& r) { r.locations = CompressedSet<int>::fromValues({ 1000, 2000 }); }), std::nullopt },
+        { "summary of unknown locations", summary([](auto& r) {
+             r.locations = CompressedSet<int>::fromValues({ 1000, 2000 });
+         }),
+            std::nullopt },
         { "levels of unknown locations",
             levels([](auto& r) { r.timeline.locations = CompressedSet<int>::fromValues({ 1000 }); }), std::nullopt },
         { "tree of unknown locations", tree([](auto& r) { r.locations = CompressedSet<int>::fromValues({ -5 }); }),
@@ -463,11 +462,12 @@ std::vector<Hostile> hostileRequests()
             { stateSummaryCommand, "FunctionFilterId", negative },
             { stateSummaryCommand, "StateFilter", text },
             { stateSummaryCommand, "GroupFilter", array },
-            { stateSummaryCommand, "Grouping", [](auto& pk) {
-                 pk.pack_map(1);
-                 pk.pack(std::string("group"));
-                 pk.pack_map(0);
-             } },
+            { stateSummaryCommand, "Grouping",
+                [](auto& pk) {
+                    pk.pack_map(1);
+                    pk.pack(std::string("group"));
+                    pk.pack_map(0);
+                } },
             { stateSummaryCommand, "EventMode", text },
             { Ctp::GET_STATE_DETAILS, "Location", tooLarge },
             { Ctp::GET_STATE_DETAILS, "State", text },
@@ -489,8 +489,9 @@ std::vector<Hostile> hostileRequests()
     for (const auto& [command, key, write] : keys)
         rows.push_back(wrongType(command, key, write));
     // The keys inside the call-level timeline's window.
-    for (const auto& [key, write] : std::vector<std::pair<std::string, std::function<void(msgpack::packer<msgpack::sbuffer>&)>>> {
-             { "StartTime", text }, { "StopTime", array }, { "TimelineWidth", negative }, { "Locations", number } }) {
+    for (const auto& [key, write] :
+        std::vector<std::pair<std::string, std::function<void(msgpack::packer<msgpack::sbuffer>&)>>> {
+            { "StartTime", text }, { "StopTime", array }, { "TimelineWidth", negative }, { "Locations", number } }) {
         rows.push_back({ "call-level window: " + key + " of a wrong type",
             [key, write](std::int32_t queryRef) {
                 return oneKeyRequest(Ctp::GET_CALL_LEVEL_TIMELINE, queryRef, "Timeline", [&](auto& pk) {
@@ -526,8 +527,7 @@ TEST_P(StateQueryHostile, EachGetsOneReplyAndTheSessionGoesOn)
         }
         // The next request is served, and its reply is the next list: the
         // hostile one got no second reply.
-        const UniParListC next
-            = ask(served.client, clientRequest(stateSummaryCommand, ++queryRef, summaryRequest()));
+        const UniParListC next = ask(served.client, clientRequest(stateSummaryCommand, ++queryRef, summaryRequest()));
         EXPECT_EQ(payloadOf<Ctp::StateSummary::ServerReply>(next).summaries.size(), 3u);
     }
     EXPECT_FALSE(served.client.receive(200ms).has_value());
@@ -560,8 +560,8 @@ TEST(StateQueryRequests, UnknownLocationsAnswerEmpty)
     served.openTrace();
     Ctp::StateSummary::ClientRequest summary = summaryRequest();
     summary.locations = CompressedSet<int>::fromValues({ 1000 });
-    const auto summaryReply = payloadOf<Ctp::StateSummary::ServerReply>(
-        ask(served.client, clientRequest(stateSummaryCommand, 2, summary)));
+    const auto summaryReply
+        = payloadOf<Ctp::StateSummary::ServerReply>(ask(served.client, clientRequest(stateSummaryCommand, 2, summary)));
     EXPECT_TRUE(summaryReply.summaries.empty());
     EXPECT_EQ(summaryReply.request, summary);
 

@@ -105,9 +105,8 @@ Worker::IdleGrouping ownerGrouping()
 
 void registerWorkerFunctions(intercom::RpcRegistry& registry, Worker::SessionManager& manager)
 {
-    analysistest::registerTestTrace(registry, manager, [](Worker::Session* session) {
-        return std::make_unique<SyntheticReader>(session);
-    });
+    analysistest::registerTestTrace(
+        registry, manager, [](Worker::Session* session) { return std::make_unique<SyntheticReader>(session); });
     registry.registerFunction(groupedIdleFunction, [&manager](std::uint64_t id, GroupedIdleRequest request) {
         return Worker::getIdleSummary(
             *manager.getSession(id), request.grouping == 0 ? fixedGrouping() : ownerGrouping(), request.request);

@@ -26,21 +26,20 @@ using namespace controltest;
 // request, as an array under key 0x20001.
 constexpr std::uint32_t TestFeatures = 60110;
 
-class FeaturesRequest : public Boss::RequestHandler
-{
+class FeaturesRequest : public Boss::RequestHandler {
 public:
     FeaturesRequest(Boss::SessionInterface& session, const UniParListC& request)
         : RequestHandler(request)
         , m_session(session)
     {
     }
-    void execute() override {}
+    void execute() override { }
     std::optional<Replies> takeReplies() override
     {
         UniParListC reply = makeReply();
         writeReplyHeader(reply);
-        reply.insert(Ctp::ReplyKey::Payload, std::vector<int>(m_session.m_clientFeatures.begin(),
-                                                               m_session.m_clientFeatures.end()));
+        reply.insert(Ctp::ReplyKey::Payload,
+            std::vector<int>(m_session.m_clientFeatures.begin(), m_session.m_clientFeatures.end()));
         Replies replies;
         replies.push_back(std::move(reply));
         return replies;
@@ -54,8 +53,7 @@ const bool featuresRegistered
     = Boss::RequestHandlerFactory::registerRequest<FeaturesRequest>(static_cast<Ctp::Command>(TestFeatures));
 
 // How a row writes the client's record.
-struct Record
-{
+struct Record {
     // Each entry: key, then either bytes (written as bin) or integers (array).
     std::vector<std::tuple<std::string, std::vector<std::uint8_t>>> versions;
     std::optional<std::vector<std::int64_t>> features;
@@ -79,8 +77,7 @@ std::vector<char> encode(const Record& record)
     return bytes;
 }
 
-struct Row
-{
+struct Row {
     std::string name;
     std::optional<Record> record;
     std::optional<std::vector<int>> legacyVersion;
@@ -105,34 +102,34 @@ UniParListC capabilityRequest(const Row& row, std::int32_t queryRef)
     if (row.legacyVersion)
         list.insert(Boss::CapabilityRequest::legacyVersionKey, *row.legacyVersion);
     // The current client also sends this, and the server ignores it.
-    list.insert(109, std::vector<int>{});
+    list.insert(109, std::vector<int> {});
     return list;
 }
 
 Record versionRecord(std::vector<std::uint8_t> version, std::optional<std::vector<std::int64_t>> features = {})
 {
-    return Record{{{"Version", std::move(version)}}, std::move(features)};
+    return Record { { { "Version", std::move(version) } }, std::move(features) };
 }
 
 const std::vector<Row> rows = {
-    {"equal to the required version", versionRecord({10, 0, 0}, std::vector<std::int64_t>{3, 1, 3}), {}, false, false,
-     true, "", std::set<int>{1, 3}},
-    {"newer major", versionRecord({11, 0, 0}), {}, false, false, true, "", std::set<int>{}},
-    {"same as the server", versionRecord({10, 8, 1}), {}, true, false, true, "", std::set<int>{}},
-    {"just below the required version", versionRecord({9, 255, 255}, std::vector<std::int64_t>{2}), {}, false, false,
-     false, "9.255.255", std::set<int>{2}},
-    {"old form only", {}, std::vector<int>{10, 8, 1}, false, false, false, "10.8.1", std::nullopt},
-    {"old form, short", {}, std::vector<int>{11}, false, false, false, "11.0.0", std::nullopt},
-    {"no version at all", {}, {}, false, false, false, "0.0.0", std::nullopt},
-    {"two-byte version", versionRecord({10, 9}), {}, false, false, true, "", std::set<int>{}},
-    {"record without Version", Record{{{"RequiredVersion", {10, 0, 0}}}, std::vector<std::int64_t>{5}}, {}, false,
-     false, false, "0.0.0", std::set<int>{5}},
-    {"four-byte version", versionRecord({10, 0, 0, 0}, std::vector<std::int64_t>{6}), {}, false, true, false, "",
-     std::nullopt},
-    {"feature above 65535", versionRecord({10, 8, 1}, std::vector<std::int64_t>{70000}), {}, false, true, false, "",
-     std::nullopt},
-    {"negative feature", versionRecord({10, 8, 1}, std::vector<std::int64_t>{-1}), {}, true, true, false, "",
-     std::nullopt},
+    { "equal to the required version", versionRecord({ 10, 0, 0 }, std::vector<std::int64_t> { 3, 1, 3 }), {}, false,
+        false, true, "", std::set<int> { 1, 3 } },
+    { "newer major", versionRecord({ 11, 0, 0 }), {}, false, false, true, "", std::set<int> {} },
+    { "same as the server", versionRecord({ 10, 8, 1 }), {}, true, false, true, "", std::set<int> {} },
+    { "just below the required version", versionRecord({ 9, 255, 255 }, std::vector<std::int64_t> { 2 }), {}, false,
+        false, false, "9.255.255", std::set<int> { 2 } },
+    { "old form only", {}, std::vector<int> { 10, 8, 1 }, false, false, false, "10.8.1", std::nullopt },
+    { "old form, short", {}, std::vector<int> { 11 }, false, false, false, "11.0.0", std::nullopt },
+    { "no version at all", {}, {}, false, false, false, "0.0.0", std::nullopt },
+    { "two-byte version", versionRecord({ 10, 9 }), {}, false, false, true, "", std::set<int> {} },
+    { "record without Version", Record { { { "RequiredVersion", { 10, 0, 0 } } }, std::vector<std::int64_t> { 5 } }, {},
+        false, false, false, "0.0.0", std::set<int> { 5 } },
+    { "four-byte version", versionRecord({ 10, 0, 0, 0 }, std::vector<std::int64_t> { 6 }), {}, false, true, false, "",
+        std::nullopt },
+    { "feature above 65535", versionRecord({ 10, 8, 1 }, std::vector<std::int64_t> { 70000 }), {}, false, true, false,
+        "", std::nullopt },
+    { "negative feature", versionRecord({ 10, 8, 1 }, std::vector<std::int64_t> { -1 }), {}, true, true, false, "",
+        std::nullopt },
 };
 
 std::set<int> sessionFeatures(Client& client, std::int32_t queryRef)
@@ -143,12 +140,10 @@ std::set<int> sessionFeatures(Client& client, std::int32_t queryRef)
         return {};
     const MsgPack* value = servertest::valueAt(*reply, Ctp::ReplyKey::Payload);
     const auto features = value->as<std::vector<int>>();
-    return {features.begin(), features.end()};
+    return { features.begin(), features.end() };
 }
 
-class CapabilityRequestTest : public testing::TestWithParam<std::uint32_t>
-{
-};
+class CapabilityRequestTest : public testing::TestWithParam<std::uint32_t> { };
 
 TEST_P(CapabilityRequestTest, AnswersEveryClientVersion)
 {
@@ -160,7 +155,7 @@ TEST_P(CapabilityRequestTest, AnswersEveryClientVersion)
         ASSERT_TRUE(client.connect());
         // Features from an earlier exchange, which a failed or old-form
         // request must leave as they are.
-        Row earlier{"earlier", versionRecord({10, 8, 1}, std::vector<std::int64_t>{42})};
+        Row earlier { "earlier", versionRecord({ 10, 8, 1 }, std::vector<std::int64_t> { 42 }) };
         ASSERT_EQ(client.send(capabilityRequest(earlier, 1)), ServiceApiC::Success);
         ASSERT_TRUE(replyTo(client, 1));
 
@@ -182,12 +177,13 @@ TEST_P(CapabilityRequestTest, AnswersEveryClientVersion)
             ASSERT_TRUE(payload);
             const msgpack::object& map = payload->object();
             ASSERT_EQ(map.type, msgpack::type::MAP);
-            EXPECT_EQ(mapKeys(map), (std::vector<std::string>{"Version", "RequiredVersion", "WorkerCount", "Features"}));
+            EXPECT_EQ(
+                mapKeys(map), (std::vector<std::string> { "Version", "RequiredVersion", "WorkerCount", "Features" }));
             EXPECT_EQ(mapValue(map, "Version")->type, msgpack::type::BIN);
-            EXPECT_EQ(mapValue(map, "Version")->as<std::vector<char>>(), (std::vector<char>{10, 8, 1}));
-            EXPECT_EQ(mapValue(map, "RequiredVersion")->as<std::vector<char>>(), (std::vector<char>{10, 0, 0}));
+            EXPECT_EQ(mapValue(map, "Version")->as<std::vector<char>>(), (std::vector<char> { 10, 8, 1 }));
+            EXPECT_EQ(mapValue(map, "RequiredVersion")->as<std::vector<char>>(), (std::vector<char> { 10, 0, 0 }));
             EXPECT_EQ(mapValue(map, "WorkerCount")->as<std::uint64_t>(), workers);
-            EXPECT_EQ(mapValue(map, "Features")->as<std::vector<int>>(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+            EXPECT_EQ(mapValue(map, "Features")->as<std::vector<int>>(), (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7 }));
             if (row.compatible) {
                 EXPECT_FALSE(isError(*reply));
                 EXPECT_FALSE(servertest::valueAt(*reply, Ctp::ReplyKey::ErrorCode));
@@ -201,7 +197,7 @@ TEST_P(CapabilityRequestTest, AnswersEveryClientVersion)
                 EXPECT_NE(diagnostics.find(warning), std::string::npos) << diagnostics;
             }
         }
-        EXPECT_EQ(sessionFeatures(client, 3), row.features.value_or(std::set<int>{42}));
+        EXPECT_EQ(sessionFeatures(client, 3), row.features.value_or(std::set<int> { 42 }));
     }
     Client last;
     ASSERT_TRUE(last.connect());

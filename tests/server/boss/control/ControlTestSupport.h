@@ -41,9 +41,9 @@ namespace controltest {
 
 using namespace std::chrono_literals;
 using servertest::Client;
-using servertest::InternalServer;
 using servertest::Clock;
 using servertest::intAt;
+using servertest::InternalServer;
 using servertest::isError;
 using servertest::request;
 using servertest::textAt;
@@ -52,11 +52,9 @@ using servertest::textAt;
 
 // How a scripted worker answers the session-control functions. Every
 // function gets the worker's rank (its index among the workers).
-struct WorkerScript
-{
-    std::function<Stp::Status::WorkerReply(std::uint32_t rank)> status = [](std::uint32_t) {
-        return Stp::Status::WorkerReply{};
-    };
+struct WorkerScript {
+    std::function<Stp::Status::WorkerReply(std::uint32_t rank)> status
+        = [](std::uint32_t) { return Stp::Status::WorkerReply {}; };
     std::function<void(std::uint32_t rank)> closeTrace = [](std::uint32_t) {};
     std::function<void(std::uint32_t rank)> abortLoad = [](std::uint32_t) {};
 };
@@ -71,7 +69,8 @@ inline void runScriptedWorker(std::unique_ptr<intercom::RpcRegistry> registry, c
     std::mutex mutex;
     std::condition_variable stopped;
     bool stop = false;
-    registry->registerFunction(Manager::closeTraceFunction, [&script, rank](std::uint64_t) { script.closeTrace(rank); });
+    registry->registerFunction(
+        Manager::closeTraceFunction, [&script, rank](std::uint64_t) { script.closeTrace(rank); });
     registry->registerFunction(Manager::shutdownFunction, [&] {
         {
             std::lock_guard lock(mutex);
@@ -79,13 +78,13 @@ inline void runScriptedWorker(std::unique_ptr<intercom::RpcRegistry> registry, c
         }
         stopped.notify_all();
     });
-    registry->registerFunction(Manager::getStatusFunction,
-                               [&script, rank](std::uint64_t) { return script.status(rank); });
+    registry->registerFunction(
+        Manager::getStatusFunction, [&script, rank](std::uint64_t) { return script.status(rank); });
     registry->registerFunction(Manager::abortLoadFunction, [&script, rank](std::uint64_t) { script.abortLoad(rank); });
     registry->finalizeCallbacks();
     if (rank == 0) {
-        auto announce = registry->getFunction<void(std::uint64_t)>(intercom::Channel::UP, intercom::Priority::High,
-                                                                   Manager::setWorkerCountFunction);
+        auto announce = registry->getFunction<void(std::uint64_t)>(
+            intercom::Channel::UP, intercom::Priority::High, Manager::setWorkerCountFunction);
         announce(0, registry->workerCount());
     }
     {
@@ -106,8 +105,7 @@ inline void stopServer()
 
 // The internal server's boss with scripted workers; the destructor stops
 // the server when the test has not, and waits for the whole tree.
-class ScriptedServer
-{
+class ScriptedServer {
 public:
     ScriptedServer(std::uint32_t workers, WorkerScript script)
         : m_script(std::make_shared<WorkerScript>(std::move(script)))
@@ -148,8 +146,7 @@ private:
 };
 
 // The internal server with real workers, stopped as ScriptedServer is.
-class RealServer : public InternalServer
-{
+class RealServer : public InternalServer {
 public:
     using InternalServer::InternalServer;
     ~RealServer()
@@ -173,7 +170,7 @@ private:
 inline UniParListC openRequest(const std::string& fileName, std::int32_t queryRef)
 {
     UniParListC list = request(Ctp::OPEN_TRACE, queryRef);
-    list.insert(Ctp::RequestKey::Payload, Ctp::OpenTrace::ClientRequest{fileName, false});
+    list.insert(Ctp::RequestKey::Payload, Ctp::OpenTrace::ClientRequest { fileName, false });
     return list;
 }
 
@@ -199,14 +196,14 @@ inline const std::string& bigTrace()
         fs::remove_all(dir);
         fs::create_directories(dir);
         otf2test::Otf2ArchiveWriter w;
-        w.region({.id = 1, .name = "main"});
-        w.region({.id = 2, .name = "compute"});
+        w.region({ .id = 1, .name = "main" });
+        w.region({ .id = 2, .name = "compute" });
         constexpr std::uint32_t processes = 4;
         constexpr std::uint64_t calls = 40000;
         for (std::uint32_t k = 0; k < processes; ++k) {
-            w.locationGroup({.id = k, .name = "MPI Rank " + std::to_string(k)});
-            const std::uint64_t location = std::uint64_t{k} << 32;
-            w.location({.id = location, .name = "Rank" + std::to_string(k), .group = k});
+            w.locationGroup({ .id = k, .name = "MPI Rank " + std::to_string(k) });
+            const std::uint64_t location = std::uint64_t { k } << 32;
+            w.location({ .id = location, .name = "Rank" + std::to_string(k), .group = k });
             w.enter(location, 1, 1);
             for (std::uint64_t c = 0; c < calls; ++c)
                 w.enter(location, 10 + 4 * c, 2).leave(location, 12 + 4 * c, 2);
@@ -226,8 +223,7 @@ inline const std::string& bigTrace()
 
 // The reply payload (key 0x20001) as a decoded msgpack object kept alive by
 // the handle.
-struct Payload
-{
+struct Payload {
     msgpack::object_handle handle;
     const msgpack::object& object() const { return handle.get(); }
 };
@@ -239,7 +235,7 @@ inline std::optional<Payload> payloadOf(const UniParListC& reply)
         return std::nullopt;
     std::vector<char> bytes;
     value->packObject(bytes);
-    return Payload{msgpack::unpack(bytes.data(), bytes.size())};
+    return Payload { msgpack::unpack(bytes.data(), bytes.size()) };
 }
 
 // The map's keys in their order, and the values by key.
@@ -262,8 +258,8 @@ inline const msgpack::object* mapValue(const msgpack::object& map, const std::st
 
 // Waits for the reply with that query reference; the other replies that
 // came meanwhile are appended to others.
-inline std::optional<UniParListC> replyTo(Client& client, std::int32_t queryRef, std::vector<UniParListC>* others = nullptr,
-                                          std::chrono::milliseconds limit = 10s)
+inline std::optional<UniParListC> replyTo(Client& client, std::int32_t queryRef,
+    std::vector<UniParListC>* others = nullptr, std::chrono::milliseconds limit = 10s)
 {
     const auto deadline = Clock::now() + limit;
     while (Clock::now() < deadline) {

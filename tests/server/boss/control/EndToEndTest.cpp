@@ -22,8 +22,7 @@ namespace {
 using namespace controltest;
 
 // What the client sees of one session.
-struct Answers
-{
+struct Answers {
     Stp::TraceContext context;
     Ctp::StateTimeline::ServerReply state;
     Stp::MessageTimeline::WorkerReply messages;
@@ -32,18 +31,14 @@ struct Answers
     std::vector<double> progress;
 };
 
-
-
-template<typename T>
-UniParListC withPayload(Ctp::Command command, std::int32_t queryRef, const T& payload)
+template <typename T> UniParListC withPayload(Ctp::Command command, std::int32_t queryRef, const T& payload)
 {
     UniParListC list = request(command, queryRef);
     list.insert(Ctp::RequestKey::Payload, payload);
     return list;
 }
 
-template<typename T>
-T answerOf(Client& client, const UniParListC& list)
+template <typename T> T answerOf(Client& client, const UniParListC& list)
 {
     const UniParListC reply = ask(client, list);
     EXPECT_FALSE(isError(reply)) << "command " << *intAt(list, Ctp::RequestKey::Command) << ": "
@@ -89,8 +84,7 @@ Answers sessionOn(std::uint32_t workers, const std::string& anchor)
         }
     }
     // One more after the load: everything is read.
-    answers.progress.push_back(
-        answerOf<std::map<std::string, double>>(client, request(Ctp::STATUS, 5)).at("Progress"));
+    answers.progress.push_back(answerOf<std::map<std::string, double>>(client, request(Ctp::STATUS, 5)).at("Progress"));
 
     answers.context = answerOf<Stp::TraceContext>(client, request(Ctp::GET_CONTEXT, 6));
     Ctp::StateTimeline::ClientRequest state;
@@ -99,13 +93,13 @@ Answers sessionOn(std::uint32_t workers, const std::string& anchor)
     Ctp::MessageTimeline::ClientRequest messages;
     messages.timeline = windowOver(answers.context, 300);
     messages.segmentCount = 16;
-    answers.messages = answerOf<Stp::MessageTimeline::WorkerReply>(
-        client, withPayload(Ctp::GET_MESSAGE_TIMELINE, 8, messages));
+    answers.messages
+        = answerOf<Stp::MessageTimeline::WorkerReply>(client, withPayload(Ctp::GET_MESSAGE_TIMELINE, 8, messages));
     Ctp::IoTimeline::ClientRequest io;
     io.timeline = windowOver(answers.context, 300);
     io.segmentCount = 8;
     answers.io = answerOf<Ctp::IoTimeline::ServerReply>(client, withPayload(Ctp::GET_IO_TIMELINE, 9, io));
-    const Ctp::IoDetails::ClientRequest details{answers.context.locations.locations.begin()->first, 0, 0};
+    const Ctp::IoDetails::ClientRequest details { answers.context.locations.locations.begin()->first, 0, 0 };
     answers.ioDetails = answerOf<Ctp::IoDetails::ServerReply>(client, withPayload(Ctp::GET_IO_DETAILS, 10, details));
 
     const UniParListC close = ask(client, request(Ctp::CLOSE_TRACE, 11));
@@ -116,9 +110,7 @@ Answers sessionOn(std::uint32_t workers, const std::string& anchor)
     return answers;
 }
 
-class EndToEndTest : public testing::TestWithParam<const char*>
-{
-};
+class EndToEndTest : public testing::TestWithParam<const char*> { };
 
 TEST_P(EndToEndTest, AClientSessionGetsTheSameAnswersOnAnyWorkerCount)
 {
@@ -142,7 +134,7 @@ TEST_P(EndToEndTest, AClientSessionGetsTheSameAnswersOnAnyWorkerCount)
     EXPECT_FALSE(reference.state.timelines.empty());
     EXPECT_GT(reference.context.eventCounts.states, 0u);
 
-    for (const std::uint32_t workers : {2u, 4u}) {
+    for (const std::uint32_t workers : { 2u, 4u }) {
         SCOPED_TRACE(testing::Message() << workers << " workers");
         const Answers seen = sessionOn(workers, anchor);
         EXPECT_EQ(seen.progress.back(), 1.0);
@@ -155,11 +147,11 @@ TEST_P(EndToEndTest, AClientSessionGetsTheSameAnswersOnAnyWorkerCount)
 }
 
 INSTANTIATE_TEST_SUITE_P(Traces, EndToEndTest, testing::Values("", "ping-pong-otf2", "ping-pong-otf2-papi"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             std::string name = *info.param ? info.param : "fixture";
-                             for (char& c : name)
-                                 c = c == '-' ? '_' : c;
-                             return name;
-                         });
+    [](const testing::TestParamInfo<const char*>& info) {
+        std::string name = *info.param ? info.param : "fixture";
+        for (char& c : name)
+            c = c == '-' ? '_' : c;
+        return name;
+    });
 
 } // namespace

@@ -3,10 +3,10 @@
 // threads, the real RPC, OTF2 archives written by the tests and the real
 // archives of the test data.
 
-#include "support/TempDir.h"
 #include "OpenLoadTestSupport.h"
 #include "server/boss/service/InternalServerTestSupport.h"
 #include "support/Otf2ArchiveWriter.h"
+#include "support/TempDir.h"
 
 #include "boss/control/LoadQueue.h"
 #include "boss/control/OpenTraceRequest.h"
@@ -27,12 +27,12 @@
 #include <fstream>
 #include <functional>
 #include <future>
-#include <optional>
-#include <tuple>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <sys/stat.h>
@@ -49,8 +49,7 @@ using namespace controltest;
 
 // What a client sees of one trace: the open reply, the load reply and the
 // context.
-struct Session
-{
+struct Session {
     Ctp::OpenTrace::ServerReply opened;
     Ctp::OpenTrace::ServerReply loaded;
     Stp::TraceContext context;
@@ -98,8 +97,7 @@ Session openAndLoadOn(std::uint32_t workers, const std::string& anchor)
     return seen;
 }
 
-struct TraceRow
-{
+struct TraceRow {
     const char* name;
     // Empty: the test's own archive.
     const char* realName;
@@ -110,9 +108,7 @@ void PrintTo(const TraceRow& row, std::ostream* out)
     *out << row.name;
 }
 
-class OpenLoadContextTest : public testing::TestWithParam<TraceRow>
-{
-};
+class OpenLoadContextTest : public testing::TestWithParam<TraceRow> { };
 
 // The same trace opened and loaded by 1, 2 and 4 workers: every reply the
 // client sees is the same, whatever the number of workers.
@@ -129,8 +125,8 @@ TEST_P(OpenLoadContextTest, RepliesDoNotDependOnTheWorkerCount)
     }
 
     const Session reference = openAndLoadOn(1, anchor);
-    EXPECT_EQ(reference.opened.request, (Ctp::OpenTrace::ClientRequest{anchor, false}));
-    EXPECT_EQ(reference.loaded.request, Ctp::OpenTrace::ClientRequest{});
+    EXPECT_EQ(reference.opened.request, (Ctp::OpenTrace::ClientRequest { anchor, false }));
+    EXPECT_EQ(reference.loaded.request, Ctp::OpenTrace::ClientRequest {});
     EXPECT_FALSE(reference.context.locations.locations.empty());
     EXPECT_FALSE(reference.context.states.states.empty());
     EXPECT_LT(reference.context.startTime, reference.context.stopTime);
@@ -143,7 +139,7 @@ TEST_P(OpenLoadContextTest, RepliesDoNotDependOnTheWorkerCount)
         EXPECT_EQ(reference.context.locations.locations.size(), 4u);
     }
 
-    for (const std::uint32_t workers : {2u, 4u}) {
+    for (const std::uint32_t workers : { 2u, 4u }) {
         SCOPED_TRACE(testing::Message() << workers << " workers");
         const Session seen = openAndLoadOn(workers, anchor);
         EXPECT_EQ(seen.opened, reference.opened);
@@ -159,9 +155,9 @@ TEST_P(OpenLoadContextTest, RepliesDoNotDependOnTheWorkerCount)
 }
 
 INSTANTIATE_TEST_SUITE_P(Traces, OpenLoadContextTest,
-                         testing::Values(TraceRow{"fixture", ""}, TraceRow{"ping_pong_otf2", "ping-pong-otf2"},
-                                         TraceRow{"ping_pong_otf2_papi", "ping-pong-otf2-papi"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+    testing::Values(TraceRow { "fixture", "" }, TraceRow { "ping_pong_otf2", "ping-pong-otf2" },
+        TraceRow { "ping_pong_otf2_papi", "ping-pong-otf2-papi" }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Opening with "LoadEvents" reads the events with the definitions: the
 // context is there at once and equals the one of open-then-load.
@@ -169,15 +165,15 @@ TEST(OpenWithEventsTest, ContextEqualsOpenThenLoad)
 {
     TempDir dir;
     const std::string anchor = writeArchive(dir.path(), "with events").string();
-    for (const std::uint32_t workers : {1u, 2u, 4u}) {
+    for (const std::uint32_t workers : { 1u, 2u, 4u }) {
         SCOPED_TRACE(testing::Message() << workers << " workers");
         InternalServer server(workers);
         Client client;
         ASSERT_TRUE(client.connect());
         const UniParListC open = ask(client, openRequest(anchor, true, 1));
         ASSERT_FALSE(isError(open)) << textAt(open, Ctp::ReplyKey::ErrorMessage);
-        EXPECT_EQ(payloadOf<Ctp::OpenTrace::ServerReply>(open).request,
-                  (Ctp::OpenTrace::ClientRequest{anchor, true}));
+        EXPECT_EQ(
+            payloadOf<Ctp::OpenTrace::ServerReply>(open).request, (Ctp::OpenTrace::ClientRequest { anchor, true }));
         const UniParListC context = ask(client, request(Ctp::GET_CONTEXT, 2));
         ASSERT_FALSE(isError(context));
         const Stp::TraceContext withEvents = payloadOf<Stp::TraceContext>(context);
@@ -189,8 +185,7 @@ TEST(OpenWithEventsTest, ContextEqualsOpenThenLoad)
 
 // Requests that fail: each row runs on a fresh session of a two-worker
 // server, then the same session opens a good trace and serves its context.
-struct FailureRow
-{
+struct FailureRow {
     const char* name;
     // Builds the failing request from the test directory.
     std::function<UniParListC(const fs::path&)> make;
@@ -203,9 +198,7 @@ void PrintTo(const FailureRow& row, std::ostream* out)
     *out << row.name;
 }
 
-class OpenLoadFailureTest : public testing::TestWithParam<FailureRow>
-{
-};
+class OpenLoadFailureTest : public testing::TestWithParam<FailureRow> { };
 
 TEST_P(OpenLoadFailureTest, FailsWithTheErrorAndLeavesTheSessionUsable)
 {
@@ -233,7 +226,7 @@ TEST_P(OpenLoadFailureTest, FailsWithTheErrorAndLeavesTheSessionUsable)
 UniParListC loadWithoutOpen(const fs::path&)
 {
     UniParListC list = request(Ctp::LOAD_EVENTS, 10);
-    list.insert(Ctp::RequestKey::Payload, Ctp::LoadEvents::ClientRequest{});
+    list.insert(Ctp::RequestKey::Payload, Ctp::LoadEvents::ClientRequest {});
     return list;
 }
 
@@ -273,13 +266,11 @@ UniParListC openWithoutPayload(const fs::path&)
 }
 
 // An open request whose "LoadEvents" is the integer 1.
-struct NumericFlagOpen
-{
+struct NumericFlagOpen {
     std::string fileName;
     int loadEvents = 1;
 
-    template<typename Self, typename Fields>
-    static void fields(Self& self, Fields& f)
+    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("FileName", self.fileName)("LoadEvents", self.loadEvents);
     }
@@ -289,21 +280,20 @@ struct NumericFlagOpen
 UniParListC openWithNumericFlag(const fs::path& dir)
 {
     UniParListC list = request(Ctp::OPEN_TRACE, 10);
-    list.insert(Ctp::RequestKey::Payload, NumericFlagOpen{(dir / "good" / "traces.otf2").string()});
+    list.insert(Ctp::RequestKey::Payload, NumericFlagOpen { (dir / "good" / "traces.otf2").string() });
     return list;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Requests, OpenLoadFailureTest,
-    testing::Values(FailureRow{"LoadWithoutOpen", loadWithoutOpen, Ctp::Error::ServerException,
-                               "Invalid worker reply future"},
-                    FailureRow{"MissingFile", openMissing, Ctp::Error::FileDoesNotExist, "File does not exist"},
-                    FailureRow{"UnknownFormat", openUnknownFormat, Ctp::Error::UnknownTraceFormat, ""},
-                    FailureRow{"Directory", openDirectory, Ctp::Error::UnknownTraceFormat, ""},
-                    FailureRow{"Fifo", openFifo, Ctp::Error::TraceOpenFailed, "Not a regular file"},
-                    FailureRow{"NetworkAddress", openAddress, Ctp::Error::FileDoesNotExist, "File does not exist"},
-                    FailureRow{"NoPayload", openWithoutPayload, Ctp::Error::ServerException, ""},
-                    FailureRow{"NumericFlag", openWithNumericFlag, Ctp::Error::ServerException, ""}),
+INSTANTIATE_TEST_SUITE_P(Requests, OpenLoadFailureTest,
+    testing::Values(
+        FailureRow { "LoadWithoutOpen", loadWithoutOpen, Ctp::Error::ServerException, "Invalid worker reply future" },
+        FailureRow { "MissingFile", openMissing, Ctp::Error::FileDoesNotExist, "File does not exist" },
+        FailureRow { "UnknownFormat", openUnknownFormat, Ctp::Error::UnknownTraceFormat, "" },
+        FailureRow { "Directory", openDirectory, Ctp::Error::UnknownTraceFormat, "" },
+        FailureRow { "Fifo", openFifo, Ctp::Error::TraceOpenFailed, "Not a regular file" },
+        FailureRow { "NetworkAddress", openAddress, Ctp::Error::FileDoesNotExist, "File does not exist" },
+        FailureRow { "NoPayload", openWithoutPayload, Ctp::Error::ServerException, "" },
+        FailureRow { "NumericFlag", openWithNumericFlag, Ctp::Error::ServerException, "" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A second open while a trace is open is refused and closes the first; the
@@ -345,8 +335,8 @@ TEST(ConcurrentSessionsTest, TwoSessionsOpenAndLoadAtOnce)
     TempDir dir;
     const std::string traceA = writeArchive(dir.path() / "a", "trace A", 2).string();
     const std::string traceB = writeArchive(dir.path() / "b", "trace B", 4).string();
-    for (const std::uint32_t workers : {2u, 4u}) {
-        for (const bool withEvents : {false, true}) {
+    for (const std::uint32_t workers : { 2u, 4u }) {
+        for (const bool withEvents : { false, true }) {
             SCOPED_TRACE(testing::Message() << workers << " workers, events read at open: " << withEvents);
             InternalServer server(workers);
             Client a;
@@ -383,13 +373,13 @@ TEST(ConcurrentSessionsTest, TwoSessionsOpenAndLoadAtOnce)
             ASSERT_EQ(gotA.size(), 3 * perRound);
             ASSERT_EQ(gotB.size(), 3 * perRound);
             for (const auto& [replies, creator, locations] :
-                 {std::tuple{&gotA, "trace A", 4u}, std::tuple{&gotB, "trace B", 8u}}) {
+                { std::tuple { &gotA, "trace A", 4u }, std::tuple { &gotB, "trace B", 8u } }) {
                 for (const UniParListC& reply : *replies) {
                     const auto ref = intAt(reply, Ctp::ReplyKey::QueryReference);
                     if (ref == 4)
                         continue; // the close's reply belongs to its handler's tests
-                    EXPECT_FALSE(isError(reply)) << creator << " " << *ref << ": "
-                                                 << textAt(reply, Ctp::ReplyKey::ErrorMessage);
+                    EXPECT_FALSE(isError(reply))
+                        << creator << " " << *ref << ": " << textAt(reply, Ctp::ReplyKey::ErrorMessage);
                     if (ref == 3) {
                         const Stp::TraceContext context = payloadOf<Stp::TraceContext>(reply);
                         EXPECT_EQ(context.creator, creator);
@@ -429,8 +419,7 @@ TEST(LoadQueueTest, TurnsComeInOrderAndPassOnWhenReleasedOrDropped)
     EXPECT_EQ(queue.size(), 0u);
 }
 
-struct TraceIdRow
-{
+struct TraceIdRow {
     std::uint32_t traceId;
     const char* traceIdLong;
     std::map<std::int32_t, std::int32_t> locationValues;
@@ -442,9 +431,7 @@ void PrintTo(const TraceIdRow& row, std::ostream* out)
     *out << row.traceId << " \"" << row.traceIdLong << "\" " << row.locationValues.size() << " values";
 }
 
-class TraceIdTest : public testing::TestWithParam<TraceIdRow>
-{
-};
+class TraceIdTest : public testing::TestWithParam<TraceIdRow> { };
 
 // Known answers of the id's mixing function.
 TEST_P(TraceIdTest, DerivesTheSessionsTraceId)
@@ -455,17 +442,19 @@ TEST_P(TraceIdTest, DerivesTheSessionsTraceId)
     EXPECT_EQ(Boss::OpenTraceRequest::deriveTraceId(context, GetParam().locationValues), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ids, TraceIdTest,
+INSTANTIATE_TEST_SUITE_P(Ids, TraceIdTest,
     testing::Values(
         // Halves "1234" and "5678"; the location values are not used.
-        TraceIdRow{0, "12345678", {{1, 3}}, 3607710459u},
+        TraceIdRow { 0, "12345678", { { 1, 3 } }, 3607710459u },
         // An empty first half reads as 0.
-        TraceIdRow{0, "7", {}, 1814290542u},
+        TraceIdRow { 0, "7", {}, 1814290542u },
         // A sign is read; the second half stops at the blank.
-        TraceIdRow{0, "-12" "34 x", {}, 2900450862u},
+        TraceIdRow { 0,
+            "-12"
+            "34 x",
+            {}, 2900450862u },
         // Without a long id the values go in ascending order of location.
-        TraceIdRow{5, "", {{2, 10}, {1, 20}}, 2062658719u}, TraceIdRow{99, "", {}, 99u}));
+        TraceIdRow { 5, "", { { 2, 10 }, { 1, 20 } }, 2062658719u }, TraceIdRow { 99, "", {}, 99u }));
 
 } // namespace
 

@@ -38,29 +38,29 @@ inline std::filesystem::path writeArchive(const fs::path& dir, const std::string
 {
     Otf2ArchiveWriter w;
     w.creator(creator);
-    w.clockProperties({.timerResolution = 1'000'000'000, .globalOffset = 0, .traceLength = 1'000});
-    w.paradigm({.paradigm = Paradigm::Mpi, .name = "MPI", .paradigmClass = ParadigmClass::Process});
-    w.systemTreeNode({.id = 0, .name = "node", .className = "node"});
-    w.region({.id = 0, .name = "main"});
-    w.region({.id = 1, .name = "compute"});
-    w.region({.id = 2, .name = "MPI_Send", .role = RegionRole::Function, .paradigm = Paradigm::Mpi});
-    w.region({.id = 3, .name = "MPI_Recv", .role = RegionRole::Function, .paradigm = Paradigm::Mpi});
-    w.region({.id = 4, .name = "MPI_Barrier", .role = RegionRole::Barrier, .paradigm = Paradigm::Mpi});
+    w.clockProperties({ .timerResolution = 1'000'000'000, .globalOffset = 0, .traceLength = 1'000 });
+    w.paradigm({ .paradigm = Paradigm::Mpi, .name = "MPI", .paradigmClass = ParadigmClass::Process });
+    w.systemTreeNode({ .id = 0, .name = "node", .className = "node" });
+    w.region({ .id = 0, .name = "main" });
+    w.region({ .id = 1, .name = "compute" });
+    w.region({ .id = 2, .name = "MPI_Send", .role = RegionRole::Function, .paradigm = Paradigm::Mpi });
+    w.region({ .id = 3, .name = "MPI_Recv", .role = RegionRole::Function, .paradigm = Paradigm::Mpi });
+    w.region({ .id = 4, .name = "MPI_Barrier", .role = RegionRole::Barrier, .paradigm = Paradigm::Mpi });
     std::vector<std::uint64_t> masters;
     std::vector<std::uint64_t> members;
     for (std::uint32_t k = 0; k < ranks; ++k) {
-        const std::uint64_t base = std::uint64_t{k} << 32;
-        w.locationGroup({.id = k, .name = "MPI Rank " + std::to_string(k), .systemTreeParent = 0});
-        w.location({.id = base, .name = "Master thread", .group = k});
-        w.location({.id = base + 1, .name = "Worker thread", .group = k});
+        const std::uint64_t base = std::uint64_t { k } << 32;
+        w.locationGroup({ .id = k, .name = "MPI Rank " + std::to_string(k), .systemTreeParent = 0 });
+        w.location({ .id = base, .name = "Master thread", .group = k });
+        w.location({ .id = base + 1, .name = "Worker thread", .group = k });
         masters.push_back(base);
         members.push_back(k);
     }
-    w.group({.id = 0, .name = "", .type = GroupType::CommLocations, .members = masters});
-    w.group({.id = 1, .name = "world", .type = GroupType::CommGroup, .members = members});
-    w.comm({.id = 0, .name = "MPI_COMM_WORLD", .group = 1});
+    w.group({ .id = 0, .name = "", .type = GroupType::CommLocations, .members = masters });
+    w.group({ .id = 1, .name = "world", .type = GroupType::CommGroup, .members = members });
+    w.comm({ .id = 0, .name = "MPI_COMM_WORLD", .group = 1 });
     for (std::uint32_t k = 0; k < ranks; ++k) {
-        const std::uint64_t base = std::uint64_t{k} << 32;
+        const std::uint64_t base = std::uint64_t { k } << 32;
         const std::uint64_t t = 100 + 10 * k;
         w.enter(base, t, 0);
         w.enter(base, t + 1, 1).leave(base, t + 2, 1);
@@ -89,7 +89,7 @@ inline std::string realArchive(const std::string& name)
 inline UniParListC openRequest(const std::string& fileName, bool loadEvents, std::int32_t queryRef)
 {
     UniParListC list = request(Ctp::OPEN_TRACE, queryRef);
-    list.insert(Ctp::RequestKey::Payload, Ctp::OpenTrace::ClientRequest{fileName, loadEvents});
+    list.insert(Ctp::RequestKey::Payload, Ctp::OpenTrace::ClientRequest { fileName, loadEvents });
     return list;
 }
 
@@ -119,13 +119,12 @@ inline UniParListC ask(Client& client, const UniParListC& list, std::chrono::mil
     return *reply;
 }
 
-template<typename T>
-T payloadOf(const UniParListC& reply)
+template <typename T> T payloadOf(const UniParListC& reply)
 {
     const MsgPack* value = valueAt(reply, Ctp::ReplyKey::Payload);
     if (!value) {
         ADD_FAILURE() << "the reply has no payload";
-        return T{};
+        return T {};
     }
     return value->as<T>();
 }
@@ -155,11 +154,11 @@ inline UniParListC capabilityRequest(std::int32_t queryRef)
     WirePacker packer(buffer);
     packer.pack_map(2);
     packer.pack(std::string("Version"));
-    const char version[] = {10, 8, 1};
+    const char version[] = { 10, 8, 1 };
     packer.pack_bin(3);
     packer.pack_bin_body(version, 3);
     packer.pack(std::string("Features"));
-    packer.pack(std::vector<int>{});
+    packer.pack(std::vector<int> {});
     UniParListC list = request(Ctp::GET_CAPABILITIES, queryRef);
     list.get(Ctp::RequestKey::Payload).setEncoded(bytes.data(), bytes.size());
     return list;
@@ -174,7 +173,7 @@ inline Ctp::BaseHierarchicTimeline::TimelineRequest windowOver(const Stp::TraceC
     window.timelineWidth = width;
     std::vector<int> all;
     for (const auto& [token, location] : context.locations.locations) {
-        window.locationGroups.emplace(token, CompressedSet<int>::fromValues({token}));
+        window.locationGroups.emplace(token, CompressedSet<int>::fromValues({ token }));
         all.push_back(token);
     }
     window.locationGroups.emplace(1000, CompressedSet<int>::fromValues(all));

@@ -2,9 +2,9 @@
 // from inside: the handlers are driven as the session thread drives them,
 // against a boss session object and real workers over the in-process RPC.
 
-#include "support/TempDir.h"
 #include "server/worker/WorkerTreeTestSupport.h"
 #include "support/Otf2ArchiveWriter.h"
+#include "support/TempDir.h"
 
 #include "boss/control/LoadEventsRequest.h"
 #include "boss/control/LoadQueue.h"
@@ -44,14 +44,14 @@ fs::path writeArchive(const fs::path& dir, const std::string& creator, std::uint
 {
     Otf2ArchiveWriter w;
     w.creator(creator);
-    w.clockProperties({.timerResolution = 1'000'000'000, .globalOffset = 0, .traceLength = 1'000});
-    w.systemTreeNode({.id = 0, .name = "node", .className = "node"});
-    w.region({.id = 0, .name = "main"});
+    w.clockProperties({ .timerResolution = 1'000'000'000, .globalOffset = 0, .traceLength = 1'000 });
+    w.systemTreeNode({ .id = 0, .name = "node", .className = "node" });
+    w.region({ .id = 0, .name = "main" });
     for (std::uint32_t k = 0; k < ranks; ++k) {
-        const std::uint64_t base = std::uint64_t{k} << 32;
-        w.locationGroup({.id = k, .name = "Process " + std::to_string(k), .systemTreeParent = 0});
-        w.location({.id = base, .name = "Master thread", .group = k});
-        w.location({.id = base + 1, .name = "Worker thread", .group = k});
+        const std::uint64_t base = std::uint64_t { k } << 32;
+        w.locationGroup({ .id = k, .name = "Process " + std::to_string(k), .systemTreeParent = 0 });
+        w.location({ .id = base, .name = "Master thread", .group = k });
+        w.location({ .id = base + 1, .name = "Worker thread", .group = k });
         w.enter(base, 100 + k, 0).leave(base, 200 + k, 0);
         w.enter(base + 1, 110 + k, 0).leave(base + 1, 190 + k, 0);
     }
@@ -69,7 +69,7 @@ UniParListC requestList(std::uint32_t command, std::int32_t queryRef)
 UniParListC openList(const std::string& fileName)
 {
     UniParListC list = requestList(Ctp::OPEN_TRACE, 1);
-    list.insert(Ctp::RequestKey::Payload, Ctp::OpenTrace::ClientRequest{fileName, false});
+    list.insert(Ctp::RequestKey::Payload, Ctp::OpenTrace::ClientRequest { fileName, false });
     return list;
 }
 
@@ -78,7 +78,7 @@ UniParListC loadList(double start, double stop)
     Ctp::LoadEvents::ClientRequest load;
     load.startTime = start;
     load.stopTime = stop;
-    load.locationSelection = CompressedSet<int>::fromRanges({{0, 63}});
+    load.locationSelection = CompressedSet<int>::fromRanges({ { 0, 63 } });
     UniParListC list = requestList(Ctp::LOAD_EVENTS, 2);
     list.insert(Ctp::RequestKey::Payload, load);
     return list;
@@ -94,7 +94,7 @@ std::vector<UniParListC> drive(Boss::RequestHandler& handler)
         replies = handler.poll();
     }
     EXPECT_TRUE(replies) << "the handler did not finish";
-    return replies ? std::move(*replies) : std::vector<UniParListC>{};
+    return replies ? std::move(*replies) : std::vector<UniParListC> {};
 }
 
 bool isError(const std::vector<UniParListC>& replies)
@@ -123,20 +123,17 @@ Children sorted(Children children)
 }
 
 // A session without a manager and without queued requests.
-class TestSession : public Boss::SessionInterface
-{
+class TestSession : public Boss::SessionInterface {
 public:
     TestSession(unsigned long id, intercom::RpcRegistry& registry)
-        : SessionInterface(Boss::SessionManager::Proxy{}, id, &registry)
+        : SessionInterface(Boss::SessionManager::Proxy {}, id, &registry)
     {
     }
     unsigned long workerCount() override { return 0; }
     bool cancelQueued(int) override { return false; }
 };
 
-class OpenTraceSessionStateTest : public testing::TestWithParam<std::uint32_t>
-{
-};
+class OpenTraceSessionStateTest : public testing::TestWithParam<std::uint32_t> { };
 
 // Each open leaves the location tree of its own trace only; a refused open
 // and a failed load clear it with the open mark; the load keeps the trace's
@@ -149,7 +146,7 @@ TEST_P(OpenTraceSessionStateTest, SessionHoldsExactlyTheOpenTrace)
     workertreetest::runSessionTree(GetParam(), {}, [&](intercom::RpcRegistry& registry) {
         TestSession session(11, registry);
         // Left from an earlier trace of this session.
-        session.m_locationChildren[90] = {91, 92};
+        session.m_locationChildren[90] = { 91, 92 };
 
         {
             Boss::OpenTraceRequest open(session, openList(first));

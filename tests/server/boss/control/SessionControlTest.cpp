@@ -66,9 +66,7 @@ void expectServing(Client& client, std::int32_t queryRef)
     EXPECT_FALSE(isError(*reply));
 }
 
-class SessionControlTest : public testing::TestWithParam<std::uint32_t>
-{
-};
+class SessionControlTest : public testing::TestWithParam<std::uint32_t> { };
 
 // An abort sent while a load is pending is served at once, always as a
 // success; the load ends (cut short or, when the abort came too late,
@@ -160,8 +158,7 @@ TEST_P(SessionControlTest, CancelWithdrawsWaitingRequests)
     Gate::instance().close();
     RealServer server(GetParam());
     // A test that fails half-way must not leave the session stuck.
-    struct OpenGateAtEnd
-    {
+    struct OpenGateAtEnd {
         ~OpenGateAtEnd() { Gate::instance().open(); }
     } openGateAtEnd;
     Client client;
@@ -169,7 +166,7 @@ TEST_P(SessionControlTest, CancelWithdrawsWaitingRequests)
 
     ASSERT_EQ(client.send(request(Gated, 10)), ServiceApiC::Success);
     ASSERT_TRUE(Gate::instance().waitEntered(1, 5s));
-    for (std::int32_t ref : {11, 12, 11, 13})
+    for (std::int32_t ref : { 11, 12, 11, 13 })
         ASSERT_EQ(client.send(request(Echo, ref)), ServiceApiC::Success);
 
     ASSERT_EQ(client.send(cancelRequest(11, 20)), ServiceApiC::Success);
@@ -195,7 +192,7 @@ TEST_P(SessionControlTest, CancelWithdrawsWaitingRequests)
         ASSERT_TRUE(reply);
         answered.push_back(static_cast<std::int32_t>(*intAt(*reply, Ctp::ReplyKey::QueryReference)));
     }
-    EXPECT_EQ(answered, (std::vector<std::int32_t>{10, 12, 13}));
+    EXPECT_EQ(answered, (std::vector<std::int32_t> { 10, 12, 13 }));
     expectServing(client, 14);
     EXPECT_TRUE(shutDown(client));
     EXPECT_TRUE(server.finishedWithin(5s));
@@ -259,7 +256,7 @@ TEST_P(SessionControlTest, CloseWithoutATrace)
     RealServer server(GetParam());
     Client client;
     ASSERT_TRUE(client.connect());
-    for (std::int32_t ref : {42, 43}) {
+    for (std::int32_t ref : { 42, 43 }) {
         ASSERT_EQ(client.send(request(Ctp::CLOSE_TRACE, ref)), ServiceApiC::Success);
         expectPlainReply(replyTo(client, ref), Ctp::CLOSE_TRACE, ref);
     }
@@ -275,7 +272,7 @@ TEST_P(SessionControlTest, AFailedCloseStillEndsTheSession)
 {
     WorkerScript script;
     script.closeTrace = [](std::uint32_t) { throw Ctp::Error(Ctp::Error::TraceReadFailed, "Trace read failed"); };
-    for (bool clientLeavesFirst : {false, true}) {
+    for (bool clientLeavesFirst : { false, true }) {
         SCOPED_TRACE(clientLeavesFirst ? "client leaves, then shutdown" : "shutdown from the client");
         ScriptedServer server(GetParam(), script);
         Client client;
@@ -297,8 +294,8 @@ TEST_P(SessionControlTest, AFailedCloseStillEndsTheSession)
         } else {
             EXPECT_TRUE(shutDown(client));
         }
-        EXPECT_TRUE(server.finishedWithin(std::chrono::duration_cast<std::chrono::milliseconds>(
-            5s - (Clock::now() - start))));
+        EXPECT_TRUE(
+            server.finishedWithin(std::chrono::duration_cast<std::chrono::milliseconds>(5s - (Clock::now() - start))));
     }
 }
 
@@ -332,7 +329,7 @@ TEST_P(SessionControlTest, ControlCommandsOvertakeAPendingClose)
     }
     // The control commands first (in either order), then the close, then
     // the request that waited behind it.
-    EXPECT_EQ(std::set<std::int32_t>(order.begin(), order.begin() + 2), (std::set<std::int32_t>{44, 45}));
+    EXPECT_EQ(std::set<std::int32_t>(order.begin(), order.begin() + 2), (std::set<std::int32_t> { 44, 45 }));
     EXPECT_EQ(order[2], 42);
     EXPECT_EQ(order[3], 43);
     EXPECT_TRUE(shutDown(client));

@@ -18,8 +18,7 @@ using namespace controltest;
 using Status = Stp::Status::WorkerReply;
 using Boss::StatusRequest;
 
-struct FoldRow
-{
+struct FoldRow {
     std::string name;
     std::vector<Status> answers;
     double progress;
@@ -29,17 +28,17 @@ struct FoldRow
 TEST(StatusFoldTest, CombinesTheReportingWorkers)
 {
     const std::vector<FoldRow> rows = {
-        {"nobody reports", {{0, 0.0, -1.0}, {0, 0.0, -1.0}}, 0.0, 0.0},
-        {"average and earliest time", {{1, 0.5, 10.0}, {1, 1.0, -1.0}}, 0.75, 10.0},
-        {"a silent worker counts not at all", {{1, 0.2, 7.0}, {0, 0.9, 3.0}}, 0.2, 7.0},
-        {"a negative time is reported as 0", {{1, 0.4, -3.0}, {1, 0.6, 5.0}}, 0.5, 0.0},
-        {"states weigh", {{2, 1.0, -1.0}, {1, 0.5, -1.0}}, 0.5, 0.0},
-        {"none wins over no time", {{1, 0.1, -1.0}, {1, 0.1, 4.0}, {1, 0.1, 6.0}}, 0.1, 4.0},
+        { "nobody reports", { { 0, 0.0, -1.0 }, { 0, 0.0, -1.0 } }, 0.0, 0.0 },
+        { "average and earliest time", { { 1, 0.5, 10.0 }, { 1, 1.0, -1.0 } }, 0.75, 10.0 },
+        { "a silent worker counts not at all", { { 1, 0.2, 7.0 }, { 0, 0.9, 3.0 } }, 0.2, 7.0 },
+        { "a negative time is reported as 0", { { 1, 0.4, -3.0 }, { 1, 0.6, 5.0 } }, 0.5, 0.0 },
+        { "states weigh", { { 2, 1.0, -1.0 }, { 1, 0.5, -1.0 } }, 0.5, 0.0 },
+        { "none wins over no time", { { 1, 0.1, -1.0 }, { 1, 0.1, 4.0 }, { 1, 0.1, 6.0 } }, 0.1, 4.0 },
     };
     for (const FoldRow& row : rows) {
         SCOPED_TRACE(row.name);
         // The same result whatever order the answers arrive in.
-        for (bool reversed : {false, true}) {
+        for (bool reversed : { false, true }) {
             std::vector<Status> answers = row.answers;
             if (reversed)
                 std::reverse(answers.begin(), answers.end());
@@ -52,15 +51,14 @@ TEST(StatusFoldTest, CombinesTheReportingWorkers)
     }
 }
 
-struct StatusReply
-{
+struct StatusReply {
     double progress = -1.0;
     double time = -1.0;
 };
 
 // Sends a status request and reads its reply's payload.
 std::optional<StatusReply> askStatus(Client& client, std::int32_t queryRef, std::vector<UniParListC>* others = nullptr,
-                                     std::optional<UniParListC>* raw = nullptr)
+    std::optional<UniParListC>* raw = nullptr)
 {
     if (client.send(request(Ctp::STATUS, queryRef)) != ServiceApiC::Success)
         return std::nullopt;
@@ -73,15 +71,13 @@ std::optional<StatusReply> askStatus(Client& client, std::int32_t queryRef, std:
     std::optional<Payload> payload = payloadOf(*reply);
     if (!payload)
         return std::nullopt;
-    EXPECT_EQ(mapKeys(payload->object()), (std::vector<std::string>{"Progress", "Time"}));
+    EXPECT_EQ(mapKeys(payload->object()), (std::vector<std::string> { "Progress", "Time" }));
     EXPECT_EQ(mapValue(payload->object(), "Progress")->type, msgpack::type::FLOAT64);
-    return StatusReply{mapValue(payload->object(), "Progress")->as<double>(),
-                       mapValue(payload->object(), "Time")->as<double>()};
+    return StatusReply { mapValue(payload->object(), "Progress")->as<double>(),
+        mapValue(payload->object(), "Time")->as<double>() };
 }
 
-class StatusRequestTest : public testing::TestWithParam<std::uint32_t>
-{
-};
+class StatusRequestTest : public testing::TestWithParam<std::uint32_t> { };
 
 TEST_P(StatusRequestTest, FoldsTheStatusOfEveryWorker)
 {
@@ -91,8 +87,8 @@ TEST_P(StatusRequestTest, FoldsTheStatusOfEveryWorker)
     WorkerScript script;
     script.status = [workers](std::uint32_t rank) {
         if (workers > 1 && rank == workers - 1)
-            return Status{0, 0.99, 1.0};
-        return Status{1, double(rank + 1) / workers, 100.0 - rank};
+            return Status { 0, 0.99, 1.0 };
+        return Status { 1, double(rank + 1) / workers, 100.0 - rank };
     };
     ScriptedServer server(workers, script);
     Client client;

@@ -139,10 +139,11 @@ TEST(BatchedTraceSummariesRefusals, PathsOutsideTheRootsSizesAndWidths)
     };
     const std::vector<Row> rows {
         { "outside", withThumbnails({ inside, away }), Ctp::Error::FileDoesNotExist },
-        { "dotdot", withThumbnails({ (root.path() / ".." / outside.path().filename() / "out" / "traces.otf2").string() }),
-          Ctp::Error::FileDoesNotExist },
+        { "dotdot",
+            withThumbnails({ (root.path() / ".." / outside.path().filename() / "out" / "traces.otf2").string() }),
+            Ctp::Error::FileDoesNotExist },
         { "link", withThumbnails({ (root.path() / "link" / "out" / "traces.otf2").string() }),
-          Ctp::Error::FileDoesNotExist },
+            Ctp::Error::FileDoesNotExist },
         { "missing", withThumbnails({ (root.path() / "nothing.otf2").string() }), Ctp::Error::FileDoesNotExist },
         { "relative", withThumbnails({ "traces.otf2" }), Ctp::Error::FileDoesNotExist },
         { "width", withThumbnails({ inside }, QueryLimits::maxTimelineWidth + 1), Ctp::Error::InvalidArgument },

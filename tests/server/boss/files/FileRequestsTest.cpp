@@ -524,9 +524,9 @@ TEST_F(FileRequestsTest, UploadReplacesSettingsFilesWhole)
 TEST_F(FileRequestsTest, RepliesInTheRequestsVersion)
 {
     UniParListC list(UniParListC::compressedVersion);
-    list.insert(Ctp::RequestKey::Command, std::uint32_t {Ctp::GET_FILE_STATUS});
-    list.insert(Ctp::RequestKey::QueryReference, std::int32_t {7});
-    list.insert(Ctp::RequestKey::Payload, Ctp::PathRequest {(tree().root / "data.bin").string()});
+    list.insert(Ctp::RequestKey::Command, std::uint32_t { Ctp::GET_FILE_STATUS });
+    list.insert(Ctp::RequestKey::QueryReference, std::int32_t { 7 });
+    list.insert(Ctp::RequestKey::Payload, Ctp::PathRequest { (tree().root / "data.bin").string() });
     ASSERT_EQ(s_client->send(list), ServiceApiC::Success);
     const std::optional<UniParListC> reply = s_client->receive(20s);
     ASSERT_TRUE(reply);

@@ -21,17 +21,19 @@ fs::path archiveWithThumbnail(const fs::path& dir)
 {
     Otf2ArchiveWriter w;
     w.creator("thumbnails");
-    w.clockProperties({.timerResolution = 1'000'000'000, .globalOffset = 0, .traceLength = 1'000});
-    w.locationGroup({.id = 0, .name = "MPI Rank 0"});
-    w.location({.id = 0, .name = "Master thread", .group = 0});
-    w.locationGroup({.id = 1, .name = "MPI Rank 1"});
-    w.location({.id = 1, .name = "Master thread", .group = 1});
-    w.region({.id = 0, .name = "main"});
-    w.region({.id = 1, .name = "compute"});
-    for (std::uint64_t l : {0u, 1u})
+    w.clockProperties({ .timerResolution = 1'000'000'000, .globalOffset = 0, .traceLength = 1'000 });
+    w.locationGroup({ .id = 0, .name = "MPI Rank 0" });
+    w.location({ .id = 0, .name = "Master thread", .group = 0 });
+    w.locationGroup({ .id = 1, .name = "MPI Rank 1" });
+    w.location({ .id = 1, .name = "Master thread", .group = 1 });
+    w.region({ .id = 0, .name = "main" });
+    w.region({ .id = 1, .name = "compute" });
+    for (std::uint64_t l : { 0u, 1u })
         w.enter(l, 100, 0).enter(l, 110, 1).leave(l, 190, 1).leave(l, 200, 0);
-    w.thumbnail({.name = "Region exclusive time", .type = 0, .refs = {0, 1},
-                 .samples = {{100, {20, 80}}, {100, {60, 30}}, {100, {50, 50}}}});
+    w.thumbnail({ .name = "Region exclusive time",
+        .type = 0,
+        .refs = { 0, 1 },
+        .samples = { { 100, { 20, 80 } }, { 100, { 60, 30 } }, { 100, { 50, 50 } } } });
     return w.write(dir);
 }
 
@@ -79,9 +81,9 @@ TEST(ThumbnailOpenTraceTest, OneTwoAndFourWorkersAnswerAlike)
     // error 0. Where the library reads them, these are the stored columns.
     if (!one.error) {
         using Column = std::map<std::int32_t, double>;
-        EXPECT_EQ(one.columns, (std::map<std::size_t, Column>{
-                                   {0, {{0, 20.0}, {1, 80.0}}}, {1, {{0, 60.0}, {1, 30.0}, {-1, 10.0}}},
-                                   {2, {{0, 50.0}, {1, 50.0}}}}));
+        EXPECT_EQ(one.columns,
+            (std::map<std::size_t, Column> { { 0, { { 0, 20.0 }, { 1, 80.0 } } },
+                { 1, { { 0, 60.0 }, { 1, 30.0 }, { -1, 10.0 } } }, { 2, { { 0, 50.0 }, { 1, 50.0 } } } }));
     } else {
         EXPECT_EQ(one.error, Ctp::Error::Unspecified);
     }

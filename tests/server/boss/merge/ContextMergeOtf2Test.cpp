@@ -4,8 +4,8 @@
 // in every order. The merged context must not depend on the worker count
 // or on the order of the replies.
 
-#include "support/TempDir.h"
 #include "boss/merge/ReplyMerge.h"
+#include "support/TempDir.h"
 
 #include "formats/Otf2Format.h"
 #include "rpc/RpcRegistry.h"
@@ -56,48 +56,48 @@ Replies readContextOnTree(std::uint32_t workers, const std::string& anchor, bool
     std::mutex mutex;
     workertreetest::runSessionTree(workers, registerOpen, [&](RpcRegistry& boss) {
         const std::uint64_t id = 3;
-        boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
-                                                Worker::SessionManager::openSessionFunction)(id);
+        boss.getCollective<void(std::uint64_t)>(
+            Channel::DOWN, Priority::Low, Worker::SessionManager::openSessionFunction)(id);
         boss.getCollective<void(std::uint64_t, std::string)>(Channel::DOWN, Priority::Low, openFunction)(id, anchor);
-        auto readContext = boss.getCollective<Stp::OpenTrace::ReadContextReply(std::uint64_t,
-                                                                               Stp::OpenTrace::ContextData)>(
-            Channel::DOWN, Priority::Low, Worker::SessionManager::readContextFunction,
-            [&](Stp::OpenTrace::ReadContextReply all, Stp::OpenTrace::ReadContextReply next, unsigned) {
-                std::lock_guard lock(mutex);
-                replies.push_back(std::move(next));
-                return all;
-            });
+        auto readContext
+            = boss.getCollective<Stp::OpenTrace::ReadContextReply(std::uint64_t, Stp::OpenTrace::ContextData)>(
+                Channel::DOWN, Priority::Low, Worker::SessionManager::readContextFunction,
+                [&](Stp::OpenTrace::ReadContextReply all, Stp::OpenTrace::ReadContextReply next, unsigned) {
+                    std::lock_guard lock(mutex);
+                    replies.push_back(std::move(next));
+                    return all;
+                });
         Stp::OpenTrace::ContextData data;
         data.loadEvents = loadEvents;
         readContext(id, data);
-        boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
-                                                Worker::SessionManager::closeTraceFunction)(id);
+        boss.getCollective<void(std::uint64_t)>(
+            Channel::DOWN, Priority::Low, Worker::SessionManager::closeTraceFunction)(id);
     });
     return replies;
 }
 
 // The collective call's own fold, as the open-trace handler uses it.
-Stp::OpenTrace::ReadContextReply readContextMergedOnTree(std::uint32_t workers, const std::string& anchor,
-                                                         bool loadEvents)
+Stp::OpenTrace::ReadContextReply readContextMergedOnTree(
+    std::uint32_t workers, const std::string& anchor, bool loadEvents)
 {
     Stp::OpenTrace::ReadContextReply merged;
     workertreetest::runSessionTree(workers, registerOpen, [&](RpcRegistry& boss) {
         const std::uint64_t id = 4;
-        boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
-                                                Worker::SessionManager::openSessionFunction)(id);
+        boss.getCollective<void(std::uint64_t)>(
+            Channel::DOWN, Priority::Low, Worker::SessionManager::openSessionFunction)(id);
         boss.getCollective<void(std::uint64_t, std::string)>(Channel::DOWN, Priority::Low, openFunction)(id, anchor);
-        auto readContext = boss.getCollective<Stp::OpenTrace::ReadContextReply(std::uint64_t,
-                                                                               Stp::OpenTrace::ContextData)>(
-            Channel::DOWN, Priority::Low, Worker::SessionManager::readContextFunction,
-            [](Stp::OpenTrace::ReadContextReply all, Stp::OpenTrace::ReadContextReply next, unsigned) {
-                Boss::Merge::merge(all, std::move(next));
-                return all;
-            });
+        auto readContext
+            = boss.getCollective<Stp::OpenTrace::ReadContextReply(std::uint64_t, Stp::OpenTrace::ContextData)>(
+                Channel::DOWN, Priority::Low, Worker::SessionManager::readContextFunction,
+                [](Stp::OpenTrace::ReadContextReply all, Stp::OpenTrace::ReadContextReply next, unsigned) {
+                    Boss::Merge::merge(all, std::move(next));
+                    return all;
+                });
         Stp::OpenTrace::ContextData data;
         data.loadEvents = loadEvents;
         merged = readContext(id, data);
-        boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
-                                                Worker::SessionManager::closeTraceFunction)(id);
+        boss.getCollective<void(std::uint64_t)>(
+            Channel::DOWN, Priority::Low, Worker::SessionManager::closeTraceFunction)(id);
     });
     return merged;
 }
@@ -116,8 +116,8 @@ Stp::OpenTrace::ReadContextReply expectSameMergeEverywhere(const std::string& an
 {
     const Replies single = readContextOnTree(1, anchor, loadEvents);
     EXPECT_EQ(single.size(), 1u);
-    const Stp::OpenTrace::ReadContextReply reference = fold(single, {0});
-    for (const std::uint32_t workers : {2u, 4u}) {
+    const Stp::OpenTrace::ReadContextReply reference = fold(single, { 0 });
+    for (const std::uint32_t workers : { 2u, 4u }) {
         const Replies replies = readContextOnTree(workers, anchor, loadEvents);
         EXPECT_EQ(replies.size(), workers);
         EXPECT_EQ(std::count_if(replies.begin(), replies.end(), [](const auto& r) { return r.isMaster; }), 1);
@@ -157,35 +157,35 @@ fs::path writeArchive(const fs::path& dir)
 {
     Otf2ArchiveWriter w;
     w.creator("merge fixture");
-    w.clockProperties({.timerResolution = 1'000'000'000, .globalOffset = 0, .traceLength = 1'000});
-    w.paradigm({.paradigm = Paradigm::Mpi, .name = "MPI", .paradigmClass = ParadigmClass::Process});
-    w.systemTreeNode({.id = 0, .name = "cluster", .className = "machine"});
-    w.systemTreeNode({.id = 1, .name = "n01", .className = "node", .parent = 0});
-    w.systemTreeNode({.id = 2, .name = "n02", .className = "node", .parent = 0});
-    w.attribute({.id = 0, .name = "phase", .description = "the phase of the step", .type = ValueType::Uint64});
-    w.region({.id = 0, .name = "main"});
-    w.region({.id = 1, .name = "compute", .sourceFile = "step.c", .beginLine = 10, .endLine = 20});
-    w.region({.id = 2, .name = "MPI_Send", .role = RegionRole::Function, .paradigm = Paradigm::Mpi});
-    w.region({.id = 3, .name = "MPI_Recv", .role = RegionRole::Function, .paradigm = Paradigm::Mpi});
-    w.region({.id = 4, .name = "MPI_Barrier", .role = RegionRole::Barrier, .paradigm = Paradigm::Mpi});
+    w.clockProperties({ .timerResolution = 1'000'000'000, .globalOffset = 0, .traceLength = 1'000 });
+    w.paradigm({ .paradigm = Paradigm::Mpi, .name = "MPI", .paradigmClass = ParadigmClass::Process });
+    w.systemTreeNode({ .id = 0, .name = "cluster", .className = "machine" });
+    w.systemTreeNode({ .id = 1, .name = "n01", .className = "node", .parent = 0 });
+    w.systemTreeNode({ .id = 2, .name = "n02", .className = "node", .parent = 0 });
+    w.attribute({ .id = 0, .name = "phase", .description = "the phase of the step", .type = ValueType::Uint64 });
+    w.region({ .id = 0, .name = "main" });
+    w.region({ .id = 1, .name = "compute", .sourceFile = "step.c", .beginLine = 10, .endLine = 20 });
+    w.region({ .id = 2, .name = "MPI_Send", .role = RegionRole::Function, .paradigm = Paradigm::Mpi });
+    w.region({ .id = 3, .name = "MPI_Recv", .role = RegionRole::Function, .paradigm = Paradigm::Mpi });
+    w.region({ .id = 4, .name = "MPI_Barrier", .role = RegionRole::Barrier, .paradigm = Paradigm::Mpi });
     std::vector<std::uint64_t> masters;
     std::vector<std::uint64_t> ranks;
     for (std::uint32_t k = 0; k < 4; ++k) {
-        const std::uint64_t base = std::uint64_t{k} << 32;
-        w.locationGroup({.id = k, .name = "MPI Rank " + std::to_string(k), .systemTreeParent = 1 + k / 2});
-        w.location({.id = base, .name = "Master thread", .group = k});
-        w.location({.id = base + 1, .name = "Worker thread", .group = k});
+        const std::uint64_t base = std::uint64_t { k } << 32;
+        w.locationGroup({ .id = k, .name = "MPI Rank " + std::to_string(k), .systemTreeParent = 1 + k / 2 });
+        w.location({ .id = base, .name = "Master thread", .group = k });
+        w.location({ .id = base + 1, .name = "Worker thread", .group = k });
         masters.push_back(base);
         ranks.push_back(k);
     }
-    w.group({.id = 0, .name = "", .type = GroupType::CommLocations, .members = masters});
-    w.group({.id = 1, .name = "world", .type = GroupType::CommGroup, .members = ranks});
-    w.comm({.id = 0, .name = "MPI_COMM_WORLD", .group = 1});
+    w.group({ .id = 0, .name = "", .type = GroupType::CommLocations, .members = masters });
+    w.group({ .id = 1, .name = "world", .type = GroupType::CommGroup, .members = ranks });
+    w.comm({ .id = 0, .name = "MPI_COMM_WORLD", .group = 1 });
     for (std::uint32_t k = 0; k < 4; ++k) {
-        const std::uint64_t base = std::uint64_t{k} << 32;
+        const std::uint64_t base = std::uint64_t { k } << 32;
         const std::uint64_t t = 100 + 10 * k;
         w.enter(base, t, 0);
-        w.enter(base, t + 1, 1, {{.attribute = 0, .value = std::uint64_t{k}}}).leave(base, t + 2, 1);
+        w.enter(base, t + 1, 1, { { .attribute = 0, .value = std::uint64_t { k } } }).leave(base, t + 2, 1);
         // Even ranks send to the next odd one.
         if (k % 2 == 0)
             w.enter(base, t + 3, 2).mpiSend(base, t + 4, k + 1, 0, 7, 64).leave(base, t + 5, 2);
@@ -199,9 +199,7 @@ fs::path writeArchive(const fs::path& dir)
     return w.write(dir);
 }
 
-class ContextMergeOtf2Test : public testing::TestWithParam<bool>
-{
-};
+class ContextMergeOtf2Test : public testing::TestWithParam<bool> { };
 
 TEST_P(ContextMergeOtf2Test, WorkersContextsMergeAlikeOnOneTwoAndFourWorkers)
 {
@@ -217,11 +215,9 @@ TEST_P(ContextMergeOtf2Test, WorkersContextsMergeAlikeOnOneTwoAndFourWorkers)
 }
 
 INSTANTIATE_TEST_SUITE_P(LoadEvents, ContextMergeOtf2Test, testing::Bool(),
-                         [](const auto& info) { return info.param ? "WithEvents" : "DefinitionsOnly"; });
+    [](const auto& info) { return info.param ? "WithEvents" : "DefinitionsOnly"; });
 
-class ContextMergeRealTraceTest : public testing::TestWithParam<const char*>
-{
-};
+class ContextMergeRealTraceTest : public testing::TestWithParam<const char*> { };
 
 TEST_P(ContextMergeRealTraceTest, RealTracesMergeAlikeOnAnyWorkerCount)
 {
@@ -237,11 +233,11 @@ TEST_P(ContextMergeRealTraceTest, RealTracesMergeAlikeOnAnyWorkerCount)
     EXPECT_GT(merged.context.stopTime, merged.context.startTime);
 }
 
-INSTANTIATE_TEST_SUITE_P(Traces, ContextMergeRealTraceTest, testing::Values("ping-pong-otf2", "ping-pong-otf2-papi"),
-                         [](const auto& info) {
-                             std::string name = info.param;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Traces, ContextMergeRealTraceTest, testing::Values("ping-pong-otf2", "ping-pong-otf2-papi"), [](const auto& info) {
+        std::string name = info.param;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
 
 } // namespace

@@ -44,9 +44,9 @@ inline Stp::TraceContext contextPart(std::uint32_t worker, std::uint32_t workers
     if (master) {
         c.clockPeriod = 1e-9;
         c.creator = "generator";
-        c.version = {3, 0, 2};
+        c.version = { 3, 0, 2 };
         c.versionString = "3.0.2";
-        c.comments = {"first", "second"};
+        c.comments = { "first", "second" };
     }
     c.traceId = 77;
     c.startUnixTime = 1700000000.5;
@@ -61,7 +61,7 @@ inline Stp::TraceContext contextPart(std::uint32_t worker, std::uint32_t workers
         if (owner) {
             location.attributes[1] = 1.5 * l;
             c.messages.tags.insert(l % 3);
-            c.markers.occurrences.insert({1.0 + l, 0.5, l, 1, named("marker of L", l)});
+            c.markers.occurrences.insert({ 1.0 + l, 0.5, l, 1, named("marker of L", l) });
             c.eventCounts.states += 10;
             c.eventCounts.messages += 2;
             c.eventCounts.fileIo += static_cast<std::uint64_t>(l);
@@ -74,14 +74,14 @@ inline Stp::TraceContext contextPart(std::uint32_t worker, std::uint32_t workers
         }
     }
     c.eventCounts.totalInTrace = 1000;
-    c.states.states[1] = {"main", "main", 0, 1};
-    c.states.states[2] = {"work", "_Z4workv", 0, 2};
+    c.states.states[1] = { "main", "main", 0, 1 };
+    c.states.states[2] = { "work", "_Z4workv", 0, 2 };
     c.states.groups[0] = "Application";
-    c.messages.communicators = {0, 1};
-    c.messages.types[1] = {0, "point to point"};
-    c.fileIo.files[1] = {"/tmp/out", 1, 0, {}};
-    c.fileIo.handles[4] = {"out", 1, 2, -1, -1};
-    c.fileIo.operationTypes[1] = {"write", false};
+    c.messages.communicators = { 0, 1 };
+    c.messages.types[1] = { 0, "point to point" };
+    c.fileIo.files[1] = { "/tmp/out", 1, 0, {} };
+    c.fileIo.handles[4] = { "out", 1, 2, -1, -1 };
+    c.fileIo.operationTypes[1] = { "write", false };
     c.fileIo.paradigms[2] = "POSIX";
     c.fileIo.flags[1] = "append";
     c.fileIo.defaultParadigm = 2;
@@ -91,23 +91,23 @@ inline Stp::TraceContext contextPart(std::uint32_t worker, std::uint32_t workers
         group.name = named("P", g);
         group.type = owner ? 1 : 0;
         group.paradigm = 1;
-        group.members = {2 * g, 2 * g + 1};
+        group.members = { 2 * g, 2 * g + 1 };
         if (owner)
             group.attributes[2] = 100.0 + g;
     }
     c.locationGroups.paradigms[1] = "MPI";
     c.locationGroups.systemTreeRoot = 0;
-    c.communicators[0] = {0, 1, 2, 3, 4, 5, 6, 7};
-    c.collectiveCommunicators = {0};
+    c.communicators[0] = { 0, 1, 2, 3, 4, 5, 6, 7 };
+    c.collectiveCommunicators = { 0 };
     c.collectiveTypes[1] = "barrier";
     c.collectiveTypes[2] = "bcast";
-    c.counters.counter[1] = {"cycles", "#", 0, 0, {}};
+    c.counters.counter[1] = { "cycles", "#", 0, 0, {} };
     c.counters.group[0] = "hardware";
-    c.markers.definitions[1] = {"phase", 0, 1};
+    c.markers.definitions[1] = { "phase", 0, 1 };
     c.markers.groups[0] = "phases";
     c.sourceCodeLocations.files[0] = "main.c";
-    c.sourceCodeLocations.sourceCodeLocations[1] = {0, 10};
-    c.sourceCodeLocations.sourceCodeLocations[2] = {0, 20};
+    c.sourceCodeLocations.sourceCodeLocations[1] = { 0, 10 };
+    c.sourceCodeLocations.sourceCodeLocations[2] = { 0, 20 };
     // The first worker knows the attribute's name, the last its description;
     // each worker has seen it on other kinds of records.
     Attribute& attribute = c.attributes.attributes[5];

@@ -57,8 +57,7 @@ WorkerReply replyOf(std::initializer_list<std::pair<const std::int32_t, Timeline
     return reply;
 }
 
-template <typename T>
-T roundTrip(const msgpack::object& object)
+template <typename T> T roundTrip(const msgpack::object& object)
 {
     T value;
     object.convert(value);
@@ -66,8 +65,7 @@ T roundTrip(const msgpack::object& object)
 }
 
 // Packs write's value and reads it back as T.
-template <typename T>
-T decode(const std::function<void(msgpack::packer<msgpack::sbuffer>&)>& write)
+template <typename T> T decode(const std::function<void(msgpack::packer<msgpack::sbuffer>&)>& write)
 {
     msgpack::sbuffer buffer;
     msgpack::packer<msgpack::sbuffer> packer(buffer);
@@ -126,7 +124,8 @@ TEST(MetricRunForm, ExpansionNeedsOneCountPerValueAndStaysWithinItsBound)
 {
     EXPECT_EQ(Ctp::ReducedMetricTimeline::expandValueCounts({ 1.0, 2.0 }, { 3, 2 }),
         (std::vector<double> { 1.0, 1.0, 1.0, 2.0, 2.0 }));
-    EXPECT_EQ(Ctp::ReducedMetricTimeline::expandValueCounts({ 1.0, 2.0 }, { 2, 0 }), (std::vector<double> { 1.0, 1.0 }));
+    EXPECT_EQ(
+        Ctp::ReducedMetricTimeline::expandValueCounts({ 1.0, 2.0 }, { 2, 0 }), (std::vector<double> { 1.0, 1.0 }));
     try {
         Ctp::ReducedMetricTimeline::expandValueCounts({ 1.0, 2.0 }, { 3 });
         ADD_FAILURE() << "no error";
@@ -134,8 +133,8 @@ TEST(MetricRunForm, ExpansionNeedsOneCountPerValueAndStaysWithinItsBound)
         EXPECT_STREQ(e.what(), "Requiring exactly one count per value!");
     }
     // A peer's counts must not decide the allocation.
-    EXPECT_THROW(::serialization::expandRuns<double>({ 1.0, 2.0 }, { 0xffffffffu, 0xffffffffu }, 100),
-        std::length_error);
+    EXPECT_THROW(
+        ::serialization::expandRuns<double>({ 1.0, 2.0 }, { 0xffffffffu, 0xffffffffu }, 100), std::length_error);
 }
 
 // ---------------------------------------------------------- row merge
@@ -283,8 +282,7 @@ TEST(ReducedMetricTimeline, RunsJoinAcrossPixelRecordsAndSumToTheWidth)
     t.properties = 9;
     Ctp::ReducedMetricTimeline::ClientRequest request;
     request.reduction = Ctp::ReducedMetricTimeline::MAXIMUM;
-    const Ctp::ReducedMetricTimeline::ServerReply reply
-        = Boss::Merge::reduceTimelines(replyOf({ { 0, t } }), request);
+    const Ctp::ReducedMetricTimeline::ServerReply reply = Boss::Merge::reduceTimelines(replyOf({ { 0, t } }), request);
     const Ctp::ReducedMetricTimeline::Timeline& reduced = reply.timelines.at(0);
     EXPECT_EQ(reduced.positions, (std::vector<std::uint32_t> { 5, 1, 1, 1 }));
     ASSERT_EQ(reduced.values.size(), 4u);

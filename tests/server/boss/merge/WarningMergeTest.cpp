@@ -2,8 +2,8 @@
 // report of a warning text, load-events replies sum them, and the client
 // sees one entry per warning type with up to 10000 details.
 
-#include "boss/merge/ReplyMerge.h"
 #include "boss/merge/WarningMerge.h"
+#include "boss/merge/ReplyMerge.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 
 WarningDetail detail(double time, std::string text = "d")
 {
-    return WarningDetail{time, std::move(text)};
+    return WarningDetail { time, std::move(text) };
 }
 
 WarningEntry entry(std::uint64_t count, std::uint64_t maxDetails, std::set<WarningDetail> details)
@@ -28,8 +28,7 @@ WarningEntry entry(std::uint64_t count, std::uint64_t maxDetails, std::set<Warni
 
 TEST(WarningEntryTest, CountsAddAndTheEarliestDetailsUpToTheLargerLimitStay)
 {
-    struct Row
-    {
+    struct Row {
         const char* name;
         WarningEntry target, source;
         WarningEntry merged;
@@ -37,14 +36,14 @@ TEST(WarningEntryTest, CountsAddAndTheEarliestDetailsUpToTheLargerLimitStay)
         std::set<WarningDetail> leftInSource;
     };
     const std::vector<Row> rows = {
-        {"DuplicateStaysInSource", entry(3, 10, {detail(1), detail(2)}),
-         entry(2, 20, {detail(2), detail(3), detail(4)}), entry(5, 20, {detail(1), detail(2), detail(3), detail(4)}),
-         {detail(2)}},
-        {"CutToTheLimit", entry(1, 2, {detail(1), detail(5)}), entry(1, 2, {detail(3)}),
-         entry(2, 2, {detail(1), detail(3)}), {}},
-        {"SameTimeOtherText", entry(1, 10, {detail(1, "a")}), entry(1, 10, {detail(1, "b")}),
-         entry(2, 10, {detail(1, "a"), detail(1, "b")}), {}},
-        {"LimitZeroKeepsNone", entry(1, 0, {}), entry(4, 0, {detail(1)}), entry(5, 0, {}), {}},
+        { "DuplicateStaysInSource", entry(3, 10, { detail(1), detail(2) }),
+            entry(2, 20, { detail(2), detail(3), detail(4) }),
+            entry(5, 20, { detail(1), detail(2), detail(3), detail(4) }), { detail(2) } },
+        { "CutToTheLimit", entry(1, 2, { detail(1), detail(5) }), entry(1, 2, { detail(3) }),
+            entry(2, 2, { detail(1), detail(3) }), {} },
+        { "SameTimeOtherText", entry(1, 10, { detail(1, "a") }), entry(1, 10, { detail(1, "b") }),
+            entry(2, 10, { detail(1, "a"), detail(1, "b") }), {} },
+        { "LimitZeroKeepsNone", entry(1, 0, {}), entry(4, 0, { detail(1) }), entry(5, 0, {}), {} },
     };
     for (Row row : rows) {
         SCOPED_TRACE(row.name);
@@ -56,8 +55,7 @@ TEST(WarningEntryTest, CountsAddAndTheEarliestDetailsUpToTheLargerLimitStay)
 
 // One worker's table: per type, text -> (count, number of details from
 // time `first` on).
-struct Report
-{
+struct Report {
     std::int32_t type;
     std::string text;
     std::uint64_t count;
@@ -77,8 +75,7 @@ WarningTable table(const std::vector<Report>& reports)
     return t;
 }
 
-struct FoldRow
-{
+struct FoldRow {
     const char* name;
     std::vector<std::vector<Report>> workers;
     // Per type: folded count and number of details, read-context form
@@ -92,13 +89,11 @@ std::map<std::int32_t, std::pair<std::uint64_t, std::size_t>> figures(
 {
     std::map<std::int32_t, std::pair<std::uint64_t, std::size_t>> out;
     for (const auto& [type, summary] : warnings)
-        out[type] = {summary.count, summary.details.size()};
+        out[type] = { summary.count, summary.details.size() };
     return out;
 }
 
-class WarningFoldTest : public testing::TestWithParam<FoldRow>
-{
-};
+class WarningFoldTest : public testing::TestWithParam<FoldRow> { };
 
 TEST_P(WarningFoldTest, OpenKeepsTheFirstReportLoadSumsAndTheClientGetsOneEntryPerType)
 {
@@ -126,39 +121,30 @@ TEST_P(WarningFoldTest, OpenKeepsTheFirstReportLoadSumsAndTheClientGetsOneEntryP
         EXPECT_TRUE(std::is_sorted(summary.details.begin(), summary.details.end())) << type;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, WarningFoldTest,
-    testing::Values(
-        FoldRow{"EmptyTables", {{}, {}}, {}, {}},
+INSTANTIATE_TEST_SUITE_P(Rows, WarningFoldTest,
+    testing::Values(FoldRow { "EmptyTables", { {}, {} }, {}, {} },
         // Every worker reads the same definitions and reports the same
         // definition warning: opening shows it once, loading counts each.
-        FoldRow{"SameTextOnFourWorkers",
-                {{{3, "Undefined region", 5, 2, 0}},
-                 {{3, "Undefined region", 7, 2, 0}},
-                 {{3, "Undefined region", 7, 2, 0}},
-                 {{3, "Undefined region", 7, 2, 0}}},
-                {{3, {5, 2}}},
-                {{3, {26, 2}}}},
-        FoldRow{"TwoTextsOfOneType",
-                {{{7, "a", 4, 1, 0}, {7, "b", 6, 1, 10}}},
-                {{7, {10, 2}}},
-                {{7, {10, 2}}}},
-        FoldRow{"TextsOnDifferentWorkersAndTypes",
-                {{{1, "a", 1, 1, 0}}, {{1, "b", 2, 1, 5}, {2, "c", 3, 0, 0}}},
-                {{1, {3, 2}}, {2, {3, 0}}},
-                {{1, {3, 2}}, {2, {3, 0}}}},
+        FoldRow { "SameTextOnFourWorkers",
+            { { { 3, "Undefined region", 5, 2, 0 } }, { { 3, "Undefined region", 7, 2, 0 } },
+                { { 3, "Undefined region", 7, 2, 0 } }, { { 3, "Undefined region", 7, 2, 0 } } },
+            { { 3, { 5, 2 } } }, { { 3, { 26, 2 } } } },
+        FoldRow { "TwoTextsOfOneType", { { { 7, "a", 4, 1, 0 }, { 7, "b", 6, 1, 10 } } }, { { 7, { 10, 2 } } },
+            { { 7, { 10, 2 } } } },
+        FoldRow { "TextsOnDifferentWorkersAndTypes",
+            { { { 1, "a", 1, 1, 0 } }, { { 1, "b", 2, 1, 5 }, { 2, "c", 3, 0, 0 } } },
+            { { 1, { 3, 2 } }, { 2, { 3, 0 } } }, { { 1, { 3, 2 } }, { 2, { 3, 0 } } } },
         // 150 texts of one type (more than the 100 a worker keeps per type),
         // each with 100 details, over two workers: the boss keeps every text
         // and the fold the 10000 earliest of the 15000 details.
-        FoldRow{"MoreTextsThanAWorkerKeepsAndMoreDetailsThanTheFold",
-                [] {
-                    std::vector<std::vector<Report>> workers(2);
-                    for (int i = 0; i < 150; ++i)
-                        workers[i % 2].push_back({4, "text " + std::to_string(i), 1000, 100, 100.0 * i});
-                    return workers;
-                }(),
-                {{4, {150000, 10000}}},
-                {{4, {150000, 10000}}}}),
+        FoldRow { "MoreTextsThanAWorkerKeepsAndMoreDetailsThanTheFold",
+            [] {
+                std::vector<std::vector<Report>> workers(2);
+                for (int i = 0; i < 150; ++i)
+                    workers[i % 2].push_back({ 4, "text " + std::to_string(i), 1000, 100, 100.0 * i });
+                return workers;
+            }(),
+            { { 4, { 150000, 10000 } } }, { { 4, { 150000, 10000 } } } }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WarningFoldTest, TheFoldStartsAtTenThousandDetailsButAWorkersLargerLimitHolds)
@@ -180,8 +166,8 @@ TEST(WarningFoldTest, ALimitedEntryIsCutWhenFoldedIntoAnotherWorkersTable)
 {
     // Worker tables keep 10 details per text; merging load replies of two
     // workers keeps the 10 earliest of both.
-    WarningTable a = table({{2, "x", 10, 10, 0}});
-    WarningTable b = table({{2, "x", 10, 10, 5}});
+    WarningTable a = table({ { 2, "x", 10, 10, 0 } });
+    WarningTable b = table({ { 2, "x", 10, 10, 5 } });
     for (auto& [type, texts] : a)
         for (auto& [text, e] : texts)
             e.maxDetails = 10;

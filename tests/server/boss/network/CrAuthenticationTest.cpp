@@ -144,15 +144,50 @@ TEST_F(CrAuthenticationTest, RequestsAreCheckedInOrder)
     const std::vector<RequestRow> rows = {
         { "valid", [](UniParListC&) {}, -1 },
         { "no key 0", [](UniParListC& l) { l.erase(0); }, Cr::NoRequestTag },
-        { "key 0 is 2", [](UniParListC& l) { l.erase(0); l.insert(0, 2u); }, Cr::NoRequestTag },
-        { "102 is 2", [](UniParListC& l) { l.erase(102); l.insert(102, 2); }, Cr::BadProtocol },
+        { "key 0 is 2",
+            [](UniParListC& l) {
+                l.erase(0);
+                l.insert(0, 2u);
+            },
+            Cr::NoRequestTag },
+        { "102 is 2",
+            [](UniParListC& l) {
+                l.erase(102);
+                l.insert(102, 2);
+            },
+            Cr::BadProtocol },
         { "no 102", [](UniParListC& l) { l.erase(102); }, Cr::BadProtocol },
-        { "101 is 0", [](UniParListC& l) { l.erase(101); l.insert(101, 0); }, Cr::BadVersion },
+        { "101 is 0",
+            [](UniParListC& l) {
+                l.erase(101);
+                l.insert(101, 0);
+            },
+            Cr::BadVersion },
         { "no 103", [](UniParListC& l) { l.erase(103); }, Cr::BadUser },
-        { "empty name", [](UniParListC& l) { l.erase(103); l.insert(103, std::string()); }, Cr::BadUser },
-        { "33-byte name", [](UniParListC& l) { l.erase(103); l.insert(103, std::string(33, 'u')); }, Cr::BadUser },
-        { "32-byte name", [](UniParListC& l) { l.erase(103); l.insert(103, std::string(32, 'u')); }, -1 },
-        { "name as binary", [](UniParListC& l) { l.erase(103); l.insert(103, bytes("someone")); }, -1 },
+        { "empty name",
+            [](UniParListC& l) {
+                l.erase(103);
+                l.insert(103, std::string());
+            },
+            Cr::BadUser },
+        { "33-byte name",
+            [](UniParListC& l) {
+                l.erase(103);
+                l.insert(103, std::string(33, 'u'));
+            },
+            Cr::BadUser },
+        { "32-byte name",
+            [](UniParListC& l) {
+                l.erase(103);
+                l.insert(103, std::string(32, 'u'));
+            },
+            -1 },
+        { "name as binary",
+            [](UniParListC& l) {
+                l.erase(103);
+                l.insert(103, bytes("someone"));
+            },
+            -1 },
     };
     for (const RequestRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -321,14 +356,14 @@ protected:
     }
 
     // Runs the server side on a thread and the client side here.
-    std::pair<CrHandshake::Outcome, int> login(const std::string& user, const std::string& password,
-        AuthThrottle* throttle = nullptr)
+    std::pair<CrHandshake::Outcome, int> login(
+        const std::string& user, const std::string& password, AuthThrottle* throttle = nullptr)
     {
         auto client = connect();
         auto server = acceptOne(*m_listener);
         EXPECT_TRUE(client && server);
-        auto outcome = std::async(std::launch::async,
-            [&] { return CrHandshake::serve(*server, in(CrHandshake::defaultTimeout), throttle); });
+        auto outcome = std::async(
+            std::launch::async, [&] { return CrHandshake::serve(*server, in(CrHandshake::defaultTimeout), throttle); });
         const int result = CrHandshake::connect(*client, user, password, in(CrHandshake::defaultTimeout));
         const CrHandshake::Outcome served = outcome.get();
         if (served == CrHandshake::Outcome::Accepted) {

@@ -17,8 +17,8 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 

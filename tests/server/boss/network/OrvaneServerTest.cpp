@@ -2,8 +2,8 @@
 // spoken to over real TCP: login, hostile peers, many clients, a client that
 // never reads, the ways it stops, and what it refuses to do.
 
-#include "ServerProcessSupport.h"
 #include "NetworkTestSupport.h"
+#include "ServerProcessSupport.h"
 
 #include "boss/files/FileMessages.h"
 #include "boss/network/CrAuthentication.h"
@@ -30,11 +30,10 @@ namespace {
 using namespace servertest;
 
 // A running server with its credentials.
-struct Running
-{
+struct Running {
     explicit Running(std::vector<std::string> extra = {})
         : process([&] {
-            std::vector<std::string> arguments{"--ports", "0", "--workers", "2"};
+            std::vector<std::string> arguments { "--ports", "0", "--workers", "2" };
             arguments.insert(arguments.end(), extra.begin(), extra.end());
             return arguments;
         }())
@@ -85,7 +84,7 @@ int loginWithForeignProof(std::uint16_t port, const std::string& user, const std
 // Logs in over a raw peer, so that the test can send any bytes afterwards.
 bool rawLogin(nettest::RawPeer& peer, const std::string& user, const std::string& password)
 {
-    const timeval wait{10, 0};
+    const timeval wait { 10, 0 };
     ::setsockopt(peer.fd(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     const auto readFrame = [&peer]() -> std::optional<UniParListC> {
         const auto readAll = [&peer](char* into, std::size_t size) {
@@ -121,17 +120,16 @@ TEST(OrvaneServerTest, LoginsAreCheckedAndALoggedInClientIsAnswered)
     const std::string password = server.process.password();
     ASSERT_FALSE(password.empty()) << server.process.output();
 
-    struct Row
-    {
+    struct Row {
         const char* name;
         std::function<int()> attempt;
         int expected;
     };
     const std::vector<Row> rows = {
-        {"wrong password", [&] { return loginResult(server.port, server.user, password + "x"); }, 3},
-        {"wrong user", [&] { return loginResult(server.port, server.user + "x", password); }, 3},
-        {"proof for another challenge", [&] { return loginWithForeignProof(server.port, server.user, password); }, 3},
-        {"right password", [&] { return loginResult(server.port, server.user, password); }, 0},
+        { "wrong password", [&] { return loginResult(server.port, server.user, password + "x"); }, 3 },
+        { "wrong user", [&] { return loginResult(server.port, server.user + "x", password); }, 3 },
+        { "proof for another challenge", [&] { return loginWithForeignProof(server.port, server.user, password); }, 3 },
+        { "right password", [&] { return loginResult(server.port, server.user, password); }, 0 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -157,18 +155,18 @@ TEST(OrvaneServerTest, HostileClientsDoNotHurtTheServer)
     keyZeroText.insert(0, std::string("capabilities"));
     keyZeroText.insert(3, 1);
     const std::vector<std::pair<const char*, std::string>> rows = {
-        {"header then silence", nettest::frameHeader(1000)},
-        {"length 2^31-1", nettest::frameHeader(0x7FFFFFFF) + std::string(64, 'x')},
-        {"wrong lead byte", nettest::frameHeader(16, 0x07) + std::string(11, '\0')},
-        {"bytes that do not parse", nettest::frame(nettest::listHeader() + std::string(40, '\xC1'))},
-        {"key 0 as a string", listFrame(keyZeroText)},
+        { "header then silence", nettest::frameHeader(1000) },
+        { "length 2^31-1", nettest::frameHeader(0x7FFFFFFF) + std::string(64, 'x') },
+        { "wrong lead byte", nettest::frameHeader(16, 0x07) + std::string(11, '\0') },
+        { "bytes that do not parse", nettest::frame(nettest::listHeader() + std::string(40, '\xC1')) },
+        { "key 0 as a string", listFrame(keyZeroText) },
     };
 
     const long rssBefore = server.process.status("VmRSS");
     ASSERT_GT(rssBefore, 0);
     // Every peer stays connected until the end of the test.
     std::vector<std::unique_ptr<nettest::RawPeer>> peers;
-    for (const bool loggedIn : {false, true}) {
+    for (const bool loggedIn : { false, true }) {
         for (const auto& [name, bytes] : rows) {
             SCOPED_TRACE(std::string(name) + (loggedIn ? " after login" : " before login"));
             auto peer = std::make_unique<nettest::RawPeer>(ListenSocket::IPv4, server.port);
@@ -216,8 +214,7 @@ void stopReading(nettest::RawPeer& peer)
 // Silent peers, peers that log in at once, and one that never reads:
 // none of them stops the others, and the ways the server stops finish in
 // time with all of them still connected.
-struct StopCase
-{
+struct StopCase {
     const char* name;
     bool bySignal;
 };
@@ -227,9 +224,7 @@ void PrintTo(const StopCase& stop, std::ostream* out)
     *out << stop.name;
 }
 
-class OrvaneServerStopTest : public testing::TestWithParam<StopCase>
-{
-};
+class OrvaneServerStopTest : public testing::TestWithParam<StopCase> { };
 
 TEST_P(OrvaneServerStopTest, ManyClientsAndAClientThatNeverReads)
 {
@@ -289,20 +284,20 @@ TEST_P(OrvaneServerStopTest, ManyClientsAndAClientThatNeverReads)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, OrvaneServerStopTest,
-                         testing::Values(StopCase{"ShutdownCommand", false}, StopCase{"Sigterm", true}),
-                         [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+    testing::Values(StopCase { "ShutdownCommand", false }, StopCase { "Sigterm", true }),
+    [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 TEST(OrvaneServerTest, WithoutAuthenticationOnlyLoopbackIsServed)
 {
     {
-        ServerProcess refused({"--ports", "0", "--auth", "none", "--bind", "0.0.0.0"});
+        ServerProcess refused({ "--ports", "0", "--auth", "none", "--bind", "0.0.0.0" });
         const std::optional<int> status = refused.waitExit(10s);
         ASSERT_TRUE(status);
         EXPECT_EQ(WEXITSTATUS(*status), 2);
         EXPECT_NE(refused.errors().find("--auth none is allowed only with a loopback address"), std::string::npos)
             << refused.errors();
     }
-    ServerProcess open({"--ports", "0", "--workers", "1", "--auth", "none"});
+    ServerProcess open({ "--ports", "0", "--workers", "1", "--auth", "none" });
     const std::uint16_t port = open.port();
     ASSERT_NE(port, 0) << open.errors();
     auto client = connectLoopback(port);
@@ -317,7 +312,7 @@ TEST(OrvaneServerTest, WithoutAuthenticationOnlyLoopbackIsServed)
 // traffic after login is plain TCP; clients still come in over loopback.
 TEST(OrvaneServerTest, ANonLoopbackBindWarnsThatTrafficIsPlain)
 {
-    Running server({"--bind", "*"});
+    Running server({ "--bind", "*" });
     ASSERT_NE(server.port, 0) << server.process.errors();
     EXPECT_TRUE(server.process.waitForError("Warning: The server listens on a non-loopback address"))
         << server.process.errors();
@@ -337,7 +332,7 @@ TEST(OrvaneServerTest, ThePasswordNeverAppearsInRedirectedOutput)
         const std::string password = server.process.password();
         ASSERT_EQ(password.size(), 12u);
         path = *server.process.waitForLine("Password file: ");
-        struct stat info {};
+        struct stat info { };
         ASSERT_EQ(::stat(path.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0600u);
         ASSERT_TRUE(login(server.port, server.user, password));
@@ -346,7 +341,7 @@ TEST(OrvaneServerTest, ThePasswordNeverAppearsInRedirectedOutput)
         EXPECT_EQ(server.process.output().find(password), std::string::npos);
         EXPECT_EQ(server.process.errors().find(password), std::string::npos);
     }
-    struct stat info {};
+    struct stat info { };
     EXPECT_NE(::stat(path.c_str(), &info), 0) << "the password file was left behind";
 }
 
@@ -359,7 +354,7 @@ TEST(OrvaneServerTest, TheOperatorsPasswordComesFromAFile)
     ASSERT_EQ(::write(fd, (password + "\n").data(), password.size() + 1), static_cast<ssize_t>(password.size() + 1));
     ::close(fd);
     {
-        Running server({"--password-file", name});
+        Running server({ "--password-file", name });
         ASSERT_NE(server.port, 0) << server.process.errors();
         EXPECT_EQ(loginResult(server.port, server.user, password), 0);
         EXPECT_EQ(loginResult(server.port, server.user, "random guess"), 3);
@@ -377,8 +372,8 @@ TEST(OrvaneServerTest, AUserWithoutPasswdEntryIsCalledOrvane)
     if (::geteuid() != 0 || ::getpwuid(strangerId) || ::access("/usr/bin/setpriv", X_OK) != 0)
         GTEST_SKIP() << "needs root, setpriv and a user id without a passwd entry";
     const std::string id = std::to_string(strangerId);
-    ServerProcess server({"--ports", "0", "--workers", "1"},
-                         {"setpriv", "--reuid", id, "--regid", id, "--clear-groups", "env", "-u", "USER"});
+    ServerProcess server({ "--ports", "0", "--workers", "1" },
+        { "setpriv", "--reuid", id, "--regid", id, "--clear-groups", "env", "-u", "USER" });
     const std::uint16_t port = server.port();
     ASSERT_NE(port, 0) << server.errors();
     EXPECT_EQ(server.user(), "orvane");
@@ -393,23 +388,22 @@ TEST(OrvaneServerTest, CommandLinesThatEndAtOnce)
     auto taken = ListenSocket::create(0, ListenSocket::IPv4, "127.0.0.1");
     ASSERT_TRUE(taken);
     const std::string takenPort = std::to_string(taken->port());
-    struct Row
-    {
+    struct Row {
         std::vector<std::string> arguments;
         int exitCode;
         std::string text; // in standard output or standard error
     };
     const std::vector<Row> rows = {
-        {{"--help"}, 0, "Usage: OrvaneServer"},
-        {{"--version"}, 0, "OrvaneServer 10.8.1"},
-        {{"--workers", "0"}, 2, "--workers needs a number"},
-        {{"--ports", "30010-30000"}, 2, "--ports needs a port or a range"},
-        {{"--auth", "maybe"}, 2, "--auth is either"},
-        {{"--password-file", "/nonexistent/password"}, 2, "Cannot read the password file"},
-        {{"--frobnicate"}, 2, "Unknown option"},
-        {{"--auth", "none", "--bind", "::"}, 2, "--auth none is allowed only with a loopback address"},
-        {{"--auth", "none", "--bind", "*"}, 2, "--auth none is allowed only with a loopback address"},
-        {{"--workers", "1", "--ports", takenPort}, 1, "Error: Failed to listen to network port " + takenPort},
+        { { "--help" }, 0, "Usage: OrvaneServer" },
+        { { "--version" }, 0, "OrvaneServer 10.8.1" },
+        { { "--workers", "0" }, 2, "--workers needs a number" },
+        { { "--ports", "30010-30000" }, 2, "--ports needs a port or a range" },
+        { { "--auth", "maybe" }, 2, "--auth is either" },
+        { { "--password-file", "/nonexistent/password" }, 2, "Cannot read the password file" },
+        { { "--frobnicate" }, 2, "Unknown option" },
+        { { "--auth", "none", "--bind", "::" }, 2, "--auth none is allowed only with a loopback address" },
+        { { "--auth", "none", "--bind", "*" }, 2, "--auth none is allowed only with a loopback address" },
+        { { "--workers", "1", "--ports", takenPort }, 1, "Error: Failed to listen to network port " + takenPort },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.arguments.front());
@@ -429,7 +423,7 @@ namespace {
 bool fileExistsOnServer(ConnectionSocket& connection, const std::string& path, std::int32_t queryRef)
 {
     UniParListC list = request(Ctp::GET_FILE_STATUS, queryRef);
-    list.insert(Ctp::RequestKey::Payload, Ctp::FileStatus::ClientRequest{path});
+    list.insert(Ctp::RequestKey::Payload, Ctp::FileStatus::ClientRequest { path });
     EXPECT_TRUE(connection.send(list));
     const std::optional<UniParListC> reply = receiveWithin(connection);
     EXPECT_TRUE(reply);
@@ -448,15 +442,16 @@ TEST(OrvaneServerTest, FilesAreServedOnlyBelowTheRoots)
     testsupport::TempDir other;
     std::ofstream(served.path() / "inside.osettings") << "x";
     std::ofstream(other.path() / "outside.osettings") << "x";
-    Running server({"--root", served.path().string()});
+    Running server({ "--root", served.path().string() });
     ASSERT_NE(server.port, 0) << server.process.errors();
     EXPECT_NE(server.process.output().find("Serving files below: " + fs::canonical(served.path()).string()),
-              std::string::npos);
+        std::string::npos);
     auto client = login(server.port, server.user, server.process.password());
     ASSERT_TRUE(client);
     EXPECT_TRUE(fileExistsOnServer(*client, (served.path() / "inside.osettings").string(), 1));
     EXPECT_FALSE(fileExistsOnServer(*client, (other.path() / "outside.osettings").string(), 2));
-    EXPECT_FALSE(fileExistsOnServer(*client, (served.path() / ".." / other.path().filename() / "outside.osettings").string(), 3));
+    EXPECT_FALSE(fileExistsOnServer(
+        *client, (served.path() / ".." / other.path().filename() / "outside.osettings").string(), 3));
 }
 
 } // namespace

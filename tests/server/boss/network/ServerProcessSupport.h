@@ -36,8 +36,7 @@ namespace servertest {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-class ServerProcess
-{
+class ServerProcess {
 public:
     // launcher: a command that runs the program (for example under another
     // user), placed before it.
@@ -95,9 +94,9 @@ public:
     bool waitForError(const std::string& text, std::chrono::milliseconds limit = 10s)
     {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, limit,
-                                  [&] { return m_stderr.find(text) != std::string::npos || m_closed == 2; })
-            && m_stderr.find(text) != std::string::npos;
+        return m_changed.wait_for(lock, limit, [&] {
+            return m_stderr.find(text) != std::string::npos || m_closed == 2;
+        }) && m_stderr.find(text) != std::string::npos;
     }
 
     std::string output() const
@@ -219,8 +218,8 @@ inline std::unique_ptr<ConnectionSocket> connectLoopback(std::uint16_t port)
 
 // A logged-in connection, or nothing; result receives the login's result
 // (0 accepted, 3 refused, 2 failure).
-inline std::unique_ptr<ConnectionSocket> login(std::uint16_t port, const std::string& user,
-                                               const std::string& password, int* result = nullptr)
+inline std::unique_ptr<ConnectionSocket> login(
+    std::uint16_t port, const std::string& user, const std::string& password, int* result = nullptr)
 {
     std::unique_ptr<ConnectionSocket> connection = connectLoopback(port);
     const int outcome = connection ? CrHandshake::connect(*connection, user, password, Clock::now() + 15s) : 2;

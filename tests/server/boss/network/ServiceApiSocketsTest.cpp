@@ -35,8 +35,8 @@ ServiceApiSocketsC::Settings settingsFor(std::uint16_t first, std::uint16_t last
     return settings;
 }
 
-std::unique_ptr<ServiceApiSocketsC> serverFor(std::uint16_t first, std::uint16_t last,
-                                              int authMode = ServiceApiSocketsC::NoAuthentication)
+std::unique_ptr<ServiceApiSocketsC> serverFor(
+    std::uint16_t first, std::uint16_t last, int authMode = ServiceApiSocketsC::NoAuthentication)
 {
     ServiceApiSocketsC::setSettings(settingsFor(first, last, authMode));
     return ServiceApiSocketsC::create();
@@ -58,7 +58,7 @@ std::pair<std::unique_ptr<ListenSocket>, std::uint16_t> busyPort()
 {
     auto socket = ListenSocket::create(0, ListenSocket::IPv4, "127.0.0.1");
     const std::uint16_t port = socket ? socket->port() : 0;
-    return {std::move(socket), port};
+    return { std::move(socket), port };
 }
 
 TEST(ServiceApiSocketsTest, ListensOnTheFirstFreePortOfTheRangeAndSaysWhere)
@@ -106,17 +106,17 @@ TEST(ServiceApiSocketsTest, NoFreePortIsAnErrorNamingThePorts)
     ASSERT_NE(port, 0);
     auto second = port < 65535 ? ListenSocket::create(port + 1, ListenSocket::IPv4, "127.0.0.1") : nullptr;
 
-    struct Row
-    {
+    struct Row {
         std::uint16_t first;
         std::uint16_t last;
         std::string message;
     };
-    std::vector<Row> rows = {{port, port, "Error: Failed to listen to network port " + std::to_string(port) + "\n"}};
+    std::vector<Row> rows
+        = { { port, port, "Error: Failed to listen to network port " + std::to_string(port) + "\n" } };
     if (second)
-        rows.push_back({port, static_cast<std::uint16_t>(port + 1),
-                        "Error: Failed to listen to network ports " + std::to_string(port) + "-"
-                            + std::to_string(port + 1) + "\n"});
+        rows.push_back({ port, static_cast<std::uint16_t>(port + 1),
+            "Error: Failed to listen to network ports " + std::to_string(port) + "-" + std::to_string(port + 1)
+                + "\n" });
     for (const Row& row : rows) {
         auto server = serverFor(row.first, row.last);
         testing::internal::CaptureStderr();
@@ -128,22 +128,27 @@ TEST(ServiceApiSocketsTest, NoFreePortIsAnErrorNamingThePorts)
 
 TEST(ServiceApiSocketsTest, WithoutPasswordOnlyLoopbackAddressesAreServed)
 {
-    struct Row
-    {
+    struct Row {
         const char* address;
         bool loopback;
     };
     const std::vector<Row> rows = {
-        {"127.0.0.1", true}, {"127.8.9.10", true}, {"::1", true},       {"::ffff:127.0.0.1", true},
-        {"0.0.0.0", false},  {"::", false},        {"10.1.2.3", false}, {"192.0.2.7", false},
-        {"", false},
+        { "127.0.0.1", true },
+        { "127.8.9.10", true },
+        { "::1", true },
+        { "::ffff:127.0.0.1", true },
+        { "0.0.0.0", false },
+        { "::", false },
+        { "10.1.2.3", false },
+        { "192.0.2.7", false },
+        { "", false },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.address);
         EXPECT_EQ(ServiceApiSocketsC::isLoopbackAddress(row.address), row.loopback);
     }
 
-    for (const char* address : {"", "0.0.0.0"}) {
+    for (const char* address : { "", "0.0.0.0" }) {
         SCOPED_TRACE(address);
         ServiceApiSocketsC::Settings settings = settingsFor(0, 0, ServiceApiSocketsC::NoAuthentication);
         settings.bindAddress = address;
@@ -152,8 +157,8 @@ TEST(ServiceApiSocketsTest, WithoutPasswordOnlyLoopbackAddressesAreServed)
         testing::internal::CaptureStderr();
         EXPECT_EQ(server->listen(), ServiceApiC::Failure);
         const std::string errors = testing::internal::GetCapturedStderr();
-        EXPECT_NE(errors.find("Without authentication the server listens only on a loopback address"),
-                  std::string::npos)
+        EXPECT_NE(
+            errors.find("Without authentication the server listens only on a loopback address"), std::string::npos)
             << errors;
         EXPECT_EQ(ServiceApiSocketsC::listeningPort(), 0);
     }

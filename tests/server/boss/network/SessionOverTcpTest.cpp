@@ -13,8 +13,7 @@ namespace {
 
 using namespace servertest;
 
-class SocketTransport : public sessiontest::Transport
-{
+class SocketTransport : public sessiontest::Transport {
 public:
     explicit SocketTransport(ConnectionSocket& connection)
         : m_connection(connection)
@@ -31,9 +30,7 @@ private:
 };
 
 // The fixture written by the test, or a real archive of the test data.
-class SessionOverTcpTest : public testing::TestWithParam<const char*>
-{
-};
+class SessionOverTcpTest : public testing::TestWithParam<const char*> { };
 
 TEST_P(SessionOverTcpTest, TheProgramAnswersASessionAsTheInProcessServerDoes)
 {
@@ -47,7 +44,7 @@ TEST_P(SessionOverTcpTest, TheProgramAnswersASessionAsTheInProcessServerDoes)
         anchor = sessiontest::writeFixture(dir.path());
     }
 
-    ServerProcess process({"--ports", "0", "--workers", "2"});
+    ServerProcess process({ "--ports", "0", "--workers", "2" });
     const std::uint16_t port = process.port();
     ASSERT_NE(port, 0) << process.errors();
     const std::string user = process.user();
@@ -74,11 +71,11 @@ TEST_P(SessionOverTcpTest, TheProgramAnswersASessionAsTheInProcessServerDoes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Traces, SessionOverTcpTest, testing::Values("", "ping-pong-otf2"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             std::string name = *info.param ? info.param : "fixture";
-                             for (char& c : name)
-                                 c = c == '-' ? '_' : c;
-                             return name;
-                         });
+    [](const testing::TestParamInfo<const char*>& info) {
+        std::string name = *info.param ? info.param : "fixture";
+        for (char& c : name)
+            c = c == '-' ? '_' : c;
+        return name;
+    });
 
 } // namespace

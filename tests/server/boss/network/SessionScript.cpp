@@ -15,8 +15,6 @@ namespace {
 
 using namespace controltest;
 
-
-
 // Sends and waits for the reply to the request's reference; a reply to an
 // earlier request (such as a status poll) is skipped.
 std::optional<UniParListC> ask(Transport& transport, const UniParListC& list)
@@ -41,15 +39,13 @@ std::optional<UniParListC> ask(Transport& transport, const UniParListC& list)
     return std::nullopt;
 }
 
-template<typename T>
-T answerOf(Transport& transport, const UniParListC& list)
+template <typename T> T answerOf(Transport& transport, const UniParListC& list)
 {
     const std::optional<UniParListC> reply = ask(transport, list);
-    return reply ? payloadOf<T>(*reply) : T{};
+    return reply ? payloadOf<T>(*reply) : T {};
 }
 
-class InProcessTransport : public Transport
-{
+class InProcessTransport : public Transport {
 public:
     explicit InProcessTransport(Client& client)
         : m_client(client)

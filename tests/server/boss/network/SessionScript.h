@@ -19,8 +19,7 @@
 namespace sessiontest {
 
 // How the script reaches the server.
-class Transport
-{
+class Transport {
 public:
     virtual ~Transport() = default;
     virtual bool send(const UniParListC& list) = 0;
@@ -30,8 +29,7 @@ public:
 
 // What the client sees of the session. Every step's failure is recorded as
 // a test failure where it happens.
-struct Answers
-{
+struct Answers {
     bool capabilitiesAnswered = false;
     Stp::TraceContext context;
     Ctp::StateTimeline::ServerReply state;

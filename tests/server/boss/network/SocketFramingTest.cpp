@@ -95,7 +95,9 @@ TEST_P(FamilyTest, EmptyFramesReadAsNothingAndSlowFramesComplete)
     EXPECT_EQ(recvWithin(*server, list, 200ms), 0);
 
     // One byte at a time, pauses longer than one receive wait.
-    const std::string body = listHeader() + "\x01\xa3" "abc";
+    const std::string body = listHeader()
+        + "\x01\xa3"
+          "abc";
     std::thread dribble([&] {
         for (char byte : frame(body)) {
             peer.send(std::string(1, byte));

@@ -24,10 +24,10 @@
 namespace {
 
 using namespace std::chrono_literals;
-using intercom::Channel;
-using intercom::Priority;
 using Boss::RequestHandler;
 using Boss::RequestHandlerFactory;
+using intercom::Channel;
+using intercom::Priority;
 using Replies = RequestHandler::Replies;
 using Tags = std::vector<std::uint64_t>;
 
@@ -38,12 +38,12 @@ constexpr const char* failFunction = "test::fail";
 constexpr const char* waitFunction = "test::wait";
 
 // Calls of countFunction, over all workers of the current tree.
-std::atomic<int> g_counted{0};
+std::atomic<int> g_counted { 0 };
 // Releases the workers waiting in waitFunction.
-std::atomic<bool> g_release{false};
+std::atomic<bool> g_release { false };
 // What a worker saw when it made callers of its own.
-std::atomic<int> g_workerChecks{0};
-std::atomic<int> g_workerCheckFailures{0};
+std::atomic<int> g_workerChecks { 0 };
+std::atomic<int> g_workerCheckFailures { 0 };
 
 std::string failureText(std::uint32_t worker)
 {
@@ -54,21 +54,21 @@ void registerTestFunctions(intercom::RpcRegistry& registry, Worker::SessionManag
 {
     intercom::RpcRegistry* self = &registry;
     // [session id, worker index]
-    registry.registerFunction(tagFunction, [self](std::uint64_t id) { return Tags{id, self->workerIndex()}; });
+    registry.registerFunction(tagFunction, [self](std::uint64_t id) { return Tags { id, self->workerIndex() }; });
     registry.registerFunction(countFunction, [](std::uint64_t) { ++g_counted; });
     // Worker w answers after w * staggerMs; the workers in failing fail with
     // a Ctp::Error of type errorType (a negative type: a std::runtime_error).
-    registry.registerFunction(failFunction, [self](std::uint64_t, std::vector<std::uint32_t> failing,
-                                                   std::int32_t errorType, std::uint32_t staggerMs) {
-        const std::uint32_t worker = self->workerIndex();
-        std::this_thread::sleep_for(std::chrono::milliseconds(worker * staggerMs));
-        if (std::find(failing.begin(), failing.end(), worker) != failing.end()) {
-            if (errorType < 0)
-                throw std::runtime_error(failureText(worker));
-            throw Ctp::Error(errorType, failureText(worker));
-        }
-        return std::int32_t(worker);
-    });
+    registry.registerFunction(failFunction,
+        [self](std::uint64_t, std::vector<std::uint32_t> failing, std::int32_t errorType, std::uint32_t staggerMs) {
+            const std::uint32_t worker = self->workerIndex();
+            std::this_thread::sleep_for(std::chrono::milliseconds(worker * staggerMs));
+            if (std::find(failing.begin(), failing.end(), worker) != failing.end()) {
+                if (errorType < 0)
+                    throw std::runtime_error(failureText(worker));
+                throw Ctp::Error(errorType, failureText(worker));
+            }
+            return std::int32_t(worker);
+        });
     registry.registerFunction(waitFunction, [](std::uint64_t) {
         const auto giveUp = std::chrono::steady_clock::now() + 30s;
         while (!g_release.load() && std::chrono::steady_clock::now() < giveUp)
@@ -80,7 +80,7 @@ void registerTestFunctions(intercom::RpcRegistry& registry, Worker::SessionManag
     const auto expectRefused = [&](Channel channel, const std::string& text) {
         ++g_workerChecks;
         try {
-            factory.getCollectiveImpl<void>(channel, Priority::Low, countFunction, {}, std::tuple<>{});
+            factory.getCollectiveImpl<void>(channel, Priority::Low, countFunction, {}, std::tuple<> {});
             ++g_workerCheckFailures;
         } catch (const std::logic_error& error) {
             if (error.what() != text)
@@ -91,12 +91,11 @@ void registerTestFunctions(intercom::RpcRegistry& registry, Worker::SessionManag
     expectRefused(Channel(7), "Communicator on Channel:: does not exist.");
 }
 
-class TreeSession : public Boss::SessionInterface
-{
+class TreeSession : public Boss::SessionInterface {
 public:
     explicit TreeSession(intercom::RpcRegistry& registry, std::uint32_t workers)
-        : SessionInterface(Boss::SessionManager::Proxy{[workers] { return (unsigned long)workers; }, {}, {}},
-                           sessionId, &registry)
+        : SessionInterface(
+            Boss::SessionManager::Proxy { [workers] { return (unsigned long)workers; }, {}, {} }, sessionId, &registry)
     {
     }
     unsigned long workerCount() override { return SessionInterface::workerCount(); }
@@ -118,8 +117,7 @@ UniParListC request(std::uint32_t command, std::int32_t queryRef)
 
 // Gathers [rank, session id, worker index] from every worker and answers
 // them in rank order, the way analysis handlers fold their workers' parts.
-class GatherRequest : public RequestHandler
-{
+class GatherRequest : public RequestHandler {
 public:
     static constexpr std::uint32_t command = 61001;
 
@@ -128,10 +126,10 @@ public:
         , m_call(session.m_rpc.getCollectiveImpl<std::future<Tags>>(
               Channel::DOWN, Priority::Low, tagFunction,
               [](Tags&& gathered, Tags reply, unsigned long rank) {
-                  gathered.insert(gathered.end(), {rank, reply.at(0), reply.at(1)});
+                  gathered.insert(gathered.end(), { rank, reply.at(0), reply.at(1) });
                   return std::move(gathered);
               },
-              std::tuple<>{}))
+              std::tuple<> {}))
     {
     }
     void execute() override { m_future = m_call(); }
@@ -140,7 +138,7 @@ public:
         return collectReply(m_future, [this](Tags gathered) {
             std::vector<Tags> rows;
             for (std::size_t i = 0; i + 2 < gathered.size(); i += 3)
-                rows.push_back({gathered[i], gathered[i + 1], gathered[i + 2]});
+                rows.push_back({ gathered[i], gathered[i + 1], gathered[i + 2] });
             std::sort(rows.begin(), rows.end());
             Tags ordered;
             for (const Tags& row : rows)
@@ -148,7 +146,7 @@ public:
             UniParListC reply = makeReply();
             writeReplyHeader(reply);
             reply.insert(Ctp::ReplyKey::Payload, ordered);
-            return Replies{std::move(reply)};
+            return Replies { std::move(reply) };
         });
     }
 
@@ -158,11 +156,10 @@ private:
 };
 
 // Calls failFunction; the reply holds the merged sum of the worker indices.
-class FailRequest : public RequestHandler
-{
+class FailRequest : public RequestHandler {
 public:
     static constexpr std::uint32_t command = 61002;
-    static inline std::atomic<int> merged{0};
+    static inline std::atomic<int> merged { 0 };
 
     FailRequest(Boss::SessionInterface& session, const UniParListC& request)
         : RequestHandler(request)
@@ -172,7 +169,7 @@ public:
                   ++merged;
                   return sum + next;
               },
-              std::tuple<std::vector<std::uint32_t>, std::int32_t, std::uint32_t>{}))
+              std::tuple<std::vector<std::uint32_t>, std::int32_t, std::uint32_t> {}))
         , m_failing(dynamic_cast<const MsgPack&>(request.at(Ctp::RequestKey::Payload)).as<std::vector<std::uint32_t>>())
         , m_errorType(readSigned(request, Ctp::RequestKey::Payload + 1))
     {
@@ -184,7 +181,7 @@ public:
             UniParListC reply = makeReply();
             writeReplyHeader(reply);
             reply.insert(Ctp::ReplyKey::Payload, sum);
-            return Replies{std::move(reply)};
+            return Replies { std::move(reply) };
         });
     }
 
@@ -196,8 +193,7 @@ private:
 };
 
 // Waits in waitFunction on every worker; answers once they return.
-class WaitRequest : public RequestHandler
-{
+class WaitRequest : public RequestHandler {
 public:
     static constexpr std::uint32_t command = 61003;
 
@@ -212,7 +208,7 @@ public:
         return collectReply(m_future, [this] {
             UniParListC reply = makeReply();
             writeReplyHeader(reply);
-            return Replies{std::move(reply)};
+            return Replies { std::move(reply) };
         });
     }
 
@@ -222,7 +218,8 @@ private:
 };
 
 const bool waitRegistered = RequestHandlerFactory::registerRequest<WaitRequest>(Ctp::Command(WaitRequest::command));
-const bool gatherRegistered = RequestHandlerFactory::registerRequest<GatherRequest>(Ctp::Command(GatherRequest::command));
+const bool gatherRegistered
+    = RequestHandlerFactory::registerRequest<GatherRequest>(Ctp::Command(GatherRequest::command));
 const bool failRegistered = RequestHandlerFactory::registerRequest<FailRequest>(Ctp::Command(FailRequest::command));
 
 // The session's way with one request: evaluate, then poll until answered.
@@ -248,9 +245,7 @@ void runTree(std::uint32_t workers, const std::function<void(intercom::RpcRegist
     workertreetest::runSessionTree(workers, registerTestFunctions, body, {}, 120s);
 }
 
-class CollectiveCall : public testing::TestWithParam<std::uint32_t>
-{
-};
+class CollectiveCall : public testing::TestWithParam<std::uint32_t> { };
 
 TEST_P(CollectiveCall, HandlerGetsEveryWorkersReplyInRankOrder)
 {
@@ -290,11 +285,11 @@ TEST_P(CollectiveCall, BlockingCallsMergeOrDiscardEveryReply)
         TreeSession session(boss, workers);
         auto counted = session.m_rpc.getCollectiveImpl<void>(
             Channel::DOWN, Priority::Low, countFunction, [&ranks](unsigned long rank) { ranks.insert(rank); },
-            std::tuple<>{});
+            std::tuple<> {});
         counted();
         calledAfterMerge = g_counted.load();
         // No merge: a call without result discards the replies.
-        session.m_rpc.getCollectiveImpl<void>(Channel::DOWN, Priority::High, countFunction, {}, std::tuple<>{})();
+        session.m_rpc.getCollectiveImpl<void>(Channel::DOWN, Priority::High, countFunction, {}, std::tuple<> {})();
         // No merge: a call with result takes the first reply to arrive.
         first = session.m_rpc.getCollective<Tags()>(Channel::DOWN, Priority::Low, tagFunction)();
     });
@@ -309,8 +304,7 @@ TEST_P(CollectiveCall, BlockingCallsMergeOrDiscardEveryReply)
     EXPECT_LT(first[1], workers);
 }
 
-struct FailureRow
-{
+struct FailureRow {
     std::string name;
     // Failing workers, by index; std::nullopt: all.
     std::optional<std::vector<std::uint32_t>> failing;
@@ -322,14 +316,13 @@ TEST_P(CollectiveCall, WorkerFailuresReachTheHandlerWithTheirType)
 {
     const std::uint32_t workers = GetParam();
     const std::vector<FailureRow> rows = {
-        {"none", std::vector<std::uint32_t>{}, 3, -1},
-        {"last worker, Ctp::Error", std::vector<std::uint32_t>{workers - 1}, Ctp::Error::TraceOpenFailed, 3},
-        {"first worker, Ctp::Error type 0", std::vector<std::uint32_t>{0}, Ctp::Error::Unspecified, 0},
-        {"all workers, Ctp::Error", std::nullopt, Ctp::Error::InvalidArgument, 7},
-        {"all workers, std::runtime_error", std::nullopt, -1, 18},
+        { "none", std::vector<std::uint32_t> {}, 3, -1 },
+        { "last worker, Ctp::Error", std::vector<std::uint32_t> { workers - 1 }, Ctp::Error::TraceOpenFailed, 3 },
+        { "first worker, Ctp::Error type 0", std::vector<std::uint32_t> { 0 }, Ctp::Error::Unspecified, 0 },
+        { "all workers, Ctp::Error", std::nullopt, Ctp::Error::InvalidArgument, 7 },
+        { "all workers, std::runtime_error", std::nullopt, -1, 18 },
     };
-    struct Outcome
-    {
+    struct Outcome {
         Replies replies;
         int merged = 0;
     };
@@ -344,7 +337,7 @@ TEST_P(CollectiveCall, WorkerFailuresReachTheHandlerWithTheirType)
             list.insert(Ctp::RequestKey::Payload + 1, row.workerType);
             FailRequest::merged = 0;
             testing::internal::CaptureStderr();
-            Outcome outcome{respond(session, list), 0};
+            Outcome outcome { respond(session, list), 0 };
             testing::internal::GetCapturedStderr();
             outcome.merged = FailRequest::merged.load();
             outcomes.push_back(std::move(outcome));
@@ -380,7 +373,7 @@ TEST_P(CollectiveCall, AWaitingCallCanBeLeft)
     const std::uint32_t workers = GetParam();
     bool blockingCancelled = false;
     bool laterCallWorks = false;
-    std::chrono::steady_clock::duration dropTook{};
+    std::chrono::steady_clock::duration dropTook {};
     runTree(workers, [&](intercom::RpcRegistry& boss) {
         TreeSession session(boss, workers);
         // Dropping the future of a call that still waits returns at once.
@@ -434,15 +427,13 @@ TEST_P(CollectiveCall, AHandlerStaysPendingUntilEveryWorkerHasAnswered)
             std::this_thread::sleep_for(1ms);
         replies = std::move(*done);
     });
-    EXPECT_EQ(answered, (std::vector<bool>{false, false}));
+    EXPECT_EQ(answered, (std::vector<bool> { false, false }));
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_FALSE(replies[0].contains(Ctp::ReplyKey::ErrorCode));
     EXPECT_EQ(value(replies[0], Ctp::ReplyKey::QueryReference).as<int>(), 21);
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, CollectiveCall, testing::Values(1u, 2u, 4u),
-                         [](const testing::TestParamInfo<std::uint32_t>& info) {
-                             return std::to_string(info.param) + "Workers";
-                         });
+    [](const testing::TestParamInfo<std::uint32_t>& info) { return std::to_string(info.param) + "Workers"; });
 
 } // namespace

@@ -31,19 +31,18 @@ constexpr std::uint32_t unusedCommand = 60004;
 
 // Decodes its payload (a list of integers) when constructed and answers with
 // two lists: the sum, then the count.
-class SumRequest : public RequestHandler
-{
+class SumRequest : public RequestHandler {
 public:
     SumRequest(Boss::SessionInterface&, const UniParListC& request)
         : RequestHandler(request)
         , m_values(dynamic_cast<const MsgPack&>(request.at(payloadKey)).as<std::vector<int>>())
     {
     }
-    void execute() override {}
+    void execute() override { }
     std::optional<Replies> takeReplies() override
     {
         Replies replies;
-        for (const int value : {std::accumulate(m_values.begin(), m_values.end(), 0), int(m_values.size())}) {
+        for (const int value : { std::accumulate(m_values.begin(), m_values.end(), 0), int(m_values.size()) }) {
             UniParListC reply = makeReply();
             writeReplyHeader(reply);
             reply.get(Ctp::ReplyKey::Payload).setInt(value);
@@ -58,8 +57,7 @@ private:
 
 // Fails in execute() as its payload says: 0 std::runtime_error, 1
 // Ctp::Error, 2 an int.
-class ThrowingRequest : public RequestHandler
-{
+class ThrowingRequest : public RequestHandler {
 public:
     ThrowingRequest(Boss::SessionInterface&, const UniParListC& request)
         : RequestHandler(request)
@@ -74,37 +72,35 @@ public:
             throw Ctp::Error(Ctp::Error::InvalidArgument, "the window ends before it starts");
         throw 42;
     }
-    std::optional<Replies> takeReplies() override { return Replies{}; }
+    std::optional<Replies> takeReplies() override { return Replies {}; }
 
 private:
     std::int32_t m_how;
 };
 
 // Looks up its payload only when it executes; the constructor needs none.
-class NeedsPayloadRequest : public RequestHandler
-{
+class NeedsPayloadRequest : public RequestHandler {
 public:
     NeedsPayloadRequest(Boss::SessionInterface&, const UniParListC& request)
         : RequestHandler(request)
     {
         request.at(payloadKey);
     }
-    void execute() override {}
-    std::optional<Replies> takeReplies() override { return Replies{}; }
+    void execute() override { }
+    std::optional<Replies> takeReplies() override { return Replies {}; }
 };
 
 // Collects a future that no call ever filled.
-class NoCallRequest : public RequestHandler
-{
+class NoCallRequest : public RequestHandler {
 public:
     explicit NoCallRequest(const UniParListC& request)
         : RequestHandler(request)
     {
     }
-    void execute() override {}
+    void execute() override { }
     std::optional<Replies> takeReplies() override
     {
-        return collectReply(m_future, [](int) { return Replies{}; });
+        return collectReply(m_future, [](int) { return Replies {}; });
     }
 
 private:
@@ -116,11 +112,10 @@ const bool throwRegistered = RequestHandlerFactory::registerRequest<ThrowingRequ
 const bool needsPayloadRegistered
     = RequestHandlerFactory::registerRequest<NeedsPayloadRequest>(Ctp::Command(needsPayloadCommand));
 
-class TestSession : public Boss::SessionInterface
-{
+class TestSession : public Boss::SessionInterface {
 public:
     TestSession()
-        : SessionInterface(Boss::SessionManager::Proxy{[] { return 3ul; }, {}, {}}, 0, nullptr)
+        : SessionInterface(Boss::SessionManager::Proxy { [] { return 3ul; }, {}, {} }, 0, nullptr)
     {
     }
     unsigned long workerCount() override { return 3; }
@@ -132,8 +127,8 @@ const MsgPack& value(const UniParListC& list, std::int32_t key)
     return dynamic_cast<const MsgPack&>(list.at(key));
 }
 
-UniParListC request(std::uint32_t command, std::int32_t queryRef,
-                    UniParListC::FormatVersion version = UniParListC::plainVersion)
+UniParListC request(
+    std::uint32_t command, std::int32_t queryRef, UniParListC::FormatVersion version = UniParListC::plainVersion)
 {
     UniParListC list(version);
     list.insert(Ctp::RequestKey::Command, command);
@@ -166,7 +161,7 @@ TEST(RequestHandlerRegistry, RegistersOnceAndKeepsTheFirstClassOnADuplicate)
 
     TestSession session;
     UniParListC sum = request(sumCommand, 9);
-    sum.insert(payloadKey, std::vector<int>{1, 2, 3});
+    sum.insert(payloadKey, std::vector<int> { 1, 2, 3 });
     const auto handler = RequestHandlerFactory(session).createHandler(sum);
     EXPECT_NE(dynamic_cast<SumRequest*>(handler.get()), nullptr);
     EXPECT_FALSE(RequestHandlerFactory::isRegistered(unusedCommand));
@@ -183,7 +178,7 @@ TEST(RequestHandlerRegistry, CreateHandlerFollowsTheFrameRules)
     TestSession session;
     RequestHandlerFactory factory(session);
     // Unregistered command, command 0 included: the unknown-request handler.
-    for (const std::uint32_t command : {0u, 1000u}) {
+    for (const std::uint32_t command : { 0u, 1000u }) {
         const auto handler = factory.createHandler(request(command, 5));
         ASSERT_NE(dynamic_cast<UnknownRequestHandler*>(handler.get()), nullptr) << command;
     }
@@ -202,8 +197,7 @@ TEST(RequestHandlerRegistry, CreateHandlerFollowsTheFrameRules)
     EXPECT_THROW(factory.createHandler(textCommand), msgpack::type_error);
 }
 
-struct MalformedCase
-{
+struct MalformedCase {
     std::string name;
     std::function<UniParListC()> build;
     std::int32_t type;
@@ -227,69 +221,70 @@ std::vector<MalformedCase> malformedCases()
     const std::string badQueryRef = "The request's query reference (key 3) is not a signed 32-bit integer.";
     const std::string typeError = msgpack::type_error().what();
     return {
-        {"NoCommand",
-         [] {
-             UniParListC list;
-             list.insert(Ctp::RequestKey::QueryReference, 5);
-             return list;
-         },
-         18, "The request has no command (key 0).", 0, 5},
-        {"NoQueryReference",
-         [] {
-             UniParListC list;
-             list.insert(Ctp::RequestKey::Command, sumCommand);
-             return list;
-         },
-         18, "The request has no query reference (key 3).", sumCommand, -1},
-        {"CommandIsText", withHeader(std::string("3"), 5), 18, badCommand, 0, 5},
-        {"CommandIsNegative", withHeader(-1, 5), 18, badCommand, 0, 5},
-        {"CommandAbove32Bits", withHeader(std::uint64_t(1) << 32, 5), 18, badCommand, 0, 5},
-        {"CommandIsFloat", withHeader(3.0, 5), 18, badCommand, 0, 5},
-        {"QueryReferenceIsText", withHeader(sumCommand, std::string("x")), 18, badQueryRef, sumCommand, -1},
-        {"QueryReferenceAbove31Bits", withHeader(sumCommand, std::uint32_t(0x80000000u)), 18, badQueryRef, sumCommand,
-         -1},
-        {"UnsupportedVersion", [] { return UniParListC(UniParListC::FormatVersion{4, 0, 0}); }, 18,
-         "The request's format version 4.0.0 is not supported.", 0, -1},
-        {"RawVersion", [] { return UniParListC(UniParListC::rawVersion); }, 18,
-         "The request's format version 1.0.0 is not supported.", 0, -1},
-        {"PayloadOfWrongShape",
-         [] {
-             UniParListC list = request(sumCommand, 7);
-             list.insert(payloadKey, std::string("1,2,3"));
-             return list;
-         },
-         18, typeError, sumCommand, 7, true},
-        {"PayloadMissingInTheHandler", [] { return request(needsPayloadCommand, 8); }, 18,
-         "The request of command 60003 lacks a value that the command needs.", needsPayloadCommand, 8},
-        {"UnknownCommand", [] { return request(1000, 5); }, 16, "", 1000, 5},
-        {"CommandZero", [] { return request(0, 5); }, 16, "", 0, 5},
-        {"ExecuteThrowsStdException",
-         [] {
-             UniParListC list = request(throwCommand, 11);
-             list.insert(payloadKey, 0);
-             return list;
-         },
-         18, "cannot read '/no/such/trace': no such file", throwCommand, 11, true},
-        {"ExecuteThrowsCtpError",
-         [] {
-             UniParListC list = request(throwCommand, 12);
-             list.insert(payloadKey, 1);
-             return list;
-         },
-         7, "the window ends before it starts", throwCommand, 12},
-        {"ExecuteThrowsNoException",
-         [] {
-             UniParListC list = request(throwCommand, 13);
-             list.insert(payloadKey, 2);
-             return list;
-         },
-         18, "Unknown exception", throwCommand, 13},
+        { "NoCommand",
+            [] {
+                UniParListC list;
+                list.insert(Ctp::RequestKey::QueryReference, 5);
+                return list;
+            },
+            18, "The request has no command (key 0).", 0, 5 },
+        { "NoQueryReference",
+            [] {
+                UniParListC list;
+                list.insert(Ctp::RequestKey::Command, sumCommand);
+                return list;
+            },
+            18, "The request has no query reference (key 3).", sumCommand, -1 },
+        { "CommandIsText", withHeader(std::string("3"), 5), 18, badCommand, 0, 5 },
+        { "CommandIsNegative", withHeader(-1, 5), 18, badCommand, 0, 5 },
+        { "CommandAbove32Bits", withHeader(std::uint64_t(1) << 32, 5), 18, badCommand, 0, 5 },
+        { "CommandIsFloat", withHeader(3.0, 5), 18, badCommand, 0, 5 },
+        { "QueryReferenceIsText", withHeader(sumCommand, std::string("x")), 18, badQueryRef, sumCommand, -1 },
+        { "QueryReferenceAbove31Bits", withHeader(sumCommand, std::uint32_t(0x80000000u)), 18, badQueryRef, sumCommand,
+            -1 },
+        { "UnsupportedVersion",
+            [] {
+                return UniParListC(UniParListC::FormatVersion { 4, 0, 0 });
+            },
+            18, "The request's format version 4.0.0 is not supported.", 0, -1 },
+        { "RawVersion", [] { return UniParListC(UniParListC::rawVersion); }, 18,
+            "The request's format version 1.0.0 is not supported.", 0, -1 },
+        { "PayloadOfWrongShape",
+            [] {
+                UniParListC list = request(sumCommand, 7);
+                list.insert(payloadKey, std::string("1,2,3"));
+                return list;
+            },
+            18, typeError, sumCommand, 7, true },
+        { "PayloadMissingInTheHandler", [] { return request(needsPayloadCommand, 8); }, 18,
+            "The request of command 60003 lacks a value that the command needs.", needsPayloadCommand, 8 },
+        { "UnknownCommand", [] { return request(1000, 5); }, 16, "", 1000, 5 },
+        { "CommandZero", [] { return request(0, 5); }, 16, "", 0, 5 },
+        { "ExecuteThrowsStdException",
+            [] {
+                UniParListC list = request(throwCommand, 11);
+                list.insert(payloadKey, 0);
+                return list;
+            },
+            18, "cannot read '/no/such/trace': no such file", throwCommand, 11, true },
+        { "ExecuteThrowsCtpError",
+            [] {
+                UniParListC list = request(throwCommand, 12);
+                list.insert(payloadKey, 1);
+                return list;
+            },
+            7, "the window ends before it starts", throwCommand, 12 },
+        { "ExecuteThrowsNoException",
+            [] {
+                UniParListC list = request(throwCommand, 13);
+                list.insert(payloadKey, 2);
+                return list;
+            },
+            18, "Unknown exception", throwCommand, 13 },
     };
 }
 
-class MalformedRequest : public testing::TestWithParam<MalformedCase>
-{
-};
+class MalformedRequest : public testing::TestWithParam<MalformedCase> { };
 
 TEST_P(MalformedRequest, GetsExactlyOneErrorReply)
 {
@@ -317,21 +312,21 @@ TEST_P(MalformedRequest, GetsExactlyOneErrorReply)
 }
 
 INSTANTIATE_TEST_SUITE_P(Frame, MalformedRequest, testing::ValuesIn(malformedCases()),
-                         [](const testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
 
 TEST(RequestHandlerFrame, RepliesCarryTheHeaderAndTheRequestsVersion)
 {
     TestSession session;
-    for (const auto version : {UniParListC::plainVersion, UniParListC::compressedVersion}) {
+    for (const auto version : { UniParListC::plainVersion, UniParListC::compressedVersion }) {
         UniParListC list = request(sumCommand, -77, version);
-        list.insert(payloadKey, std::vector<int>{4, 5});
+        list.insert(payloadKey, std::vector<int> { 4, 5 });
         const Replies replies = respond(session, list);
         ASSERT_EQ(replies.size(), 2u);
         for (const UniParListC& reply : replies) {
             EXPECT_EQ(reply.version(), version);
             for (const auto& [key, holder] : reply.entries())
                 EXPECT_EQ(dynamic_cast<const CompressedMsgPack*>(holder.get()) != nullptr,
-                          version == UniParListC::compressedVersion)
+                    version == UniParListC::compressedVersion)
                     << key;
             EXPECT_EQ(value(reply, Ctp::ReplyKey::Command).as<unsigned int>(), sumCommand);
             EXPECT_EQ(value(reply, Ctp::ReplyKey::QueryReference).as<int>(), -77);
@@ -351,7 +346,7 @@ TEST(RequestHandlerFrame, RepliesCarryTheHeaderAndTheRequestsVersion)
 
 TEST(RequestHandlerFrame, ReceiveThreadCommandsAreNotTimed)
 {
-    for (const std::uint32_t command : {5u, 7u, 9u, 289u, 6u}) {
+    for (const std::uint32_t command : { 5u, 7u, 9u, 289u, 6u }) {
         UnknownRequestHandler handler(request(command, 1));
         const auto replies = handler.evaluate();
         ASSERT_TRUE(replies && replies->size() == 1u);
@@ -362,7 +357,7 @@ TEST(RequestHandlerFrame, ReceiveThreadCommandsAreNotTimed)
 TEST(RequestHandlerFrame, TimeOfASecondRequestStartsWhenTheFirstWasAnswered)
 {
     UniParListC list = request(sumCommand, 1);
-    list.insert(payloadKey, std::vector<int>{});
+    list.insert(payloadKey, std::vector<int> {});
     TestSession session;
     // Both handlers exist before the first one answers, as for two requests
     // queued back to back.
@@ -399,7 +394,7 @@ TEST(SessionInterface, SharedStateStartsEmptyAndHandsOutIds)
     session.clearPending();
 
     Ctp::Thumbnail::Thumbnails thumbnails;
-    thumbnails[2].push_back(Ctp::Thumbnail::Summary{{{7, 0.5}}});
+    thumbnails[2].push_back(Ctp::Thumbnail::Summary { { { 7, 0.5 } } });
     session.setThumbnails(thumbnails);
     ASSERT_EQ(session.thumbnails().size(), 1u);
     EXPECT_EQ(session.thumbnails().at(2).at(0).values.at(7), 0.5);
@@ -409,8 +404,8 @@ TEST(SessionInterface, CallersNeedACommunicatorOnTheirChannel)
 {
     TestSession session;
     try {
-        session.m_rpc.getCollectiveImpl<void>(intercom::Channel::DOWN, intercom::Priority::Low,
-                                              "worker::session::abortLoad", {}, std::tuple<>{});
+        session.m_rpc.getCollectiveImpl<void>(
+            intercom::Channel::DOWN, intercom::Priority::Low, "worker::session::abortLoad", {}, std::tuple<> {});
         FAIL() << "no registry, yet a caller was made";
     } catch (const std::logic_error& error) {
         EXPECT_EQ(std::string(error.what()), "Communicator on Channel::DOWN does not exist.");

@@ -9,9 +9,7 @@ namespace {
 
 using namespace servertest;
 
-class InternalServerTest : public testing::TestWithParam<std::uint32_t>
-{
-};
+class InternalServerTest : public testing::TestWithParam<std::uint32_t> { };
 
 // Start, serve a control command and an ordinary request, shut down: within
 // five seconds of the shutdown request the boss, the workers and every
@@ -56,8 +54,8 @@ TEST_P(InternalServerTest, StartsServesAndShutsDown)
             }
         }
         EXPECT_TRUE(closed);
-        EXPECT_TRUE(server.finishedWithin(std::chrono::duration_cast<std::chrono::milliseconds>(
-            limit - (Clock::now() - start))));
+        EXPECT_TRUE(server.finishedWithin(
+            std::chrono::duration_cast<std::chrono::milliseconds>(limit - (Clock::now() - start))));
     }
     EXPECT_TRUE(watch.settlesAt(0));
 }
@@ -82,7 +80,7 @@ TEST(InternalServerSessionsTest, ShutdownEndsEverySession)
     Client second;
     ASSERT_TRUE(first.connect());
     ASSERT_TRUE(second.connect());
-    for (Client* client : {&first, &second}) {
+    for (Client* client : { &first, &second }) {
         ASSERT_EQ(client->send(request(Echo, 1)), ServiceApiC::Success);
         ASSERT_TRUE(client->receive());
     }

@@ -34,11 +34,10 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 // Runs the server on a thread of its own; the destructor waits for it.
-class InternalServer
-{
+class InternalServer {
 public:
     explicit InternalServer(std::uint32_t workers, Boss::SessionLimits limits = {},
-                            Worker::SessionManager::Registrations workerFunctions = {})
+        Worker::SessionManager::Registrations workerFunctions = {})
     {
         m_done = std::async(std::launch::async, [workers, limits, workerFunctions = std::move(workerFunctions)] {
             rpctest::runTree(
@@ -51,8 +50,7 @@ public:
                         Boss::internalServerThreadMain(std::move(registry));
                         return;
                     }
-                    Boss::SessionManager manager(std::move(registry), Boss::SessionManager::inProcessService,
-                                                 limits);
+                    Boss::SessionManager manager(std::move(registry), Boss::SessionManager::inProcessService, limits);
                     manager.main();
                 },
                 [workerFunctions](std::unique_ptr<intercom::RpcRegistry> registry) {
@@ -82,8 +80,7 @@ private:
 };
 
 // The client end of the in-process front end.
-class Client
-{
+class Client {
 public:
     // Connects within limit (the server may still be starting).
     bool connect(std::chrono::milliseconds limit = 5s)

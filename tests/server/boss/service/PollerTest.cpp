@@ -14,8 +14,7 @@ using namespace std::chrono_literals;
 
 // Sources named by a letter that record each call and do work while they
 // have some left.
-struct Recorder
-{
+struct Recorder {
     std::string calls;
     std::vector<int> work = std::vector<int>(3, 0);
     std::vector<unsigned int> budgets;
@@ -36,7 +35,7 @@ struct Recorder
 TEST(PollerTest, SourceWithWorkMovesToTheFront)
 {
     Recorder r;
-    utils::Poller poller({r.source(0), r.source(1), r.source(2)}, 100, 10);
+    utils::Poller poller({ r.source(0), r.source(1), r.source(2) }, 100, 10);
     r.work[2] = 1;
     poller.poll();
     EXPECT_EQ(r.calls, "ABC");
@@ -48,7 +47,7 @@ TEST(PollerTest, SourceWithWorkMovesToTheFront)
 TEST(PollerTest, TwoSourcesWithWorkSwapPlaces)
 {
     Recorder r;
-    utils::Poller poller({r.source(0), r.source(1)}, 100, 10);
+    utils::Poller poller({ r.source(0), r.source(1) }, 100, 10);
     r.work[0] = 1;
     r.work[1] = 1;
     poller.poll();
@@ -61,13 +60,13 @@ TEST(PollerTest, TwoSourcesWithWorkSwapPlaces)
 TEST(PollerTest, IdleIntervalGrowsToTheMaximumAndWorkResetsIt)
 {
     Recorder r;
-    utils::Poller poller({r.source(0)}, 3, 1);
+    utils::Poller poller({ r.source(0) }, 3, 1);
     std::vector<std::uint32_t> intervals;
     for (int i = 0; i < 5; ++i) {
         poller.poll();
         intervals.push_back(poller.interval());
     }
-    EXPECT_EQ(intervals, (std::vector<std::uint32_t>{1, 2, 3, 3, 3}));
+    EXPECT_EQ(intervals, (std::vector<std::uint32_t> { 1, 2, 3, 3, 3 }));
     r.work[0] = 1;
     poller.poll();
     EXPECT_EQ(poller.interval(), 0u);
@@ -87,7 +86,7 @@ TEST(PollerTest, NoSourcesOnlySleeps)
 TEST(PollerTest, BudgetIsTheRestOfTheInterval)
 {
     Recorder r;
-    utils::Poller poller({r.source(0)}, 50, 50);
+    utils::Poller poller({ r.source(0) }, 50, 50);
     poller.poll();
     r.budgets.clear();
     poller.poll();
@@ -98,11 +97,11 @@ TEST(PollerTest, BudgetIsTheRestOfTheInterval)
 
 TEST(PollerTest, SlowSourceSkipsTheSleepButTheIntervalGrows)
 {
-    utils::Poller poller({[](unsigned int) {
-                              std::this_thread::sleep_for(5ms);
-                              return false;
-                          }},
-                         100, 1);
+    utils::Poller poller({ [](unsigned int) {
+        std::this_thread::sleep_for(5ms);
+        return false;
+    } },
+        100, 1);
     poller.poll();
     EXPECT_EQ(poller.interval(), 1u);
     poller.poll();
@@ -113,13 +112,14 @@ TEST(PollerTest, ExceptionLeavesThePassAndKeepsTheOrder)
 {
     Recorder r;
     bool fail = true;
-    utils::Poller poller({r.source(0), [&fail](unsigned int) -> bool {
-                              if (fail)
-                                  throw std::runtime_error("source failed");
-                              return false;
-                          },
-                          r.source(2)},
-                         10, 1);
+    utils::Poller poller({ r.source(0),
+                             [&fail](unsigned int) -> bool {
+                                 if (fail)
+                                     throw std::runtime_error("source failed");
+                                 return false;
+                             },
+                             r.source(2) },
+        10, 1);
     r.work[0] = 1;
     EXPECT_THROW(poller.poll(), std::runtime_error);
     EXPECT_EQ(r.calls, "A");
@@ -131,7 +131,7 @@ TEST(PollerTest, ExceptionLeavesThePassAndKeepsTheOrder)
 
 TEST(PollerTest, EmptySourceThrowsBadFunctionCall)
 {
-    utils::Poller poller({utils::Poller::Source{}}, 10, 1);
+    utils::Poller poller({ utils::Poller::Source {} }, 10, 1);
     EXPECT_THROW(poller.poll(), std::bad_function_call);
 }
 

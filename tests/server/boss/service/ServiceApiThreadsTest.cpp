@@ -28,8 +28,7 @@ int commandOf(const UniParListC& list)
 }
 
 // A server-side object with a client joined to it.
-struct ConnectedPair
-{
+struct ConnectedPair {
     std::unique_ptr<ServiceApiThreadsC> server = std::make_unique<ServiceApiThreadsC>();
     std::unique_ptr<ServiceApiThreadsC> client = std::make_unique<ServiceApiThreadsC>();
 

@@ -18,8 +18,7 @@ constexpr std::uint32_t ThumbnailProbe = 60010;
 
 // Has the workers send the boss thumbnails for this session, then answers
 // with the number of thumbnail types the session holds.
-class ThumbnailProbeRequest : public EchoRequest
-{
+class ThumbnailProbeRequest : public EchoRequest {
 public:
     ThumbnailProbeRequest(Boss::SessionInterface& session, const UniParListC& request)
         : EchoRequest(session, request)
@@ -28,8 +27,8 @@ public:
     }
     void execute() override
     {
-        m_call = m_session.m_rpc.getCollective<std::future<void>()>(intercom::Channel::DOWN, intercom::Priority::Low,
-                                                                    sendThumbnailsFunction)();
+        m_call = m_session.m_rpc.getCollective<std::future<void>()>(
+            intercom::Channel::DOWN, intercom::Priority::Low, sendThumbnailsFunction)();
     }
     std::optional<Replies> takeReplies() override
     {
@@ -37,7 +36,7 @@ public:
             UniParListC reply = makeReply();
             writeReplyHeader(reply);
             reply.insert(Ctp::ReplyKey::Payload, static_cast<unsigned int>(m_session.thumbnails().size()));
-            return Replies{reply};
+            return Replies { reply };
         });
     }
 
@@ -53,7 +52,7 @@ void registerThumbnailFunctions(intercom::RpcRegistry& registry, Worker::Session
 {
     registry.registerFunction(sendThumbnailsFunction, [&registry](std::uint64_t id) {
         Ctp::Thumbnail::Thumbnails thumbnails;
-        thumbnails[10].push_back(Ctp::Thumbnail::Summary{{{1, 0.5}}});
+        thumbnails[10].push_back(Ctp::Thumbnail::Summary { { { 1, 0.5 } } });
         thumbnails[11];
         registry.getFunction<void(std::uint64_t, Ctp::Thumbnail::Thumbnails)>(
             intercom::Channel::UP, intercom::Priority::Low, "boss::session::setThumbnails")(0, id, thumbnails);
@@ -88,9 +87,8 @@ TEST(SessionManagerTest, ThumbnailsForAnUnknownSessionAreRefused)
             intercom::RpcRegistry* raw = registry.get();
             Worker::SessionManager manager(std::move(registry), 64);
             try {
-                raw->getFunction<void(std::uint64_t, Ctp::Thumbnail::Thumbnails)>(
-                    intercom::Channel::UP, intercom::Priority::Low, Boss::SessionManager::setThumbnailsFunction)(
-                    0, 4711, {});
+                raw->getFunction<void(std::uint64_t, Ctp::Thumbnail::Thumbnails)>(intercom::Channel::UP,
+                    intercom::Priority::Low, Boss::SessionManager::setThumbnailsFunction)(0, 4711, {});
             } catch (const std::out_of_range& failure) {
                 error = failure.what();
             }
@@ -104,7 +102,7 @@ TEST(SessionManagerTest, ThumbnailsForAnUnknownSessionAreRefused)
 // main accepts no client before the workers have reported a non-zero count.
 TEST(SessionManagerTest, NoClientBeforeTheWorkerCount)
 {
-    std::atomic<bool> zeroSent{false};
+    std::atomic<bool> zeroSent { false };
     std::promise<void> go;
     std::shared_future<void> goSignal = go.get_future().share();
     auto tree = std::async(std::launch::async, [&] {
@@ -118,8 +116,8 @@ TEST(SessionManagerTest, NoClientBeforeTheWorkerCount)
                 // A worker of the barest kind: it reports, then waits to be
                 // shut down.
                 std::promise<void> shutdown;
-                registry->registerFunction(Boss::SessionManager::shutdownWorkersFunction,
-                                           [&shutdown] { shutdown.set_value(); });
+                registry->registerFunction(
+                    Boss::SessionManager::shutdownWorkersFunction, [&shutdown] { shutdown.set_value(); });
                 registry->finalizeCallbacks();
                 auto announce = registry->getFunction<void(std::uint64_t)>(
                     intercom::Channel::UP, intercom::Priority::High, Boss::SessionManager::setWorkerCountFunction);

@@ -17,8 +17,7 @@ using namespace servertest;
 
 // A server with two workers and one connected client; the server is shut
 // down at the end of each test, which must finish in time.
-class SessionServingTest : public testing::Test
-{
+class SessionServingTest : public testing::Test {
 protected:
     explicit SessionServingTest(Boss::SessionLimits limits = {})
         : m_server(2, limits, registerSlowCallBack)
@@ -42,7 +41,7 @@ protected:
     {
         std::optional<UniParListC> reply = m_client.receive(limit);
         while (reply && intAt(*reply, Ctp::ReplyKey::QueryReference) == -1
-               && intAt(*reply, Ctp::ReplyKey::Command) == Ctp::CLOSE_TRACE)
+            && intAt(*reply, Ctp::ReplyKey::Command) == Ctp::CLOSE_TRACE)
             reply = m_client.receive(limit);
         return reply;
     }
@@ -60,8 +59,7 @@ protected:
     Client m_client;
 };
 
-struct MalformedCase
-{
+struct MalformedCase {
     const char* name;
     std::function<UniParListC()> make;
     // The echoed header of the error reply.
@@ -81,62 +79,105 @@ UniParListC listOf(const std::function<void(UniParListC&)>& fill)
 }
 
 const std::vector<MalformedCase> malformedCases = {
-    {"command is text", [] { return listOf([](UniParListC& l) { l.insert(0, "three"); l.insert(3, 1); }); }, 0, 1, 18,
-     "command (key 0) is not an unsigned 32-bit integer"},
-    {"command is negative", [] { return listOf([](UniParListC& l) { l.insert(0, -3); l.insert(3, 2); }); }, 0, 2, 18,
-     "command (key 0)"},
-    {"command beyond 32 bits",
-     [] { return listOf([](UniParListC& l) { l.insert(0, std::uint64_t(1) << 40); l.insert(3, 3); }); }, 0, 3, 18,
-     "command (key 0)"},
-    {"query reference is text",
-     [] { return listOf([](UniParListC& l) { l.insert(0, unsigned(Echo)); l.insert(3, "x"); }); }, Echo, -1, 18,
-     "query reference (key 3) is not a signed 32-bit integer"},
-    {"query reference beyond 32 bits",
-     [] { return listOf([](UniParListC& l) { l.insert(0, unsigned(Echo)); l.insert(3, std::uint64_t(1) << 33); }); },
-     Echo, -1, 18, "query reference (key 3)"},
-    {"query reference missing", [] { return listOf([](UniParListC& l) { l.insert(0, unsigned(Echo)); }); }, Echo, -1,
-     18, "no query reference (key 3)"},
-    {"command missing", [] { return listOf([](UniParListC& l) { l.insert(3, 6); }); }, 0, 6, 18,
-     "no command (key 0)"},
-    {"command only where a reply has it",
-     [] { return listOf([](UniParListC& l) { l.insert(1, unsigned(Echo)); l.insert(3, 7); }); }, 0, 7, 18,
-     "no command (key 0)"},
-    {"unknown command", [] { return request(1000, 8); }, 1000, 8, Ctp::Error::CommandUnknown, ""},
-    {"control command given as text", [] { return listOf([](UniParListC& l) { l.insert(0, "5"); l.insert(3, 9); }); },
-     0, 9, 18, "command (key 0)"},
-    {"control command with a mistyped query reference",
-     [] { return listOf([](UniParListC& l) { l.insert(0, unsigned(Ctp::STATUS)); l.insert(3, 2.5); }); },
-     Ctp::STATUS, -1, 18, "query reference (key 3)"},
-    {"payload of the wrong shape, read when the handler is made",
-     [] {
-         UniParListC l = request(ShapedPayload, 10);
-         l.insert(Ctp::RequestKey::Payload, std::vector<int>{1, 2});
-         return l;
-     },
-     ShapedPayload, 10, 18, ""},
-    {"payload missing, looked up when the handler is made", [] { return request(ShapedPayload, 11); },
-     ShapedPayload, 11, 18, "lacks a value that the command needs"},
-    {"payload of the wrong shape, read by execute",
-     [] {
-         UniParListC l = request(CheckedPayload, 12);
-         l.insert(Ctp::RequestKey::Payload, "not a list");
-         return l;
-     },
-     CheckedPayload, 12, 18, ""},
-    {"payload refused by the handler",
-     [] {
-         UniParListC l = request(CheckedPayload, 13);
-         l.insert(Ctp::RequestKey::Payload, std::vector<int>{4, -2});
-         return l;
-     },
-     CheckedPayload, 13, Ctp::Error::InvalidArgument, "negative value -2"},
-    {"cancel with a payload of the wrong shape",
-     [] {
-         UniParListC l = request(9, 14);
-         l.insert(Ctp::RequestKey::Payload, "all of them");
-         return l;
-     },
-     9, 14, -1, ""},
+    { "command is text",
+        [] {
+            return listOf([](UniParListC& l) {
+                l.insert(0, "three");
+                l.insert(3, 1);
+            });
+        },
+        0, 1, 18, "command (key 0) is not an unsigned 32-bit integer" },
+    { "command is negative",
+        [] {
+            return listOf([](UniParListC& l) {
+                l.insert(0, -3);
+                l.insert(3, 2);
+            });
+        },
+        0, 2, 18, "command (key 0)" },
+    { "command beyond 32 bits",
+        [] {
+            return listOf([](UniParListC& l) {
+                l.insert(0, std::uint64_t(1) << 40);
+                l.insert(3, 3);
+            });
+        },
+        0, 3, 18, "command (key 0)" },
+    { "query reference is text",
+        [] {
+            return listOf([](UniParListC& l) {
+                l.insert(0, unsigned(Echo));
+                l.insert(3, "x");
+            });
+        },
+        Echo, -1, 18, "query reference (key 3) is not a signed 32-bit integer" },
+    { "query reference beyond 32 bits",
+        [] {
+            return listOf([](UniParListC& l) {
+                l.insert(0, unsigned(Echo));
+                l.insert(3, std::uint64_t(1) << 33);
+            });
+        },
+        Echo, -1, 18, "query reference (key 3)" },
+    { "query reference missing", [] { return listOf([](UniParListC& l) { l.insert(0, unsigned(Echo)); }); }, Echo, -1,
+        18, "no query reference (key 3)" },
+    { "command missing", [] { return listOf([](UniParListC& l) { l.insert(3, 6); }); }, 0, 6, 18,
+        "no command (key 0)" },
+    { "command only where a reply has it",
+        [] {
+            return listOf([](UniParListC& l) {
+                l.insert(1, unsigned(Echo));
+                l.insert(3, 7);
+            });
+        },
+        0, 7, 18, "no command (key 0)" },
+    { "unknown command", [] { return request(1000, 8); }, 1000, 8, Ctp::Error::CommandUnknown, "" },
+    { "control command given as text",
+        [] {
+            return listOf([](UniParListC& l) {
+                l.insert(0, "5");
+                l.insert(3, 9);
+            });
+        },
+        0, 9, 18, "command (key 0)" },
+    { "control command with a mistyped query reference",
+        [] {
+            return listOf([](UniParListC& l) {
+                l.insert(0, unsigned(Ctp::STATUS));
+                l.insert(3, 2.5);
+            });
+        },
+        Ctp::STATUS, -1, 18, "query reference (key 3)" },
+    { "payload of the wrong shape, read when the handler is made",
+        [] {
+            UniParListC l = request(ShapedPayload, 10);
+            l.insert(Ctp::RequestKey::Payload, std::vector<int> { 1, 2 });
+            return l;
+        },
+        ShapedPayload, 10, 18, "" },
+    { "payload missing, looked up when the handler is made", [] { return request(ShapedPayload, 11); }, ShapedPayload,
+        11, 18, "lacks a value that the command needs" },
+    { "payload of the wrong shape, read by execute",
+        [] {
+            UniParListC l = request(CheckedPayload, 12);
+            l.insert(Ctp::RequestKey::Payload, "not a list");
+            return l;
+        },
+        CheckedPayload, 12, 18, "" },
+    { "payload refused by the handler",
+        [] {
+            UniParListC l = request(CheckedPayload, 13);
+            l.insert(Ctp::RequestKey::Payload, std::vector<int> { 4, -2 });
+            return l;
+        },
+        CheckedPayload, 13, Ctp::Error::InvalidArgument, "negative value -2" },
+    { "cancel with a payload of the wrong shape",
+        [] {
+            UniParListC l = request(9, 14);
+            l.insert(Ctp::RequestKey::Payload, "all of them");
+            return l;
+        },
+        9, 14, -1, "" },
 };
 
 // Each malformed request gets exactly one error reply, and the session goes
@@ -187,8 +228,7 @@ TEST_F(SessionServingTest, ControlCommandOvertakesPendingWork)
     expectEcho(2);
 }
 
-class SmallQueueTest : public SessionServingTest
-{
+class SmallQueueTest : public SessionServingTest {
 protected:
     SmallQueueTest()
         : SessionServingTest(limits())
@@ -219,7 +259,7 @@ TEST_F(SmallQueueTest, RequestsBeyondTheQueueBoundAreRefused)
         EXPECT_NE(textAt(*reply, Ctp::ReplyKey::ErrorMessage).find("at most 2"), std::string::npos);
         refused.insert(*intAt(*reply, Ctp::ReplyKey::QueryReference));
     }
-    EXPECT_EQ(refused, (std::set<std::int64_t>{4, 5}));
+    EXPECT_EQ(refused, (std::set<std::int64_t> { 4, 5 }));
 
     Gate::instance().open();
     std::optional<UniParListC> reply = nextReply();
@@ -302,9 +342,9 @@ TEST(SessionShutdownTest, ShutdownWithRequestsInFlight)
                 EXPECT_FALSE(isError(*reply)) << textAt(*reply, Ctp::ReplyKey::ErrorMessage);
             }
         }
-        EXPECT_EQ(answered, (std::vector<std::int64_t>{1, 2, 3, 4}));
-        EXPECT_TRUE(server.finishedWithin(std::chrono::duration_cast<std::chrono::milliseconds>(
-            5s - (Clock::now() - start))));
+        EXPECT_EQ(answered, (std::vector<std::int64_t> { 1, 2, 3, 4 }));
+        EXPECT_TRUE(
+            server.finishedWithin(std::chrono::duration_cast<std::chrono::milliseconds>(5s - (Clock::now() - start))));
     }
     EXPECT_TRUE(watch.settlesAt(0));
 }

@@ -18,25 +18,23 @@ namespace {
 using namespace servertest;
 
 // What a scripted connection saw.
-struct ConnectionLog
-{
+struct ConnectionLog {
     std::mutex mutex;
     std::deque<UniParListC> incoming;
     std::vector<UniParListC> sent;
-    std::atomic<int> sendsInFlight{0};
-    std::atomic<int> mostSendsAtOnce{0};
-    std::atomic<bool> hangUpWhenDrained{false};
+    std::atomic<int> sendsInFlight { 0 };
+    std::atomic<int> mostSendsAtOnce { 0 };
+    std::atomic<bool> hangUpWhenDrained { false };
     // Receives that found the script used up: every list before them has
     // been dealt with by the receive thread.
-    std::atomic<int> idleReceives{0};
+    std::atomic<int> idleReceives { 0 };
     // Receives that throw before the next list is delivered (-1: all).
-    std::atomic<int> failingReceives{0};
+    std::atomic<int> failingReceives { 0 };
 };
 
 // A connection that delivers a script of requests and notes every reply; a
 // send takes a moment, so that two sends at once would overlap.
-class ScriptedConnection : public ServiceApiC
-{
+class ScriptedConnection : public ServiceApiC {
 public:
     explicit ScriptedConnection(std::shared_ptr<ConnectionLog> log)
         : m_log(std::move(log))
@@ -72,8 +70,7 @@ public:
     {
         const int now = ++m_log->sendsInFlight;
         int most = m_log->mostSendsAtOnce.load();
-        while (now > most && !m_log->mostSendsAtOnce.compare_exchange_weak(most, now)) {
-        }
+        while (now > most && !m_log->mostSendsAtOnce.compare_exchange_weak(most, now)) { }
         std::this_thread::sleep_for(200us);
         {
             std::lock_guard lock(m_log->mutex);
@@ -87,8 +84,7 @@ private:
     std::shared_ptr<ConnectionLog> m_log;
 };
 
-class SessionTest : public testing::Test
-{
+class SessionTest : public testing::Test {
 protected:
     SessionTest() { Gate::instance().close(); }
     ~SessionTest() override { Gate::instance().open(); }
@@ -100,8 +96,8 @@ protected:
         proxy.workerCount = [] { return 2ul; };
         proxy.closeSession = [this] { ++m_closeCalls; };
         proxy.shutdown = [this] { ++m_shutdownCalls; };
-        return std::make_unique<Boss::Session>(7, std::make_unique<ScriptedConnection>(m_log), std::move(proxy),
-                                               nullptr, maxQueued);
+        return std::make_unique<Boss::Session>(
+            7, std::make_unique<ScriptedConnection>(m_log), std::move(proxy), nullptr, maxQueued);
     }
 
     void script(std::vector<UniParListC> lists)
@@ -127,8 +123,8 @@ protected:
     }
 
     std::shared_ptr<ConnectionLog> m_log = std::make_shared<ConnectionLog>();
-    std::atomic<int> m_closeCalls{0};
-    std::atomic<int> m_shutdownCalls{0};
+    std::atomic<int> m_closeCalls { 0 };
+    std::atomic<int> m_shutdownCalls { 0 };
 };
 
 // Replies from the receive thread (control commands) and from the session
@@ -159,10 +155,10 @@ TEST_F(SessionTest, FailedCloseStillEndsTheSession)
 TEST_F(SessionTest, DamagedFramesDoNotEndTheSession)
 {
     m_log->failingReceives = 3;
-    script({request(Echo, 1)});
+    script({ request(Echo, 1) });
     auto session = makeSession();
     ASSERT_TRUE(testsupport::eventually([this] { return sentCount() == 1; }, 5s));
-    EXPECT_EQ(sentRefs(), std::vector<std::int64_t>{1});
+    EXPECT_EQ(sentRefs(), std::vector<std::int64_t> { 1 });
     EXPECT_EQ(m_closeCalls.load(), 0);
 }
 
@@ -178,10 +174,10 @@ TEST_F(SessionTest, ShutdownRequestPostsTheStopAndGetsNoReply)
 {
     UniParListC shutdown = request(Ctp::SHUTDOWN, 1);
     shutdown.insert(Ctp::RequestKey::Payload, "ignored");
-    script({shutdown, request(Echo, 2)});
+    script({ shutdown, request(Echo, 2) });
     auto session = makeSession();
     ASSERT_TRUE(testsupport::eventually([this] { return sentCount() == 1; }, 5s));
-    EXPECT_EQ(sentRefs(), std::vector<std::int64_t>{2});
+    EXPECT_EQ(sentRefs(), std::vector<std::int64_t> { 2 });
     EXPECT_EQ(m_shutdownCalls.load(), 1);
 }
 
@@ -192,7 +188,7 @@ TEST_F(SessionTest, CancelRemovesOnlyQueuedRequestsOfThatReference)
     UniParListC unreadable = request(Echo, 0);
     unreadable.erase(Ctp::RequestKey::QueryReference);
     unreadable.insert(Ctp::RequestKey::QueryReference, "five");
-    script({request(Gated, 1), request(Echo, 5), unreadable, request(Echo, 6), request(Echo, 5)});
+    script({ request(Gated, 1), request(Echo, 5), unreadable, request(Echo, 6), request(Echo, 5) });
     auto session = makeSession();
     ASSERT_TRUE(Gate::instance().waitEntered(1, 5s));
     // All queued once the receive thread found nothing more to read.
@@ -203,14 +199,14 @@ TEST_F(SessionTest, CancelRemovesOnlyQueuedRequestsOfThatReference)
     EXPECT_FALSE(session->cancelQueued(1));
     Gate::instance().open();
     ASSERT_TRUE(testsupport::eventually([this] { return sentCount() == 3; }, 5s));
-    EXPECT_EQ(sentRefs(), (std::vector<std::int64_t>{1, -1, 6}));
+    EXPECT_EQ(sentRefs(), (std::vector<std::int64_t> { 1, -1, 6 }));
 }
 
 // clearPending drops the pending handler without a reply; the next request
 // is served.
 TEST_F(SessionTest, ClearPendingDropsPendingHandlers)
 {
-    script({request(Gated, 1), request(Echo, 2)});
+    script({ request(Gated, 1), request(Echo, 2) });
     auto session = makeSession();
     ASSERT_TRUE(Gate::instance().waitEntered(1, 5s));
     // The handler joins the pending list just after it started; the echo
@@ -223,7 +219,7 @@ TEST_F(SessionTest, ClearPendingDropsPendingHandlers)
         5s));
     Gate::instance().open();
     std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(sentRefs(), std::vector<std::int64_t>{2});
+    EXPECT_EQ(sentRefs(), std::vector<std::int64_t> { 2 });
 }
 
 // A session whose threads only wait goes quickly; its threads are named.
@@ -232,10 +228,12 @@ TEST_F(SessionTest, IdleSessionStopsQuickly)
     const testsupport::ThreadWatch watch;
     auto session = makeSession();
     ASSERT_TRUE(watch.settlesAt(2));
-    EXPECT_TRUE(testsupport::eventually([] {
-        const std::map<std::string, int> names = rpctest::threadNames();
-        return names.count("Boss <- Client") == 1 && names.count("Boss Session") == 1;
-    }, 5s));
+    EXPECT_TRUE(testsupport::eventually(
+        [] {
+            const std::map<std::string, int> names = rpctest::threadNames();
+            return names.count("Boss <- Client") == 1 && names.count("Boss Session") == 1;
+        },
+        5s));
     std::this_thread::sleep_for(200ms);
     const auto start = Clock::now();
     session.reset();

@@ -44,11 +44,10 @@ enum TestCommand : std::uint32_t {
 };
 
 inline const char* const slowCallBackFunction = "test::slowCallBack";
-inline constexpr std::chrono::milliseconds workerDelay{150};
+inline constexpr std::chrono::milliseconds workerDelay { 150 };
 
 // A process-wide gate for Gated requests.
-class Gate
-{
+class Gate {
 public:
     static Gate& instance()
     {
@@ -96,8 +95,7 @@ private:
     int m_entered = 0;
 };
 
-class EchoRequest : public Boss::RequestHandler
-{
+class EchoRequest : public Boss::RequestHandler {
 public:
     EchoRequest(Boss::SessionInterface&, const UniParListC& request)
         : RequestHandler(request)
@@ -106,7 +104,7 @@ public:
         if (found != request.entries().end())
             m_payload = *found->second;
     }
-    void execute() override {}
+    void execute() override { }
     std::optional<Replies> takeReplies() override
     {
         UniParListC reply = makeReply();
@@ -121,8 +119,7 @@ private:
     MsgPack m_payload;
 };
 
-class GatedRequest : public EchoRequest
-{
+class GatedRequest : public EchoRequest {
 public:
     using EchoRequest::EchoRequest;
     void execute() override { Gate::instance().enter(); }
@@ -134,13 +131,11 @@ public:
     }
 };
 
-class ShapedPayloadRequest : public EchoRequest
-{
+class ShapedPayloadRequest : public EchoRequest {
 public:
     ShapedPayloadRequest(Boss::SessionInterface& session, const UniParListC& request)
         : EchoRequest(session, request)
-        , m_values(dynamic_cast<const MsgPack&>(request.at(Ctp::RequestKey::Payload))
-                       .as<std::map<std::string, int>>())
+        , m_values(dynamic_cast<const MsgPack&>(request.at(Ctp::RequestKey::Payload)).as<std::map<std::string, int>>())
     {
     }
 
@@ -148,8 +143,7 @@ private:
     std::map<std::string, int> m_values;
 };
 
-class CheckedPayloadRequest : public EchoRequest
-{
+class CheckedPayloadRequest : public EchoRequest {
 public:
     CheckedPayloadRequest(Boss::SessionInterface& session, const UniParListC& request)
         : EchoRequest(session, request)
@@ -158,8 +152,7 @@ public:
     }
     void execute() override
     {
-        const auto values
-            = dynamic_cast<const MsgPack&>(m_request.at(Ctp::RequestKey::Payload)).as<std::vector<int>>();
+        const auto values = dynamic_cast<const MsgPack&>(m_request.at(Ctp::RequestKey::Payload)).as<std::vector<int>>();
         for (int value : values) {
             if (value < 0)
                 throw Ctp::Error(Ctp::Error::InvalidArgument, "negative value " + std::to_string(value));
@@ -170,8 +163,7 @@ private:
     UniParListC m_request;
 };
 
-class WorkerCallRequest : public EchoRequest
-{
+class WorkerCallRequest : public EchoRequest {
 public:
     WorkerCallRequest(Boss::SessionInterface& session, const UniParListC& request)
         : EchoRequest(session, request)
@@ -187,8 +179,8 @@ public:
     }
     void execute() override
     {
-        m_call = m_session.m_rpc.getCollective<std::future<void>()>(intercom::Channel::DOWN, intercom::Priority::Low,
-                                                                    slowCallBackFunction)();
+        m_call = m_session.m_rpc.getCollective<std::future<void>()>(
+            intercom::Channel::DOWN, intercom::Priority::Low, slowCallBackFunction)();
         if (m_endSession)
             m_session.closeSession();
     }
@@ -224,7 +216,7 @@ inline void registerSlowCallBack(intercom::RpcRegistry& registry, Worker::Sessio
         auto setThumbnails = registry.getFunction<void(std::uint64_t, Ctp::Thumbnail::Thumbnails)>(
             intercom::Channel::UP, intercom::Priority::Low, "boss::session::setThumbnails");
         try {
-            setThumbnails(0, id, Ctp::Thumbnail::Thumbnails{});
+            setThumbnails(0, id, Ctp::Thumbnail::Thumbnails {});
         } catch (const std::exception&) {
             // "map::at": the session ended meanwhile.
         }

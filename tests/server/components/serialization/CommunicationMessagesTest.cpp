@@ -34,8 +34,8 @@ const double nan = std::numeric_limits<double>::quiet_NaN();
 
 TEST(CommunicationMessages, AMessageSummaryReplyLackingATableReadsItEmpty)
 {
-    const auto reply = decodeAs<Ctp::MessageSummary::ServerReply>(W::m({ { "GroupedByType",
-        W::m({ { "Values", W::m({ { -5, W::m({ { "Count", 3 } }) } }) } }) } }));
+    const auto reply = decodeAs<Ctp::MessageSummary::ServerReply>(
+        W::m({ { "GroupedByType", W::m({ { "Values", W::m({ { -5, W::m({ { "Count", 3 } }) } }) } }) } }));
     EXPECT_TRUE(reply.groupedByTag.values.empty());
     EXPECT_EQ(reply.groupedByType.values.at(-5).count, 3u);
     // The entry's other members keep their defaults.
@@ -111,9 +111,9 @@ TEST(CommunicationMessages, SummaryTimelineRepliesFoldBinByBin)
 TEST(CollectiveMessages, SummaryTablesAndDetailsFoldAsTheBossNeeds)
 {
     // A worker reply of one table reads with an empty second one.
-    const auto reply = decodeAs<Stp::CollectiveOperationSummary::WorkerReply>(
-        W::a({ W::a({ W::m({ { 4, W::a({ W::m({ { "DurationSum", 2.5 } }), W::a({ W::m({ { 4, W::m({ { "Ranges",
-            W::a({ W::a({ 0, 2 }) }) } }) } }) }) }) } }) }) }));
+    const auto reply = decodeAs<Stp::CollectiveOperationSummary::WorkerReply>(W::a({ W::a({ W::m({ { 4,
+        W::a({ W::m({ { "DurationSum", 2.5 } }),
+            W::a({ W::m({ { 4, W::m({ { "Ranges", W::a({ W::a({ 0, 2 }) }) } }) } }) }) }) } }) }) }));
     EXPECT_TRUE(reply.groupedByType.groups.empty());
     Stp::CollectiveOperationSummary::WorkerReply merged = reply;
     merged.merge(reply);
@@ -143,7 +143,9 @@ TEST(CommunicationMessages, ValuesOfTheWrongKindAreRefused)
 {
     const std::vector<std::pair<const char*, std::function<void()>>> rows {
         { "summary table not a map",
-            [] { decodeAs<Ctp::MessageSummary::ServerReply>(W::m({ { "GroupedByTag", W::a() } })); } },
+            [] {
+                decodeAs<Ctp::MessageSummary::ServerReply>(W::m({ { "GroupedByTag", W::a() } }));
+            } },
         { "negative size key",
             [] {
                 decodeAs<Ctp::MessageSummary::ServerReply>(
@@ -151,14 +153,18 @@ TEST(CommunicationMessages, ValuesOfTheWrongKindAreRefused)
             } },
         { "negative count",
             [] {
-                decodeAs<Ctp::MessageSummary::ServerReply>(W::m({ { "GroupedByTag",
-                    W::m({ { "Values", W::m({ { 1, W::m({ { "Count", -1 } }) } }) } }) } }));
+                decodeAs<Ctp::MessageSummary::ServerReply>(
+                    W::m({ { "GroupedByTag", W::m({ { "Values", W::m({ { 1, W::m({ { "Count", -1 } }) } }) } }) } }));
             } },
         { "matrix key of one element",
-            [] { decodeAs<Ctp::CommunicationMatrix::ServerReply>(W::m({ { "Matrix", W::m({ { 1, W::m() } }) } })); } },
+            [] {
+                decodeAs<Ctp::CommunicationMatrix::ServerReply>(W::m({ { "Matrix", W::m({ { 1, W::m() } }) } }));
+            } },
         { "collective summary a map", [] { decodeAs<Stp::CollectiveOperationSummary::WorkerReply>(W::m()); } },
         { "details negative sequence",
-            [] { decodeAs<Ctp::CollectiveOperationDetails::ClientRequest>(W::m({ { "SequenceIndex", -1 } })); } },
+            [] {
+                decodeAs<Ctp::CollectiveOperationDetails::ClientRequest>(W::m({ { "SequenceIndex", -1 } }));
+            } },
     };
     for (const auto& [what, decode] : rows)
         EXPECT_ANY_THROW(decode()) << what;

@@ -16,8 +16,7 @@
 
 namespace wiretest {
 
-class W
-{
+class W {
 public:
     enum class Kind { Nil, Bool, Positive, Negative, Float64, Float32, Str, Bin, Array, Map };
 
@@ -127,8 +126,8 @@ private:
             const float f = static_cast<float>(m_double);
             std::uint32_t bits = 0;
             std::memcpy(&bits, &f, sizeof bits);
-            char raw[5] = {static_cast<char>(0xca), static_cast<char>(bits >> 24), static_cast<char>(bits >> 16),
-                           static_cast<char>(bits >> 8), static_cast<char>(bits)};
+            char raw[5] = { static_cast<char>(0xca), static_cast<char>(bits >> 24), static_cast<char>(bits >> 16),
+                static_cast<char>(bits >> 8), static_cast<char>(bits) };
             pk.pack_bin_body(raw, 5);
             break;
         }
@@ -177,32 +176,28 @@ inline std::string hex(const std::string& bytes)
     return out;
 }
 
-template <typename T>
-T decodeAs(const W& wire)
+template <typename T> T decodeAs(const W& wire)
 {
-    T value{};
+    T value {};
     serialization::decode(wire.bytes(), value);
     return value;
 }
 
-template <typename T>
-void decodeInto(const W& wire, T& value)
+template <typename T> void decodeInto(const W& wire, T& value)
 {
     serialization::decode(wire.bytes(), value);
 }
 
 // Writes value and reads it back into a default-constructed one.
-template <typename T>
-T roundTrip(const T& value)
+template <typename T> T roundTrip(const T& value)
 {
-    T back{};
+    T back {};
     serialization::decode(serialization::encode(value), back);
     return back;
 }
 
 // The bytes that value is written as, in hex.
-template <typename T>
-std::string hexOf(const T& value)
+template <typename T> std::string hexOf(const T& value)
 {
     return hex(serialization::encode(value));
 }

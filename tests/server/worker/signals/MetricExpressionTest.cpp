@@ -11,8 +11,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <limits>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -20,8 +20,7 @@ namespace {
 
 using namespace MetricExpressionParser;
 
-struct ErrorRow
-{
+struct ErrorRow {
     const char* name;
     std::string text;
     std::int32_t type;

@@ -30,8 +30,8 @@ namespace Ctp::MetricTimeline {
 // Failures print a pixel's interval figures, not its bytes.
 void PrintTo(const Pixel& pixel, std::ostream* out)
 {
-    *out << "[" << pixel.is.minimum << "," << pixel.is.maximum << "," << pixel.is.sum << "," << pixel.is.count
-         << " S0 " << pixel.s0 << " S1 " << pixel.s1 << " n " << pixel.ss.count << " MaxS " << pixel.maxS << " L";
+    *out << "[" << pixel.is.minimum << "," << pixel.is.maximum << "," << pixel.is.sum << "," << pixel.is.count << " S0 "
+         << pixel.s0 << " S1 " << pixel.s1 << " n " << pixel.ss.count << " MaxS " << pixel.maxS << " L";
     for (const auto& range : pixel.minL.ranges())
         *out << " " << range.first << "-" << range.last;
     *out << " /";
@@ -81,8 +81,7 @@ std::vector<Pixel> columns(const Ctp::MetricTimeline::Timeline& timeline)
     return expanded;
 }
 
-struct Answers
-{
+struct Answers {
     std::map<std::string, Rows> rows;
     std::vector<std::uint64_t> histogram;
 };
@@ -105,27 +104,27 @@ Answers answersOf(std::uint32_t workers, const std::vector<std::string>& express
     Answers answers;
     workertreetest::runSessionTree(workers, registerTestFunctions, [&](RpcRegistry& boss) {
         const std::uint64_t id = 3;
-        boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
-            Worker::SessionManager::openSessionFunction)(id);
+        boss.getCollective<void(std::uint64_t)>(
+            Channel::DOWN, Priority::Low, Worker::SessionManager::openSessionFunction)(id);
         boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low, openTraceFunction)(id);
         workertreetest::loadThroughSession(boss, id);
 
         for (const std::string& expression : expressions) {
             Rows& rows = answers.rows[expression];
-            auto call = boss.getCollective<Stp::MetricTimeline::WorkerReply(
-                std::uint64_t, Stp::MetricTimeline::BossRequest)>(Channel::DOWN, Priority::Low,
-                Worker::getMetricTimelineFunction,
-                [&rows](Stp::MetricTimeline::WorkerReply all, Stp::MetricTimeline::WorkerReply next, unsigned) {
-                    for (const auto& [row, timeline] : next.timelines) {
-                        std::vector<Pixel> pixels = columns(timeline);
-                        auto [kept, added] = rows.try_emplace(row, pixels);
-                        if (!added) {
-                            for (std::size_t i = 0; i < pixels.size(); ++i)
-                                Ctp::MetricTimeline::mergePixel(kept->second[i], pixels[i]);
+            auto call
+                = boss.getCollective<Stp::MetricTimeline::WorkerReply(std::uint64_t, Stp::MetricTimeline::BossRequest)>(
+                    Channel::DOWN, Priority::Low, Worker::getMetricTimelineFunction,
+                    [&rows](Stp::MetricTimeline::WorkerReply all, Stp::MetricTimeline::WorkerReply next, unsigned) {
+                        for (const auto& [row, timeline] : next.timelines) {
+                            std::vector<Pixel> pixels = columns(timeline);
+                            auto [kept, added] = rows.try_emplace(row, pixels);
+                            if (!added) {
+                                for (std::size_t i = 0; i < pixels.size(); ++i)
+                                    Ctp::MetricTimeline::mergePixel(kept->second[i], pixels[i]);
+                            }
                         }
-                    }
-                    return all;
-                });
+                        return all;
+                    });
             call(id, timelineRequest(expression));
         }
 
@@ -136,25 +135,24 @@ Answers answersOf(std::uint32_t workers, const std::vector<std::string>& express
         histogram.maximumValue = 5.0;
         histogram.binCount = 5;
         histogram.metricExpression = "\"5\" \"stairstep\" source-counter";
-        answers.histogram = boss.getCollective<Stp::MetricHistogram::WorkerReply(
-            std::uint64_t, Ctp::MetricHistogram::ClientRequest)>(Channel::DOWN, Priority::Low,
-            Worker::getMetricHistogramFunction,
-            [](Stp::MetricHistogram::WorkerReply all, Stp::MetricHistogram::WorkerReply next, unsigned) {
-                if (all.frequencies.empty())
-                    return next;
-                for (std::size_t i = 0; i < all.frequencies.size(); ++i)
-                    all.frequencies[i] += next.frequencies.at(i);
-                return all;
-            })(id, histogram)
-                                .frequencies;
-        boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
-            Worker::SessionManager::closeTraceFunction)(id);
+        answers.histogram
+            = boss.getCollective<Stp::MetricHistogram::WorkerReply(std::uint64_t, Ctp::MetricHistogram::ClientRequest)>(
+                      Channel::DOWN, Priority::Low, Worker::getMetricHistogramFunction,
+                      [](Stp::MetricHistogram::WorkerReply all, Stp::MetricHistogram::WorkerReply next, unsigned) {
+                          if (all.frequencies.empty())
+                              return next;
+                          for (std::size_t i = 0; i < all.frequencies.size(); ++i)
+                              all.frequencies[i] += next.frequencies.at(i);
+                          return all;
+                      })(id, histogram)
+                  .frequencies;
+        boss.getCollective<void(std::uint64_t)>(
+            Channel::DOWN, Priority::Low, Worker::SessionManager::closeTraceFunction)(id);
     });
     return answers;
 }
 
-struct Case
-{
+struct Case {
     const char* name;
     std::string expression;
     std::int32_t location;
@@ -168,8 +166,9 @@ const std::vector<Case>& cases()
     static const std::vector<Case> table = {
         // A from 5 (1, then 3 at 55), B from 25 (10, then 30 at 65): the
         // sum is undefined until both have a sample.
-        { "two counters with different first samples", R"("5" "stairstep" source-counter "6" "stairstep" source-counter +)",
-            0, { none, none, 11, 11, 11, 12, 23, 33, 33, 33 } },
+        { "two counters with different first samples",
+            R"("5" "stairstep" source-counter "6" "stairstep" source-counter +)", 0,
+            { none, none, 11, 11, 11, 12, 23, 33, 33, 33 } },
         // B rises by 20 over 40 ticks of a millisecond: 500 per second; the
         // last sample has no duration.
         { "time derivative scaled by the clock period", R"("6" "stairstep" source-counter "1" diff-quot)", 0,
@@ -188,7 +187,8 @@ const std::vector<Case>& cases()
             { none, 5, 7, 5, none, none, none, none, none, none } },
         // With a selection the source starts at the first selected event,
         // the enter at 10, which also closes the first pixel.
-        { "innermost value of an attribute", R"("2" "1" "2" "state-ranges" "7" "exclusive" "function" "7" source-xattr-v2)", 0,
+        { "innermost value of an attribute",
+            R"("2" "1" "2" "state-ranges" "7" "exclusive" "function" "7" source-xattr-v2)", 0,
             { 5, 5, 2, 5, none, none, none, none, none, none } },
         { "calls of f1 and f2", R"("1" "2" "2" "calls" source-function-subset-call-num)", 0,
             { 0, 1, 2, 2, 2, 2, 2, 2, 2, 2 } },
@@ -200,8 +200,8 @@ const std::vector<Case>& cases()
             { 0, 0, 0, 0, 0, 0, 0, 6, none, none } },
         // No message on communicator 7: one event at 0, which as the last
         // event has no duration.
-        { "messages in flight on another communicator", R"("7" "7" "comms" "number" "metric" "5" source-message-com)", 0,
-            { 0, none, none, none, none, none, none, none, none, none } },
+        { "messages in flight on another communicator", R"("7" "7" "comms" "number" "metric" "5" source-message-com)",
+            0, { 0, none, none, none, none, none, none, none, none, none } },
         { "file I/O operations in progress", R"("3" "1" source-fileio)", 1,
             { 0, 0, 0, 0.8, 1, none, none, none, none, none } },
         { "file I/O bandwidth", R"("bandwidth" "metric" "3" "3" source-fileio)", 1,
@@ -210,8 +210,8 @@ const std::vector<Case>& cases()
             { 4, 4, 4, 4, 4, 6, 8, 8, 8, 8 } },
         { "division by the number zero", R"("5" "stairstep" source-counter "0" /)", 3,
             { none, none, none, none, none, none, none, none, none, none } },
-        { "division by a signal of zero", R"("5" "stairstep" source-counter "0" "0" "1" "stairstep" source-custom /)", 3,
-            { none, none, none, none, none, none, none, none, none, none } },
+        { "division by a signal of zero", R"("5" "stairstep" source-counter "0" "0" "1" "stairstep" source-custom /)",
+            3, { none, none, none, none, none, none, none, none, none, none } },
         { "unknown counter", R"("99" "stairstep" source-counter)", 0,
             { none, none, none, none, none, none, none, none, none, none } },
         { "counter without samples at the location", R"("5" "stairstep" source-counter)", 2,
@@ -280,8 +280,8 @@ TEST(MetricRpc, ExpressionErrorsAndHostileSizesReachTheBossWithTheirType)
     };
     workertreetest::runSessionTree(2, registerTestFunctions, [&](RpcRegistry& boss) {
         const std::uint64_t id = 4;
-        boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low,
-            Worker::SessionManager::openSessionFunction)(id);
+        boss.getCollective<void(std::uint64_t)>(
+            Channel::DOWN, Priority::Low, Worker::SessionManager::openSessionFunction)(id);
         boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low, openTraceFunction)(id);
         workertreetest::loadThroughSession(boss, id);
         for (const auto& [expression, type] : rows) {
@@ -329,8 +329,8 @@ TEST(MetricRpc, ExpressionErrorsAndHostileSizesReachTheBossWithTheirType)
         for (const auto& request : { noBins, endlessHistogram }) {
             std::int32_t caught = -1;
             try {
-                boss.getCollective<Stp::MetricHistogram::WorkerReply(std::uint64_t,
-                    Ctp::MetricHistogram::ClientRequest)>(Channel::DOWN, Priority::Low,
+                boss.getCollective<Stp::MetricHistogram::WorkerReply(
+                    std::uint64_t, Ctp::MetricHistogram::ClientRequest)>(Channel::DOWN, Priority::Low,
                     Worker::getMetricHistogramFunction,
                     [](Stp::MetricHistogram::WorkerReply all, Stp::MetricHistogram::WorkerReply, unsigned) {
                         return all;

@@ -23,8 +23,7 @@ constexpr std::int32_t weightAttribute = 7;
 // A one-sided atomic operation: its size field packs two sizes.
 constexpr std::int32_t atomicType = -5;
 
-class MetricTraceReader : public UniFmt
-{
+class MetricTraceReader : public UniFmt {
 public:
     explicit MetricTraceReader(Worker::SessionInterface* session)
         : UniFmt("metric.trace", session)

@@ -85,8 +85,7 @@ TEST(TransformSignals, DifferenceQuotientSkipsEqualTimes)
     EXPECT_DOUBLE_EQ(quotient.valueAt(0.0), 0.0);
 }
 
-struct OperatorRow
-{
+struct OperatorRow {
     const char* name;
     std::function<SignalPtr()> build;
     std::vector<double> values;
@@ -95,7 +94,10 @@ struct OperatorRow
 TEST(OperatorSignals, ValuesAtTheUnionOfEvents)
 {
     const std::vector<OperatorRow> rows = {
-        { "divide by zero number", [] { return std::make_unique<SignalOpScalar<SignalOpScalarDivide>>(samples({ { 1, 4 } }), 0.0); },
+        { "divide by zero number",
+            [] {
+                return std::make_unique<SignalOpScalar<SignalOpScalarDivide>>(samples({ { 1, 4 } }), 0.0);
+            },
             { nan, nan } },
         { "divide by zero signal",
             [] {
@@ -109,10 +111,21 @@ TEST(OperatorSignals, ValuesAtTheUnionOfEvents)
                     samples({ { 1, 0 }, { 2, -100 }, { 3, nan } }), std::log(10.0));
             },
             { nan, 0, -2, nan } },
-        { "cut< replaces nan", [] { return std::make_unique<SignalOpScalar<SignalOpScalarCutLessThan>>(samples({ { 1, nan }, { 2, 1 } }), 3.0); },
+        { "cut< replaces nan",
+            [] {
+                return std::make_unique<SignalOpScalar<SignalOpScalarCutLessThan>>(
+                    samples({ { 1, nan }, { 2, 1 } }), 3.0);
+            },
             { 3, 3, 3 } },
-        { "not", [] { return std::make_unique<SignalNot>(samples({ { 1, 0 }, { 2, -1 }, { 3, 0.5 } })); }, { 1, 1, 1, 0 } },
-        { "not equal with nan", [] { return std::make_unique<SignalOpScalar<SignalOpScalarNotEqualTo>>(samples({ { 1, 2 } }), 2.0); },
+        { "not",
+            [] {
+                return std::make_unique<SignalNot>(samples({ { 1, 0 }, { 2, -1 }, { 3, 0.5 } }));
+            },
+            { 1, 1, 1, 0 } },
+        { "not equal with nan",
+            [] {
+                return std::make_unique<SignalOpScalar<SignalOpScalarNotEqualTo>>(samples({ { 1, 2 } }), 2.0);
+            },
             { 1, 0 } },
         // Events of both inputs; the one that has not moved is read at the
         // later time.

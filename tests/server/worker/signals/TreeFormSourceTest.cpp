@@ -4,9 +4,9 @@
 
 #include "server/worker/TraceStoreTestSupport.h"
 
+#include "worker/session/WorkerSession.h"
 #include "worker/signals/MetricExpressionParser.h"
 #include "worker/signals/SignalGraphBuilder.h"
-#include "worker/session/WorkerSession.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +18,14 @@ namespace {
 
 using namespace tracestoretest;
 
-struct Row
-{
+struct Row {
     const char* name;
     std::string expression;
     // (time, value) of every event from the start on.
     std::vector<std::pair<double, double>> events;
 };
 
-class TreeFormSourceTest : public testing::Test
-{
+class TreeFormSourceTest : public testing::Test {
 protected:
     void SetUp() override
     {

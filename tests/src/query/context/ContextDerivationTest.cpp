@@ -1,8 +1,8 @@
 // The context model from hand-built wire contexts: the eight derivation
 // steps, postRun, the lookups and the merge of another trace's context.
 
-#include "query/context/ContextData.h"
 #include "query/context/ContextDerivation.h"
+#include "query/context/ContextData.h"
 #include "query/context/ContextMerge.h"
 #include "query/context/OpenTraceWarnings.h"
 
@@ -44,8 +44,7 @@ struct NameCase {
     std::vector<std::pair<int, std::string>> expected;
 };
 
-class DisambiguateNamesTest : public ::testing::TestWithParam<NameCase> {
-};
+class DisambiguateNamesTest : public ::testing::TestWithParam<NameCase> { };
 
 TEST_P(DisambiguateNamesTest, OnlyNamesSharedByThreeOrMoreGetTheirIds)
 {
@@ -58,11 +57,10 @@ TEST_P(DisambiguateNamesTest, OnlyNamesSharedByThreeOrMoreGetTheirIds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, DisambiguateNamesTest,
-                         ::testing::Values(NameCase { { { 1, "a" }, { 2, "a" }, { 3, "b" } }, { { 1, "a" }, { 2, "a" }, { 3, "b" } } },
-                                           NameCase { { { 4, "a" }, { 9, "a" }, { 12, "a" } },
-                                                      { { 4, "a (4)" }, { 9, "a (9)" }, { 12, "a (12)" } } },
-                                           NameCase { { { -3, "x" }, { 1, "x" }, { 2, "x" } }, { { -3, "x (-3)" } } },
-                                           NameCase { { { 1, "" }, { 2, "" }, { 3, "" } }, { { 1, " (1)" } } }));
+    ::testing::Values(NameCase { { { 1, "a" }, { 2, "a" }, { 3, "b" } }, { { 1, "a" }, { 2, "a" }, { 3, "b" } } },
+        NameCase { { { 4, "a" }, { 9, "a" }, { 12, "a" } }, { { 4, "a (4)" }, { 9, "a (9)" }, { 12, "a (12)" } } },
+        NameCase { { { -3, "x" }, { 1, "x" }, { 2, "x" } }, { { -3, "x (-3)" } } },
+        NameCase { { { 1, "" }, { 2, "" }, { 3, "" } }, { { 1, " (1)" } } }));
 
 TEST(WireText, EndsAtTheFirstZeroByte)
 {
@@ -84,7 +82,7 @@ TEST(ProcessContext, HierarchyRepresentativesAndNaturalOrder)
     EXPECT_EQ(context.rootProcess.children, (QList<int> { 1, 3, 5 }));
     EXPECT_EQ(context.processes.value(5).children, (QList<int> { 6, 7 }));
     EXPECT_EQ(namesInOrder(context.processIdsByName, context.processes),
-              (QStringList { "GPU CUDA[0]", "Pthread 3", "rank 1", "rank 9", "rank 10" }));
+        (QStringList { "GPU CUDA[0]", "Pthread 3", "rank 1", "rank 9", "rank 10" }));
     EXPECT_EQ(context.processIds, (QList<int> { 1, 3, 5, 6, 7 }));
     EXPECT_TRUE(context.hasCudaLocations);
     EXPECT_TRUE(context.hasThreadLocations);
@@ -118,7 +116,7 @@ TEST(ProcessContext, GroupsExpandOneLevelAndInheritParadigms)
     EXPECT_EQ(context.messageCommunicatorsByParadigm.value(2).communicators, (std::set<int> { 4 }));
     EXPECT_EQ(context.messageCommunicatorIdsByName, (QList<int> { 4 }));
     EXPECT_EQ(namesInOrder(context.locationGroupIdsByName, context.locationGroups),
-              (QStringList { "A", "B", "MPI", "inner" }));
+        (QStringList { "A", "B", "MPI", "inner" }));
 
     // Lookups over the hierarchy.
     EXPECT_EQ(context.parentGroupOf(1, 4), 3);
@@ -213,7 +211,7 @@ TEST(FileIoContext, PathsOrderHandlesAndDefaultParadigm)
     EXPECT_EQ(context.ioFiles.value(6).path, QStringLiteral("out/"));
     EXPECT_EQ(context.ioFiles.value(7).type, ContextData::IOFile::Unknown);
     EXPECT_EQ(context.ioFilePaths,
-              (QStringList { "/scratch/run/", "C:\\data\\", "a\\b/c", "file1.dat", "file9.dat", "file10.dat", "out/" }));
+        (QStringList { "/scratch/run/", "C:\\data\\", "a\\b/c", "file1.dat", "file9.dat", "file10.dat", "out/" }));
     QList<int> children = context.ioHandles.value(4).children;
     std::sort(children.begin(), children.end());
     EXPECT_EQ(children, (QList<int> { 7, 9 }));
@@ -258,8 +256,7 @@ TEST(MarkerContext, NaturalOrderOfDescriptionsIsStable)
 {
     Wire wire;
     const std::vector<std::pair<double, std::string>> occurrences { { 1, "step 10" }, { 2, "step 2" }, { 3, "step 1" },
-                                                                    { 4, "a7" },      { 5, "a07" },   { 6, "B" },
-                                                                    { 7, "" },        { 8, "7x" } };
+        { 4, "a7" }, { 5, "a07" }, { 6, "B" }, { 7, "" }, { 8, "7x" } };
     for (const auto& [time, text] : occurrences)
         wire.markers.occurrences.insert({ time, 0.0, -1, 1, text });
     const ContextData context = derive(wire);
@@ -312,8 +309,8 @@ TEST(ContextMerge, FunctionsCountersMarkersAndParadigms)
     merged.appendData(second);
 
     EXPECT_EQ(merged.states.size(), 3);
-    const auto solve = std::find_if(merged.states.cbegin(), merged.states.cend(),
-                                    [](const ContextData::State& s) { return s.name == "solve"; });
+    const auto solve = std::find_if(
+        merged.states.cbegin(), merged.states.cend(), [](const ContextData::State& s) { return s.name == "solve"; });
     ASSERT_NE(solve, merged.states.cend());
     EXPECT_EQ(solve.key(), 3);
     EXPECT_EQ(merged.stateGroups.value(solve->group).name, QStringLiteral("Application"));
@@ -375,8 +372,8 @@ TEST(ContextMerge, DefinitionTablesMergeByContent)
 
 TEST(OpenTraceWarnings, CountsByText)
 {
-    const QMap<QString, std::uint64_t> byText = openTraceWarningsByText(std::map<std::int32_t, std::uint64_t> {
-        { 0, 2 }, { 3, 12 }, { 16, 1 }, { 42, 5 } });
+    const QMap<QString, std::uint64_t> byText
+        = openTraceWarningsByText(std::map<std::int32_t, std::uint64_t> { { 0, 2 }, { 3, 12 }, { 16, 1 }, { 42, 5 } });
     EXPECT_EQ(byText.value(QString()), 2u);
     EXPECT_EQ(byText.value(QStringLiteral("Record order corrupted")), 12u);
     EXPECT_EQ(byText.value(QStringLiteral("Unknown records in trace file. Please update Orvane")), 1u);

@@ -2,8 +2,8 @@
 // might send them: each is delivered unsuccessful with a message naming the
 // problem, empty, and quickly.
 
-#include "query/context/ContextDataQuery.h"
 #include "query/MetricTimelineQuery.h"
+#include "query/context/ContextDataQuery.h"
 
 #include "serialization/Envelope.h"
 #include "serialization/MsgPack.h"
@@ -87,40 +87,45 @@ struct HostileCase {
 const std::vector<HostileCase> hostileCases {
     { "group cycle", [](Wire& w) { w.locationGroups.groups[11].subGroups.push_back(10); }, "form a cycle" },
     { "group is its own sub-group", [](Wire& w) { w.locationGroups.groups[11].subGroups.push_back(11); },
-      "form a cycle" },
+        "form a cycle" },
     { "unknown sub-group", [](Wire& w) { w.locationGroups.groups[10].subGroups.push_back(99); },
-      "unknown sub-group 99" },
+        "unknown sub-group 99" },
     { "unknown member", [](Wire& w) { w.locationGroups.groups[11].members.push_back(77); }, "unknown member 77" },
     { "unknown parent", [](Wire& w) { w.locations.locations[1].parent = 42; }, "unknown parent 42" },
     { "parent cycle",
-      [](Wire& w) {
-          w.locations.locations[0].parent = 1;
-          w.locations.locations[1].parent = 0;
-      },
-      "form a cycle" },
+        [](Wire& w) {
+            w.locations.locations[0].parent = 1;
+            w.locations.locations[1].parent = 0;
+        },
+        "form a cycle" },
     { "unknown representative", [](Wire& w) { w.locations.locations[1].representative = 5; },
-      "unknown representative 5" },
+        "unknown representative 5" },
     { "megabyte name", [](Wire& w) { w.locations.locations[1].name.assign(1 << 20, 'x'); }, "1048576 bytes long" },
-    { "megabyte function name", [](Wire& w) { w.states.states[3] = { std::string(1 << 20, 'f'), "", -1, -1 }; },
-      "function 3" },
+    { "megabyte function name",
+        [](Wire& w) {
+            w.states.states[3] = { std::string(1 << 20, 'f'), "", -1, -1 };
+        },
+        "function 3" },
     { "deep group chain",
-      [](Wire& w) {
-          for (int id = 100; id < 100 + 5000; ++id)
-              w.locationGroups.groups[id] = { "g", 0, -1, {}, { id + 1 }, {} };
-          w.locationGroups.groups[5100] = { "leaf", 0, -1, {}, {}, {} };
-      },
-      "nested deeper than 1000 levels" },
+        [](Wire& w) {
+            for (int id = 100; id < 100 + 5000; ++id)
+                w.locationGroups.groups[id] = { "g", 0, -1, {}, { id + 1 }, {} };
+            w.locationGroups.groups[5100] = { "leaf", 0, -1, {}, {}, {} };
+        },
+        "nested deeper than 1000 levels" },
     { "NaN start", [](Wire& w) { w.startTime = std::nan(""); }, "start time is not a finite number" },
     { "infinite stop", [](Wire& w) { w.stopTime = std::numeric_limits<double>::infinity(); },
-      "stop time is not a finite number" },
+        "stop time is not a finite number" },
     { "reversed range", [](Wire& w) { w.stopTime = -50; }, "lies before the start time" },
-    { "NaN marker", [](Wire& w) { w.markers.occurrences.insert({ std::nan(""), 0.0, -1, 4, "m" }); },
-      "marker of definition 4" },
+    { "NaN marker",
+        [](Wire& w) {
+            w.markers.occurrences.insert({ std::nan(""), 0.0, -1, 4, "m" });
+        },
+        "marker of definition 4" },
     { "NaN clock", [](Wire& w) { w.clockPeriod = std::nan(""); }, "clock period" },
 };
 
-class HostileContextTest : public ::testing::TestWithParam<HostileCase> {
-};
+class HostileContextTest : public ::testing::TestWithParam<HostileCase> { };
 
 TEST_P(HostileContextTest, IsRefusedWithItsReason)
 {
@@ -136,8 +141,8 @@ TEST_P(HostileContextTest, IsRefusedWithItsReason)
     EXPECT_TRUE(context.locationGroups.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HostileContextTest, ::testing::ValuesIn(hostileCases),
-                         [](const auto& info) { return caseName(info); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileContextTest, ::testing::ValuesIn(hostileCases), [](const auto& info) { return caseName(info); });
 
 TEST(ContextDataQuery, SoundContextIsDerivedAndWidened)
 {
@@ -175,48 +180,47 @@ struct ShapeCase {
 
 const std::vector<ShapeCase> shapeCases {
     { "version of four bytes",
-      [](auto& p) {
-          p.pack_map(1);
-          p.pack(std::string("Version"));
-          p.pack_bin(4);
-          p.pack_bin_body("\1\2\3\4", 4);
-      } },
+        [](auto& p) {
+            p.pack_map(1);
+            p.pack(std::string("Version"));
+            p.pack_bin(4);
+            p.pack_bin_body("\1\2\3\4", 4);
+        } },
     { "tags as a map",
-      [](auto& p) {
-          p.pack_map(1);
-          p.pack(std::string("Messages"));
-          p.pack_map(1);
-          p.pack(std::string("Tags"));
-          p.pack_map(1);
-          p.pack(1);
-          p.pack(2);
-      } },
+        [](auto& p) {
+            p.pack_map(1);
+            p.pack(std::string("Messages"));
+            p.pack_map(1);
+            p.pack(std::string("Tags"));
+            p.pack_map(1);
+            p.pack(1);
+            p.pack(2);
+        } },
     { "location table keyed by text",
-      [](auto& p) {
-          p.pack_map(1);
-          p.pack(std::string("Locations"));
-          p.pack_map(1);
-          p.pack(std::string("Locations"));
-          p.pack_map(1);
-          p.pack(std::string("one"));
-          p.pack_map(0);
-      } },
+        [](auto& p) {
+            p.pack_map(1);
+            p.pack(std::string("Locations"));
+            p.pack_map(1);
+            p.pack(std::string("Locations"));
+            p.pack_map(1);
+            p.pack(std::string("one"));
+            p.pack_map(0);
+        } },
     { "integer key at the top",
-      [](auto& p) {
-          p.pack_map(1);
-          p.pack(5);
-          p.pack(1);
-      } },
+        [](auto& p) {
+            p.pack_map(1);
+            p.pack(5);
+            p.pack(1);
+        } },
     { "clock as text",
-      [](auto& p) {
-          p.pack_map(1);
-          p.pack(std::string("ClockPeriod"));
-          p.pack(std::string("fast"));
-      } },
+        [](auto& p) {
+            p.pack_map(1);
+            p.pack(std::string("ClockPeriod"));
+            p.pack(std::string("fast"));
+        } },
 };
 
-class MalformedContextTest : public ::testing::TestWithParam<ShapeCase> {
-};
+class MalformedContextTest : public ::testing::TestWithParam<ShapeCase> { };
 
 TEST_P(MalformedContextTest, IsDeliveredUnsuccessful)
 {
@@ -230,7 +234,8 @@ TEST_P(MalformedContextTest, IsDeliveredUnsuccessful)
     EXPECT_NE(context.message.find("could not be read"), std::string::npos) << context.message;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MalformedContextTest, ::testing::ValuesIn(shapeCases), [](const auto& info) { return caseName(info); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MalformedContextTest, ::testing::ValuesIn(shapeCases), [](const auto& info) { return caseName(info); });
 
 // Run-form metric timelines are expanded once; counts that do not add up
 // to the requested width are refused.
