@@ -70,6 +70,21 @@ std::string textOf(const ChromeJsonValue& value)
     return value.isText() ? *value.text() : value.toString();
 }
 
+using ValueKind = ChromeJsonReader::ValueKind;
+
+ValueKind kindOf(const ChromeJsonValue& value)
+{
+    struct Kind {
+        ValueKind operator()(std::monostate) const { return ValueKind::Null; }
+        ValueKind operator()(bool) const { return ValueKind::Boolean; }
+        ValueKind operator()(const std::string&) const { return ValueKind::Text; }
+        ValueKind operator()(double) const { return ValueKind::Number; }
+        ValueKind operator()(std::int64_t) const { return ValueKind::Number; }
+        ValueKind operator()(std::uint64_t) const { return ValueKind::Number; }
+    };
+    return std::visit(Kind {}, value.value);
+}
+
 // The SAX handler: a small state machine over a stack of open containers.
 class Handler {
 public:
@@ -124,7 +139,10 @@ public:
     {
         if (length > ChromeJsonReader::maxStringLength)
             return fail("A JSON member name is longer than the reader accepts.");
-        m_stack.back().key.assign(text, length);
+        Frame& frame = m_stack.back();
+        frame.key.assign(text, length);
+        if (frame.kind == Kind::TopObject && isSkippedTopLevelMember(frame.key))
+            m_formatMember = true;
         return true;
     }
     bool StartObject() { return open(false); }
@@ -135,7 +153,9 @@ public:
     const std::string& failure() const { return m_failure; }
     bool aborted() const { return m_aborted; }
     bool bareArray() const { return m_bareArray; }
-    bool scalarDocument() const { return m_scalarDocument; }
+    ValueKind topLevel() const { return m_topLevel; }
+    ValueKind eventList() const { return m_eventList; }
+    bool formatMember() const { return m_formatMember; }
     std::size_t depth() const { return m_stack.size(); }
     std::uint64_t events() const { return m_events; }
     std::uint64_t framesDropped() const { return m_framesDropped; }
@@ -164,12 +184,15 @@ private:
                 "The JSON document is nested deeper than " + std::to_string(ChromeJsonReader::maxDepth) + " levels.");
         if (m_stack.empty()) {
             m_bareArray = isArray;
+            m_topLevel = isArray ? ValueKind::Array : ValueKind::Object;
             m_stack.push_back({ isArray ? Kind::EventList : Kind::TopObject, isArray });
             return true;
         }
         Frame& parent = m_stack.back();
         switch (parent.kind) {
         case Kind::TopObject:
+            if (parent.key == "traceEvents")
+                noteEventList(isArray ? ValueKind::Array : ValueKind::Object);
             if (parent.key == "traceEvents" && isArray)
                 m_stack.push_back({ Kind::EventList, true });
             else if (parent.key == "callingContexts" && !isArray && m_onFrame)
@@ -282,15 +305,23 @@ private:
         return true;
     }
 
+    void noteEventList(ValueKind kind)
+    {
+        if (m_eventList != ValueKind::Array)
+            m_eventList = kind;
+    }
+
     bool scalar(ChromeJsonValue value)
     {
         if (m_stack.empty()) {
-            m_scalarDocument = true;
+            m_topLevel = kindOf(value);
             return true;
         }
         Frame& frame = m_stack.back();
         switch (frame.kind) {
         case Kind::TopObject:
+            if (frame.key == "traceEvents")
+                noteEventList(kindOf(value));
             if (!isSkippedTopLevelMember(frame.key))
                 member(frame.key, value);
             return true;
@@ -464,7 +495,9 @@ private:
     std::string m_failure;
     bool m_aborted = false;
     bool m_bareArray = false;
-    bool m_scalarDocument = false;
+    ValueKind m_topLevel = ValueKind::Absent;
+    ValueKind m_eventList = ValueKind::Absent;
+    bool m_formatMember = false;
 };
 
 } // namespace
@@ -647,6 +680,9 @@ ChromeJsonReader::Result ChromeJsonReader::read(const EventCallback& onEvent, co
     m_position = input.Tell();
     result.events = handler.events();
     result.framesDropped = handler.framesDropped();
+    result.topLevel = handler.topLevel();
+    result.eventList = handler.eventList();
+    result.formatMember = handler.formatMember();
 
     // A read error of the input (a truncated or corrupt compressed file)
     // must never pass as the end of a shorter trace.
@@ -654,8 +690,17 @@ ChromeJsonReader::Result ChromeJsonReader::read(const EventCallback& onEvent, co
         throw Ctp::Error(Ctp::Error::TraceReadFailed,
             "The trace file cannot be read to its end (truncated or corrupt) after " + std::to_string(handler.events())
                 + " events.");
+    // The parser takes a NUL byte for the end of the text: one with more
+    // input behind it is damage, not the end.
+    const auto failIfNotAtEnd = [&input](std::size_t offset) {
+        if (!input.atEnd())
+            throw Ctp::Error(Ctp::Error::TraceReadFailed,
+                "The trace is not valid JSON: a NUL byte where the document should end (at byte "
+                    + std::to_string(offset) + ").");
+    };
     if (!parsed.IsError()) {
-        result.document = !handler.scalarDocument();
+        failIfNotAtEnd(input.Tell());
+        result.document = result.topLevel == ValueKind::Array || result.topLevel == ValueKind::Object;
         return result;
     }
     if (handler.aborted()) {
@@ -665,8 +710,10 @@ ChromeJsonReader::Result ChromeJsonReader::read(const EventCallback& onEvent, co
     }
     if (!handler.failure().empty())
         throw Ctp::Error(Ctp::Error::TraceReadFailed, handler.failure());
-    if (parsed.Code() == rapidjson::kParseErrorDocumentEmpty)
+    if (parsed.Code() == rapidjson::kParseErrorDocumentEmpty) {
+        failIfNotAtEnd(parsed.Offset());
         return result;
+    }
     // The format lets a bare event array end without its closing bracket:
     // accepted only when the input ended between two elements of it.
     const bool endBetweenElements = parsed.Code() == rapidjson::kParseErrorArrayMissCommaOrSquareBracket

@@ -112,9 +112,20 @@ public:
     // A member of "callingContexts", in file order.
     using FrameCallback = std::function<void(ChromeStackFrame&)>;
 
+    // What a JSON value is, as far as telling a trace from something else
+    // needs it.
+    enum class ValueKind { Absent, Null, Boolean, Number, Text, Array, Object };
+
     struct Result {
         // False when the document is empty or a single scalar.
         bool document = false;
+        // The top-level value; Absent when the input holds none.
+        ValueKind topLevel = ValueKind::Absent;
+        // For an object document: its "traceEvents" member (an array once
+        // any of them is one), and whether it has any member the format
+        // defines at the top level.
+        ValueKind eventList = ValueKind::Absent;
+        bool formatMember = false;
         bool aborted = false;
         // The bare array lacked its closing bracket.
         bool unterminated = false;

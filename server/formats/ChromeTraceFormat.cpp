@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -135,7 +136,65 @@ private:
     bool m_inflating = false;
     bool m_finished = false;
     bool m_betweenMembers = false;
+
+public:
+    // Whether the bytes turned out to be gzip-compressed.
+    bool inflating() const { return m_inflating; }
 };
+
+const char* describe(ChromeJsonReader::ValueKind kind)
+{
+    using Kind = ChromeJsonReader::ValueKind;
+    switch (kind) {
+    case Kind::Absent:
+        return "nothing";
+    case Kind::Null:
+        return "null";
+    case Kind::Boolean:
+        return "a boolean";
+    case Kind::Number:
+        return "a number";
+    case Kind::Text:
+        return "a string";
+    case Kind::Array:
+        return "an array";
+    case Kind::Object:
+        return "an object";
+    }
+    return "something else";
+}
+
+// What keeps a document that parsed from being a trace-event document; an
+// empty text when it is one. A document that holds the format's members but
+// no events is an empty trace, as "[]" is.
+std::string whyNoTrace(const ChromeJsonReader::Result& result, std::uint64_t textBytes, bool compressed)
+{
+    using Kind = ChromeJsonReader::ValueKind;
+    if (result.topLevel == Kind::Absent) {
+        if (textBytes > 0)
+            return "holds only white space, no JSON document";
+        return compressed ? "is empty once decompressed" : "is empty";
+    }
+    if (result.topLevel != Kind::Array && result.topLevel != Kind::Object)
+        return std::string("is not a trace-event document: its top level is ") + describe(result.topLevel)
+            + ", not an array or object of events";
+    if (result.topLevel == Kind::Object && result.eventList != Kind::Absent && result.eventList != Kind::Array)
+        return std::string("is not a trace-event document: its \"traceEvents\" member is ") + describe(result.eventList)
+            + ", not an array of events";
+    if (result.topLevel == Kind::Object && !result.formatMember)
+        return "is not a trace-event document: its top-level object has no \"traceEvents\" array";
+    return {};
+}
+
+// A message as the clause after "Cannot read 'file': ", without its
+// capital (an acronym such as "JSON" keeps its own).
+std::string asClause(std::string message)
+{
+    if (message.size() > 1 && std::isupper(static_cast<unsigned char>(message[0]))
+        && std::islower(static_cast<unsigned char>(message[1])))
+        message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
+    return message;
+}
 
 } // namespace
 
@@ -188,7 +247,7 @@ void ChromeTraceFormat::openFiles()
             gzipInput.reset();
             auto plain = std::make_unique<std::ifstream>(m_fileName, std::ios::binary);
             if (!plain->is_open())
-                throw Ctp::Error(Ctp::Error::TraceOpenFailed, "Failed to open the file.");
+                throw Ctp::Error(Ctp::Error::TraceOpenFailed, "Cannot open '" + m_fileName + "'.");
             input = std::move(plain);
         }
     }
@@ -213,7 +272,7 @@ std::istream* ChromeTraceFormat::rewoundInput()
         m_gzipInput->clear();
         m_gzipInput->open(m_fileName.c_str());
         if (!m_gzipInput->is_open())
-            throw Ctp::Error(Ctp::Error::TraceOpenFailed, "Failed to open the file.");
+            throw Ctp::Error(Ctp::Error::TraceOpenFailed, "Cannot open '" + m_fileName + "' again.");
         return m_gzipInput.get();
     }
     if (!m_input)
@@ -241,20 +300,32 @@ bool ChromeTraceFormat::readPass(bool definitions, bool events)
         argumentTables() = ChromeArgumentTables {};
     ChromeTraceParser parser(*this, definitions, events, argumentTables());
     ChromeJsonReader reader(*input);
-    const ChromeJsonReader::Result result = reader.read([&parser](ChromeRawEvent& event) { parser.handleEvent(event); },
-        [&parser](const std::string& path, const ChromeJsonValue& value) { parser.handleMember(path, value); },
-        [this, input](std::uint64_t position) {
-            // Progress in bytes of the file as stored, also when compressed.
-            const std::uint64_t done = m_gzipInput && m_gzipInput->compressed_offset() >= 0
-                ? static_cast<std::uint64_t>(m_gzipInput->compressed_offset())
-                : position;
-            if (m_inputSize > 0)
-                session().setLoadStatus(1, std::min(1.0, static_cast<double>(done) / static_cast<double>(m_inputSize)));
-            return session().isAborted();
-        },
-        [&parser](ChromeStackFrame& frame) { parser.handleStackFrame(frame); });
-    if (!result.document)
-        return false;
+    ChromeJsonReader::Result result;
+    try {
+        result = reader.read([&parser](ChromeRawEvent& event) { parser.handleEvent(event); },
+            [&parser](const std::string& path, const ChromeJsonValue& value) { parser.handleMember(path, value); },
+            [this](std::uint64_t position) {
+                // Progress in bytes of the file as stored, also when compressed.
+                const std::uint64_t done = m_gzipInput && m_gzipInput->compressed_offset() >= 0
+                    ? static_cast<std::uint64_t>(m_gzipInput->compressed_offset())
+                    : position;
+                if (m_inputSize > 0)
+                    session().setLoadStatus(
+                        1, std::min(1.0, static_cast<double>(done) / static_cast<double>(m_inputSize)));
+                return session().isAborted();
+            },
+            [&parser](ChromeStackFrame& frame) { parser.handleStackFrame(frame); });
+    } catch (const Ctp::Error& error) {
+        throw Ctp::Error(error.type(), "Cannot read '" + m_fileName + "': " + asClause(error.what()));
+    }
+    if (!result.aborted) {
+        // A file whose stored bytes gave no text was compressed.
+        const auto* streamed = dynamic_cast<const FileReaderBuffer*>(m_streamBuffer.get());
+        const bool compressed = streamed ? streamed->inflating() : m_inputSize > 0;
+        const std::string problem = whyNoTrace(result, reader.position(), compressed);
+        if (!problem.empty())
+            throw Ctp::Error(Ctp::Error::TraceReadFailed, "'" + m_fileName + "' " + problem + ".");
+    }
     parser.noteDroppedFrames(result.framesDropped);
     parser.finishPass();
     return true;

@@ -35,9 +35,9 @@ public:
     // opened.
     void openFiles() override;
     void closeEventFiles() override;
-    // Ctp::Error 4 for a document that is no trace-event JSON, is damaged or
-    // truncated (only a bare event array may lack its closing bracket).
-    // False for an empty document.
+    // Ctp::Error 4, naming the file, for a document that is empty, no
+    // trace-event JSON, damaged or truncated (only a bare event array may
+    // lack its closing bracket).
     bool readDefinitions(bool withEvents) override;
     bool readEvents() override;
 

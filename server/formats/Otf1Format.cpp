@@ -5,12 +5,18 @@
 
 #include "serialization/CtpError.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
+#include <system_error>
+#include <vector>
 
 namespace {
 
@@ -38,13 +44,19 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
+// The name the library gives a stream's file.
+std::string streamFileName(const std::string& stub, std::uint32_t id, OTF_FileType type, bool compressed)
+{
+    const OTF_FileType full = type | (compressed ? OTF_FILECOMPRESSION_COMPRESSED : OTF_FILECOMPRESSION_UNCOMPRESSED);
+    return takeLibraryString(OTF_getFilename(stub.c_str(), id, full, 0, nullptr));
+}
+
 // The file of a stream, plain or compressed; an empty name when neither
 // exists.
 std::string existingStreamFile(const std::string& stub, std::uint32_t id, OTF_FileType type, bool& compressed)
 {
     for (const bool packed : { false, true }) {
-        const OTF_FileType full = type | (packed ? OTF_FILECOMPRESSION_COMPRESSED : OTF_FILECOMPRESSION_UNCOMPRESSED);
-        std::string name = takeLibraryString(OTF_getFilename(stub.c_str(), id, full, 0, nullptr));
+        std::string name = streamFileName(stub, id, type, packed);
         struct stat info { };
         if (!name.empty() && ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
             compressed = packed;
@@ -52,6 +64,59 @@ std::string existingStreamFile(const std::string& stub, std::uint32_t id, OTF_Fi
         }
     }
     return {};
+}
+
+std::string baseName(const std::string& path)
+{
+    return std::filesystem::path(path).filename().string();
+}
+
+std::uint64_t fileBytes(const std::string& path)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+}
+
+// The first few of a list, for a message.
+std::string listed(const std::vector<std::string>& items)
+{
+    constexpr std::size_t shown = 5;
+    std::string text;
+    for (std::size_t k = 0; k < items.size() && k < shown; ++k)
+        text += (k > 0 ? ", " : "") + items[k];
+    if (items.size() > shown)
+        text += " and " + std::to_string(items.size() - shown) + " more";
+    return text;
+}
+
+// The event files beside the trace ("<name>.<hex stream id>.events", plain
+// or compressed) that hold bytes but whose stream the master file does not
+// list.
+std::vector<std::string> unlistedEventFiles(const std::string& stub, OTF_MasterControl* master)
+{
+    namespace fs = std::filesystem;
+    const fs::path stubPath(stub);
+    const std::string prefix = stubPath.filename().string() + ".";
+    const fs::path directory = stubPath.has_parent_path() ? stubPath.parent_path() : fs::path(".");
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const char* first = name.data() + prefix.size();
+        const char* last = name.data() + name.size();
+        std::uint32_t stream = 0;
+        const auto [rest, failed] = std::from_chars(first, last, stream, 16);
+        const std::string_view suffix(rest, static_cast<std::size_t>(last - rest));
+        if (failed != std::errc() || rest == first || (suffix != ".events" && suffix != ".events.z"))
+            continue;
+        if (!OTF_MasterControl_getEntry(master, stream) && fileBytes(it->path().string()) > 0)
+            names.push_back("'" + name + "'");
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // Whether uncompressed definitions end with a whole record: the library
@@ -121,7 +186,9 @@ void OtfFormat::openFiles()
             "Cannot open OTF reader: '" + traceFileName() + "' is missing or not a regular file.");
     state.m_reader = OTF_Reader_open(traceFileName().c_str(), state.m_fileManager);
     if (!state.m_reader)
-        throw Ctp::Error(Ctp::Error::TraceOpenFailed, "Cannot open OTF reader.");
+        throw Ctp::Error(Ctp::Error::TraceOpenFailed,
+            "Cannot open OTF reader: '" + traceFileName() + "' "
+                + (fileBytes(traceFileName()) == 0 ? "is empty" : "is damaged or lists no event stream") + ".");
     session().setLoadStatus(1, 0.01);
     state.m_nameStub = takeLibraryString(OTF_stripFilename(traceFileName().c_str()));
     OTF_Reader_setBufferSizes(state.m_reader, 10000);
@@ -286,15 +353,25 @@ bool OtfFormat::readDefinitions(bool full)
     const std::string file = state.m_sharedDefinitions.empty()
         ? existingStreamFile(state.m_nameStub, 0, OTF_FILETYPE_DEF, compressed)
         : std::string();
+    // Shared bytes are those of the master's file of the same name.
+    const std::string theFile = "the file '"
+        + baseName(file.empty() ? streamFileName(state.m_nameStub, 0, OTF_FILETYPE_DEF, compressed) : file) + "'";
+    const std::uint64_t bytes = file.empty() ? state.m_sharedDefinitions.size() : fileBytes(file);
+    if (file.empty() && state.m_sharedDefinitions.empty())
+        failDefinitions(theFile + " is missing");
+    if (bytes == 0)
+        failDefinitions(theFile + " is empty");
     if (!compressed && !endsWithWholeRecord(state.m_sharedDefinitions, file))
-        throw Ctp::Error(Ctp::Error::TraceReadFailed,
-            "Cannot read the definitions of '" + traceFileName() + "': the file is truncated.");
+        failDefinitions(theFile + " is truncated");
     const std::uint64_t read = OTF_RStream_readDefinitions(stream, state.m_handlers);
     state.rethrowPendingException();
     // A definitions file that cannot be read is no trace to show.
     if (read == OTF_READ_ERROR)
-        throw Ctp::Error(Ctp::Error::TraceReadFailed,
-            "Cannot read the definitions of '" + traceFileName() + "': the file is missing or damaged.");
+        failDefinitions(theFile + " is damaged");
+    // Compressed bytes the library cannot inflate read as no records at all.
+    if (read == 0)
+        failDefinitions("no definition record could be read from the " + std::to_string(bytes) + " bytes of " + theFile
+            + "; it is damaged");
     session().setLoadStatus(1, 0.02);
 
     if (session().isMaster()) {
@@ -312,6 +389,9 @@ bool OtfFormat::readDefinitions(bool full)
         addTraceFeature(0);
     setOwnerKeys();
     setUpLocations();
+    if (state.m_locations.empty())
+        failDefinitions(theFile + " (" + std::to_string(bytes) + " bytes) defines no process; it is damaged");
+    checkStreamMapping();
     finishDefinitions();
     if (state.m_hasLocationsToRead && !hasTimeRange())
         findTimeRangeFromEvents();
@@ -341,6 +421,64 @@ void OtfFormat::setOwnerKeys()
         if (key != id)
             setOwnerKey(id, key);
     }
+}
+
+void OtfFormat::failDefinitions(const std::string& why) const
+{
+    throw Ctp::Error(
+        Ctp::Error::TraceReadFailed, "Cannot read the definitions of '" + traceFileName() + "': " + why + ".");
+}
+
+void OtfFormat::checkStreamMapping()
+{
+    ReaderState& state = *m_state;
+    OTF_MasterControl* master = OTF_Reader_getMasterControl(state.m_reader);
+    if (!master)
+        return;
+    // Locations reading their own events that the master file gives no
+    // stream. A process that never had an event has none either: only with
+    // signs of damage to the master file are they missed.
+    std::vector<std::string> unmapped;
+    std::size_t withStreams = 0;
+    for (const std::int32_t location : state.m_locations) {
+        const auto process = state.m_processes.find(location);
+        if (process != state.m_processes.end() && process->second.representative != -1)
+            continue;
+        ++withStreams;
+        if (OTF_MasterControl_mapReverse(master, static_cast<std::uint32_t>(location)) != 0)
+            continue;
+        const auto group = state.m_groups.find(location);
+        unmapped.push_back(process != state.m_processes.end() ? process->second.name
+                : group != state.m_groups.end()               ? group->second.name
+                                                              : std::to_string(location));
+    }
+    if (unmapped.empty())
+        return;
+    std::vector<std::string> undefined;
+    for (std::uint32_t index = 0; index < OTF_MasterControl_getCount(master); ++index) {
+        const OTF_MapEntry* entry = OTF_MasterControl_getEntryByIndex(master, index);
+        for (std::uint32_t k = 0; entry && k < entry->n; ++k) {
+            const std::int32_t process = Otf1::id32(entry->values[k]);
+            if (!state.m_processes.count(process) && !state.m_groups.count(process))
+                undefined.push_back(std::to_string(entry->values[k]));
+        }
+    }
+    const std::vector<std::string> unlisted = unlistedEventFiles(state.m_nameStub, master);
+    if (undefined.empty() && unlisted.empty())
+        return;
+
+    std::string why = "the master file '" + baseName(traceFileName()) + "' ";
+    if (!undefined.empty())
+        why += "assigns event streams to undefined processes (" + listed(undefined) + ")";
+    else
+        why += "does not list the streams of " + listed(unlisted);
+    why += ", which leaves " + std::to_string(unmapped.size()) + " of the " + std::to_string(withStreams)
+        + " processes without events (" + listed(unmapped) + ")";
+    // Nothing to read at all would load as a trace without events.
+    if (unmapped.size() == withStreams)
+        throw Ctp::Error(
+            Ctp::Error::TraceReadFailed, "Cannot read the events of '" + traceFileName() + "': " + why + ".");
+    recordGlobalWarning(EventIgnored, "Events that cannot be read: " + why);
 }
 
 bool OtfFormat::setUpLocations()

@@ -31,8 +31,9 @@ public:
     // cannot be opened.
     void openFiles() override;
     void closeEventFiles() override;
-    // Ctp::Error 3/4 when the definitions or the event files' time range
-    // cannot be read; faulty definition records are warnings.
+    // Ctp::Error 3/4, naming the file, when the definitions or the event
+    // files' time range cannot be read, or the definitions file is empty or
+    // yields no process; faulty definition records are warnings.
     bool readDefinitions(bool full) override;
     // False when this worker owns nothing to read. Ctp::Error 4 when the
     // event files cannot be read.
@@ -60,6 +61,11 @@ private:
     void removeHandlers(std::initializer_list<std::uint32_t> recordTypes);
     void stopSnapshotHandling();
     bool setUpLocations();
+    // Ctp::Error 4: the definitions named after the trace cannot be read.
+    [[noreturn]] void failDefinitions(const std::string& why) const;
+    // A damaged master file leaves locations without their event streams: a
+    // warning, or Ctp::Error 4 when no location has a stream left.
+    void checkStreamMapping();
     void findTimeRangeFromEvents();
     // Owner keys of every process, identically on every worker.
     void setOwnerKeys();

@@ -180,9 +180,11 @@ Stp::OpenTrace::ReadContextReply Session::readContext(const Stp::OpenTrace::Cont
             std::memcpy(bytes.data(), request.data.data(), bytes.size());
             format.setSharedData(std::move(bytes), request.compressed);
         }
-        // A reader reports a failure by throwing; false means the same.
+        // A reader reports a failure by throwing; false means the same, from
+        // a reader that had nothing more precise to say.
         if (!format.readDefinitions(request.loadEvents))
-            throw Ctp::Error(Ctp::Error::TraceReadFailed, "Reading the definitions of the trace failed.");
+            throw Ctp::Error(Ctp::Error::TraceReadFailed,
+                "Cannot read the definitions of '" + format.traceFileName() + "': the reader found no trace in it.");
         format.finishDefinitions();
         if (master) {
             UniFmt::Thumbnails thumbnails;

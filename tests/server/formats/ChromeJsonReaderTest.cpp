@@ -110,6 +110,8 @@ TEST(ChromeJsonReaderTest, ReadsWhatTheFormatAllowsAndRefusesDamage)
         { "NaN and infinities are numbers", R"([{"ph":"X","args":{"a":NaN,"b":-Infinity}}])", true, false, false,
             { "X  a=nan b=-inf" }, {} },
         { "garbage after the document", "[] []", false, false, true, {}, {} },
+        { "a NUL byte after the document", std::string("[]\0[]", 5), false, false, true, {}, {} },
+        { "a NUL byte before any value", std::string(" \0[]", 4), false, false, true, {}, {} },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -643,6 +643,49 @@ TEST_F(ChromeTraceTest, DamagedInputFailsTheLoad)
     }
 }
 
+// A file that is no trace-event document fails the load with an error that
+// names the file and says what it holds instead; read from its file or
+// streamed, plain or compressed.
+TEST_F(ChromeTraceTest, NoTraceEventDocumentIsNamedInTheError)
+{
+    struct Row {
+        std::string name;
+        std::string text;
+        bool compressed;
+        std::string says;
+    };
+    const std::vector<Row> rows = {
+        { "empty", "", false, "is empty" },
+        { "white-space", " \n\t ", false, "holds only white space" },
+        { "zero", "0", false, "its top level is a number" },
+        { "null", "null", false, "its top level is null" },
+        { "string", "\"x\"", false, "its top level is a string" },
+        { "true", "true", false, "its top level is a boolean" },
+        { "number-events", R"({"traceEvents":5})", false, "its \"traceEvents\" member is a number" },
+        { "object-events", R"({"traceEvents":{"ph":"X"}})", false, "its \"traceEvents\" member is an object" },
+        { "other-object", R"({"name":"w","workflow":{"tasks":[]}})", false, "has no \"traceEvents\" array" },
+        { "nul-after-document", std::string("[]\0[{\"ph\":\"X\"}]", 14), false, "a NUL byte" },
+        { "cut", R"([{"ph":"X","na)", false, "the trace is not valid JSON" },
+        { "empty-gz", "", true, "is empty once decompressed" },
+        { "null-gz", "null", true, "its top level is null" },
+    };
+    // Worker counts, and whether the boss streams the bytes.
+    const std::vector<std::pair<std::uint32_t, bool>> loads = { { 1u, false }, { 2u, false }, { 2u, true } };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string name = "bad-" + row.name + (row.compressed ? ".json.gz" : ".json");
+        const std::string file = row.compressed ? writeGzip(name, row.text) : write(name, row.text);
+        for (const auto& [workers, streamed] : loads) {
+            const std::string error = loadInTree(workers, file, streamed).error;
+            EXPECT_NE(error.find("'" + file + "'"), std::string::npos) << error;
+            EXPECT_NE(error.find(row.says), std::string::npos) << error;
+        }
+    }
+    // What the format allows stays a trace, if an empty one.
+    for (const std::string text : { "[]", R"({"traceEvents":[]})", R"({"displayTimeUnit":"ns"})" })
+        EXPECT_EQ(loadInTree(2, write("allowed.json", text)).error, "") << text;
+}
+
 // A number that comes before the first text of its key: a reading in two
 // passes knows the key's type from the start and keeps the number as text;
 // a single pass (a streamed trace) can only drop it, with a warning.

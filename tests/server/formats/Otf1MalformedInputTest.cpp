@@ -38,6 +38,10 @@ struct MalformedCase {
     Outcome outcome = Outcome::Warning;
     // The warning type expected, when the outcome is a warning.
     std::int32_t warning = 0;
+    // When set: the file the error's or the warning's text names, and what
+    // it says about it.
+    std::string names = {};
+    std::string says = {};
 };
 
 void truncateTo(const fs::path& file, double share)
@@ -68,6 +72,36 @@ std::function<void(TraceWriter&)> fixtureAnd(std::function<void(OTF_Writer*)> ex
         if (extra)
             extra(trace.get());
     };
+}
+
+// The fixture written compressed.
+std::function<void(TraceWriter&)> compressedFixture()
+{
+    return [](TraceWriter& trace) {
+        OTF_Writer_setCompression(trace.get(), OTF_FILECOMPRESSION_COMPRESSED);
+        otf1test::writeMpiFixture(trace);
+    };
+}
+
+void append(const fs::path& file, const std::string& bytes)
+{
+    std::ofstream(file, std::ios::binary | std::ios::app) << bytes;
+}
+
+// Rewrites the master file (stream ids to process ids, one stream a line,
+// in hexadecimal), with its first occurrence of one text replaced.
+void replaceInMaster(const fs::path& dir, const std::string& text, const std::string& by)
+{
+    const fs::path master = dir / "trace.otf";
+    std::string content;
+    {
+        std::ifstream in(master, std::ios::binary);
+        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::size_t at = content.find(text);
+    ASSERT_NE(at, std::string::npos) << content;
+    content.replace(at, text.size(), by);
+    std::ofstream(master, std::ios::binary | std::ios::trunc) << content;
 }
 
 // One process, one function: the definitions the case writes come first.
@@ -101,8 +135,10 @@ std::vector<MalformedCase> cases()
         { "MissingDefinitions", fixtureAnd(), [](const fs::path& dir) { fs::remove(dir / "trace.0.def"); },
             Outcome::Error },
         { "GarbageAnchor", fixtureAnd(),
-            [](const fs::path& dir) { std::ofstream(dir / "trace.otf", std::ios::binary) << garbage; },
-            Outcome::Error },
+            [](const fs::path& dir) { std::ofstream(dir / "trace.otf", std::ios::binary) << garbage; }, Outcome::Error,
+            0, "trace.otf", "is damaged" },
+        { "EmptyAnchor", fixtureAnd(), [](const fs::path& dir) { truncateTo(dir / "trace.otf", 0.0); }, Outcome::Error,
+            0, "trace.otf", "is empty" },
         { "GarbageInEvents", fixtureAnd(),
             [](const fs::path& dir) { overwriteAt(dir / "trace.3.events", "\n", garbage); }, Outcome::ErrorOrWarning },
         { "GarbageInDefinitions", fixtureAnd(),
@@ -160,6 +196,40 @@ std::vector<MalformedCase> cases()
              OTF_KeyValueList_close(list);
          }),
             nothing, Outcome::Warning, UniFmt::PropertyUndefined },
+        // Damage the library reads as a trace without definitions or events.
+        { "BytesAfterCompressedDefinitions", compressedFixture(),
+            [](const fs::path& dir) { append(dir / "trace.0.def.z", garbage); }, Outcome::Error, 0, "trace.0.def.z",
+            "no definition record could be read" },
+        { "EmptyDefinitions", fixtureAnd(), [](const fs::path& dir) { truncateTo(dir / "trace.0.def", 0.0); },
+            Outcome::Error, 0, "trace.0.def", "is empty" },
+        { "EmptyCompressedDefinitions", compressedFixture(),
+            [](const fs::path& dir) { truncateTo(dir / "trace.0.def.z", 0.0); }, Outcome::Error, 0, "trace.0.def.z",
+            "is empty" },
+        { "DefinitionsWithoutProcesses",
+            [](TraceWriter& trace) {
+                OTF_Writer* w = trace.get();
+                trace.assign(1, 1);
+                OTF_Writer_writeDefTimerResolution(w, 0, 1000);
+                OTF_Writer_writeDefFunction(w, 0, 1, "main", 0, 0);
+                OTF_Writer_writeEnter(w, 1100, 1, 1, 0);
+                OTF_Writer_writeLeave(w, 1200, 1, 1, 0);
+            },
+            nothing, Outcome::Error, 0, "trace.0.def", "defines no process" },
+        { "MasterAssignsEveryStreamToUndefinedProcesses", fixtureAnd(),
+            [](const fs::path& dir) {
+                std::ofstream(dir / "trace.otf", std::ios::binary | std::ios::trunc)
+                    << "1:41\n2:42\n3:43\n4:44\n5:45\n6:46\n";
+            },
+            Outcome::Error, 0, "trace.otf",
+            "undefined processes (65, 66, 67, 68, 69 and 1 more), which leaves 6 of the 6 processes" },
+        { "MasterAssignsOneStreamToAnUndefinedProcess", fixtureAnd(),
+            [](const fs::path& dir) { replaceInMaster(dir, "1:1\n", "1:41\n"); }, Outcome::Warning,
+            UniFmt::EventIgnored, "trace.otf",
+            "undefined processes (65), which leaves 1 of the 6 processes without events (Rank 0)" },
+        { "MasterLosesAStream", fixtureAnd(), [](const fs::path& dir) { replaceInMaster(dir, "2:2\n", ""); },
+            Outcome::Warning, UniFmt::EventIgnored, "trace.otf",
+            "does not list the streams of 'trace.2.events', which leaves 1 of the 6 processes without events (Rank "
+            "1)" },
     };
 }
 
@@ -169,6 +239,29 @@ std::string warningTypes(const WarningTable& warnings)
     for (const auto& [type, texts] : warnings)
         types += std::to_string(type) + " ";
     return types;
+}
+
+// The titles and details of the warnings of one type, one a line.
+std::string warningTexts(const WarningTable& warnings, std::int32_t type)
+{
+    std::string lines;
+    if (const auto found = warnings.find(type); found != warnings.end()) {
+        for (const auto& [title, entry] : found->second) {
+            lines += title + "\n";
+            for (const WarningDetail& detail : entry.details)
+                lines += "  " + detail.description + "\n";
+        }
+    }
+    return lines;
+}
+
+void expectNamed(const std::string& text, const MalformedCase& row)
+{
+    if (row.names.empty())
+        return;
+    // A file beside the trace by its name, the trace by its path.
+    EXPECT_NE(text.find(row.names + "'"), std::string::npos) << text;
+    EXPECT_NE(text.find(row.says), std::string::npos) << text;
 }
 
 void PrintTo(const MalformedCase& row, std::ostream* out)
@@ -203,12 +296,14 @@ TEST_P(Otf1MalformedInputTest, GivesAnErrorOrAWarning)
         ASSERT_TRUE(error.has_value()) << "no error; warning types: " << warningTypes(format->warnings());
         EXPECT_TRUE(error->type() == Ctp::Error::TraceOpenFailed || error->type() == Ctp::Error::TraceReadFailed)
             << error->type() << " " << error->what();
+        expectNamed(error->what(), row);
     } else {
         ASSERT_FALSE(error.has_value()) << error->what();
         if (row.outcome == Outcome::ErrorOrWarning)
             EXPECT_FALSE(format->warnings().empty());
         else
             EXPECT_TRUE(format->warnings().count(row.warning)) << "warning types: " << warningTypes(format->warnings());
+        expectNamed(warningTexts(format->warnings(), row.warning), row);
     }
     // Whatever was read, the reader and its session close cleanly.
     format.reset();

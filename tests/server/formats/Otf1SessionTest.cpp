@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,21 +54,29 @@ void registerFunctions(RpcRegistry& registry, Worker::SessionManager& manager)
         reportFunction, [&manager](std::uint64_t id) { return otf1test::report(*manager.getSession(id)); });
 }
 
+// With error given, a failing load puts the error's text there.
 StoreReport loadInTree(std::uint32_t workers, const std::string& anchor,
-    const Ctp::LoadEvents::ClientRequest& request = workertreetest::loadEverything())
+    const Ctp::LoadEvents::ClientRequest& request = workertreetest::loadEverything(), std::string* error = nullptr)
 {
     StoreReport all;
     const std::uint64_t id = 9;
     workertreetest::runSessionTree(workers, registerFunctions, [&](RpcRegistry& boss) {
         boss.getCollective<void(std::uint64_t)>(
             Channel::DOWN, Priority::Low, Worker::SessionManager::openSessionFunction)(id);
-        boss.getCollective<void(std::uint64_t, std::string)>(Channel::DOWN, Priority::Low, openFunction)(id, anchor);
-        workertreetest::loadThroughSession(boss, id, request);
-        all = boss.getCollective<StoreReport(std::uint64_t)>(
-            Channel::DOWN, Priority::Low, reportFunction, [](StoreReport a, StoreReport b, unsigned) {
-                a.append(std::move(b));
-                return a;
-            })(id);
+        try {
+            boss.getCollective<void(std::uint64_t, std::string)>(Channel::DOWN, Priority::Low, openFunction)(
+                id, anchor);
+            workertreetest::loadThroughSession(boss, id, request);
+            all = boss.getCollective<StoreReport(std::uint64_t)>(
+                Channel::DOWN, Priority::Low, reportFunction, [](StoreReport a, StoreReport b, unsigned) {
+                    a.append(std::move(b));
+                    return a;
+                })(id);
+        } catch (const Ctp::Error& failure) {
+            if (!error)
+                throw;
+            *error = failure.what();
+        }
         boss.getCollective<void(std::uint64_t)>(
             Channel::DOWN, Priority::Low, Worker::SessionManager::closeTraceFunction)(id);
     });
@@ -170,6 +180,42 @@ TEST(Otf1SessionTest, SwitchedOffClassesAreNotStored)
         EXPECT_TRUE(stored.messages.empty()) << testing::PrintToString(stored.messages);
         EXPECT_TRUE(stored.collectives.empty()) << testing::PrintToString(stored.collectives);
         EXPECT_EQ(stored.states.size(), counts.stateEvents);
+    }
+}
+
+// Damage that the library reads as a trace without definitions fails the
+// load on every worker, whether it reads the file or the master's copy of
+// its bytes, with an error naming the file.
+TEST(Otf1SessionTest, DamagedDefinitionsFailTheLoadNamingTheFile)
+{
+    struct Row {
+        std::string name;
+        bool compressed;
+        std::function<void(const fs::path&)> damage;
+        std::string says;
+    };
+    const std::vector<Row> rows = {
+        { "bytes after compressed definitions", true,
+            [](const fs::path& file) { std::ofstream(file, std::ios::binary | std::ios::app) << "\x01\xfe garbage"; },
+            "no definition record could be read" },
+        { "empty definitions", false, [](const fs::path& file) { fs::resize_file(file, 0); }, "is empty" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        testsupport::TempDir dir;
+        otf1test::TraceWriter trace(dir.path(), otf1test::ranks + 2);
+        if (row.compressed)
+            OTF_Writer_setCompression(trace.get(), OTF_FILECOMPRESSION_COMPRESSED);
+        otf1test::writeMpiFixture(trace);
+        const std::string anchor = trace.close();
+        const std::string definitions = row.compressed ? "trace.0.def.z" : "trace.0.def";
+        row.damage(dir.path() / definitions);
+        for (const std::uint32_t workers : { 1u, 2u }) {
+            std::string error;
+            loadInTree(workers, anchor, workertreetest::loadEverything(), &error);
+            EXPECT_NE(error.find("'" + definitions + "'"), std::string::npos) << workers << " workers: " << error;
+            EXPECT_NE(error.find(row.says), std::string::npos) << workers << " workers: " << error;
+        }
     }
 }
 

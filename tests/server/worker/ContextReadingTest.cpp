@@ -45,7 +45,7 @@ struct TraceScript {
     std::uint32_t pairs = 40;
     std::string traceId;
     // The worker whose reading fails, and how: 0 Ctp::Error, 1 a standard
-    // exception, 2 anything else.
+    // exception, 2 anything else, 3 false without a word.
     std::int32_t failingWorker = -1;
     std::int32_t failure = 0;
 
@@ -71,8 +71,11 @@ public:
 
     bool readDefinitions(bool withEvents) override
     {
-        if (m_script.failingWorker == static_cast<std::int32_t>(session().workerRank()))
+        if (m_script.failingWorker == static_cast<std::int32_t>(session().workerRank())) {
+            if (m_script.failure == 3)
+                return false;
             fail();
+        }
         setClockPeriod(1e-9);
         setCreator("scripted writer");
         setVersion(3, 0, 2);
@@ -399,6 +402,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ContextReadingFailureTest,
     testing::Values(FailureCase { "ReaderError", 0, true, Ctp::Error::TraceReadFailed, "cut definition record" },
         FailureCase { "StandardException", 1, true, Ctp::Error::ServerException, "definition table overflow" },
         FailureCase { "OtherException", 2, true, Ctp::Error::ServerException, "Unknown exception" },
+        FailureCase { "ReaderSaysNothing", 3, true, Ctp::Error::TraceReadFailed,
+            "Cannot read the definitions of 'context.trace': the reader found no trace in it." },
         FailureCase { "NoThumbnailReceiver", -1, false, Ctp::Error::ServerException, "bad_function_call" }),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
