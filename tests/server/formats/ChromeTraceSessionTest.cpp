@@ -21,6 +21,7 @@
 
 #include "server/worker/SessionLoadTestSupport.h"
 #include "server/worker/WorkerTreeTestSupport.h"
+#include "support/TempDir.h"
 
 #include "utils/GzipStream.h"
 
@@ -31,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -394,31 +396,29 @@ protected:
     static void SetUpTestSuite()
     {
         Formats::registerTraceFormats();
-        s_dir = fs::temp_directory_path() / ("orvane-chrome-" + std::to_string(::getpid()));
-        fs::remove_all(s_dir);
-        fs::create_directories(s_dir);
+        s_dir.emplace();
     }
-    static void TearDownTestSuite() { fs::remove_all(s_dir); }
+    static void TearDownTestSuite() { s_dir.reset(); }
 
     static std::string write(const std::string& name, const std::string& text)
     {
-        const fs::path path = s_dir / name;
+        const fs::path path = s_dir->path() / name;
         std::ofstream(path, std::ios::binary) << text;
         return path.string();
     }
     static std::string writeGzip(const std::string& name, const std::string& text)
     {
-        const fs::path path = s_dir / name;
+        const fs::path path = s_dir->path() / name;
         gzofstream out(path.c_str());
         out << text;
         out.close();
         return path.string();
     }
 
-    static fs::path s_dir;
+    static std::optional<testsupport::TempDir> s_dir;
 };
 
-fs::path ChromeTraceTest::s_dir;
+std::optional<testsupport::TempDir> ChromeTraceTest::s_dir;
 
 // One JSON input and what loading it must give.
 struct Case {
@@ -636,7 +636,7 @@ TEST_F(ChromeTraceTest, DamagedInputFailsTheLoad)
     EXPECT_NE(loadInTree(2, rows[5].file, true).error, "");
     // The whole compressed file loads, from its file and streamed.
     for (const bool streamed : { false, true }) {
-        const Loaded whole = loadInTree(2, s_dir / "whole.json.gz", streamed);
+        const Loaded whole = loadInTree(2, s_dir->path() / "whole.json.gz", streamed);
         EXPECT_EQ(whole.error, "");
         ASSERT_EQ(whole.states.size(), 1u);
         EXPECT_EQ(whole.states.begin()->second.size(), 40000u);

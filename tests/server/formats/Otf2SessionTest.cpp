@@ -14,6 +14,7 @@
 #include "server/worker/SessionLoadTestSupport.h"
 #include "server/worker/WorkerTreeTestSupport.h"
 #include "support/Otf2ArchiveWriter.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -116,8 +117,7 @@ class Otf2SessionTest : public testing::TestWithParam<std::uint32_t> { };
 
 TEST_P(Otf2SessionTest, EveryWorkerStoresTheStatesOfTheLocationsItDefines)
 {
-    const fs::path dir = fs::temp_directory_path() / ("orvane-otf2-session-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    const testsupport::TempDir dir;
     otf2test::Otf2ArchiveWriter w;
     w.region({ .id = 1, .name = "main" });
     w.region({ .id = 2, .name = "work" });
@@ -131,10 +131,9 @@ TEST_P(Otf2SessionTest, EveryWorkerStoresTheStatesOfTheLocationsItDefines)
             w.leave(location, base + 3, 1);
         }
     }
-    const std::string anchor = w.write(dir).string();
+    const std::string anchor = w.write(dir.path()).string();
 
     Report stored = loadInTree(GetParam(), anchor);
-    fs::remove_all(dir);
 
     std::map<std::string, std::vector<std::string>> states;
     std::map<std::string, std::uint32_t> ownerOfProcess;
@@ -178,8 +177,7 @@ std::map<std::string, std::vector<std::string>> statesByLocation(const Report& r
 // an empty part, and the load gives the same states as on one worker.
 TEST(Otf2SessionWorkerCountTest, OneProcessLoadsOnAnyWorkerCount)
 {
-    const fs::path dir = fs::temp_directory_path() / ("orvane-otf2-one-process-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    const testsupport::TempDir dir;
     otf2test::Otf2ArchiveWriter w;
     w.region({ .id = 1, .name = "main" });
     w.region({ .id = 2, .name = "work" });
@@ -188,14 +186,13 @@ TEST(Otf2SessionWorkerCountTest, OneProcessLoadsOnAnyWorkerCount)
         w.location({ .id = t, .name = "T" + std::to_string(t), .group = 0 });
         w.enter(t, 100 + t, 1).enter(t, 102 + t, 2).leave(t, 104 + t, 2).leave(t, 106 + t, 1);
     }
-    const std::string anchor = w.write(dir).string();
+    const std::string anchor = w.write(dir.path()).string();
 
     const auto expected = statesByLocation(loadInTree(1, anchor));
     ASSERT_EQ(expected.size(), 2u);
     EXPECT_EQ(expected.at("T1").size(), 4u);
     for (const std::uint32_t workers : { 2u, 4u, 8u })
         EXPECT_EQ(statesByLocation(loadInTree(workers, anchor)), expected) << workers << " workers";
-    fs::remove_all(dir);
 }
 
 class Otf2RealArchiveTest : public testing::TestWithParam<std::string> { };
