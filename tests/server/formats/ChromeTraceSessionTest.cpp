@@ -19,6 +19,7 @@
 #include "worker/store/IoEventStore.h"
 #include "worker/store/UniFmt.h"
 
+#include "server/formats/StoredStates.h"
 #include "server/worker/SessionLoadTestSupport.h"
 #include "server/worker/WorkerTreeTestSupport.h"
 #include "support/TempDir.h"
@@ -229,14 +230,8 @@ WorkerReport report(Worker::Session& session)
                         line += " " + v;
                     result.attributes.push_back(line);
                 }
-                if (!event.isEnter()) {
-                    events.push_back("leave@" + num(event.time));
-                    continue;
-                }
-                if (event.index() == session.definitions().noStateFunction())
-                    continue;
-                const std::int32_t fid = session.definitions().functionId(static_cast<std::uint32_t>(event.index()));
-                events.push_back("enter " + session.definitions().function(fid).name + "@" + num(event.time));
+                if (std::optional<std::string> text = storedstates::eventText(session.definitions(), event))
+                    events.push_back(std::move(*text));
             }
         }
     }
