@@ -218,19 +218,7 @@ Answers answersWith(std::uint32_t workers)
     return answers;
 }
 
-class CollectiveRequests : public testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        for (const std::uint32_t workers : { 1u, 2u, 4u })
-            s_answers.emplace(workers, answersWith(workers));
-    }
-    static void TearDownTestSuite() { s_answers.clear(); }
-
-    static std::map<std::uint32_t, Answers> s_answers;
-};
-
-std::map<std::uint32_t, Answers> CollectiveRequests::s_answers;
+class CollectiveRequests : public AnswersOnEveryWorkerCount<Answers, answersWith> { };
 
 TEST_F(CollectiveRequests, EverySplitOfTheTraceGivesTheSameAnswers)
 {

@@ -215,19 +215,7 @@ Answers answersWith(std::uint32_t workers)
     return answers;
 }
 
-class CommunicationRequests : public testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        for (const std::uint32_t workers : { 1u, 2u, 4u })
-            s_answers.emplace(workers, answersWith(workers));
-    }
-    static void TearDownTestSuite() { s_answers.clear(); }
-
-    static std::map<std::uint32_t, Answers> s_answers;
-};
-
-std::map<std::uint32_t, Answers> CommunicationRequests::s_answers;
+class CommunicationRequests : public AnswersOnEveryWorkerCount<Answers, answersWith> { };
 
 TEST_F(CommunicationRequests, EverySplitOfTheTraceGivesTheSameAnswers)
 {
