@@ -155,17 +155,6 @@ Answers answersWith(std::uint32_t workers)
     return answers;
 }
 
-// The state shown at a pixel: that of the last run starting at or before it.
-std::int32_t stateAt(const Ctp::StateTimeline::Timeline& timeline, std::uint32_t pixel)
-{
-    std::int32_t state = -2;
-    for (const auto& entry : timeline.states) {
-        if (entry.startPixel <= pixel)
-            state = entry.stateId;
-    }
-    return state;
-}
-
 void expectHandWorkedCells(const Answers& answers, std::uint32_t workers)
 {
     SCOPED_TRACE(std::to_string(workers) + " workers");
