@@ -1,5 +1,6 @@
 #include "support/Otf2ArchiveWriter.h"
 #include "support/Otf2MalformedArchive.h"
+#include "support/TempDir.h"
 
 #include <otf2/otf2.h>
 
@@ -651,25 +652,16 @@ Otf2ArchiveWriter twoProcessesTwoThreads()
 
 class Otf2ArchiveWriterTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "orvane-otf2-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
-    }
-    fs::path m_dir;
+    const fs::path& dir() const { return m_dir.path(); }
+
+    testsupport::TempDir m_dir;
 };
 
 TEST_F(Otf2ArchiveWriterTest, TwoProcessesWithTwoThreadsReadBackThroughTheOtf2Reader)
 {
-    const auto anchor = twoProcessesTwoThreads().write(m_dir / "run");
-    EXPECT_EQ(anchor, m_dir / "run" / "traces.otf2");
-    EXPECT_TRUE(fs::exists(m_dir / "run" / "traces.def"));
+    const auto anchor = twoProcessesTwoThreads().write(dir() / "run");
+    EXPECT_EQ(anchor, dir() / "run" / "traces.otf2");
+    EXPECT_TRUE(fs::exists(dir() / "run" / "traces.def"));
     EXPECT_TRUE(fs::exists(locationEventsPath(anchor, kRank1 | 1)));
 
     const ReadBack rb = readArchive(anchor);
@@ -773,7 +765,7 @@ TEST_F(Otf2ArchiveWriterTest, EveryEventKindRoundTrips)
         .callingContextLeave(3, 180, 0)
         .programEnd(3, 190, 3);
 
-    const ReadBack rb = readArchive(w.write(m_dir));
+    const ReadBack rb = readArchive(w.write(dir()));
     ASSERT_EQ(rb.failure, "");
     EXPECT_EQ(rb.timerResolution, 1000u);
     EXPECT_EQ(rb.globalOffset, 50u);
@@ -840,7 +832,7 @@ TEST_F(Otf2ArchiveWriterTest, DefinitionsRoundTrip)
     w.enter(0, 100, 9).leave(0, 900, 9);
     w.region({ .id = 9, .name = "kernel" });
 
-    const ReadBack rb = readArchive(w.write(m_dir));
+    const ReadBack rb = readArchive(w.write(dir()));
     ASSERT_EQ(rb.failure, "");
     EXPECT_EQ(rb.announcedLocations, 3u);
     for (const char* expected : {
@@ -893,12 +885,12 @@ TEST_F(Otf2ArchiveWriterTest, UndefinedReferencesAreRefusedUnlessAllowed)
         w.region({ .id = 1, .name = "main" });
         row.fault(w);
         try {
-            w.write(m_dir / "refused");
+            w.write(dir() / "refused");
             ADD_FAILURE() << "write accepted the fault";
         } catch (const std::logic_error& error) {
             EXPECT_NE(std::string(error.what()).find(row.expectedProblem), std::string::npos) << error.what();
         }
-        EXPECT_FALSE(fs::exists(m_dir / "refused" / "traces.otf2"));
+        EXPECT_FALSE(fs::exists(dir() / "refused" / "traces.otf2"));
     }
 
     // Allowed, the archive holds exactly what the test wrote; OTF2 itself
@@ -908,7 +900,7 @@ TEST_F(Otf2ArchiveWriterTest, UndefinedReferencesAreRefusedUnlessAllowed)
     w.locationGroup({ .id = 0, .name = "p" }).location({ .id = 0, .name = "t", .group = 0 });
     w.region({ .id = 1, .name = "main" });
     w.enter(0, 10, 1).enter(0, 20, 99).callingContextEnter(0, 25, 77, 1).leave(0, 30, 99).leave(0, 40, 1);
-    const ReadBack rb = readArchive(w.write(m_dir / "allowed"));
+    const ReadBack rb = readArchive(w.write(dir() / "allowed"));
     ASSERT_EQ(rb.failure, "");
     EXPECT_EQ(rb.eventsOf(0),
         (std::vector<std::string> {
@@ -926,12 +918,12 @@ TEST_F(Otf2ArchiveWriterTest, LocationDefinedTwiceOnlyWhenAllowed)
     };
     Otf2ArchiveWriter refused;
     build(refused);
-    EXPECT_THROW(refused.write(m_dir / "refused"), std::logic_error);
+    EXPECT_THROW(refused.write(dir() / "refused"), std::logic_error);
 
     Otf2ArchiveWriter w;
     w.allowDuplicateDefinitions();
     build(w);
-    const ReadBack rb = readArchive(w.write(m_dir / "allowed"));
+    const ReadBack rb = readArchive(w.write(dir() / "allowed"));
     ASSERT_EQ(rb.failure, "");
     // Both records reach the reader, and the anchor file counts both.
     EXPECT_EQ(rb.locationIds, (std::vector<uint64_t> { 5, 5 }));
@@ -945,27 +937,27 @@ TEST_F(Otf2ArchiveWriterTest, VeryLongLocationNameRoundTrips)
     const std::string name(100 * 1024, 'x');
     Otf2ArchiveWriter w;
     w.locationGroup({ .id = 0, .name = "p" }).location({ .id = 0, .name = name, .group = 0 });
-    const ReadBack rb = readArchive(w.write(m_dir));
+    const ReadBack rb = readArchive(w.write(dir()));
     ASSERT_EQ(rb.failure, "");
     EXPECT_EQ(rb.locationNames.at(0), name);
 }
 
 TEST_F(Otf2ArchiveWriterTest, WriteNeverOverwritesAnArchive)
 {
-    const auto anchor = twoProcessesTwoThreads().write(m_dir);
+    const auto anchor = twoProcessesTwoThreads().write(dir());
     Otf2ArchiveWriter other;
     other.locationGroup({ .id = 0, .name = "p" }).location({ .id = 0, .name = "t", .group = 0 });
-    EXPECT_THROW(other.write(m_dir), std::runtime_error);
+    EXPECT_THROW(other.write(dir()), std::runtime_error);
     EXPECT_EQ(readArchive(anchor).announcedLocations, 4u);
     // Another name in the same directory is another archive.
-    EXPECT_EQ(readArchive(other.archiveName("second").write(m_dir)).announcedLocations, 1u);
+    EXPECT_EQ(readArchive(other.archiveName("second").write(dir())).announcedLocations, 1u);
 }
 
 TEST_F(Otf2ArchiveWriterTest, FailedWriteLeavesNothingBehind)
 {
     auto archiveFiles = [&] {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(m_dir)) {
+        for (const auto& entry : fs::directory_iterator(dir())) {
             names.push_back(entry.path().filename().string());
         }
         return names;
@@ -975,7 +967,7 @@ TEST_F(Otf2ArchiveWriterTest, FailedWriteLeavesNothingBehind)
     backwards.region({ .id = 0, .name = "r" });
     backwards.enter(0, 100, 0).leave(0, 50, 0);
     try {
-        backwards.write(m_dir);
+        backwards.write(dir());
         ADD_FAILURE() << "write accepted time going backwards";
     } catch (const std::logic_error& error) {
         EXPECT_NE(std::string(error.what()).find("location 0 at 50 goes back in time"), std::string::npos)
@@ -987,7 +979,7 @@ TEST_F(Otf2ArchiveWriterTest, FailedWriteLeavesNothingBehind)
     Otf2ArchiveWriter refusedByOtf2 = twoProcessesTwoThreads();
     refusedByOtf2.traceProperty("no namespace", "x");
     try {
-        refusedByOtf2.write(m_dir);
+        refusedByOtf2.write(dir());
         ADD_FAILURE() << "OTF2 accepted the property name";
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find("setting property no namespace"), std::string::npos) << error.what();
@@ -1012,7 +1004,7 @@ class Otf2MalformedArchiveTest : public Otf2ArchiveWriterTest, public ::testing:
 
 TEST_P(Otf2MalformedArchiveTest, Otf2ReaderStopsAtTheExpectedStep)
 {
-    const auto anchor = twoProcessesTwoThreads().write(m_dir);
+    const auto anchor = twoProcessesTwoThreads().write(dir());
     ASSERT_EQ(readArchive(anchor).failure, "");
     GetParam().apply(anchor);
     const std::string failure = readArchive(anchor).failure;

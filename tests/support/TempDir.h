@@ -1,7 +1,9 @@
 #pragma once
 
 // A fresh directory below the system's temporary one, unique to this process
-// and this instance, removed with everything in it at the end.
+// and this instance, removed with everything in it at the end. Its path has
+// no symbolic links on the way, so it compares equal to paths the system
+// resolves (mount points, real paths).
 
 #include <atomic>
 #include <filesystem>
@@ -20,6 +22,7 @@ public:
             / ("orvane-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         std::filesystem::remove_all(m_path);
         std::filesystem::create_directories(m_path);
+        m_path = std::filesystem::canonical(m_path);
     }
     ~TempDir()
     {

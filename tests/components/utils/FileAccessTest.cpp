@@ -1,6 +1,7 @@
 #include "utils/FileAccess.h"
 
 #include "ForkedChild.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +23,7 @@ namespace {
 
 class FileAccess : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "orvane-files-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_root); }
-
-    fs::path at(const std::string& relative) const { return m_root / relative; }
+    fs::path at(const std::string& relative) const { return m_dir.path() / relative; }
 
     std::string contentOf(const fs::path& path) const
     {
@@ -38,7 +31,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    fs::path m_root;
+    testsupport::TempDir m_dir;
 };
 
 std::vector<char> bytes(const std::string& text)
@@ -164,9 +157,8 @@ TEST(MountPoints, OnlyExistingDirectoriesOfDevicesAndShares)
 // away (hidden under a later mount of its parent).
 TEST(MountPoints, MountsOfTheirOwnNamespace)
 {
-    std::string pattern = (fs::temp_directory_path() / "orvane-mounts-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path root = pattern;
+    const testsupport::TempDir dir;
+    const fs::path& root = dir.path();
     for (const char* name : { "twice", "with blank", "pseudo", "outer" })
         fs::create_directory(root / name);
 
@@ -192,7 +184,6 @@ TEST(MountPoints, MountsOfTheirOwnNamespace)
         }
         return text;
     });
-    fs::remove_all(root);
     ASSERT_TRUE(seen);
     if (seen->rfind("skip: ", 0) == 0)
         GTEST_SKIP() << *seen;

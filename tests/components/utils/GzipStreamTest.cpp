@@ -1,8 +1,8 @@
 #include "utils/GzipStream.h"
 
-#include <gtest/gtest.h>
+#include "support/TempDir.h"
 
-#include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -123,10 +123,9 @@ public:
 
 class GzipStreamTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
-    std::string path(const char* name) const { return m_dir.filePath(QString::fromUtf8(name)).toStdString(); }
+    std::string path(const char* name) const { return (m_dir.path() / name).string(); }
 
-    QTemporaryDir m_dir;
+    testsupport::TempDir m_dir;
 };
 
 // --- round trips --------------------------------------------------------
@@ -397,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(Flips, GzipCorruptTest,
 
 TEST_F(GzipStreamTest, DirectoryDoesNotReadAsEmptyFile)
 {
-    gzifstream in(m_dir.path().toStdString().c_str());
+    gzifstream in(m_dir.path().c_str());
     if (in.is_open()) {
         readAll(in);
         EXPECT_TRUE(in.bad());

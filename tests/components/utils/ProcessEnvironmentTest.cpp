@@ -1,6 +1,7 @@
 #include "utils/ProcessEnvironment.h"
 
 #include "ForkedChild.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -19,37 +20,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A scratch directory, resolved (no symbolic links on the way) and removed
-// with everything in it at the end.
+// A scratch directory (no symbolic links on the way to it) with files made
+// on request.
 class ScratchDirectory {
 public:
-    ScratchDirectory()
-    {
-        std::string pattern = (fs::temp_directory_path() / "orvane-env-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        std::string resolved;
-        if (!utils::realPath(pattern, resolved))
-            throw std::runtime_error("realpath failed");
-        m_path = resolved;
-    }
-    ~ScratchDirectory() { fs::remove_all(m_path); }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-    const fs::path& path() const { return m_path; }
+    const fs::path& path() const { return m_dir.path(); }
 
     // Creates the file (and its directories), relative to the scratch root.
     fs::path file(const std::string& relative) const
     {
-        const fs::path full = m_path / relative;
+        const fs::path full = path() / relative;
         fs::create_directories(full.parent_path());
         std::ofstream(full) << "#!/bin/sh\n";
         return full;
     }
 
 private:
-    fs::path m_path;
+    testsupport::TempDir m_dir;
 };
 
 // Sets or clears an environment variable for one test and restores it.

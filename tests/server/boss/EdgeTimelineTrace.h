@@ -1,8 +1,8 @@
 #pragma once
 
 // The synthetic trace of the per-group timeline tests with operations on
-// segment edges added, and the timeline requests over it that the boss's
-// tests send.
+// segment edges added, the timeline requests over it that the boss's tests
+// send, and how those tests read a state timeline.
 
 #include "server/worker/GroupTimelinesTestSupport.h"
 
@@ -93,5 +93,16 @@ inline Ctp::IoTimeline::ClientRequest ioRequest()
 
 // Location 6's POSIX operations start at 21, 34, 50, 60 and 73.
 inline const Ctp::IoDetails::ClientRequest ioDetailsRequest { 6, posixParadigm, 2 };
+
+// The state shown at a pixel: that of the last run starting at or before it.
+inline std::int32_t stateAt(const Ctp::StateTimeline::Timeline& timeline, std::uint32_t pixel)
+{
+    std::int32_t state = -2;
+    for (const auto& entry : timeline.states) {
+        if (entry.startPixel <= pixel)
+            state = entry.stateId;
+    }
+    return state;
+}
 
 } // namespace grouptimelinestest

@@ -19,8 +19,10 @@
 #include "worker/store/IoEventStore.h"
 #include "worker/store/UniFmt.h"
 
+#include "server/formats/StoredStates.h"
 #include "server/worker/SessionLoadTestSupport.h"
 #include "server/worker/WorkerTreeTestSupport.h"
+#include "support/TempDir.h"
 
 #include "utils/GzipStream.h"
 
@@ -31,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -227,14 +230,8 @@ WorkerReport report(Worker::Session& session)
                         line += " " + v;
                     result.attributes.push_back(line);
                 }
-                if (!event.isEnter()) {
-                    events.push_back("leave@" + num(event.time));
-                    continue;
-                }
-                if (event.index() == session.definitions().noStateFunction())
-                    continue;
-                const std::int32_t fid = session.definitions().functionId(static_cast<std::uint32_t>(event.index()));
-                events.push_back("enter " + session.definitions().function(fid).name + "@" + num(event.time));
+                if (std::optional<std::string> text = storedstates::eventText(session.definitions(), event))
+                    events.push_back(std::move(*text));
             }
         }
     }
@@ -394,31 +391,29 @@ protected:
     static void SetUpTestSuite()
     {
         Formats::registerTraceFormats();
-        s_dir = fs::temp_directory_path() / ("orvane-chrome-" + std::to_string(::getpid()));
-        fs::remove_all(s_dir);
-        fs::create_directories(s_dir);
+        s_dir.emplace();
     }
-    static void TearDownTestSuite() { fs::remove_all(s_dir); }
+    static void TearDownTestSuite() { s_dir.reset(); }
 
     static std::string write(const std::string& name, const std::string& text)
     {
-        const fs::path path = s_dir / name;
+        const fs::path path = s_dir->path() / name;
         std::ofstream(path, std::ios::binary) << text;
         return path.string();
     }
     static std::string writeGzip(const std::string& name, const std::string& text)
     {
-        const fs::path path = s_dir / name;
+        const fs::path path = s_dir->path() / name;
         gzofstream out(path.c_str());
         out << text;
         out.close();
         return path.string();
     }
 
-    static fs::path s_dir;
+    static std::optional<testsupport::TempDir> s_dir;
 };
 
-fs::path ChromeTraceTest::s_dir;
+std::optional<testsupport::TempDir> ChromeTraceTest::s_dir;
 
 // One JSON input and what loading it must give.
 struct Case {
@@ -636,7 +631,7 @@ TEST_F(ChromeTraceTest, DamagedInputFailsTheLoad)
     EXPECT_NE(loadInTree(2, rows[5].file, true).error, "");
     // The whole compressed file loads, from its file and streamed.
     for (const bool streamed : { false, true }) {
-        const Loaded whole = loadInTree(2, s_dir / "whole.json.gz", streamed);
+        const Loaded whole = loadInTree(2, s_dir->path() / "whole.json.gz", streamed);
         EXPECT_EQ(whole.error, "");
         ASSERT_EQ(whole.states.size(), 1u);
         EXPECT_EQ(whole.states.begin()->second.size(), 40000u);

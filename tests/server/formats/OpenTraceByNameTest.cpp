@@ -17,12 +17,14 @@
 #include "server/worker/SessionLoadTestSupport.h"
 #include "server/worker/WorkerTreeTestSupport.h"
 #include "support/Otf2ArchiveWriter.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,9 +47,7 @@ protected:
     static void SetUpTestSuite()
     {
         Formats::registerTraceFormats();
-        s_dir = fs::temp_directory_path() / ("orvane-open-by-name-" + std::to_string(::getpid()));
-        fs::remove_all(s_dir);
-        fs::create_directories(s_dir);
+        s_dir.emplace();
 
         otf2test::Otf2ArchiveWriter w;
         w.region({ .id = 1, .name = "main" });
@@ -57,27 +57,27 @@ protected:
             w.location({ .id = location, .name = "Rank" + std::to_string(k), .group = k });
             w.enter(location, 10 + k, 1).leave(location, 20 + k, 1);
         }
-        s_anchor = w.write(s_dir / "archive").string();
+        s_anchor = w.write(s_dir->path() / "archive").string();
 
-        std::ofstream(s_dir / "notes.txt") << "not a trace\n";
-        std::ofstream(s_dir / "bogus.otf2") << "not an archive\n";
-        fs::create_directories(s_dir / "empty");
-        fs::create_directories(s_dir / "two");
-        std::ofstream(s_dir / "two" / "a.otf2") << "";
-        std::ofstream(s_dir / "two" / "b.otf2") << "";
-        fs::create_directories(s_dir / "folder.otf2");
-        fs::create_directories(s_dir / "fifodir");
-        ASSERT_EQ(::mkfifo((s_dir / "pipe.otf2").c_str(), 0600), 0);
-        ASSERT_EQ(::mkfifo((s_dir / "fifodir" / "trace.otf2").c_str(), 0600), 0);
+        std::ofstream(s_dir->path() / "notes.txt") << "not a trace\n";
+        std::ofstream(s_dir->path() / "bogus.otf2") << "not an archive\n";
+        fs::create_directories(s_dir->path() / "empty");
+        fs::create_directories(s_dir->path() / "two");
+        std::ofstream(s_dir->path() / "two" / "a.otf2") << "";
+        std::ofstream(s_dir->path() / "two" / "b.otf2") << "";
+        fs::create_directories(s_dir->path() / "folder.otf2");
+        fs::create_directories(s_dir->path() / "fifodir");
+        ASSERT_EQ(::mkfifo((s_dir->path() / "pipe.otf2").c_str(), 0600), 0);
+        ASSERT_EQ(::mkfifo((s_dir->path() / "fifodir" / "trace.otf2").c_str(), 0600), 0);
     }
 
-    static void TearDownTestSuite() { fs::remove_all(s_dir); }
+    static void TearDownTestSuite() { s_dir.reset(); }
 
-    static fs::path s_dir;
+    static std::optional<testsupport::TempDir> s_dir;
     static std::string s_anchor;
 };
 
-fs::path OpenTraceByNameTest::s_dir;
+std::optional<testsupport::TempDir> OpenTraceByNameTest::s_dir;
 std::string OpenTraceByNameTest::s_anchor;
 
 Stp::OpenTrace::BossRequest openRequest(const std::string& fileName, bool loadEvents = false)
@@ -170,21 +170,25 @@ struct RefusedName {
 
 TEST_P(OpenTraceByNameTest, ANameOfNoTraceOrNoRegularFileIsRefused)
 {
-    const std::string pipe = (s_dir / "pipe.otf2").string();
-    const std::string pipeInDir = (s_dir / "fifodir" / "trace.otf2").string();
+    const std::string pipe = (s_dir->path() / "pipe.otf2").string();
+    const std::string pipeInDir = (s_dir->path() / "fifodir" / "trace.otf2").string();
     const std::vector<RefusedName> rows {
-        { "unknown extension", (s_dir / "notes.txt").string(), Ctp::Error::UnknownTraceFormat, "Ctp::Error 1" },
+        { "unknown extension", (s_dir->path() / "notes.txt").string(), Ctp::Error::UnknownTraceFormat, "Ctp::Error 1" },
         { "empty name", "", Ctp::Error::UnknownTraceFormat, "Ctp::Error 1" },
-        { "missing file", (s_dir / "missing.otf2").string(), Ctp::Error::FileDoesNotExist, "File does not exist" },
-        { "directory without a trace", (s_dir / "empty").string(), Ctp::Error::UnknownTraceFormat, "Ctp::Error 1" },
-        { "directory named like an anchor", (s_dir / "folder.otf2").string(), Ctp::Error::UnknownTraceFormat,
+        { "missing file", (s_dir->path() / "missing.otf2").string(), Ctp::Error::FileDoesNotExist,
+            "File does not exist" },
+        { "directory without a trace", (s_dir->path() / "empty").string(), Ctp::Error::UnknownTraceFormat,
             "Ctp::Error 1" },
-        { "directory with two anchors", (s_dir / "two").string(), Ctp::Error::UnknownTraceFormat, "Ctp::Error 1" },
+        { "directory named like an anchor", (s_dir->path() / "folder.otf2").string(), Ctp::Error::UnknownTraceFormat,
+            "Ctp::Error 1" },
+        { "directory with two anchors", (s_dir->path() / "two").string(), Ctp::Error::UnknownTraceFormat,
+            "Ctp::Error 1" },
         { "FIFO", pipe, Ctp::Error::TraceOpenFailed, "Not a regular file: " + pipe },
-        { "directory holding a FIFO anchor", (s_dir / "fifodir").string(), Ctp::Error::TraceOpenFailed,
+        { "directory holding a FIFO anchor", (s_dir->path() / "fifodir").string(), Ctp::Error::TraceOpenFailed,
             "Not a regular file: " + pipeInDir },
-        { "file that is no archive", (s_dir / "bogus.otf2").string(), Ctp::Error::TraceOpenFailed,
-            "The anchor file " + (s_dir / "bogus.otf2").string() + " cannot be read: it is not an OTF2 anchor file." },
+        { "file that is no archive", (s_dir->path() / "bogus.otf2").string(), Ctp::Error::TraceOpenFailed,
+            "The anchor file " + (s_dir->path() / "bogus.otf2").string()
+                + " cannot be read: it is not an OTF2 anchor file." },
     };
     workertreetest::runSessionTree(GetParam(), {}, [&](RpcRegistry& boss) {
         std::uint64_t id = 20;

@@ -6,6 +6,7 @@
 
 #include "formats/Otf1Format.h"
 #include "server/formats/Otf2StoreLines.h"
+#include "server/formats/StoredStates.h"
 
 #include "serialization/RecordRules.h"
 #include "worker/session/WorkerSession.h"
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -195,24 +197,17 @@ struct StoreReport {
 inline StoreReport report(Worker::Session& session)
 {
     StoreReport result;
-    LocationTable& table = session.locationTable();
-    for (const std::int32_t id : table.ids()) {
+    for (const std::int32_t id : session.locationTable().ids()) {
         const auto* location = session.stackDatabase().stackLocation(id);
         if (!location)
             continue;
+        const std::string name = storedstates::locationName(session, id);
         std::size_t index = 0;
         for (const auto& event : location->events()) {
-            std::ostringstream line;
-            line << table.entry(table.indexOf(id)).name << " #" << index++ << " ";
-            if (!event.isEnter()) {
-                line << "leave@" << event.time;
-            } else if (event.index() == session.definitions().noStateFunction()) {
-                continue;
-            } else {
-                const std::int32_t fid = session.definitions().functionId(static_cast<std::uint32_t>(event.index()));
-                line << "enter " << session.definitions().function(fid).name << "@" << event.time;
-            }
-            result.states.push_back(line.str());
+            // Numbered among all stored events, the store's own frame too.
+            const std::string number = " #" + std::to_string(index++) + " ";
+            if (const std::optional<std::string> text = storedstates::eventText(session.definitions(), event))
+                result.states.push_back(name + number + *text);
         }
     }
     result.messages = otf2storelines::messageLines(session);

@@ -11,10 +11,10 @@
 #include "worker/store/WorkerDefinitionTables.h"
 
 #include "support/Otf2ArchiveWriter.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -22,22 +22,12 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace otf2test;
-
-fs::path freshDirectory()
-{
-    static std::atomic<int> counter { 0 };
-    fs::path dir = fs::temp_directory_path()
-        / ("orvane-otf2defs-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(dir);
-    return dir;
-}
 
 // Reads the global definitions of an archive through OTF2's global
 // definition reader with the reader's callbacks, as the load does.
@@ -159,8 +149,8 @@ Otf2ArchiveWriter fixtureArchive()
 
 TEST(Otf2DefinitionsTest, FixtureArchiveDefinitionsReachTheTablesAndTheStore)
 {
-    const fs::path dir = freshDirectory();
-    DefinitionRead read(fixtureArchive().write(dir));
+    const testsupport::TempDir dir;
+    DefinitionRead read(fixtureArchive().write(dir.path()));
     ASSERT_EQ(read.status, OTF2_SUCCESS);
     Otf2Data& data = read.data();
 
@@ -277,7 +267,6 @@ TEST(Otf2DefinitionsTest, FixtureArchiveDefinitionsReachTheTablesAndTheStore)
     EXPECT_EQ(storeAttribute(read, data.m_attributes.at(1))->valueType, 1); // address
     EXPECT_EQ(data.m_attributes.count(2), 0u);
     EXPECT_TRUE(read.warned(4, "Ignoring attribute Weird of unhandled type: 0x10")) << read.allWarnings();
-    fs::remove_all(dir);
 }
 
 struct FaultCase {
@@ -308,8 +297,8 @@ TEST_P(DefinitionFaultTest, BecomesTheNamedWarningAndReadingGoesOn)
     Otf2ArchiveWriter w;
     baseArchive(w);
     fault.build(w);
-    const fs::path dir = freshDirectory();
-    DefinitionRead read(w.write(dir));
+    const testsupport::TempDir dir;
+    DefinitionRead read(w.write(dir.path()));
     EXPECT_EQ(read.status, OTF2_SUCCESS);
     EXPECT_TRUE(read.warned(fault.type, fault.text)) << read.allWarnings();
     // The tables stay consistent: every listed index names a record.
@@ -328,7 +317,6 @@ TEST_P(DefinitionFaultTest, BecomesTheNamedWarningAndReadingGoesOn)
     }
     for (const Otf2Data::LocationS* location : data.locationList)
         EXPECT_EQ(data.findLocation(location->locationRef), location);
-    fs::remove_all(dir);
 }
 
 void commSetup(Otf2ArchiveWriter& w)
@@ -493,15 +481,14 @@ TEST(Otf2DefinitionsTest, PropertyRegionReferenceIsKeptUnchecked)
     Otf2ArchiveWriter w;
     baseArchive(w);
     w.locationGroup({ .id = 4, .name = "g", .properties = { { "r", uint64_t { 99 }, ValueType::Region } } });
-    const fs::path dir = freshDirectory();
-    DefinitionRead read(w.write(dir));
+    const testsupport::TempDir dir;
+    DefinitionRead read(w.write(dir.path()));
     ASSERT_EQ(read.status, OTF2_SUCCESS);
     Otf2Data& data = read.data();
     const std::int32_t index = data.locationGroupHierarchyIndex(4);
     ASSERT_GE(index, 0);
     EXPECT_EQ(data.hierarchyNodes.at(index).properties.at(data.systemTreePropertyAttributes.at("r")), 99.0);
     EXPECT_FALSE(read.warned(4, "of invalid value")) << read.allWarnings();
-    fs::remove_all(dir);
 }
 
 struct SourcePositionCase {
@@ -517,8 +504,8 @@ TEST(Otf2DefinitionsTest, SourcePositionIdsAfterTheDefinitionsAreUniqueAndInRang
 {
     Otf2ArchiveWriter w;
     baseArchive(w);
-    const fs::path dir = freshDirectory();
-    DefinitionRead read(w.write(dir));
+    const testsupport::TempDir dir;
+    DefinitionRead read(w.write(dir.path()));
     ASSERT_EQ(read.status, OTF2_SUCCESS);
     Otf2Data& data = read.data();
     data.m_nextSourceCodeLocationId = 5;
@@ -554,7 +541,6 @@ TEST(Otf2DefinitionsTest, SourcePositionIdsAfterTheDefinitionsAreUniqueAndInRang
     // Neither the counter nor the bound moves after the definitions.
     EXPECT_EQ(data.m_nextSourceCodeLocationId, 5);
     EXPECT_EQ(data.m_sourceFileBound, 4u);
-    fs::remove_all(dir);
 }
 
 TEST(Otf2DefinitionsTest, RedefinedGroupAndCommunicatorKeepTheOldRecordsAlive)
@@ -563,8 +549,8 @@ TEST(Otf2DefinitionsTest, RedefinedGroupAndCommunicatorKeepTheOldRecordsAlive)
     baseArchive(w);
     commSetup(w);
     w.comm({ .id = 0, .name = "c", .group = 1 });
-    const fs::path dir = freshDirectory();
-    DefinitionRead read(w.write(dir));
+    const testsupport::TempDir dir;
+    DefinitionRead read(w.write(dir.path()));
     Otf2Data& data = read.data();
     // Definitions after the first communicator: its group and then the
     // communicator itself are defined anew.
@@ -583,7 +569,6 @@ TEST(Otf2DefinitionsTest, RedefinedGroupAndCommunicatorKeepTheOldRecordsAlive)
     EXPECT_NE(data.m_communicatorRecords[0]->storeId, data.findCommunicator(0)->storeId);
     EXPECT_TRUE(read.warned(5, "Group: COMM group #1 redefined"));
     EXPECT_TRUE(read.warned(5, "Comm: Communicator #0 redefined"));
-    fs::remove_all(dir);
 }
 
 TEST(Otf2DefinitionsTest, ClockPropertiesRepeatedAndInterruptGeneratorComments)
@@ -602,8 +587,8 @@ TEST(Otf2DefinitionsTest, ClockPropertiesRepeatedAndInterruptGeneratorComments)
         .base = Base::Binary,
         .exponent = 10,
         .period = 3 });
-    const fs::path dir = freshDirectory();
-    DefinitionRead read(w.write(dir));
+    const testsupport::TempDir dir;
+    DefinitionRead read(w.write(dir.path()));
     const std::vector<std::string>& comments = read.tables().properties.comments;
     const std::vector<std::string> expected { "Interrupt Generator (3):", "Name: cycles", "Mode: Count based",
         "Period: 0.001", "Interrupt Generator (4):", "Name: t", "Mode: Time based", "Period: 3072" };
@@ -620,7 +605,6 @@ TEST(Otf2DefinitionsTest, ClockPropertiesRepeatedAndInterruptGeneratorComments)
     data.definitionCallback("ClockProperties", [&] { return data.HandleClockProperties(0, 0, 50, ~0ull); });
     EXPECT_DOUBLE_EQ(read.tables().properties.clockPeriod, 1e-3);
     EXPECT_TRUE(read.warned(10, "Timer resolution 0 ignored"));
-    fs::remove_all(dir);
 }
 
 TEST(Otf2DefinitionsTest, ParadigmsSourceLocationsAndCallingContexts)
@@ -636,8 +620,8 @@ TEST(Otf2DefinitionsTest, ParadigmsSourceLocationsAndCallingContexts)
     w.callingContext({ .id = 7, .region = 7 });
     w.callingContext({ .id = 8, .region = 0, .parent = 7 });
     w.callingContext({ .id = 9, .region = 0, .parent = 50 });
-    const fs::path dir = freshDirectory();
-    DefinitionRead read(w.write(dir));
+    const testsupport::TempDir dir;
+    DefinitionRead read(w.write(dir.path()));
     Otf2Data& data = read.data();
     const Otf2Data::ParadigmNamingS& mpi = data.paradigmNamingRow(4);
     EXPECT_EQ(mpi.paradigmClass, 1);
@@ -663,7 +647,6 @@ TEST(Otf2DefinitionsTest, ParadigmsSourceLocationsAndCallingContexts)
     EXPECT_EQ(data.sourceCodeLocationId(0, 10), -1);
     EXPECT_EQ(data.sourceCodeLocationId(0, 0), -1);
     EXPECT_EQ(data.sourceCodeLocationId(Otf2Data::undefinedRef, 3), -1);
-    fs::remove_all(dir);
 }
 
 struct TemplateCase {
@@ -740,8 +723,8 @@ TEST(Otf2DefinitionsTest, CollectiveAndRmaAtomicTypeNamesFollowTheNamedThreadTyp
 {
     Otf2ArchiveWriter w;
     baseArchive(w);
-    const fs::path dir = freshDirectory();
-    DefinitionRead read(w.write(dir));
+    const testsupport::TempDir dir;
+    DefinitionRead read(w.write(dir.path()));
     Otf2Data& data = read.data();
     for (const char* name : { "FORK", "JOIN", "THREAD_CREATE", "THREAD_WAIT" })
         data.collectiveTypeIds.emplace(name, static_cast<std::int32_t>(data.collectiveTypeIds.size()));
@@ -755,7 +738,6 @@ TEST(Otf2DefinitionsTest, CollectiveAndRmaAtomicTypeNamesFollowTheNamedThreadTyp
     EXPECT_EQ(messageTypes.at(0).name, "RMA Atomic ACCUMULATE");
     EXPECT_EQ(messageTypes.at(7).kind, 4);
     EXPECT_EQ(messageTypes.at(-3).name, "RMA Put");
-    fs::remove_all(dir);
 }
 
 } // namespace
@@ -768,8 +750,8 @@ TEST(Otf2DefinitionsTest, RmaWindowsAreGroupsOfTheirOwnUnlessTheParadigmIsRmaOnl
     baseArchive(w);
     commSetup(w);
     w.comm({ .id = 0, .name = "c", .group = 1 });
-    const fs::path dir = freshDirectory();
-    DefinitionRead read(w.write(dir));
+    const testsupport::TempDir dir;
+    DefinitionRead read(w.write(dir.path()));
     Otf2Data& data = read.data();
     auto defineWindow = [&](std::uint32_t self, std::uint32_t comm) {
         data.definitionCallback(
@@ -790,7 +772,6 @@ TEST(Otf2DefinitionsTest, RmaWindowsAreGroupsOfTheirOwnUnlessTheParadigmIsRmaOnl
     defineWindow(2, 44);
     EXPECT_TRUE(read.warned(6, "RmaWin: Undefined communicator #44"));
     EXPECT_EQ(data.m_rmaWindows.count(2), 0u);
-    fs::remove_all(dir);
 }
 
 } // namespace
@@ -803,8 +784,8 @@ TEST(Otf2DefinitionsTest, IoParadigmsFilesAndHandles)
     baseArchive(w);
     commSetup(w);
     w.comm({ .id = 0, .name = "c", .group = 1 });
-    const fs::path dir = freshDirectory();
-    DefinitionRead read(w.write(dir));
+    const testsupport::TempDir dir;
+    DefinitionRead read(w.write(dir.path()));
     Otf2Data& data = read.data();
     data.m_definitionsRead = false; // as while the definitions are read
     data.m_strings[1000] = "MPI-IO";
@@ -831,7 +812,6 @@ TEST(Otf2DefinitionsTest, IoParadigmsFilesAndHandles)
     EXPECT_EQ(data.m_ioParadigms.at(2).unnamedHandleCount, 2u);
     EXPECT_EQ(data.m_ioHandleRefLimit, 4u);
     EXPECT_EQ(data.m_ioFileRefLimit, 7u);
-    fs::remove_all(dir);
 }
 
 } // namespace
@@ -843,8 +823,8 @@ TEST(Otf2DefinitionsTest, MarkersAreDefinedAndPlacedByScope)
     Otf2ArchiveWriter w;
     baseArchive(w);
     w.clockProperties({ .timerResolution = 1000, .globalOffset = 100, .traceLength = 1000 });
-    const fs::path dir = freshDirectory();
-    DefinitionRead read(w.write(dir));
+    const testsupport::TempDir dir;
+    DefinitionRead read(w.write(dir.path()));
     Otf2Data& data = read.data();
     data.HandleDefMarker(3, "Build", "compile", OTF2_SEVERITY_HIGH);
     data.HandleDefMarker(4, "Build", "link", OTF2_SEVERITY_LOW);
@@ -866,7 +846,6 @@ TEST(Otf2DefinitionsTest, MarkersAreDefinedAndPlacedByScope)
     EXPECT_TRUE(read.warned(7, "Invalid scope type 9"));
     // A duration beyond the trace is clamped to its end, never wrapped.
     EXPECT_TRUE(read.warned(10, "Timestamp above trace length"));
-    fs::remove_all(dir);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "support/Otf2ArchiveWriter.h"
 
 #include "Otf2LoadTestSupport.h"
+#include "StoredStates.h"
 #include "support/Otf2MalformedArchive.h"
 
 #include "../worker/TraceStoreTestSupport.h"
@@ -35,22 +36,10 @@ using otf2loadtest::hasWarning;
 
 namespace fs = std::filesystem;
 using namespace otf2test;
+using storedstates::timeText;
 
-// One state event as a location's owner stored it.
-struct StoredEvent {
-    double time;
-    bool enter;
-    std::string function;
-    friend bool operator==(const StoredEvent&, const StoredEvent&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const StoredEvent& e)
-{
-    return out << (e.enter ? "enter " : "leave ") << e.function << "@" << e.time;
-}
-
-// Location name to its events, over all workers.
-using StoredStates = std::map<std::string, std::vector<StoredEvent>>;
+// Location name to its stored states, over all workers.
+using StoredStates = std::map<std::string, std::vector<std::string>>;
 
 struct WorkerResult {
     std::vector<std::string> definedLocations;
@@ -70,25 +59,8 @@ using testsupport::TempDir;
 StoredStates statesOf(Worker::SessionInterface& session)
 {
     StoredStates states;
-    LocationTable& table = session.locationTable();
-    for (const std::int32_t id : table.ids()) {
-        const std::string name = table.entry(table.indexOf(id)).name;
-        std::vector<StoredEvent>& list = states[name];
-        const auto* location = session.stackDatabase().stackLocation(id);
-        if (!location)
-            continue;
-        for (const auto& event : location->events()) {
-            std::string function;
-            if (event.isEnter()) {
-                // The store's own "no state" frame is not the archive's.
-                if (event.index() == session.definitions().noStateFunction())
-                    continue;
-                const std::int32_t fid = session.definitions().functionId(static_cast<std::uint32_t>(event.index()));
-                function = session.definitions().hasFunction(fid) ? session.definitions().function(fid).name : "?";
-            }
-            list.push_back({ event.time, event.isEnter(), function });
-        }
-    }
+    for (const std::int32_t id : session.locationTable().ids())
+        states[storedstates::locationName(session, id)] = storedstates::stateLines(session, id);
     return states;
 }
 
@@ -172,12 +144,12 @@ StoredStates expectedFixtureStates()
         for (std::uint32_t t = 0; t < 2; ++t) {
             const double base = 100.0 * k + 10.0 * t;
             expected["Rank " + std::to_string(k) + " thread " + std::to_string(t)] = {
-                { base, true, "main" },
-                { base + 1, true, "work" },
-                { base + 2, false, "" },
-                { base + 3, true, "io" },
-                { base + 4, false, "" },
-                { base + 5, false, "" },
+                "enter main@" + timeText(base),
+                "enter work@" + timeText(base + 1),
+                "leave@" + timeText(base + 2),
+                "enter io@" + timeText(base + 3),
+                "leave@" + timeText(base + 4),
+                "leave@" + timeText(base + 5),
             };
         }
     }
@@ -250,13 +222,13 @@ TEST(Otf2FormatTest, MeasurementOffAndBufferFlushBecomeStatesOfTheReadersOwnRegi
     w.bufferFlush(0, 40, 45);
     w.leave(0, 50, 1);
     const LoadResult result = load(w.write(dir.path()), 1);
-    const std::vector<StoredEvent> expected = {
-        { 0, true, "main" },
-        { 10, true, "MEASUREMENT OFF" },
-        { 20, false, "" },
-        { 30, true, "TRACE BUFFER FLUSH" },
-        { 35, false, "" },
-        { 40, false, "" },
+    const std::vector<std::string> expected = {
+        "enter main@0",
+        "enter MEASUREMENT OFF@10",
+        "leave@20",
+        "enter TRACE BUFFER FLUSH@30",
+        "leave@35",
+        "leave@40",
     };
     EXPECT_EQ(result.states.at("Master thread"), expected);
     EXPECT_TRUE(
@@ -513,8 +485,8 @@ TEST_P(Otf2RealArchiveTest, LoadsWithDefinitionsAndStates)
     for (const auto& [name, list] : one.states) {
         events += list.size();
         std::size_t enters = 0;
-        for (const StoredEvent& e : list)
-            enters += e.enter ? 1 : 0;
+        for (const std::string& e : list)
+            enters += e.starts_with("enter ") ? 1 : 0;
         EXPECT_EQ(enters * 2, list.size()) << name << ": every enter has its leave";
     }
     EXPECT_TRUE(one.workers[0].warnings.empty()) << describe(one.workers[0].warnings);
@@ -522,8 +494,8 @@ TEST_P(Otf2RealArchiveTest, LoadsWithDefinitionsAndStates)
     EXPECT_GT(one.workers[0].functions, 2u);
     bool sends = false;
     for (const auto& [name, list] : one.states)
-        for (const StoredEvent& e : list)
-            sends = sends || e.function == "MPI_Send";
+        for (const std::string& e : list)
+            sends = sends || e.starts_with("enter MPI_Send@");
     EXPECT_TRUE(sends) << "the region names reach the stored states";
 }
 

@@ -14,6 +14,7 @@
 
 #include "server/formats/Otf2LoadTestSupport.h"
 #include "server/formats/Otf2RealArchives.h"
+#include "server/formats/Otf2TreeLoad.h"
 #include "server/worker/SessionLoadTestSupport.h"
 #include "server/worker/WorkerTreeTestSupport.h"
 #include "support/Otf2ArchiveWriter.h"
@@ -32,15 +33,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using intercom::Channel;
-using intercom::Priority;
-using intercom::RpcRegistry;
 using otf2test::CollectiveOp;
 using otf2test::GroupType;
 using otf2test::kUndefined;
-
-constexpr const char* openFunction = "test::openOtf2Messages";
-constexpr const char* reportFunction = "test::reportOtf2Messages";
 
 // What the stores of one worker hold, one line per message or collective
 // operation, with location numbers (the same on every worker).
@@ -53,6 +48,17 @@ struct StoreReport {
         f(self.messages)(self.collectives);
     }
     ORVANE_ARRAY_HOOKS
+
+    void append(StoreReport other)
+    {
+        messages.insert(messages.end(), other.messages.begin(), other.messages.end());
+        collectives.insert(collectives.end(), other.collectives.begin(), other.collectives.end());
+    }
+    void sort()
+    {
+        std::sort(messages.begin(), messages.end());
+        std::sort(collectives.begin(), collectives.end());
+    }
 };
 
 StoreReport report(const Worker::Session& session)
@@ -72,40 +78,11 @@ StoreReport report(const Worker::Session& session)
     return result;
 }
 
-void registerFunctions(RpcRegistry& registry, Worker::SessionManager& manager)
-{
-    registry.registerFunction(openFunction, [&manager](std::uint64_t id, std::string anchor) {
-        Worker::Session* session = manager.getSession(id);
-        auto reader = std::make_unique<Otf2Format>(anchor, session);
-        reader->openFiles();
-        session->setTraceFormat(std::move(reader));
-    });
-    registry.registerFunction(reportFunction, [&manager](std::uint64_t id) { return report(*manager.getSession(id)); });
-}
-
 // Everything every worker stored, sorted, so that worker counts compare.
 StoreReport loadInTree(std::uint32_t workers, const std::string& anchor,
     const Ctp::LoadEvents::ClientRequest& request = workertreetest::loadEverything())
 {
-    StoreReport all;
-    const std::uint64_t id = 7;
-    workertreetest::runSessionTree(workers, registerFunctions, [&](RpcRegistry& boss) {
-        boss.getCollective<void(std::uint64_t)>(
-            Channel::DOWN, Priority::Low, Worker::SessionManager::openSessionFunction)(id);
-        boss.getCollective<void(std::uint64_t, std::string)>(Channel::DOWN, Priority::Low, openFunction)(id, anchor);
-        workertreetest::loadThroughSession(boss, id, request);
-        all = boss.getCollective<StoreReport(std::uint64_t)>(
-            Channel::DOWN, Priority::Low, reportFunction, [](StoreReport a, StoreReport b, unsigned) {
-                a.messages.insert(a.messages.end(), b.messages.begin(), b.messages.end());
-                a.collectives.insert(a.collectives.end(), b.collectives.begin(), b.collectives.end());
-                return a;
-            })(id);
-        boss.getCollective<void(std::uint64_t)>(
-            Channel::DOWN, Priority::Low, Worker::SessionManager::closeTraceFunction)(id);
-    });
-    std::sort(all.messages.begin(), all.messages.end());
-    std::sort(all.collectives.begin(), all.collectives.end());
-    return all;
+    return otf2treeload::loadInTree(workers, anchor, &report, request);
 }
 
 // Four MPI processes of two threads each; location 2k+t is thread t of

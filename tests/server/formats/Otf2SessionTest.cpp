@@ -11,9 +11,12 @@
 #include "worker/session/SessionManager.h"
 #include "worker/session/WorkerSession.h"
 
+#include "server/formats/Otf2TreeLoad.h"
+#include "server/formats/StoredStates.h"
 #include "server/worker/SessionLoadTestSupport.h"
 #include "server/worker/WorkerTreeTestSupport.h"
 #include "support/Otf2ArchiveWriter.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -32,92 +35,20 @@
 namespace {
 
 namespace fs = std::filesystem;
-using intercom::Channel;
-using intercom::Priority;
-using intercom::RpcRegistry;
+using storedstates::LocationStates;
+using storedstates::StatesReport;
+using storedstates::timeText;
 
-constexpr const char* openFunction = "test::openOtf2";
-constexpr const char* reportFunction = "test::reportOtf2";
-
-// The stored states of one location: "enter <function>@<time>" or
-// "leave@<time>" in order.
-struct LocationStates {
-    std::string name;
-    std::uint32_t owner = 0;
-    std::vector<std::string> events;
-
-    template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
-    {
-        f(self.name)(self.owner)(self.events);
-    }
-    ORVANE_ARRAY_HOOKS
-};
-
-using Report = std::vector<LocationStates>;
-
-Report report(Worker::Session& session)
+StatesReport loadInTree(std::uint32_t workers, const std::string& anchor)
 {
-    Report result;
-    LocationTable& table = session.locationTable();
-    for (const std::int32_t id : table.ids()) {
-        LocationStates states;
-        states.name = table.entry(table.indexOf(id)).name;
-        states.owner = session.workerRank();
-        if (const auto* location = session.stackDatabase().stackLocation(id)) {
-            for (const auto& event : location->events()) {
-                if (!event.isEnter()) {
-                    states.events.push_back("leave@" + std::to_string(event.time));
-                    continue;
-                }
-                if (event.index() == session.definitions().noStateFunction())
-                    continue;
-                const std::int32_t fid = session.definitions().functionId(static_cast<std::uint32_t>(event.index()));
-                states.events.push_back(
-                    "enter " + session.definitions().function(fid).name + "@" + std::to_string(event.time));
-            }
-        }
-        result.push_back(std::move(states));
-    }
-    return result;
-}
-
-void registerFunctions(RpcRegistry& registry, Worker::SessionManager& manager)
-{
-    registry.registerFunction(openFunction, [&manager](std::uint64_t id, std::string anchor) {
-        Worker::Session* session = manager.getSession(id);
-        auto reader = std::make_unique<Otf2Format>(anchor, session);
-        reader->openFiles();
-        session->setTraceFormat(std::move(reader));
-    });
-    registry.registerFunction(reportFunction, [&manager](std::uint64_t id) { return report(*manager.getSession(id)); });
-}
-
-Report loadInTree(std::uint32_t workers, const std::string& anchor)
-{
-    Report all;
-    const std::uint64_t id = 5;
-    workertreetest::runSessionTree(workers, registerFunctions, [&](RpcRegistry& boss) {
-        boss.getCollective<void(std::uint64_t)>(
-            Channel::DOWN, Priority::Low, Worker::SessionManager::openSessionFunction)(id);
-        boss.getCollective<void(std::uint64_t, std::string)>(Channel::DOWN, Priority::Low, openFunction)(id, anchor);
-        workertreetest::loadThroughSession(boss, id);
-        all = boss.getCollective<Report(std::uint64_t)>(
-            Channel::DOWN, Priority::Low, reportFunction, [](Report a, Report b, unsigned) {
-                a.insert(a.end(), b.begin(), b.end());
-                return a;
-            })(id);
-        boss.getCollective<void(std::uint64_t)>(
-            Channel::DOWN, Priority::Low, Worker::SessionManager::closeTraceFunction)(id);
-    });
-    return all;
+    return otf2treeload::loadInTree(workers, anchor, &storedstates::statesReport);
 }
 
 class Otf2SessionTest : public testing::TestWithParam<std::uint32_t> { };
 
 TEST_P(Otf2SessionTest, EveryWorkerStoresTheStatesOfTheLocationsItDefines)
 {
-    const fs::path dir = fs::temp_directory_path() / ("orvane-otf2-session-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    const testsupport::TempDir dir;
     otf2test::Otf2ArchiveWriter w;
     w.region({ .id = 1, .name = "main" });
     w.region({ .id = 2, .name = "work" });
@@ -131,14 +62,13 @@ TEST_P(Otf2SessionTest, EveryWorkerStoresTheStatesOfTheLocationsItDefines)
             w.leave(location, base + 3, 1);
         }
     }
-    const std::string anchor = w.write(dir).string();
+    const std::string anchor = w.write(dir.path()).string();
 
-    Report stored = loadInTree(GetParam(), anchor);
-    fs::remove_all(dir);
+    const StatesReport stored = loadInTree(GetParam(), anchor);
 
     std::map<std::string, std::vector<std::string>> states;
     std::map<std::string, std::uint32_t> ownerOfProcess;
-    for (const LocationStates& location : stored) {
+    for (const LocationStates& location : stored.locations) {
         EXPECT_TRUE(states.emplace(location.name, location.events).second) << location.name << " defined twice";
         // The threads of one process share their owner.
         const std::string process = location.name.substr(0, 2);
@@ -150,9 +80,8 @@ TEST_P(Otf2SessionTest, EveryWorkerStoresTheStatesOfTheLocationsItDefines)
     for (std::uint32_t k = 0; k < 4; ++k) {
         for (std::uint32_t t = 0; t < 3; ++t) {
             const double base = 10.0 * k + t; // the archive's first timestamp is time 0
-            const std::vector<std::string> expected
-                = { "enter main@" + std::to_string(base), "enter work@" + std::to_string(base + 1),
-                      "leave@" + std::to_string(base + 2), "leave@" + std::to_string(base + 3) };
+            const std::vector<std::string> expected = { "enter main@" + timeText(base),
+                "enter work@" + timeText(base + 1), "leave@" + timeText(base + 2), "leave@" + timeText(base + 3) };
             EXPECT_EQ(states["P" + std::to_string(k) + "T" + std::to_string(t)], expected);
         }
     }
@@ -161,10 +90,10 @@ TEST_P(Otf2SessionTest, EveryWorkerStoresTheStatesOfTheLocationsItDefines)
 INSTANTIATE_TEST_SUITE_P(Workers, Otf2SessionTest, testing::Values(1u, 2u, 4u, 8u));
 
 // The states stored for each location name, whichever worker stored them.
-std::map<std::string, std::vector<std::string>> statesByLocation(const Report& report)
+std::map<std::string, std::vector<std::string>> statesByLocation(const StatesReport& report)
 {
     std::map<std::string, std::vector<std::string>> states;
-    for (const LocationStates& location : report) {
+    for (const LocationStates& location : report.locations) {
         auto [entry, fresh] = states.emplace(location.name, location.events);
         if (!fresh && entry->second.empty())
             entry->second = location.events;
@@ -178,8 +107,7 @@ std::map<std::string, std::vector<std::string>> statesByLocation(const Report& r
 // an empty part, and the load gives the same states as on one worker.
 TEST(Otf2SessionWorkerCountTest, OneProcessLoadsOnAnyWorkerCount)
 {
-    const fs::path dir = fs::temp_directory_path() / ("orvane-otf2-one-process-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    const testsupport::TempDir dir;
     otf2test::Otf2ArchiveWriter w;
     w.region({ .id = 1, .name = "main" });
     w.region({ .id = 2, .name = "work" });
@@ -188,14 +116,13 @@ TEST(Otf2SessionWorkerCountTest, OneProcessLoadsOnAnyWorkerCount)
         w.location({ .id = t, .name = "T" + std::to_string(t), .group = 0 });
         w.enter(t, 100 + t, 1).enter(t, 102 + t, 2).leave(t, 104 + t, 2).leave(t, 106 + t, 1);
     }
-    const std::string anchor = w.write(dir).string();
+    const std::string anchor = w.write(dir.path()).string();
 
     const auto expected = statesByLocation(loadInTree(1, anchor));
     ASSERT_EQ(expected.size(), 2u);
     EXPECT_EQ(expected.at("T1").size(), 4u);
     for (const std::uint32_t workers : { 2u, 4u, 8u })
         EXPECT_EQ(statesByLocation(loadInTree(workers, anchor)), expected) << workers << " workers";
-    fs::remove_all(dir);
 }
 
 class Otf2RealArchiveTest : public testing::TestWithParam<std::string> { };

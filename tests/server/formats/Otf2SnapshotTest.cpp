@@ -12,6 +12,8 @@
 #include "worker/session/SessionManager.h"
 #include "worker/session/WorkerSession.h"
 
+#include "server/formats/Otf2TreeLoad.h"
+#include "server/formats/StoredStates.h"
 #include "server/worker/SessionLoadTestSupport.h"
 #include "server/worker/WorkerTreeTestSupport.h"
 #include "support/Otf2ArchiveWriter.h"
@@ -28,12 +30,8 @@
 
 namespace {
 
-using intercom::Channel;
-using intercom::Priority;
-using intercom::RpcRegistry;
-
-constexpr const char* openFunction = "test::openOtf2Snapshots";
-constexpr const char* reportFunction = "test::reportOtf2Snapshots";
+using storedstates::StatesReport;
+using storedstates::timeText;
 
 constexpr double windowStart = 450.0;
 constexpr double windowStop = 750.0;
@@ -50,44 +48,6 @@ constexpr std::uint32_t snapshotRounds[] = { 28, 58, 88 };
 std::uint64_t roundStart(std::uint32_t round, std::uint64_t location)
 {
     return 20 + 10 * round + location;
-}
-
-// The stored stack events of one location, in order: "+<function>@<time>"
-// for an enter, "-@<time>" for a leave.
-struct LocationEvents {
-    std::string name;
-    std::vector<std::string> events;
-
-    template <typename Self, typename Fields> static void fields(Self& self, Fields& f) { f(self.name)(self.events); }
-    ORVANE_ARRAY_HOOKS
-};
-
-using Report = std::vector<LocationEvents>;
-
-Report report(Worker::Session& session)
-{
-    Report result;
-    LocationTable& table = session.locationTable();
-    for (const std::int32_t id : table.ids()) {
-        LocationEvents location;
-        location.name = table.entry(table.indexOf(id)).name;
-        if (const auto* stack = session.stackDatabase().stackLocation(id)) {
-            for (const auto& event : stack->events()) {
-                if (!event.isEnter()) {
-                    location.events.push_back("-@" + std::to_string(event.time));
-                    continue;
-                }
-                if (event.index() == session.definitions().noStateFunction())
-                    continue;
-                const std::int32_t fid = session.definitions().functionId(static_cast<std::uint32_t>(event.index()));
-                location.events.push_back(
-                    "+" + session.definitions().function(fid).name + "@" + std::to_string(event.time));
-            }
-        }
-        result.push_back(std::move(location));
-    }
-    std::sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-    return result;
 }
 
 // The states a location's events describe that overlap the window, each
@@ -109,8 +69,9 @@ std::vector<std::string> statesInWindow(const std::vector<std::string>& events)
     for (const std::string& event : events) {
         const std::size_t at = event.find('@');
         const double time = std::stod(event.substr(at + 1));
-        if (event[0] == '+') {
-            stack.push_back({ event.substr(1, at - 1), time });
+        const std::string enter = "enter ";
+        if (event.rfind(enter, 0) == 0) {
+            stack.push_back({ event.substr(enter.size(), at - enter.size()), time });
         } else if (!stack.empty()) {
             close(stack.back(), time);
             stack.pop_back();
@@ -169,41 +130,14 @@ std::string writeArchive(const std::filesystem::path& directory, std::uint64_t c
     return w.write(directory).string();
 }
 
-void registerFunctions(RpcRegistry& registry, Worker::SessionManager& manager)
+StatesReport load(std::uint32_t workers, const std::string& anchor, bool window)
 {
-    registry.registerFunction(openFunction, [&manager](std::uint64_t id, std::string anchor) {
-        Worker::Session* session = manager.getSession(id);
-        auto reader = std::make_unique<Otf2Format>(anchor, session);
-        reader->openFiles();
-        session->setTraceFormat(std::move(reader));
-    });
-    registry.registerFunction(reportFunction, [&manager](std::uint64_t id) { return report(*manager.getSession(id)); });
-}
-
-Report load(std::uint32_t workers, const std::string& anchor, bool window)
-{
-    Report all;
-    const std::uint64_t id = 3;
-    workertreetest::runSessionTree(workers, registerFunctions, [&](RpcRegistry& boss) {
-        boss.getCollective<void(std::uint64_t)>(
-            Channel::DOWN, Priority::Low, Worker::SessionManager::openSessionFunction)(id);
-        boss.getCollective<void(std::uint64_t, std::string)>(Channel::DOWN, Priority::Low, openFunction)(id, anchor);
-        Ctp::LoadEvents::ClientRequest request = workertreetest::loadEverything();
-        if (window) {
-            request.startTime = windowStart;
-            request.stopTime = windowStop;
-        }
-        workertreetest::loadThroughSession(boss, id, request);
-        all = boss.getCollective<Report(std::uint64_t)>(
-            Channel::DOWN, Priority::Low, reportFunction, [](Report a, Report b, unsigned) {
-                a.insert(a.end(), b.begin(), b.end());
-                return a;
-            })(id);
-        boss.getCollective<void(std::uint64_t)>(
-            Channel::DOWN, Priority::Low, Worker::SessionManager::closeTraceFunction)(id);
-    });
-    std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-    return all;
+    Ctp::LoadEvents::ClientRequest request = workertreetest::loadEverything();
+    if (window) {
+        request.startTime = windowStart;
+        request.stopTime = windowStop;
+    }
+    return otf2treeload::loadInTree(workers, anchor, &storedstates::statesReport, request);
 }
 
 class Otf2SnapshotTest : public testing::TestWithParam<std::uint32_t> { };
@@ -213,8 +147,8 @@ TEST_P(Otf2SnapshotTest, AWindowStartsFromTheSnapshotAndKeepsTheStatesOfAFullLoa
     testsupport::TempDir dir;
     const std::string anchor = writeArchive(dir.path());
 
-    const Report full = load(GetParam(), anchor, false);
-    const Report windowed = load(GetParam(), anchor, true);
+    const std::vector<storedstates::LocationStates> full = load(GetParam(), anchor, false).locations;
+    const std::vector<storedstates::LocationStates> windowed = load(GetParam(), anchor, true).locations;
 
     ASSERT_EQ(full.size(), locationsWithSnapshots + 1);
     ASSERT_EQ(windowed.size(), full.size());
@@ -233,16 +167,16 @@ TEST_P(Otf2SnapshotTest, AWindowStartsFromTheSnapshotAndKeepsTheStatesOfAFullLoa
         const std::vector<std::string>& events = windowed[location].events;
         const std::uint64_t t = roundStart(28, location);
         ASSERT_GE(events.size(), 4u);
-        EXPECT_EQ(events[0], "+main@" + std::to_string(10.0));
-        EXPECT_EQ(events[1], "+work@" + std::to_string(static_cast<double>(t)));
-        EXPECT_EQ(events[2], "+inner@" + std::to_string(static_cast<double>(t + 2)));
-        EXPECT_EQ(events[3], "-@" + std::to_string(static_cast<double>(t + 4)));
+        EXPECT_EQ(events[0], "enter main@" + timeText(10.0));
+        EXPECT_EQ(events[1], "enter work@" + timeText(static_cast<double>(t)));
+        EXPECT_EQ(events[2], "enter inner@" + timeText(static_cast<double>(t + 2)));
+        EXPECT_EQ(events[3], "leave@" + timeText(static_cast<double>(t + 4)));
     }
     // The location without snapshots is read from its first event.
     const std::vector<std::string>& plain = windowed[locationsWithSnapshots].events;
     ASSERT_GE(plain.size(), 2u);
-    EXPECT_EQ(plain[0], "+main@" + std::to_string(10.0));
-    EXPECT_EQ(plain[1], "+work@" + std::to_string(static_cast<double>(roundStart(0, locationsWithSnapshots))));
+    EXPECT_EQ(plain[0], "enter main@" + timeText(10.0));
+    EXPECT_EQ(plain[1], "enter work@" + timeText(static_cast<double>(roundStart(0, locationsWithSnapshots))));
 }
 
 // A snapshot that continues past the end of its location's events cannot

@@ -1,15 +1,14 @@
 #include "worker/names/FunctionGroupingParser.h"
 
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -276,23 +275,14 @@ TEST(FunctionGroupingParserTest, StreamNotGoodChangesNothingElse)
 
 class FunctionGroupingFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        static std::atomic<int> counter { 0 };
-        m_dir = fs::temp_directory_path()
-            / ("orvane-fgp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     std::string write(const std::string& name, const std::string& bytes)
     {
-        const fs::path path = m_dir / name;
+        const fs::path path = m_dir.path() / name;
         std::ofstream(path, std::ios::binary) << bytes;
         return path.string();
     }
 
-    fs::path m_dir;
+    testsupport::TempDir m_dir;
 };
 
 TEST_F(FunctionGroupingFileTest, ReadsAFile)
@@ -306,7 +296,7 @@ TEST_F(FunctionGroupingFileTest, ReadsAFile)
 
 TEST_F(FunctionGroupingFileTest, MissingFileOrDirectoryCannotBeOpened)
 {
-    for (const std::string& path : { (m_dir / "missing.cfg").string(), m_dir.string() }) {
+    for (const std::string& path : { (m_dir.path() / "missing.cfg").string(), m_dir.path().string() }) {
         const Parser parser = Parser::parseFile(path);
         EXPECT_TRUE(parser.groups.empty());
         EXPECT_EQ(parser.errorMessage, "File \"" + path + "\" could not be opened.");

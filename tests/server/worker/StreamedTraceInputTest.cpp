@@ -5,6 +5,8 @@
 #include "worker/session/StreamedFileReader.h"
 #include "worker/session/TraceFormats.h"
 
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -45,21 +47,11 @@ std::string readAll(Worker::StreamedFileReader& reader, std::size_t step)
 
 class TraceFormatFromFileNameTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path()
-            / ("orvane-format-names-" + std::to_string(::getpid()) + "-"
-                + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     // A directory holding empty files of these names (a trailing '/' makes
     // a directory).
     std::string directoryWith(const std::string& name, const std::vector<std::string>& entries)
     {
-        const fs::path dir = m_dir / name;
+        const fs::path dir = m_dir.path() / name;
         fs::create_directories(dir);
         for (const std::string& entry : entries) {
             if (!entry.empty() && entry.back() == '/')
@@ -70,7 +62,7 @@ protected:
         return dir.string();
     }
 
-    fs::path m_dir;
+    testsupport::TempDir m_dir;
 };
 
 TEST_F(TraceFormatFromFileNameTest, AFileIsJudgedByItsName)
@@ -98,8 +90,8 @@ TEST_F(TraceFormatFromFileNameTest, AFileIsJudgedByItsName)
     // the suffix is none, whatever directory it would lie in.
     for (const Row& row : rows)
         EXPECT_EQ(traceFormatFromFileName(row.name), row.expected) << row.name;
-    EXPECT_EQ(traceFormatFromFileName((m_dir / "x.otf2").string()),
-        Format(std::pair { TraceFormatKind::Otf2, (m_dir / "x.otf2").string() }));
+    EXPECT_EQ(traceFormatFromFileName((m_dir.path() / "x.otf2").string()),
+        Format(std::pair { TraceFormatKind::Otf2, (m_dir.path() / "x.otf2").string() }));
 }
 
 TEST_F(TraceFormatFromFileNameTest, ADirectoryIsJudgedByItsOneTraceFile)

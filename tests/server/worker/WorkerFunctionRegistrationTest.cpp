@@ -3,6 +3,7 @@
 // functions of opening, streaming, filtering and status answer.
 
 #include "WorkerTreeTestSupport.h"
+#include "support/TempDir.h"
 
 #include "rpc/RpcRegistry.h"
 #include "serialization/CtpError.h"
@@ -21,8 +22,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -185,9 +184,8 @@ Stp::Status::WorkerReply statusOf(RpcRegistry& boss, std::uint64_t id)
 
 TEST_P(WorkerFunctionRegistrationTest, TheNewFunctionsAnswerByName)
 {
-    const fs::path dir = fs::temp_directory_path() / ("orvane-worker-functions-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const std::string text = (dir / "notes.txt").string();
+    const testsupport::TempDir dir;
+    const std::string text = (dir.path() / "notes.txt").string();
     std::ofstream(text) << "not a trace\n";
 
     using Manager = Worker::SessionManager;
@@ -256,7 +254,6 @@ TEST_P(WorkerFunctionRegistrationTest, TheNewFunctionsAnswerByName)
         boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::High, Manager::closeTraceFunction)(id);
         EXPECT_EQ(statusOf(boss, id), (Stp::Status::WorkerReply { 0, 0.0, -1.0 }));
     });
-    fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, WorkerFunctionRegistrationTest, testing::Values(1u, 2u));

@@ -6,6 +6,7 @@
 // requests must each get exactly one reply while the session goes on.
 
 #include "AnalysisTestSupport.h"
+#include "HostileRequests.h"
 #include "server/boss/EdgeTimelineTrace.h"
 #include "server/boss/service/InternalServerTestSupport.h"
 #include "server/worker/GroupTimelinesTestSupport.h"
@@ -154,17 +155,6 @@ Answers answersWith(std::uint32_t workers)
     return answers;
 }
 
-// The state shown at a pixel: that of the last run starting at or before it.
-std::int32_t stateAt(const Ctp::StateTimeline::Timeline& timeline, std::uint32_t pixel)
-{
-    std::int32_t state = -2;
-    for (const auto& entry : timeline.states) {
-        if (entry.startPixel <= pixel)
-            state = entry.stateId;
-    }
-    return state;
-}
-
 void expectHandWorkedCells(const Answers& answers, std::uint32_t workers)
 {
     SCOPED_TRACE(std::to_string(workers) + " workers");
@@ -269,24 +259,6 @@ const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
 constexpr std::uint32_t maxU32 = std::numeric_limits<std::uint32_t>::max();
 
-struct Hostile {
-    std::string name;
-    std::function<UniParListC(std::int32_t queryRef)> make;
-    // The error type of the one reply; nothing: a normal reply.
-    std::optional<Ctp::Error::Type> error;
-};
-
-template <typename Request> std::function<UniParListC(std::int32_t)> with(std::uint32_t command, Request request)
-{
-    return [command, request](std::int32_t queryRef) { return clientRequest(command, queryRef, request); };
-}
-
-template <typename Request, typename Change> Request changed(Request request, Change change)
-{
-    change(request);
-    return request;
-}
-
 std::unordered_map<std::int32_t, CompressedSet<int>> manyGroups(std::int32_t count)
 {
     std::unordered_map<std::int32_t, CompressedSet<int>> groups;
@@ -349,61 +321,27 @@ std::vector<Hostile> hostileRequests()
         { "I/O details of a negative index", with(Ctp::GET_IO_DETAILS, Ctp::IoDetails::ClientRequest { 6, 3, -7 }),
             std::nullopt },
         { "message timeline without a message filter",
-            [](std::int32_t queryRef) {
-                return rawRequest(Ctp::GET_MESSAGE_TIMELINE, queryRef, [](auto& pk) {
+            raw(Ctp::GET_MESSAGE_TIMELINE,
+                [](auto& pk) {
                     pk.pack_map(2);
                     pk.pack(std::string("Timeline"));
                     pk.pack(window(200));
                     pk.pack(std::string("SegmentCount"));
                     pk.pack(16u);
-                });
-            },
+                }),
             std::nullopt },
         // Malformed: one error reply, the session stays.
-        { "payload missing",
-            [](std::int32_t queryRef) {
-                UniParListC list(UniParListC::compressedVersion);
-                list.insert(Ctp::RequestKey::Command, static_cast<std::uint32_t>(Ctp::GET_STATE_TIMELINE));
-                list.insert(Ctp::RequestKey::QueryReference, queryRef);
-                return list;
-            },
-            Error::ServerException },
-        { "payload an integer",
-            [](std::int32_t queryRef) {
-                return rawRequest(Ctp::GET_IO_TIMELINE, queryRef, [](auto& pk) { pk.pack(5); });
-            },
-            Error::ServerException },
-        { "payload an array",
-            [](std::int32_t queryRef) {
-                return rawRequest(Ctp::GET_MESSAGE_TIMELINE, queryRef, [](auto& pk) { pk.pack_array(0); });
-            },
+        { "payload missing", withoutPayload(Ctp::GET_STATE_TIMELINE), Error::ServerException },
+        { "payload an integer", raw(Ctp::GET_IO_TIMELINE, [](auto& pk) { pk.pack(5); }), Error::ServerException },
+        { "payload an array", raw(Ctp::GET_MESSAGE_TIMELINE, [](auto& pk) { pk.pack_array(0); }),
             Error::ServerException },
         { "window given as text",
-            [](std::int32_t queryRef) {
-                return rawRequest(Ctp::GET_STATE_TIMELINE, queryRef, [](auto& pk) {
-                    pk.pack_map(1);
-                    pk.pack(std::string("Timeline"));
-                    pk.pack(std::string("0 to 100"));
-                });
-            },
+            oneKey(Ctp::GET_STATE_TIMELINE, "Timeline", [](auto& pk) { pk.pack(std::string("0 to 100")); }),
             Error::ServerException },
         { "negative function filter",
-            [](std::int32_t queryRef) {
-                return rawRequest(Ctp::GET_STATE_TIMELINE, queryRef, [](auto& pk) {
-                    pk.pack_map(1);
-                    pk.pack(std::string("FunctionFilterID"));
-                    pk.pack(-1);
-                });
-            },
+            oneKey(Ctp::GET_STATE_TIMELINE, "FunctionFilterID", [](auto& pk) { pk.pack(-1); }),
             Error::ServerException },
-        { "I/O details index as a float",
-            [](std::int32_t queryRef) {
-                return rawRequest(Ctp::GET_IO_DETAILS, queryRef, [](auto& pk) {
-                    pk.pack_map(1);
-                    pk.pack(std::string("EventIndex"));
-                    pk.pack(2.5);
-                });
-            },
+        { "I/O details index as a float", oneKey(Ctp::GET_IO_DETAILS, "EventIndex", [](auto& pk) { pk.pack(2.5); }),
             Error::ServerException },
         { "list of an unknown format version",
             [](std::int32_t) {
@@ -419,29 +357,10 @@ TEST_P(HostileRequests, EachGetsOneReplyAndTheSessionGoesOn)
 {
     Served served(GetParam());
     served.openTrace();
-    const std::int64_t peakBefore = peakResidentKiB();
-    std::int32_t queryRef = 100;
-    for (const Hostile& row : hostileRequests()) {
-        SCOPED_TRACE(row.name);
-        const UniParListC hostile = row.make(++queryRef);
-        ASSERT_EQ(served.client.send(hostile), ServiceApiC::Success);
-        const std::optional<UniParListC> reply = served.client.receive(20s);
-        ASSERT_TRUE(reply.has_value());
-        if (row.error) {
-            EXPECT_TRUE(isError(*reply));
-            EXPECT_EQ(intAt(*reply, Ctp::ReplyKey::ErrorCode), *row.error)
-                << textAt(*reply, Ctp::ReplyKey::ErrorMessage);
-        } else {
-            EXPECT_FALSE(isError(*reply)) << textAt(*reply, Ctp::ReplyKey::ErrorMessage);
-        }
-        // The next request is served, and its reply is the next list: the
-        // hostile one got no second reply.
-        const UniParListC next = ask(served.client, clientRequest(Ctp::GET_IO_DETAILS, ++queryRef, ioDetailsRequest));
+    expectOneReplyEach(served.client, hostileRequests(), [&](std::int32_t queryRef) {
+        const UniParListC next = ask(served.client, clientRequest(Ctp::GET_IO_DETAILS, queryRef, ioDetailsRequest));
         EXPECT_EQ(payloadOf<Ctp::IoDetails::ServerReply>(next).size, 77u);
-    }
-    EXPECT_FALSE(served.client.receive(200ms).has_value());
-    // Nothing was sized from the hostile numbers.
-    EXPECT_LT(peakResidentKiB() - peakBefore, 256 * 1024);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, HostileRequests, testing::Values(1u, 2u, 4u));

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -169,6 +170,21 @@ struct Served {
 
     InternalServer server;
     Client client;
+};
+
+// A suite whose tests read what the same requests answered on 1, 2 and 4
+// workers, asked once for the whole suite by answersWith(workers).
+template <typename Answers, Answers (*answersWith)(std::uint32_t)>
+class AnswersOnEveryWorkerCount : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        for (const std::uint32_t workers : { 1u, 2u, 4u })
+            s_answers.emplace(workers, answersWith(workers));
+    }
+    static void TearDownTestSuite() { s_answers.clear(); }
+
+    static inline std::map<std::uint32_t, Answers> s_answers;
 };
 
 // The process's peak resident memory so far, in KiB.

@@ -11,6 +11,7 @@
 // at 70 + l and leaves at 75, sending and receiving 8 bytes.
 
 #include "AnalysisTestSupport.h"
+#include "HostileRequests.h"
 #include "server/worker/GroupTimelinesTestSupport.h"
 #include "server/worker/SyntheticTraceReader.h"
 
@@ -217,19 +218,7 @@ Answers answersWith(std::uint32_t workers)
     return answers;
 }
 
-class CollectiveRequests : public testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        for (const std::uint32_t workers : { 1u, 2u, 4u })
-            s_answers.emplace(workers, answersWith(workers));
-    }
-    static void TearDownTestSuite() { s_answers.clear(); }
-
-    static std::map<std::uint32_t, Answers> s_answers;
-};
-
-std::map<std::uint32_t, Answers> CollectiveRequests::s_answers;
+class CollectiveRequests : public AnswersOnEveryWorkerCount<Answers, answersWith> { };
 
 TEST_F(CollectiveRequests, EverySplitOfTheTraceGivesTheSameAnswers)
 {
@@ -333,97 +322,48 @@ TEST_F(CollectiveRequests, TheTimelineDrawsEveryParticipantOfAnOperationDrawnAny
 
 // ------------------------------------------------------------ hostile table
 
-struct Hostile {
-    std::string name;
-    std::function<UniParListC(std::int32_t queryRef)> make;
-    Ctp::Error::Type error;
-};
-
-std::function<UniParListC(std::int32_t)> valueFor(
-    std::uint32_t command, std::string key, std::function<void(msgpack::packer<msgpack::sbuffer>&)> value)
-{
-    return [command, key, value](std::int32_t queryRef) {
-        return rawRequest(command, queryRef, [&](auto& pk) {
-            pk.pack_map(1);
-            pk.pack(key);
-            value(pk);
-        });
-    };
-}
-
 std::vector<Hostile> hostileRequests()
 {
     using Ctp::Error;
-    const auto text = [](auto& pk) { pk.pack(std::string("not a value of this key")); };
+    const auto timeline
+        = [](auto change) { return with(Ctp::GET_COLLECTIVE_OPERATION_TIMELINE, changed(timelineRequest(), change)); };
     std::vector<Hostile> rows {
-        { "summary NaN start",
-            [](std::int32_t queryRef) {
-                return clientRequest(Ctp::GET_COLLECTIVE_OPERATION_SUMMARY, queryRef, summaryRequest(nan, 10));
-            },
+        { "summary NaN start", with(Ctp::GET_COLLECTIVE_OPERATION_SUMMARY, summaryRequest(nan, 10)),
             Error::InvalidArgument },
         { "summary infinite stop",
-            [](std::int32_t queryRef) {
-                return clientRequest(Ctp::GET_COLLECTIVE_OPERATION_SUMMARY, queryRef,
-                    summaryRequest(0, std::numeric_limits<double>::infinity()));
-            },
+            with(Ctp::GET_COLLECTIVE_OPERATION_SUMMARY, summaryRequest(0, std::numeric_limits<double>::infinity())),
             Error::InvalidArgument },
-        { "summary payload an array",
-            [](std::int32_t queryRef) {
-                return rawRequest(Ctp::GET_COLLECTIVE_OPERATION_SUMMARY, queryRef, [](auto& pk) { pk.pack_array(0); });
-            },
+        { "summary payload an array", raw(Ctp::GET_COLLECTIVE_OPERATION_SUMMARY, [](auto& pk) { pk.pack_array(0); }),
             Error::ServerException },
-        { "timeline segments beyond the cap",
-            [](std::int32_t queryRef) {
-                auto request = timelineRequest();
-                request.segmentCount = 65'537;
-                return clientRequest(Ctp::GET_COLLECTIVE_OPERATION_TIMELINE, queryRef, request);
-            },
+        { "timeline segments beyond the cap", timeline([](auto& r) { r.segmentCount = 65'537; }),
             Error::InvalidArgument },
         { "timeline segments 2^32-1",
-            [](std::int32_t queryRef) {
-                auto request = timelineRequest();
-                request.segmentCount = std::numeric_limits<std::uint32_t>::max();
-                return clientRequest(Ctp::GET_COLLECTIVE_OPERATION_TIMELINE, queryRef, request);
-            },
+            timeline([](auto& r) { r.segmentCount = std::numeric_limits<std::uint32_t>::max(); }),
             Error::InvalidArgument },
-        { "timeline rows times segments beyond the cap",
-            [](std::int32_t queryRef) {
-                auto request = timelineRequest();
-                request.segmentCount = 65'536;
-                for (std::int32_t g = 0; g < 1'000; ++g)
-                    request.timeline.locationGroups.emplace(g, CompressedSet<int>::fromValues({ 0 }));
-                return clientRequest(Ctp::GET_COLLECTIVE_OPERATION_TIMELINE, queryRef, request);
-            },
+        { "timeline rows times segments beyond the cap", timeline([](auto& r) {
+             r.segmentCount = 65'536;
+             for (std::int32_t g = 0; g < 1'000; ++g)
+                 r.timeline.locationGroups.emplace(g, CompressedSet<int>::fromValues({ 0 }));
+         }),
             Error::InvalidArgument },
-        { "timeline NaN window",
-            [](std::int32_t queryRef) {
-                auto request = timelineRequest();
-                request.timeline.stopTime = nan;
-                return clientRequest(Ctp::GET_COLLECTIVE_OPERATION_TIMELINE, queryRef, request);
-            },
-            Error::InvalidArgument },
-        { "timeline payload a number",
-            [](std::int32_t queryRef) {
-                return rawRequest(Ctp::GET_COLLECTIVE_OPERATION_TIMELINE, queryRef, [](auto& pk) { pk.pack(5); });
-            },
+        { "timeline NaN window", timeline([](auto& r) { r.timeline.stopTime = nan; }), Error::InvalidArgument },
+        { "timeline payload a number", raw(Ctp::GET_COLLECTIVE_OPERATION_TIMELINE, [](auto& pk) { pk.pack(5); }),
             Error::ServerException },
         { "details negative sequence index",
-            valueFor(Ctp::GET_COLLECTIVE_OPERATION_DETAILS, "SequenceIndex", [](auto& pk) { pk.pack(-1); }),
+            oneKey(Ctp::GET_COLLECTIVE_OPERATION_DETAILS, "SequenceIndex", [](auto& pk) { pk.pack(-1); }),
             Error::ServerException },
         { "details location beyond int32",
-            valueFor(Ctp::GET_COLLECTIVE_OPERATION_DETAILS, "Location",
+            oneKey(Ctp::GET_COLLECTIVE_OPERATION_DETAILS, "Location",
                 [](auto& pk) { pk.pack(std::uint64_t { 1 } << 33); }),
             Error::ServerException },
     };
-    for (const char* key : { "StartTime", "StopTime", "Filter" })
-        rows.push_back({ std::string("summary ") + key + " as text",
-            valueFor(Ctp::GET_COLLECTIVE_OPERATION_SUMMARY, key, text), Error::ServerException });
-    for (const char* key : { "Timeline", "SegmentCount", "MaxOperationsPerSegment", "Filter" })
-        rows.push_back({ std::string("timeline ") + key + " as text",
-            valueFor(Ctp::GET_COLLECTIVE_OPERATION_TIMELINE, key, text), Error::ServerException });
-    for (const char* key : { "Location", "Communicator", "SequenceIndex" })
-        rows.push_back({ std::string("details ") + key + " as text",
-            valueFor(Ctp::GET_COLLECTIVE_OPERATION_DETAILS, key, text), Error::ServerException });
+    addKeysAsText(rows,
+        {
+            { "summary", Ctp::GET_COLLECTIVE_OPERATION_SUMMARY, { "StartTime", "StopTime", "Filter" } },
+            { "timeline", Ctp::GET_COLLECTIVE_OPERATION_TIMELINE,
+                { "Timeline", "SegmentCount", "MaxOperationsPerSegment", "Filter" } },
+            { "details", Ctp::GET_COLLECTIVE_OPERATION_DETAILS, { "Location", "Communicator", "SequenceIndex" } },
+        });
     return rows;
 }
 
@@ -433,19 +373,11 @@ TEST_P(HostileCollectiveRequests, EachGetsOneErrorReplyAndTheSessionGoesOn)
 {
     Served served(GetParam());
     served.openTrace();
-    std::int32_t queryRef = 100;
-    for (const Hostile& row : hostileRequests()) {
-        SCOPED_TRACE(row.name);
-        ASSERT_EQ(served.client.send(row.make(++queryRef)), ServiceApiC::Success);
-        const std::optional<UniParListC> reply = served.client.receive(20s);
-        ASSERT_TRUE(reply.has_value());
-        EXPECT_TRUE(isError(*reply));
-        EXPECT_EQ(intAt(*reply, Ctp::ReplyKey::ErrorCode), row.error) << textAt(*reply, Ctp::ReplyKey::ErrorMessage);
-        const auto next = payloadOf<Ctp::CollectiveOperationSummary::ServerReply>(ask(
-            served.client, clientRequest(Ctp::GET_COLLECTIVE_OPERATION_SUMMARY, ++queryRef, summaryRequest(0, 200))));
+    expectOneReplyEach(served.client, hostileRequests(), [&](std::int32_t queryRef) {
+        const auto next = payloadOf<Ctp::CollectiveOperationSummary::ServerReply>(
+            ask(served.client, clientRequest(Ctp::GET_COLLECTIVE_OPERATION_SUMMARY, queryRef, summaryRequest(0, 200))));
         EXPECT_EQ(next.groupedByCommunicator.values.size(), 3u);
-    }
-    EXPECT_FALSE(served.client.receive(200ms).has_value());
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, HostileCollectiveRequests, testing::Values(1u, 2u, 4u));

@@ -12,6 +12,7 @@
 // communicator 9 with tag 0, whose stored size holds 8 bytes in its low half.
 
 #include "AnalysisTestSupport.h"
+#include "HostileRequests.h"
 #include "server/worker/GroupTimelinesTestSupport.h"
 #include "server/worker/SyntheticTraceReader.h"
 
@@ -214,19 +215,7 @@ Answers answersWith(std::uint32_t workers)
     return answers;
 }
 
-class CommunicationRequests : public testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        for (const std::uint32_t workers : { 1u, 2u, 4u })
-            s_answers.emplace(workers, answersWith(workers));
-    }
-    static void TearDownTestSuite() { s_answers.clear(); }
-
-    static std::map<std::uint32_t, Answers> s_answers;
-};
-
-std::map<std::uint32_t, Answers> CommunicationRequests::s_answers;
+class CommunicationRequests : public AnswersOnEveryWorkerCount<Answers, answersWith> { };
 
 TEST_F(CommunicationRequests, EverySplitOfTheTraceGivesTheSameAnswers)
 {
@@ -356,36 +345,6 @@ TEST_F(CommunicationRequests, TheSummaryTimelineCountsEveryMessageOnce)
 
 // ------------------------------------------------------------ hostile table
 
-struct Hostile {
-    std::string name;
-    std::function<UniParListC(std::int32_t queryRef)> make;
-    Ctp::Error::Type error;
-    // The start of the error text, when it matters.
-    std::string text;
-};
-
-template <typename Request> std::function<UniParListC(std::int32_t)> with(std::uint32_t command, Request request)
-{
-    return [command, request](std::int32_t queryRef) { return clientRequest(command, queryRef, request); };
-}
-
-template <typename Request, typename Change> Request changed(Request request, Change change)
-{
-    change(request);
-    return request;
-}
-
-std::function<UniParListC(std::int32_t)> textFor(std::uint32_t command, std::string key)
-{
-    return [command, key](std::int32_t queryRef) {
-        return rawRequest(command, queryRef, [&key](auto& pk) {
-            pk.pack_map(1);
-            pk.pack(key);
-            pk.pack(std::string("not a value of this key"));
-        });
-    };
-}
-
 std::unordered_map<std::int32_t, CompressedSet<int>> manyGroups(std::int32_t count)
 {
     std::unordered_map<std::int32_t, CompressedSet<int>> groups;
@@ -403,59 +362,49 @@ std::vector<Hostile> hostileRequests()
     const auto timeline
         = [](auto change) { return with(Ctp::GET_MESSAGE_SUMMARY_TIMELINE, changed(timelineRequest(0, 100), change)); };
     std::vector<Hostile> rows {
-        { "summary NaN start", summary([](auto& r) { r.startTime = nan; }), Error::InvalidArgument, "" },
-        { "summary infinite stop", summary([](auto& r) { r.stopTime = inf; }), Error::InvalidArgument, "" },
-        { "matrix NaN stop", matrix([](auto& r) { r.stopTime = nan; }), Error::InvalidArgument, "" },
+        { "summary NaN start", summary([](auto& r) { r.startTime = nan; }), Error::InvalidArgument },
+        { "summary infinite stop", summary([](auto& r) { r.stopTime = inf; }), Error::InvalidArgument },
+        { "matrix NaN stop", matrix([](auto& r) { r.stopTime = nan; }), Error::InvalidArgument },
         { "matrix of too many sender groups",
             matrix([](auto& r) { r.senderLocationGroups = manyGroups(Boss::Analysis::maxMatrixGroups + 1); }),
-            Error::InvalidArgument, "" },
+            Error::InvalidArgument },
         // 3000 x 3000 groups holding every location: nine million cells.
         { "matrix of too many cells", matrix([](auto& r) {
              r.senderLocationGroups = manyGroups(3'000);
              r.receiverLocationGroups = manyGroups(3'000);
          }),
-            Error::InvalidArgument, "" },
+            Error::InvalidArgument },
         { "timeline width 65537", timeline([](auto& r) { r.timelineWidth = QueryLimits::maxTimelineWidth + 1; }),
-            Error::InvalidArgument, "" },
-        { "timeline width 2^32-1", timeline([](auto& r) { r.timelineWidth = maxU32; }), Error::InvalidArgument, "" },
-        { "timeline NaN window", timeline([](auto& r) { r.summaryRequest.startTime = nan; }), Error::InvalidArgument,
-            "" },
+            Error::InvalidArgument },
+        { "timeline width 2^32-1", timeline([](auto& r) { r.timelineWidth = maxU32; }), Error::InvalidArgument },
+        { "timeline NaN window", timeline([](auto& r) { r.summaryRequest.startTime = nan; }), Error::InvalidArgument },
         { "timeline window beyond the double range", timeline([](auto& r) {
              r.summaryRequest.startTime = -1e308;
              r.summaryRequest.stopTime = 1e308;
          }),
-            Error::InvalidArgument, "" },
+            Error::InvalidArgument },
         { "timeline of an unknown metric", timeline([](auto& r) { r.metric = 7; }), Error::InvalidArgument,
             "Unknown sum mode!" },
-        { "payload an array",
-            [](std::int32_t queryRef) {
-                return rawRequest(Ctp::GET_COMMUNICATION_MATRIX, queryRef, [](auto& pk) { pk.pack_array(0); });
-            },
-            Error::ServerException, "" },
+        { "payload an array", raw(Ctp::GET_COMMUNICATION_MATRIX, [](auto& pk) { pk.pack_array(0); }),
+            Error::ServerException },
         { "group key beyond int32",
-            [](std::int32_t queryRef) {
-                return rawRequest(Ctp::GET_COMMUNICATION_MATRIX, queryRef, [](auto& pk) {
-                    pk.pack_map(1);
-                    pk.pack(std::string("SenderLocationGroups"));
+            oneKey(Ctp::GET_COMMUNICATION_MATRIX, "SenderLocationGroups",
+                [](auto& pk) {
                     pk.pack_map(1);
                     pk.pack(std::uint64_t { 1 } << 40);
                     pk.pack_map(0);
-                });
-            },
-            Error::ServerException, "" },
+                }),
+            Error::ServerException },
     };
-    const std::vector<std::pair<std::uint32_t, std::vector<std::string>>> keys {
-        { Ctp::GET_MESSAGE_SUMMARY, { "StartTime", "StopTime", "MessageFilter" } },
-        { Ctp::GET_COMMUNICATION_MATRIX,
-            { "StartTime", "StopTime", "CommunicatorFilter", "TypeFilter", "SizeFilter", "TagFilter",
-                "SenderLocationGroups", "ReceiverLocationGroups" } },
-        { Ctp::GET_MESSAGE_SUMMARY_TIMELINE, { "SummaryRequest", "TimelineWidth", "Metric", "MaxNumberOfKeys" } },
-    };
-    for (const auto& [command, names] : keys) {
-        for (const std::string& key : names)
-            rows.push_back({ std::to_string(command) + " " + key + " as text", textFor(command, key),
-                Error::ServerException, "" });
-    }
+    addKeysAsText(rows,
+        {
+            { "summary", Ctp::GET_MESSAGE_SUMMARY, { "StartTime", "StopTime", "MessageFilter" } },
+            { "matrix", Ctp::GET_COMMUNICATION_MATRIX,
+                { "StartTime", "StopTime", "CommunicatorFilter", "TypeFilter", "SizeFilter", "TagFilter",
+                    "SenderLocationGroups", "ReceiverLocationGroups" } },
+            { "timeline", Ctp::GET_MESSAGE_SUMMARY_TIMELINE,
+                { "SummaryRequest", "TimelineWidth", "Metric", "MaxNumberOfKeys" } },
+        });
     return rows;
 }
 
@@ -465,26 +414,11 @@ TEST_P(HostileCommunicationRequests, EachGetsOneErrorReplyAndTheSessionGoesOn)
 {
     Served served(GetParam());
     served.openTrace();
-    const std::int64_t peakBefore = peakResidentKiB();
-    std::int32_t queryRef = 100;
-    for (const Hostile& row : hostileRequests()) {
-        SCOPED_TRACE(row.name);
-        ASSERT_EQ(served.client.send(row.make(++queryRef)), ServiceApiC::Success);
-        const std::optional<UniParListC> reply = served.client.receive(20s);
-        ASSERT_TRUE(reply.has_value());
-        EXPECT_TRUE(isError(*reply));
-        EXPECT_EQ(intAt(*reply, Ctp::ReplyKey::ErrorCode), row.error) << textAt(*reply, Ctp::ReplyKey::ErrorMessage);
-        EXPECT_EQ(textAt(*reply, Ctp::ReplyKey::ErrorMessage).rfind(row.text, 0), 0u)
-            << textAt(*reply, Ctp::ReplyKey::ErrorMessage);
-        // The next request is served and its reply is the next list: the
-        // hostile one got no second reply.
+    expectOneReplyEach(served.client, hostileRequests(), [&](std::int32_t queryRef) {
         const auto next = payloadOf<Ctp::MessageSummary::ServerReply>(
-            ask(served.client, clientRequest(Ctp::GET_MESSAGE_SUMMARY, ++queryRef, summaryRequest())));
+            ask(served.client, clientRequest(Ctp::GET_MESSAGE_SUMMARY, queryRef, summaryRequest())));
         EXPECT_EQ(totalCount(next.groupedByType), 56u);
-    }
-    EXPECT_FALSE(served.client.receive(200ms).has_value());
-    // Nothing was sized from the hostile numbers.
-    EXPECT_LT(peakResidentKiB() - peakBefore, 256 * 1024);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, HostileCommunicationRequests, testing::Values(1u, 2u, 4u));

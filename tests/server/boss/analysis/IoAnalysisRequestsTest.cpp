@@ -13,6 +13,7 @@
 // under file -2.
 
 #include "AnalysisTestSupport.h"
+#include "HostileRequests.h"
 #include "server/worker/GroupTimelinesTestSupport.h"
 #include "server/worker/SyntheticTraceReader.h"
 
@@ -65,12 +66,6 @@ Ctp::IoSummary::ClientRequest summaryRequest(double start = 0.0, double stop = 2
     Ctp::IoSummary::ClientRequest request;
     request.startTime = start;
     request.stopTime = stop;
-    return request;
-}
-
-template <typename Request, typename Change> Request changed(Request request, Change change)
-{
-    change(request);
     return request;
 }
 
@@ -507,22 +502,9 @@ TEST(IoTimelineRequests, DenseSegmentsKeepEveryCountAndEveryWorkerSplitAgrees)
 
 // ------------------------------------------------------------ hostile table
 
-struct Hostile {
-    std::string name;
-    std::function<UniParListC(std::int32_t queryRef)> make;
-    Ctp::Error::Type error;
-};
-
-std::function<UniParListC(std::int32_t)> summaryWith(std::function<void(Ctp::IoSummary::ClientRequest&)> change)
+MakeRequest summaryWith(std::function<void(Ctp::IoSummary::ClientRequest&)> change)
 {
-    return [change](std::int32_t queryRef) {
-        return clientRequest(Ctp::GET_IO_SUMMARY, queryRef, changed(summaryRequest(), change));
-    };
-}
-
-std::function<UniParListC(std::int32_t)> rawSummary(std::function<void(msgpack::packer<msgpack::sbuffer>&)> write)
-{
-    return [write](std::int32_t queryRef) { return rawRequest(Ctp::GET_IO_SUMMARY, queryRef, write); };
+    return with(Ctp::GET_IO_SUMMARY, changed(summaryRequest(), change));
 }
 
 std::vector<Hostile> hostileRequests()
@@ -532,32 +514,25 @@ std::vector<Hostile> hostileRequests()
         { "NaN start", summaryWith([](auto& r) { r.startTime = nan; }), Error::InvalidArgument },
         { "NaN stop", summaryWith([](auto& r) { r.stopTime = nan; }), Error::InvalidArgument },
         { "infinite stop", summaryWith([](auto& r) { r.stopTime = inf; }), Error::InvalidArgument },
-        { "payload an array", rawSummary([](auto& pk) { pk.pack_array(0); }), Error::ServerException },
-        { "filter an integer", rawSummary([](auto& pk) {
-             pk.pack_map(1);
-             pk.pack(std::string("Filter"));
-             pk.pack(7);
-         }),
+        { "payload an array", raw(Ctp::GET_IO_SUMMARY, [](auto& pk) { pk.pack_array(0); }), Error::ServerException },
+        { "filter an integer", oneKey(Ctp::GET_IO_SUMMARY, "Filter", [](auto& pk) { pk.pack(7); }),
             Error::ServerException },
-        { "negative size bound", rawSummary([](auto& pk) {
-             pk.pack_map(1);
-             pk.pack(std::string("Filter"));
-             pk.pack_map(1);
-             pk.pack(std::string("SizeFilter"));
-             pk.pack_map(1);
-             pk.pack(std::string("Ranges"));
-             pk.pack_array(1);
-             pk.pack_array(2);
-             pk.pack(-5);
-             pk.pack(3);
-         }),
+        { "negative size bound",
+            oneKey(Ctp::GET_IO_SUMMARY, "Filter",
+                [](auto& pk) {
+                    pk.pack_map(1);
+                    pk.pack(std::string("SizeFilter"));
+                    pk.pack_map(1);
+                    pk.pack(std::string("Ranges"));
+                    pk.pack_array(1);
+                    pk.pack_array(2);
+                    pk.pack(-5);
+                    pk.pack(3);
+                }),
             Error::ServerException },
     };
     const auto timeline = [](auto change) {
-        return [change](std::int32_t queryRef) {
-            return clientRequest(
-                Ctp::GET_IO_SUMMARY_TIMELINE, queryRef, changed(timelineRequest(0.0, 100.0, 4), change));
-        };
+        return with(Ctp::GET_IO_SUMMARY_TIMELINE, changed(timelineRequest(0.0, 100.0, 4), change));
     };
     rows.push_back(
         { "timeline width 65537", timeline([](auto& r) { r.timelineWidth = 65'537; }), Error::InvalidArgument });
@@ -573,10 +548,7 @@ std::vector<Hostile> hostileRequests()
     rows.push_back(
         { "timeline of an unknown metric", timeline([](auto& r) { r.metric = 7; }), Error::InvalidArgument });
     rows.push_back({ "timeline payload a string",
-        [](std::int32_t queryRef) {
-            return rawRequest(Ctp::GET_IO_SUMMARY_TIMELINE, queryRef, [](auto& pk) { pk.pack(std::string("x")); });
-        },
-        Error::ServerException });
+        raw(Ctp::GET_IO_SUMMARY_TIMELINE, [](auto& pk) { pk.pack(std::string("x")); }), Error::ServerException });
     const auto states = [](auto change) {
         return [change](std::int32_t queryRef) {
             Ctp::IoStateTimeline::ClientRequest request = stateRequest(0.0, 100.0, 100);
@@ -626,44 +598,15 @@ std::vector<Hostile> hostileRequests()
     rows.push_back(
         { "timeline NaN start", ioTimeline([](auto& r) { r.timeline.startTime = nan; }), Error::InvalidArgument });
     rows.push_back({ "timeline Segments as text",
-        [](std::int32_t queryRef) {
-            return rawRequest(Ctp::GET_IO_TIMELINE, queryRef, [](auto& pk) {
-                pk.pack_map(1);
-                pk.pack(std::string("SegmentCount"));
-                pk.pack(std::string("many"));
-            });
-        },
+        oneKey(Ctp::GET_IO_TIMELINE, "SegmentCount", [](auto& pk) { pk.pack(std::string("many")); }),
         Error::ServerException });
-    for (const std::string key : { "Timeline", "HandleGroups", "Filter" }) {
-        rows.push_back({ "states " + key + " as text",
-            [key](std::int32_t queryRef) {
-                return rawRequest(Ctp::GET_IO_STATE_TIMELINE, queryRef, [key](auto& pk) {
-                    pk.pack_map(1);
-                    pk.pack(key);
-                    pk.pack(std::string("not a value of this key"));
-                });
-            },
-            Error::ServerException });
-    }
-    for (const std::string key : { "SummaryRequest", "TimelineWidth", "Metric", "MaxNumberOfKeys" }) {
-        rows.push_back({ "timeline " + key + " as text",
-            [key](std::int32_t queryRef) {
-                return rawRequest(Ctp::GET_IO_SUMMARY_TIMELINE, queryRef, [key](auto& pk) {
-                    pk.pack_map(1);
-                    pk.pack(key);
-                    pk.pack(std::string("not a value of this key"));
-                });
-            },
-            Error::ServerException });
-    }
-    for (const std::string key : { "StartTime", "StopTime", "Filter" }) {
-        rows.push_back({ key + " as text", rawSummary([key](auto& pk) {
-                            pk.pack_map(1);
-                            pk.pack(key);
-                            pk.pack(std::string("not a value of this key"));
-                        }),
-            Error::ServerException });
-    }
+    addKeysAsText(rows,
+        {
+            { "states", Ctp::GET_IO_STATE_TIMELINE, { "Timeline", "HandleGroups", "Filter" } },
+            { "timeline", Ctp::GET_IO_SUMMARY_TIMELINE,
+                { "SummaryRequest", "TimelineWidth", "Metric", "MaxNumberOfKeys" } },
+            { "", Ctp::GET_IO_SUMMARY, { "StartTime", "StopTime", "Filter" } },
+        });
     return rows;
 }
 
@@ -673,24 +616,11 @@ TEST_P(HostileIoRequests, EachGetsOneErrorReplyAndTheSessionGoesOn)
 {
     Served served(GetParam());
     served.openTrace();
-    const std::int64_t peakBefore = peakResidentKiB();
-    std::int32_t queryRef = 100;
-    for (const Hostile& row : hostileRequests()) {
-        SCOPED_TRACE(row.name);
-        ASSERT_EQ(served.client.send(row.make(++queryRef)), ServiceApiC::Success);
-        const std::optional<UniParListC> reply = served.client.receive(20s);
-        ASSERT_TRUE(reply.has_value());
-        EXPECT_TRUE(isError(*reply));
-        EXPECT_EQ(intAt(*reply, Ctp::ReplyKey::ErrorCode), row.error) << textAt(*reply, Ctp::ReplyKey::ErrorMessage);
-        // The next request is served and its reply is the next list: the
-        // hostile one got no second reply.
+    expectOneReplyEach(served.client, hostileRequests(), [&](std::int32_t queryRef) {
         const auto next = payloadOf<Ctp::IoSummary::ServerReply>(
-            ask(served.client, clientRequest(Ctp::GET_IO_SUMMARY, ++queryRef, summaryRequest())));
+            ask(served.client, clientRequest(Ctp::GET_IO_SUMMARY, queryRef, summaryRequest())));
         EXPECT_EQ(totalCount(next.groupedByType), 40u);
-    }
-    EXPECT_FALSE(served.client.receive(200ms).has_value());
-    // Nothing was sized from the hostile numbers.
-    EXPECT_LT(peakResidentKiB() - peakBefore, 256 * 1024);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, HostileIoRequests, testing::Values(1u, 2u, 4u));

@@ -8,6 +8,7 @@
 // while the session goes on.
 
 #include "AnalysisTestSupport.h"
+#include "HostileRequests.h"
 #include "server/boss/service/InternalServerTestSupport.h"
 #include "support/Otf2ArchiveWriter.h"
 #include "support/TempDir.h"
@@ -377,35 +378,9 @@ TEST(MetricRequests, RealPapiArchiveAnswersAlikeOnOneTwoAndFourWorkers)
 
 // ---------------------------------------------------------- hostile
 
-using Write = std::function<void(msgpack::packer<msgpack::sbuffer>&)>;
-
-struct Hostile {
-    const char* name;
-    std::uint32_t command;
-    Write payload;
-    // The error type the client must get, when the boss itself refuses.
-    std::optional<Ctp::Error::Type> type;
-};
-
-template <typename Record> Write packed(const Record& record)
+template <typename Record> PackValue packed(const Record& record)
 {
     return [record](msgpack::packer<msgpack::sbuffer>& pk) { serialization::write(pk, record); };
-}
-
-template <typename Record, typename Change> Write changed(Record record, Change change)
-{
-    change(record);
-    return packed(record);
-}
-
-// A map of one key whose value write packs.
-Write oneKey(const std::string& key, const Write& value)
-{
-    return [key, value](msgpack::packer<msgpack::sbuffer>& pk) {
-        pk.pack_map(1);
-        pk.pack(key);
-        value(pk);
-    };
 }
 
 TEST(MetricRequests, HostileRequestsGetOneErrorReplyAndTheSessionLives)
@@ -434,103 +409,83 @@ TEST(MetricRequests, HostileRequestsGetOneErrorReplyAndTheSessionLives)
     const std::string refusedAggregate = "\"x\" \"stairstep\" source-counter \"sum\" aggregate";
     EXPECT_NO_THROW(MetricExpressionParser::parseWithAggregates(refusedAggregate));
 
-    const std::vector<Hostile> cases {
-        { "width 2^32 - 1", Ctp::GET_METRIC_TIMELINE,
-            changed(timeline, [](MT& r) { r.timeline.timelineWidth = 0xffffffffu; }), invalid },
-        { "reduced width 2^32 - 1", Ctp::GET_REDUCED_METRIC_TIMELINE,
-            changed(reduced, [](RT& r) { r.metricTimeline.timeline.timelineWidth = 0xffffffffu; }), invalid },
-        { "rows times width", Ctp::GET_METRIC_TIMELINE,
-            changed(timeline,
-                [](MT& r) {
-                    r.timeline.timelineWidth = 65536;
-                    for (int row = 0; row < 1000; ++row)
-                        r.timeline.locationGroups[row] = CompressedSet<int>::fromValues({ 0 });
-                }),
+    const auto timelineWith = [&](auto change) { return with(Ctp::GET_METRIC_TIMELINE, changed(timeline, change)); };
+    const auto reducedWith
+        = [&](auto change) { return with(Ctp::GET_REDUCED_METRIC_TIMELINE, changed(reduced, change)); };
+    const auto histogramWith = [&](auto change) { return with(Ctp::GET_METRIC_HISTOGRAM, changed(histogram, change)); };
+    const std::vector<Hostile> rows {
+        { "width 2^32 - 1", timelineWith([](MT& r) { r.timeline.timelineWidth = 0xffffffffu; }), invalid },
+        { "reduced width 2^32 - 1", reducedWith([](RT& r) { r.metricTimeline.timeline.timelineWidth = 0xffffffffu; }),
             invalid },
-        { "unknown reduction 3", Ctp::GET_REDUCED_METRIC_TIMELINE,
-            changed(reduced, [](RT& r) { r.reduction = static_cast<Ctp::ReducedMetricTimeline::Reduction>(3); }),
+        { "rows times width", timelineWith([](MT& r) {
+             r.timeline.timelineWidth = 65536;
+             for (int row = 0; row < 1000; ++row)
+                 r.timeline.locationGroups[row] = CompressedSet<int>::fromValues({ 0 });
+         }),
             invalid },
-        { "unknown reduction 3 with an aggregate", Ctp::GET_REDUCED_METRIC_TIMELINE,
-            changed(reduced,
-                [&](RT& r) {
-                    r.reduction = static_cast<Ctp::ReducedMetricTimeline::Reduction>(3);
-                    r.metricTimeline.metricExpression = aggregated;
-                }),
+        { "unknown reduction 3",
+            reducedWith([](RT& r) { r.reduction = static_cast<Ctp::ReducedMetricTimeline::Reduction>(3); }), invalid },
+        { "unknown reduction 3 with an aggregate", reducedWith([&](RT& r) {
+             r.reduction = static_cast<Ctp::ReducedMetricTimeline::Reduction>(3);
+             r.metricTimeline.metricExpression = aggregated;
+         }),
             invalid },
-        { "unknown reduction 0", Ctp::GET_REDUCED_METRIC_TIMELINE,
-            changed(reduced, [](RT& r) { r.reduction = static_cast<Ctp::ReducedMetricTimeline::Reduction>(0); }),
+        { "unknown reduction 0",
+            reducedWith([](RT& r) { r.reduction = static_cast<Ctp::ReducedMetricTimeline::Reduction>(0); }), invalid },
+        { "bins beyond the cap", histogramWith([](MH& r) { r.binCount = 0xffffffffu; }), invalid },
+        { "NaN start", timelineWith([&](MT& r) { r.timeline.startTime = nan; }), invalid },
+        { "infinite stop",
+            reducedWith([](RT& r) { r.metricTimeline.timeline.stopTime = std::numeric_limits<double>::infinity(); }),
             invalid },
-        { "bins beyond the cap", Ctp::GET_METRIC_HISTOGRAM, changed(histogram, [](MH& r) { r.binCount = 0xffffffffu; }),
+        { "reversed window", timelineWith([](MT& r) { std::swap(r.timeline.startTime, r.timeline.stopTime); }),
             invalid },
-        { "NaN start", Ctp::GET_METRIC_TIMELINE, changed(timeline, [&](MT& r) { r.timeline.startTime = nan; }),
+        { "reversed histogram window", histogramWith([](MH& r) { std::swap(r.startTime, r.stopTime); }), invalid },
+        { "NaN histogram window", histogramWith([&](MH& r) { r.stopTime = nan; }), invalid },
+        { "NaN value range", histogramWith([&](MH& r) { r.maximumValue = nan; }), invalid },
+        { "reversed value range", histogramWith([](MH& r) { std::swap(r.minimumValue, r.maximumValue); }), invalid },
+        { "overlong expression", timelineWith([](MT& r) { r.metricExpression = std::string(70000, ' '); }), invalid },
+        { "overlong histogram expression", histogramWith([](MH& r) { r.metricExpression = std::string(70000, ' '); }),
             invalid },
-        { "infinite stop", Ctp::GET_REDUCED_METRIC_TIMELINE,
-            changed(
-                reduced, [](RT& r) { r.metricTimeline.timeline.stopTime = std::numeric_limits<double>::infinity(); }),
+        { "expression that does not parse", timelineWith([](MT& r) { r.metricExpression = "\"1\" +"; }), anyError },
+        { "aggregate with an unknown reduction",
+            timelineWith([&](MT& r) { r.metricExpression = expression + " \"median\" aggregate"; }), invalid },
+        { "aggregate of an operator missing its operand",
+            reducedWith([&](RT& r) { r.metricTimeline.metricExpression = "\"1\" + \"sum\" aggregate"; }), anyError },
+        { "more aggregates than may run at once", timelineWith([&](MT& r) {
+             r.metricExpression = aggregated;
+             for (int i = 0; i < 16; ++i)
+                 r.metricExpression += " " + aggregated + " +";
+         }),
             invalid },
-        { "reversed window", Ctp::GET_METRIC_TIMELINE,
-            changed(timeline, [](MT& r) { std::swap(r.timeline.startTime, r.timeline.stopTime); }), invalid },
-        { "reversed histogram window", Ctp::GET_METRIC_HISTOGRAM,
-            changed(histogram, [](MH& r) { std::swap(r.startTime, r.stopTime); }), invalid },
-        { "NaN histogram window", Ctp::GET_METRIC_HISTOGRAM, changed(histogram, [&](MH& r) { r.stopTime = nan; }),
-            invalid },
-        { "NaN value range", Ctp::GET_METRIC_HISTOGRAM, changed(histogram, [&](MH& r) { r.maximumValue = nan; }),
-            invalid },
-        { "reversed value range", Ctp::GET_METRIC_HISTOGRAM,
-            changed(histogram, [](MH& r) { std::swap(r.minimumValue, r.maximumValue); }), invalid },
-        { "overlong expression", Ctp::GET_METRIC_TIMELINE,
-            changed(timeline, [](MT& r) { r.metricExpression = std::string(70000, ' '); }), invalid },
-        { "overlong histogram expression", Ctp::GET_METRIC_HISTOGRAM,
-            changed(histogram, [](MH& r) { r.metricExpression = std::string(70000, ' '); }), invalid },
-        { "expression that does not parse", Ctp::GET_METRIC_TIMELINE,
-            changed(timeline, [](MT& r) { r.metricExpression = "\"1\" +"; }), std::nullopt },
-        { "aggregate with an unknown reduction", Ctp::GET_METRIC_TIMELINE,
-            changed(timeline, [&](MT& r) { r.metricExpression = expression + " \"median\" aggregate"; }), invalid },
-        { "aggregate of an operator missing its operand", Ctp::GET_REDUCED_METRIC_TIMELINE,
-            changed(reduced, [&](RT& r) { r.metricTimeline.metricExpression = "\"1\" + \"sum\" aggregate"; }),
-            std::nullopt },
-        { "more aggregates than may run at once", Ctp::GET_METRIC_TIMELINE,
-            changed(timeline,
-                [&](MT& r) {
-                    r.metricExpression = aggregated;
-                    for (int i = 0; i < 16; ++i)
-                        r.metricExpression += " " + aggregated + " +";
-                }),
-            invalid },
-        { "aggregate the workers refuse", Ctp::GET_METRIC_TIMELINE,
-            changed(timeline, [&](MT& r) { r.metricExpression = refusedAggregate; }), std::nullopt },
-        { "aggregate without its reduction", Ctp::GET_METRIC_TIMELINE,
-            changed(timeline, [&](MT& r) { r.metricExpression = expression + " aggregate"; }), std::nullopt },
-        { "timeline as text", Ctp::GET_METRIC_TIMELINE,
-            oneKey("Timeline", [](auto& pk) { pk.pack(std::string("wide")); }), std::nullopt },
-        { "width as a negative number", Ctp::GET_METRIC_TIMELINE,
-            oneKey("Timeline",
+        { "aggregate the workers refuse", timelineWith([&](MT& r) { r.metricExpression = refusedAggregate; }),
+            anyError },
+        { "aggregate without its reduction",
+            timelineWith([&](MT& r) { r.metricExpression = expression + " aggregate"; }), anyError },
+        { "timeline as text",
+            oneKey(Ctp::GET_METRIC_TIMELINE, "Timeline", [](auto& pk) { pk.pack(std::string("wide")); }), anyError },
+        { "width as a negative number",
+            oneKey(Ctp::GET_METRIC_TIMELINE, "Timeline",
                 [](auto& pk) {
                     pk.pack_map(1);
                     pk.pack(std::string("TimelineWidth"));
                     pk.pack(-5);
                 }),
-            std::nullopt },
-        { "reduction as text", Ctp::GET_REDUCED_METRIC_TIMELINE,
-            oneKey("Reduction", [](auto& pk) { pk.pack(std::string("4")); }), std::nullopt },
-        { "negative bin count", Ctp::GET_METRIC_HISTOGRAM, oneKey("BinCount", [](auto& pk) { pk.pack(-1); }),
-            std::nullopt },
-        { "expression as a number", Ctp::GET_METRIC_HISTOGRAM, oneKey("MetricExpression", [](auto& pk) { pk.pack(7); }),
-            std::nullopt },
-        { "payload not a map", Ctp::GET_REDUCED_METRIC_TIMELINE, [](auto& pk) { pk.pack_array(0); }, std::nullopt },
+            anyError },
+        { "reduction as text",
+            oneKey(Ctp::GET_REDUCED_METRIC_TIMELINE, "Reduction", [](auto& pk) { pk.pack(std::string("4")); }),
+            anyError },
+        { "negative bin count", oneKey(Ctp::GET_METRIC_HISTOGRAM, "BinCount", [](auto& pk) { pk.pack(-1); }),
+            anyError },
+        { "expression as a number", oneKey(Ctp::GET_METRIC_HISTOGRAM, "MetricExpression", [](auto& pk) { pk.pack(7); }),
+            anyError },
+        { "payload not a map", raw(Ctp::GET_REDUCED_METRIC_TIMELINE, [](auto& pk) { pk.pack_array(0); }), anyError },
     };
-    for (const Hostile& c : cases) {
-        SCOPED_TRACE(c.name);
-        const UniParListC reply = ask(session.client, rawRequest(c.command, ++session.queryRef, c.payload));
-        ASSERT_TRUE(isError(reply));
-        EXPECT_FALSE(textAt(reply, Ctp::ReplyKey::ErrorMessage).empty());
-        if (c.type) {
-            EXPECT_EQ(intAt(reply, Ctp::ReplyKey::ErrorCode), *c.type);
-        }
-        // One reply only, and the session still answers.
-        const auto fine = session.answer<Ctp::MetricTimeline::ServerReply>(Ctp::GET_METRIC_TIMELINE, timeline);
+    // One reply each, and the session still answers.
+    expectOneReplyEach(session.client, rows, [&](std::int32_t queryRef) {
+        const auto fine = payloadOf<Ctp::MetricTimeline::ServerReply>(
+            ask(session.client, clientRequest(Ctp::GET_METRIC_TIMELINE, queryRef, timeline)));
         EXPECT_EQ(fine.timelines.size(), 3u);
-    }
+    });
 }
 
 TEST(MetricRequests, WithoutAnOpenTraceEveryMetricRequestGetsOneErrorReply)
@@ -546,7 +501,7 @@ TEST(MetricRequests, WithoutAnOpenTraceEveryMetricRequestGetsOneErrorReply)
     reduced.metricTimeline = timeline;
     Ctp::MetricHistogram::ClientRequest histogram;
     histogram.stopTime = 1.0;
-    const std::vector<std::pair<std::uint32_t, Write>> requests {
+    const std::vector<std::pair<std::uint32_t, PackValue>> requests {
         { Ctp::GET_METRIC_TIMELINE, packed(timeline) },
         { Ctp::GET_REDUCED_METRIC_TIMELINE, packed(reduced) },
         { Ctp::GET_METRIC_HISTOGRAM, packed(histogram) },

@@ -7,6 +7,7 @@
 // each get one reply while the session goes on.
 
 #include "AnalysisTestSupport.h"
+#include "HostileRequests.h"
 #include "ProcessTrace.h"
 #include "server/boss/service/InternalServerTestSupport.h"
 #include "server/worker/SessionLoadTestSupport.h"
@@ -75,22 +76,6 @@ Trace deepTrace()
 // process share their owner through its group.
 
 // ------------------------------------------------------------------ client
-
-// A request whose payload is a map of one key and the value that write packs.
-UniParListC oneKeyRequest(std::uint32_t command, std::int32_t queryRef, const std::string& key,
-    const std::function<void(msgpack::packer<msgpack::sbuffer>&)>& write)
-{
-    UniParListC list(UniParListC::compressedVersion);
-    list.insert(Ctp::RequestKey::Command, command);
-    list.insert(Ctp::RequestKey::QueryReference, queryRef);
-    msgpack::sbuffer buffer;
-    msgpack::packer<msgpack::sbuffer> packer(buffer);
-    packer.pack_map(1);
-    packer.pack(key);
-    write(packer);
-    list.get(Ctp::RequestKey::Payload).setEncoded(buffer.data(), buffer.size());
-    return list;
-}
 
 // A connected client of a running server with the trace's reader.
 struct Served : analysistest::Served {
@@ -364,30 +349,10 @@ const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
 constexpr std::uint32_t maxU32 = std::numeric_limits<std::uint32_t>::max();
 
-struct Hostile {
-    std::string name;
-    std::function<UniParListC(std::int32_t queryRef)> make;
-    // The error type of the one reply; nothing: a normal reply.
-    std::optional<Ctp::Error::Type> error;
-};
-
-template <typename Request> std::function<UniParListC(std::int32_t)> with(std::uint32_t command, Request request)
-{
-    return [command, request](std::int32_t queryRef) { return clientRequest(command, queryRef, request); };
-}
-
-template <typename Request, typename Change> Request changed(Request request, Change change)
-{
-    change(request);
-    return request;
-}
-
 // A payload of one key whose value has a type the key does not take.
-Hostile wrongType(
-    std::uint32_t command, const std::string& key, const std::function<void(msgpack::packer<msgpack::sbuffer>&)>& write)
+Hostile wrongType(std::uint32_t command, const std::string& key, const PackValue& write)
 {
-    return { "command " + std::to_string(command) + ": " + key + " of a wrong type",
-        [command, key, write](std::int32_t queryRef) { return oneKeyRequest(command, queryRef, key, write); },
+    return { "command " + std::to_string(command) + ": " + key + " of a wrong type", oneKey(command, key, write),
         Ctp::Error::ServerException };
 }
 
@@ -442,64 +407,54 @@ std::vector<Hostile> hostileRequests()
         { "summary grouped by 9", summary([](auto& r) { r.groupBy = static_cast<Ctp::StateSummary::GroupBy>(9); }),
             Error::ServerException },
         // Malformed: one error reply, the session stays.
-        { "payload missing",
-            [](std::int32_t queryRef) {
-                UniParListC list(UniParListC::compressedVersion);
-                list.insert(Ctp::RequestKey::Command, static_cast<std::uint32_t>(Ctp::GET_CALL_TREE));
-                list.insert(Ctp::RequestKey::QueryReference, queryRef);
-                return list;
-            },
-            Error::ServerException },
+        { "payload missing", withoutPayload(Ctp::GET_CALL_TREE), Error::ServerException },
     };
     // Every key of the four requests given a value of a type it refuses.
-    const std::vector<std::tuple<std::uint32_t, std::string, std::function<void(msgpack::packer<msgpack::sbuffer>&)>>>
-        keys {
-            { stateSummaryCommand, "StartTime", text },
-            { stateSummaryCommand, "StopTime", array },
-            { stateSummaryCommand, "Locations", number },
-            { stateSummaryCommand, "GroupBy", text },
-            { stateSummaryCommand, "Attribute", tooLarge },
-            { stateSummaryCommand, "FunctionFilterId", negative },
-            { stateSummaryCommand, "StateFilter", text },
-            { stateSummaryCommand, "GroupFilter", array },
-            { stateSummaryCommand, "Grouping",
-                [](auto& pk) {
-                    pk.pack_map(1);
-                    pk.pack(std::string("group"));
-                    pk.pack_map(0);
-                } },
-            { stateSummaryCommand, "EventMode", text },
-            { Ctp::GET_STATE_DETAILS, "Location", tooLarge },
-            { Ctp::GET_STATE_DETAILS, "State", text },
-            { Ctp::GET_STATE_DETAILS, "Timestamp", text },
-            { Ctp::GET_STATE_DETAILS, "CallLevel", array },
-            { Ctp::GET_STATE_DETAILS, "UseInclusiveTime", number },
-            { Ctp::GET_STATE_DETAILS, "FunctionFilterID", negative },
-            { Ctp::GET_STATE_DETAILS, "EventMode", text },
-            { Ctp::GET_CALL_LEVEL_TIMELINE, "Timeline", text },
-            { Ctp::GET_CALL_LEVEL_TIMELINE, "StateMode", tooLarge },
-            { Ctp::GET_CALL_LEVEL_TIMELINE, "EventMode", text },
-            { Ctp::GET_CALL_LEVEL_TIMELINE, "FunctionFilterID", negative },
-            { Ctp::GET_CALL_TREE, "StartTime", text },
-            { Ctp::GET_CALL_TREE, "StopTime", array },
-            { Ctp::GET_CALL_TREE, "Locations", text },
-            { Ctp::GET_CALL_TREE, "FunctionFilterId", negative },
-            { Ctp::GET_CALL_TREE, "EventMode", tooLarge },
-        };
+    const std::vector<std::tuple<std::uint32_t, std::string, PackValue>> keys {
+        { stateSummaryCommand, "StartTime", text },
+        { stateSummaryCommand, "StopTime", array },
+        { stateSummaryCommand, "Locations", number },
+        { stateSummaryCommand, "GroupBy", text },
+        { stateSummaryCommand, "Attribute", tooLarge },
+        { stateSummaryCommand, "FunctionFilterId", negative },
+        { stateSummaryCommand, "StateFilter", text },
+        { stateSummaryCommand, "GroupFilter", array },
+        { stateSummaryCommand, "Grouping",
+            [](auto& pk) {
+                pk.pack_map(1);
+                pk.pack(std::string("group"));
+                pk.pack_map(0);
+            } },
+        { stateSummaryCommand, "EventMode", text },
+        { Ctp::GET_STATE_DETAILS, "Location", tooLarge },
+        { Ctp::GET_STATE_DETAILS, "State", text },
+        { Ctp::GET_STATE_DETAILS, "Timestamp", text },
+        { Ctp::GET_STATE_DETAILS, "CallLevel", array },
+        { Ctp::GET_STATE_DETAILS, "UseInclusiveTime", number },
+        { Ctp::GET_STATE_DETAILS, "FunctionFilterID", negative },
+        { Ctp::GET_STATE_DETAILS, "EventMode", text },
+        { Ctp::GET_CALL_LEVEL_TIMELINE, "Timeline", text },
+        { Ctp::GET_CALL_LEVEL_TIMELINE, "StateMode", tooLarge },
+        { Ctp::GET_CALL_LEVEL_TIMELINE, "EventMode", text },
+        { Ctp::GET_CALL_LEVEL_TIMELINE, "FunctionFilterID", negative },
+        { Ctp::GET_CALL_TREE, "StartTime", text },
+        { Ctp::GET_CALL_TREE, "StopTime", array },
+        { Ctp::GET_CALL_TREE, "Locations", text },
+        { Ctp::GET_CALL_TREE, "FunctionFilterId", negative },
+        { Ctp::GET_CALL_TREE, "EventMode", tooLarge },
+    };
     for (const auto& [command, key, write] : keys)
         rows.push_back(wrongType(command, key, write));
     // The keys inside the call-level timeline's window.
-    for (const auto& [key, write] :
-        std::vector<std::pair<std::string, std::function<void(msgpack::packer<msgpack::sbuffer>&)>>> {
-            { "StartTime", text }, { "StopTime", array }, { "TimelineWidth", negative }, { "Locations", number } }) {
+    for (const auto& [key, write] : std::vector<std::pair<std::string, PackValue>> {
+             { "StartTime", text }, { "StopTime", array }, { "TimelineWidth", negative }, { "Locations", number } }) {
         rows.push_back({ "call-level window: " + key + " of a wrong type",
-            [key, write](std::int32_t queryRef) {
-                return oneKeyRequest(Ctp::GET_CALL_LEVEL_TIMELINE, queryRef, "Timeline", [&](auto& pk) {
+            oneKey(Ctp::GET_CALL_LEVEL_TIMELINE, "Timeline",
+                [key, write](auto& pk) {
                     pk.pack_map(1);
                     pk.pack(key);
                     write(pk);
-                });
-            },
+                }),
             Error::ServerException });
     }
     return rows;
@@ -511,26 +466,10 @@ TEST_P(StateQueryHostile, EachGetsOneReplyAndTheSessionGoesOn)
 {
     Served served(GetParam(), smallTrace());
     served.openTrace();
-    std::int32_t queryRef = 100;
-    for (const Hostile& row : hostileRequests()) {
-        SCOPED_TRACE(row.name);
-        const UniParListC hostile = row.make(++queryRef);
-        ASSERT_EQ(served.client.send(hostile), ServiceApiC::Success);
-        const std::optional<UniParListC> reply = served.client.receive(20s);
-        ASSERT_TRUE(reply.has_value());
-        if (row.error) {
-            EXPECT_TRUE(isError(*reply));
-            EXPECT_EQ(intAt(*reply, Ctp::ReplyKey::ErrorCode), *row.error)
-                << textAt(*reply, Ctp::ReplyKey::ErrorMessage);
-        } else {
-            EXPECT_FALSE(isError(*reply)) << textAt(*reply, Ctp::ReplyKey::ErrorMessage);
-        }
-        // The next request is served, and its reply is the next list: the
-        // hostile one got no second reply.
-        const UniParListC next = ask(served.client, clientRequest(stateSummaryCommand, ++queryRef, summaryRequest()));
+    expectOneReplyEach(served.client, hostileRequests(), [&](std::int32_t queryRef) {
+        const UniParListC next = ask(served.client, clientRequest(stateSummaryCommand, queryRef, summaryRequest()));
         EXPECT_EQ(payloadOf<Ctp::StateSummary::ServerReply>(next).summaries.size(), 3u);
-    }
-    EXPECT_FALSE(served.client.receive(200ms).has_value());
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, StateQueryHostile, testing::Values(1u, 2u, 4u));

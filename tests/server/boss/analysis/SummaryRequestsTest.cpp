@@ -6,6 +6,7 @@
 // must each get exactly one reply while the session goes on.
 
 #include "AnalysisTestSupport.h"
+#include "HostileRequests.h"
 #include "server/boss/service/InternalServerTestSupport.h"
 #include "server/worker/GroupTimelinesTestSupport.h"
 #include "server/worker/SessionLoadTestSupport.h"
@@ -408,37 +409,6 @@ const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
 constexpr std::uint32_t maxU32 = std::numeric_limits<std::uint32_t>::max();
 
-struct Hostile {
-    std::string name;
-    std::function<UniParListC(std::int32_t queryRef)> make;
-    Ctp::Error::Type error;
-    // The start of the error text, when it matters.
-    std::string text;
-};
-
-template <typename Request> std::function<UniParListC(std::int32_t)> with(std::uint32_t command, Request request)
-{
-    return [command, request](std::int32_t queryRef) { return clientRequest(command, queryRef, request); };
-}
-
-template <typename Request, typename Change> Request changed(Request request, Change change)
-{
-    change(request);
-    return request;
-}
-
-// The request map with one key's value replaced by a text.
-std::function<UniParListC(std::int32_t)> textFor(std::uint32_t command, std::string key)
-{
-    return [command, key](std::int32_t queryRef) {
-        return rawRequest(command, queryRef, [&key](auto& pk) {
-            pk.pack_map(1);
-            pk.pack(key);
-            pk.pack(std::string("not a value of this key"));
-        });
-    };
-}
-
 std::vector<Hostile> hostileRequests()
 {
     using Ctp::Error;
@@ -450,74 +420,60 @@ std::vector<Hostile> hostileRequests()
     std::vector<Hostile> rows {
         { "clusters beyond the cap",
             profiles([](auto& r) { r.maxLocationGroupCount = Boss::Analysis::maxLocationGroupCount + 1; }),
-            Error::InvalidArgument, "" },
-        { "clusters 2^32-1", profiles([](auto& r) { r.maxLocationGroupCount = maxU32; }), Error::InvalidArgument, "" },
+            Error::InvalidArgument },
+        { "clusters 2^32-1", profiles([](auto& r) { r.maxLocationGroupCount = maxU32; }), Error::InvalidArgument },
         { "minimum clusters 2^32-1", profiles([](auto& r) { r.minLocationGroupCount = maxU32; }),
-            Error::InvalidArgument, "" },
+            Error::InvalidArgument },
         { "dimensions beyond the cap",
             profiles([](auto& r) { r.maxNumberOfStates = Boss::Analysis::maxNumberOfStates + 1; }),
-            Error::InvalidArgument, "" },
-        { "dimensions 2^32-1", profiles([](auto& r) { r.maxNumberOfStates = maxU32; }), Error::InvalidArgument, "" },
+            Error::InvalidArgument },
+        { "dimensions 2^32-1", profiles([](auto& r) { r.maxNumberOfStates = maxU32; }), Error::InvalidArgument },
         { "profiles NaN start", profiles([](auto& r) { r.stateSummaryRequest.startTime = nan; }),
-            Error::InvalidArgument, "" },
+            Error::InvalidArgument },
         { "profiles reversed window", profiles([](auto& r) { r.stateSummaryRequest.stopTime = -5.0; }),
-            Error::InvalidArgument, "" },
+            Error::InvalidArgument },
         { "profiles of an unknown sum mode", profiles([](auto& r) { r.sumMode = static_cast<Ctp::SumMode>(7); }),
             Error::ServerException, "Unknown sum mode!" },
-        { "timeline width 2^32-1", timeline([](auto& r) { r.timelineWidth = maxU32; }), Error::InvalidArgument, "" },
-        { "timeline width 65537", timeline([](auto& r) { r.timelineWidth = 65'537; }), Error::InvalidArgument, "" },
-        { "timeline NaN stop", timeline([](auto& r) { r.stateSummaryRequest.stopTime = nan; }), Error::InvalidArgument,
-            "" },
+        { "timeline width 2^32-1", timeline([](auto& r) { r.timelineWidth = maxU32; }), Error::InvalidArgument },
+        { "timeline width 65537", timeline([](auto& r) { r.timelineWidth = 65'537; }), Error::InvalidArgument },
+        { "timeline NaN stop", timeline([](auto& r) { r.stateSummaryRequest.stopTime = nan; }),
+            Error::InvalidArgument },
         { "timeline infinite window", timeline([](auto& r) {
              r.stateSummaryRequest.startTime = -inf;
              r.stateSummaryRequest.stopTime = inf;
          }),
-            Error::InvalidArgument, "" },
+            Error::InvalidArgument },
         { "timeline window beyond the double range", timeline([](auto& r) {
              r.stateSummaryRequest.startTime = -1e308;
              r.stateSummaryRequest.stopTime = 1e308;
          }),
-            Error::InvalidArgument, "" },
+            Error::InvalidArgument },
         { "timeline reversed window", timeline([](auto& r) { r.stateSummaryRequest.startTime = 200.0; }),
-            Error::InvalidArgument, "" },
+            Error::InvalidArgument },
         { "timeline of wide bins and a large grouping", timeline([](auto& r) {
              r.timelineWidth = 65'536;
              for (std::int32_t g = 0; g < 2'000; ++g)
                  r.stateSummaryRequest.grouping.emplace(g, CompressedSet<int>::fromValues({ g }));
          }),
-            Error::InvalidArgument, "" },
-        { "idle NaN start", idle([](auto& r) { r.startTime = nan; }), Error::InvalidArgument, "" },
-        { "idle infinite stop", idle([](auto& r) { r.stopTime = inf; }), Error::InvalidArgument, "" },
-        { "idle reversed window", idle([](auto& r) { std::swap(r.startTime, r.stopTime); }), Error::InvalidArgument,
-            "" },
+            Error::InvalidArgument },
+        { "idle NaN start", idle([](auto& r) { r.startTime = nan; }), Error::InvalidArgument },
+        { "idle infinite stop", idle([](auto& r) { r.stopTime = inf; }), Error::InvalidArgument },
+        { "idle reversed window", idle([](auto& r) { std::swap(r.startTime, r.stopTime); }), Error::InvalidArgument },
         { "idle negative function filter",
-            [](std::int32_t queryRef) {
-                return rawRequest(Ctp::GET_IDLE_SUMMARY, queryRef, [](auto& pk) {
-                    pk.pack_map(1);
-                    pk.pack(std::string("FunctionFilterId"));
-                    pk.pack(-1);
-                });
-            },
-            Error::ServerException, "" },
-        { "payload an array",
-            [](std::int32_t queryRef) {
-                return rawRequest(Ctp::GET_SUMMARY_TIMELINE, queryRef, [](auto& pk) { pk.pack_array(0); });
-            },
-            Error::ServerException, "" },
+            oneKey(Ctp::GET_IDLE_SUMMARY, "FunctionFilterId", [](auto& pk) { pk.pack(-1); }), Error::ServerException },
+        { "payload an array", raw(Ctp::GET_SUMMARY_TIMELINE, [](auto& pk) { pk.pack_array(0); }),
+            Error::ServerException },
     };
-    const std::vector<std::pair<std::uint32_t, std::vector<std::string>>> keys {
-        { Ctp::GET_IDLE_SUMMARY, { "StartTime", "StopTime", "FunctionFilterId", "EventMode", "LocationSelection" } },
-        { Ctp::GET_LOCATION_STATE_SUMMARY,
-            { "StateSummaryRequest", "SumMode", "MinLocationGroupCount", "MaxLocationGroupCount",
-                "MaxNumberOfStates" } },
-        { Ctp::GET_SUMMARY_TIMELINE,
-            { "StateSummaryRequest", "TimelineWidth", "SumMode", "MaxNumberOfFunctions", "FunctionGrouping" } },
-    };
-    for (const auto& [command, names] : keys) {
-        for (const std::string& key : names)
-            rows.push_back({ std::to_string(command) + " " + key + " as text", textFor(command, key),
-                Error::ServerException, "" });
-    }
+    addKeysAsText(rows,
+        {
+            { "idle", Ctp::GET_IDLE_SUMMARY,
+                { "StartTime", "StopTime", "FunctionFilterId", "EventMode", "LocationSelection" } },
+            { "profiles", Ctp::GET_LOCATION_STATE_SUMMARY,
+                { "StateSummaryRequest", "SumMode", "MinLocationGroupCount", "MaxLocationGroupCount",
+                    "MaxNumberOfStates" } },
+            { "timeline", Ctp::GET_SUMMARY_TIMELINE,
+                { "StateSummaryRequest", "TimelineWidth", "SumMode", "MaxNumberOfFunctions", "FunctionGrouping" } },
+        });
     return rows;
 }
 
@@ -527,26 +483,11 @@ TEST_P(HostileRequests, EachGetsOneErrorReplyAndTheSessionGoesOn)
 {
     Served served(GetParam());
     served.openTrace();
-    const std::int64_t peakBefore = peakResidentKiB();
-    std::int32_t queryRef = 100;
-    for (const Hostile& row : hostileRequests()) {
-        SCOPED_TRACE(row.name);
-        ASSERT_EQ(served.client.send(row.make(++queryRef)), ServiceApiC::Success);
-        const std::optional<UniParListC> reply = served.client.receive(20s);
-        ASSERT_TRUE(reply.has_value());
-        EXPECT_TRUE(isError(*reply));
-        EXPECT_EQ(intAt(*reply, Ctp::ReplyKey::ErrorCode), row.error) << textAt(*reply, Ctp::ReplyKey::ErrorMessage);
-        EXPECT_EQ(textAt(*reply, Ctp::ReplyKey::ErrorMessage).rfind(row.text, 0), 0u)
-            << textAt(*reply, Ctp::ReplyKey::ErrorMessage);
-        // The next request is served, and its reply is the next list: the
-        // hostile one got no second reply.
+    expectOneReplyEach(served.client, hostileRequests(), [&](std::int32_t queryRef) {
         const auto next = payloadOf<Ctp::SummaryTimeline::ServerReply>(
-            ask(served.client, clientRequest(Ctp::GET_SUMMARY_TIMELINE, ++queryRef, timelineRequest(100))));
+            ask(served.client, clientRequest(Ctp::GET_SUMMARY_TIMELINE, queryRef, timelineRequest(100))));
         EXPECT_EQ(next.timeline.size(), 2u);
-    }
-    EXPECT_FALSE(served.client.receive(200ms).has_value());
-    // Nothing was sized from the hostile numbers.
-    EXPECT_LT(peakResidentKiB() - peakBefore, 256 * 1024);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, HostileRequests, testing::Values(1u, 2u, 4u));

@@ -17,6 +17,7 @@
 #include "serialization/OpenTraceMessages.h"
 #include "serialization/WorkerFunctionMessages.h"
 #include "support/Otf2ArchiveWriter.h"
+#include "support/TempDir.h"
 #include "worker/session/SessionManager.h"
 
 #include <msgpack.hpp>
@@ -190,11 +191,9 @@ inline UniParListC loadRequest(std::int32_t queryRef)
 // test program into a temporary directory; its anchor file.
 inline const std::string& bigTrace()
 {
+    // Removed with the archive when the program ends.
+    static const testsupport::TempDir dir;
     static const std::string anchor = [] {
-        namespace fs = std::filesystem;
-        const fs::path dir = fs::temp_directory_path() / ("orvane-control-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         otf2test::Otf2ArchiveWriter w;
         w.region({ .id = 1, .name = "main" });
         w.region({ .id = 2, .name = "compute" });
@@ -209,12 +208,7 @@ inline const std::string& bigTrace()
                 w.enter(location, 10 + 4 * c, 2).leave(location, 12 + 4 * c, 2);
             w.leave(location, 20 + 4 * calls, 1);
         }
-        const std::string written = w.write(dir / "archive").string();
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(fs::temp_directory_path() / ("orvane-control-" + std::to_string(::getpid())), ignored);
-        });
-        return written;
+        return w.write(dir.path() / "archive").string();
     }();
     return anchor;
 }

@@ -108,17 +108,6 @@ Replies repliesOf(std::uint32_t workers)
     return replies;
 }
 
-// The state shown at a pixel: that of the last run starting at or before it.
-std::int32_t stateAt(const Ctp::StateTimeline::Timeline& timeline, std::uint32_t pixel)
-{
-    std::int32_t state = -2;
-    for (const auto& entry : timeline.states) {
-        if (entry.startPixel <= pixel)
-            state = entry.stateId;
-    }
-    return state;
-}
-
 void expectTraceShown(const Replies& replies, std::uint32_t workers)
 {
     // State timeline, one pixel per time unit. Group 10 holds locations
