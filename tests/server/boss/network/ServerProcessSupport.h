@@ -84,11 +84,16 @@ public:
         m_readers.emplace_back([this, fd = err[0]] { collect(fd, m_stderr); });
     }
 
+    // Stops a server that still runs as a user would, with SIGTERM, so that
+    // it removes its password file; SIGKILL only when that does not end it.
     ~ServerProcess()
     {
         if (m_pid > 0 && !m_exitStatus) {
-            ::kill(m_pid, SIGKILL);
-            waitExit(10s);
+            ::kill(m_pid, SIGTERM);
+            if (!waitExit(20s)) {
+                ::kill(m_pid, SIGKILL);
+                waitExit(10s);
+            }
         }
         for (std::thread& reader : m_readers)
             reader.join();
