@@ -17,6 +17,7 @@
 #include "server/worker/SessionLoadTestSupport.h"
 #include "server/worker/WorkerTreeTestSupport.h"
 #include "support/Otf2ArchiveWriter.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -433,9 +434,9 @@ class Otf2RealMessagesTest : public testing::TestWithParam<std::string> { };
 // library's own printer lists them.
 TEST_P(Otf2RealMessagesTest, MatchesEveryMessageOnOneAndFourWorkers)
 {
-    const auto [anchor, missing] = otf2realarchives::realArchive(GetParam());
-    if (!missing.empty())
-        GTEST_SKIP() << missing;
+    const std::filesystem::path anchor = testsupport::realOtf2Archive(GetParam());
+    if (anchor.empty())
+        return;
 
     const StoreReport one = loadInTree(1, anchor.string());
     ASSERT_EQ(one.messages.size(), 16u) << testing::PrintToString(one.messages);
