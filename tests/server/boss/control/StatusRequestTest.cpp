@@ -4,6 +4,7 @@
 
 #include "ControlTestSupport.h"
 
+#include "boss/control/LoadQueue.h"
 #include "boss/control/StatusRequest.h"
 #include "support/RankOrder.h"
 
@@ -195,6 +196,9 @@ TEST_P(StatusRequestTest, RisesToOneWhileATraceLoads)
     ASSERT_TRUE(opened);
     ASSERT_FALSE(isError(*opened)) << textAt(*opened, Ctp::ReplyKey::ErrorMessage);
 
+    // A turn the test holds keeps the load waiting until a status has been
+    // served, however fast the load and however slow the machine.
+    Boss::LoadQueue::Turn ahead = Boss::LoadQueue::instance().enqueue();
     ASSERT_EQ(client.send(loadRequest(3)), ServiceApiC::Success);
     std::vector<double> during;
     std::optional<UniParListC> loaded;
@@ -208,6 +212,7 @@ TEST_P(StatusRequestTest, RisesToOneWhileATraceLoads)
         }
         if (!loaded)
             during.push_back(status->progress);
+        ahead.release();
     }
     ASSERT_TRUE(loaded);
     EXPECT_FALSE(isError(*loaded)) << textAt(*loaded, Ctp::ReplyKey::ErrorMessage);
