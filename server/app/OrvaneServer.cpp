@@ -83,10 +83,13 @@ private:
 // when the server ends.
 class PasswordFile {
 public:
-    ~PasswordFile()
+    ~PasswordFile() { remove(); }
+
+    void remove()
     {
         if (!m_path.empty())
             ::unlink(m_path.c_str());
+        m_path.clear();
     }
 
     // In the user's runtime directory when there is one, else the
@@ -259,6 +262,8 @@ int run(const OrvaneServer::Options& options, const std::string& operatorPasswor
             ServiceApiSocketsC::interruptConnections();
         if (stopSince && Clock::now() - *stopSince >= stopLimit) {
             printLine(std::cerr, "Error: The server did not stop in time.");
+            // _Exit runs no destructor.
+            passwordFile.remove();
             std::_Exit(1);
         }
     }

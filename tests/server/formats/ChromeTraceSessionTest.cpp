@@ -24,6 +24,7 @@
 #include "server/worker/WorkerTreeTestSupport.h"
 #include "support/TempDir.h"
 
+#include "support/TestData.h"
 #include "utils/GzipStream.h"
 
 #include <gtest/gtest.h>
@@ -843,19 +844,18 @@ INSTANTIATE_TEST_SUITE_P(Workers, ChromeIoTest, testing::Values(1u, 2u, 4u));
 
 TEST_F(ChromeTraceTest, RealProfilerTraceLoadsAlikeOnOneAndFourWorkers)
 {
-    const char* root = std::getenv("ORVANE_TESTDATA");
-    if (!root)
-        GTEST_SKIP() << "ORVANE_TESTDATA is not set";
-    const fs::path dir = fs::path(root) / "real" / "pytorch-alexnet";
+    const fs::path dir = testsupport::realTrace("real/pytorch-alexnet");
+    if (dir.empty())
+        return;
     std::string file;
-    if (fs::is_directory(dir)) {
-        for (const auto& entry : fs::directory_iterator(dir)) {
-            if (entry.path().string().ends_with(".json.gz"))
-                file = entry.path().string();
-        }
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().string().ends_with(".json.gz"))
+            file = entry.path().string();
     }
-    if (file.empty())
-        GTEST_SKIP() << "no profiler trace in " << dir;
+    if (file.empty()) {
+        testsupport::missingRealData("no profiler trace in " + dir.string());
+        return;
+    }
 
     const Loaded one = loadInTree(1, file);
     ASSERT_EQ(one.error, "");

@@ -21,6 +21,7 @@
 #include "server/formats/Otf2ThreadRecords.h"
 #include "server/formats/Otf2TreeLoad.h"
 #include "support/Otf2ArchiveWriter.h"
+#include "support/TestData.h"
 
 #include <otf2/otf2.h>
 
@@ -463,12 +464,14 @@ std::uint64_t stateEvents(const std::vector<std::string>& states)
 
 TEST_P(Otf2RealCombinedTest, LoadsMessagesMetricsAndStatesOnOneAndFourWorkers)
 {
-    const auto [anchor, missing] = otf2realarchives::realArchive(GetParam());
-    if (!missing.empty())
-        GTEST_SKIP() << missing;
+    const std::filesystem::path anchor = testsupport::realOtf2Archive(GetParam());
+    if (anchor.empty())
+        return;
     const auto printed = otf2realarchives::otf2PrintEvents(anchor);
-    if (!printed)
-        GTEST_SKIP() << "otf2-print listed no events";
+    if (!printed) {
+        testsupport::missingRealData("otf2-print listed no events");
+        return;
+    }
 
     const StoreReport one = loadInTree(1, anchor.string());
     EXPECT_EQ(one.events.messages.size(), printed->count("MPI_SEND")) << testing::PrintToString(one.events.messages);

@@ -12,6 +12,7 @@
 
 #include "support/Otf2ArchiveWriter.h"
 #include "support/TempDir.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -685,12 +686,9 @@ TEST(Otf2NameTemplatesTest, FormatFillsPlacesAndUndoublesBraces)
 
 TEST(Otf2DefinitionsTest, RealArchiveDefinesWhatItHolds)
 {
-    const char* root = std::getenv("ORVANE_TESTDATA");
-    if (!root)
-        GTEST_SKIP() << "ORVANE_TESTDATA not set";
-    const fs::path anchor = fs::path(root) / "real" / "ping-pong-otf2" / "traces.otf2";
-    if (!fs::exists(anchor))
-        GTEST_SKIP() << "no " << anchor;
+    const fs::path anchor = testsupport::realOtf2Archive("ping-pong-otf2");
+    if (anchor.empty())
+        return;
     DefinitionRead read(anchor);
     ASSERT_EQ(read.status, OTF2_SUCCESS);
     EXPECT_EQ(read.definitionsRead, 533u);

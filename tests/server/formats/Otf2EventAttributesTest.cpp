@@ -8,6 +8,7 @@
 #include "worker/session/WorkerSession.h"
 
 #include "support/Otf2ArchiveWriter.h"
+#include "support/TestData.h"
 
 #include "Otf2LoadTestSupport.h"
 
@@ -290,12 +291,9 @@ OTF2_CallbackCode probeProgramBegin(OTF2_LocationRef, OTF2_TimeStamp, void* user
 
 TEST(Otf2EventAttributesTest, RealArchiveProgramBeginCarriesTheProcessId)
 {
-    const char* root = std::getenv("ORVANE_TESTDATA");
-    if (!root)
-        GTEST_SKIP() << "ORVANE_TESTDATA is not set";
-    const fs::path anchor = fs::path(root) / "real" / "ping-pong-otf2-papi" / "traces.otf2";
-    if (!fs::exists(anchor))
-        GTEST_SKIP() << anchor << " is missing";
+    const fs::path anchor = testsupport::realOtf2Archive("ping-pong-otf2-papi");
+    if (anchor.empty())
+        return;
     auto loaded = loadDefinitions(anchor);
     Otf2Data& data = loaded->data();
     auto named = data.m_namedAttributes.find("ProcessId");

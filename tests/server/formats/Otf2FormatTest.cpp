@@ -16,6 +16,7 @@
 #include "Otf2LoadTestSupport.h"
 #include "StoredStates.h"
 #include "support/Otf2MalformedArchive.h"
+#include "support/TestData.h"
 
 #include "../worker/TraceStoreTestSupport.h"
 
@@ -470,12 +471,9 @@ class Otf2RealArchiveTest : public testing::TestWithParam<std::string> { };
 
 TEST_P(Otf2RealArchiveTest, LoadsWithDefinitionsAndStates)
 {
-    const char* root = std::getenv("ORVANE_TESTDATA");
-    if (!root)
-        GTEST_SKIP() << "ORVANE_TESTDATA is not set";
-    const fs::path anchor = fs::path(root) / "real" / GetParam() / "traces.otf2";
-    if (!fs::exists(anchor))
-        GTEST_SKIP() << anchor << " is missing";
+    const fs::path anchor = testsupport::realOtf2Archive(GetParam());
+    if (anchor.empty())
+        return;
 
     const LoadResult one = load(anchor, 1);
     EXPECT_EQ(one.states, load(anchor, 2).states);

@@ -9,6 +9,7 @@
 #include "worker/session/WorkerSession.h"
 
 #include "support/Otf2ArchiveWriter.h"
+#include "support/TestData.h"
 
 #include "Otf2LoadTestSupport.h"
 
@@ -183,12 +184,9 @@ TEST(Otf2LoadDefinitionsTest, GroupsAndTheSystemTreeReachEveryWorkerAlike)
 
 TEST(Otf2LoadDefinitionsTest, RealArchiveGroupsReachEveryWorkerAlike)
 {
-    const char* root = std::getenv("ORVANE_TESTDATA");
-    if (!root)
-        GTEST_SKIP() << "ORVANE_TESTDATA is not set";
-    const fs::path anchor = fs::path(root) / "real" / "ping-pong-otf2" / "traces.otf2";
-    if (!fs::exists(anchor))
-        GTEST_SKIP() << anchor << " is missing";
+    const fs::path anchor = testsupport::realOtf2Archive("ping-pong-otf2");
+    if (anchor.empty())
+        return;
     const auto single = loadDefinitions(anchor, 1, 0);
     const std::map<std::int32_t, std::string> expected = groupsOf(*single);
     EXPECT_TRUE(groupNamed(*single, "MPI_COMM_WORLD"));

@@ -18,16 +18,19 @@
 #include "server/worker/SessionLoadTestSupport.h"
 #include "server/worker/WorkerTreeTestSupport.h"
 #include "support/Otf2ArchiveWriter.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -64,7 +67,8 @@ struct StoreReport {
 StoreReport report(const Worker::Session& session)
 {
     StoreReport result;
-    result.messages = otf2storelines::messageLines(session);
+    // Every digit: a real trace's times are large tick counts.
+    result.messages = otf2storelines::messageLines(session, std::numeric_limits<double>::max_digits10);
     for (const auto& [location, stored] : session.collectiveOperations().locations()) {
         for (const CollectiveOperationStore::Operation& operation : stored.operations) {
             const auto& d = stored.descriptors.at(operation.descriptor);
@@ -410,9 +414,9 @@ class Otf2RealMessagesTest : public testing::TestWithParam<std::string> { };
 // library's own printer lists them.
 TEST_P(Otf2RealMessagesTest, MatchesEveryMessageOnOneAndFourWorkers)
 {
-    const auto [anchor, missing] = otf2realarchives::realArchive(GetParam());
-    if (!missing.empty())
-        GTEST_SKIP() << missing;
+    const std::filesystem::path anchor = testsupport::realOtf2Archive(GetParam());
+    if (anchor.empty())
+        return;
 
     const StoreReport one = loadInTree(1, anchor.string());
     ASSERT_EQ(one.messages.size(), 16u) << testing::PrintToString(one.messages);
@@ -433,5 +437,74 @@ TEST_P(Otf2RealMessagesTest, MatchesEveryMessageOnOneAndFourWorkers)
 
 INSTANTIATE_TEST_SUITE_P(Archives, Otf2RealMessagesTest, testing::Values("ping-pong-otf2", "ping-pong-otf2-papi"),
     otf2realarchives::archiveTestName);
+
+// A message of the real ping-pong as otf2-print lists its MpiSend and
+// MpiRecv records: locations, times in ticks since the clock's global
+// offset (7397466976977800), tag and size.
+struct PrintedMessage {
+    int sender;
+    std::uint64_t sent;
+    int receiver;
+    std::uint64_t received;
+    int tag;
+    std::uint64_t size;
+};
+
+// A message line of the reader split into its communicator (" comm <c>", a
+// number of the reader's own) and the rest.
+std::pair<std::string, std::string> splitCommunicator(const std::string& line)
+{
+    const auto comm = line.find(" comm ");
+    const auto tag = line.find(" tag ");
+    if (comm == std::string::npos || tag == std::string::npos)
+        return { {}, line };
+    return { line.substr(comm, tag - comm), line.substr(0, comm) + line.substr(tag) };
+}
+
+TEST(Otf2PingPongMessagesTest, AreTheOnesTheLibraryPrints)
+{
+    const fs::path anchor = testsupport::realOtf2Archive("ping-pong-otf2");
+    if (anchor.empty())
+        return;
+    // Rank 0 sends with tag 10 and rank 1 answers with tag 20, each size
+    // from 16 KiB to 2 MiB once in each direction.
+    const std::vector<PrintedMessage> printed = {
+        { 0, 405782260, 1, 405822171, 10, 16384 },
+        { 1, 405839211, 0, 405872582, 20, 16384 },
+        { 0, 405932768, 1, 405975509, 10, 32768 },
+        { 1, 405977101, 0, 406016176, 20, 32768 },
+        { 0, 406103638, 1, 406156347, 10, 65536 },
+        { 1, 406159103, 0, 406237080, 20, 65536 },
+        { 0, 406347806, 1, 406452610, 10, 131072 },
+        { 1, 406455066, 0, 406573036, 20, 131072 },
+        { 0, 406899254, 1, 407095810, 10, 262144 },
+        { 1, 407098320, 0, 407324658, 20, 262144 },
+        { 0, 407884944, 1, 408369421, 10, 524288 },
+        { 1, 408372793, 0, 408839324, 20, 524288 },
+        { 0, 410069542, 1, 410942930, 10, 1048576 },
+        { 1, 410946204, 0, 411882112, 20, 1048576 },
+        { 0, 414040600, 1, 415901024, 10, 2097152 },
+        { 1, 415904296, 0, 417614654, 20, 2097152 },
+    };
+    std::vector<std::string> expected;
+    for (const PrintedMessage& m : printed)
+        expected.push_back("from " + std::to_string(m.sender) + "@" + std::to_string(m.sent) + " to "
+            + std::to_string(m.receiver) + "@" + std::to_string(m.received) + " tag " + std::to_string(m.tag) + " size "
+            + std::to_string(m.size) + " type -2");
+    std::sort(expected.begin(), expected.end());
+
+    const StoreReport one = loadInTree(1, anchor.string());
+    std::vector<std::string> read;
+    std::set<std::string> communicators;
+    for (const std::string& line : one.messages) {
+        auto [communicator, rest] = splitCommunicator(line);
+        communicators.insert(std::move(communicator));
+        read.push_back(std::move(rest));
+    }
+    std::sort(read.begin(), read.end());
+    EXPECT_EQ(read, expected);
+    // All on MPI_COMM_WORLD.
+    EXPECT_EQ(communicators.size(), 1u) << testing::PrintToString(one.messages);
+}
 
 } // namespace

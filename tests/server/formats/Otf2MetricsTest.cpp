@@ -15,6 +15,7 @@
 #include "server/formats/Otf2TreeLoad.h"
 #include "server/worker/SessionLoadTestSupport.h"
 #include "support/Otf2ArchiveWriter.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -396,12 +397,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, Otf2MalformedMetricsTest,
 
 TEST(Otf2MetricsTest, RealArchiveLoadsItsMetricSamples)
 {
-    const auto [anchor, missing] = otf2realarchives::realArchive("ping-pong-otf2-papi");
-    if (!missing.empty())
-        GTEST_SKIP() << missing;
+    const std::filesystem::path anchor = testsupport::realOtf2Archive("ping-pong-otf2-papi");
+    if (anchor.empty())
+        return;
     const auto printed = otf2realarchives::otf2PrintEvents(anchor);
-    if (!printed || printed->count("METRIC") == 0)
-        GTEST_SKIP() << "otf2-print gave no metric records";
+    if (!printed || printed->count("METRIC") == 0) {
+        testsupport::missingRealData("otf2-print gave no metric records");
+        return;
+    }
 
     const StoreReport one = loadInTree(1, anchor.string());
     EXPECT_EQ(one.samples, printed->metricValues);

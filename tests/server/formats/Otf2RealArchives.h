@@ -1,16 +1,15 @@
 #pragma once
 
-// The real archives of the test data ($ORVANE_TESTDATA/real/<name>), and
-// what the library's own printer, otf2-print, lists of an archive's
-// events: the number of records of each kind and the number of metric
-// values. Tests of real archives compare the reader against it.
+// What the library's own printer, otf2-print, lists of a real archive's
+// events (testsupport::realOtf2Archive finds the archives): the number of
+// records of each kind and the number of metric values. Tests of real
+// archives compare the reader against it.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -18,23 +17,6 @@
 #include <string>
 
 namespace otf2realarchives {
-
-// The anchor file of a real archive, or why a test cannot read it.
-struct RealArchive {
-    std::filesystem::path anchor;
-    std::string missing;
-};
-
-inline RealArchive realArchive(const std::string& name)
-{
-    const char* root = std::getenv("ORVANE_TESTDATA");
-    if (!root)
-        return { {}, "ORVANE_TESTDATA is not set" };
-    RealArchive archive { std::filesystem::path(root) / "real" / name / "traces.otf2", {} };
-    if (!std::filesystem::exists(archive.anchor))
-        archive.missing = archive.anchor.string() + " is missing";
-    return archive;
-}
 
 // A test name of an archive name: "ping-pong-otf2" gives "ping_pong_otf2".
 inline std::string archiveTestName(const testing::TestParamInfo<std::string>& info)

@@ -17,6 +17,7 @@
 #include "server/worker/WorkerTreeTestSupport.h"
 #include "support/Otf2ArchiveWriter.h"
 #include "support/TempDir.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -131,12 +132,9 @@ class Otf2RealArchiveTest : public testing::TestWithParam<std::string> { };
 // these worker counts leave workers without a location.
 TEST_P(Otf2RealArchiveTest, LoadsWithTheSameStatesOnAnyWorkerCount)
 {
-    const char* testData = std::getenv("ORVANE_TESTDATA");
-    if (!testData)
-        GTEST_SKIP() << "ORVANE_TESTDATA is not set";
-    const fs::path anchor = fs::path(testData) / "real" / GetParam() / "traces.otf2";
-    if (!fs::exists(anchor))
-        GTEST_SKIP() << anchor << " is missing";
+    const fs::path anchor = testsupport::realOtf2Archive(GetParam());
+    if (anchor.empty())
+        return;
 
     const auto expected = statesByLocation(loadInTree(1, anchor.string()));
     ASSERT_FALSE(expected.empty());

@@ -31,14 +31,16 @@ inline std::vector<std::string> counterCurves(const Worker::CounterStore& counte
 }
 
 // One line per stored message: "from <location>@<send> to <receiver>@<receive>
-// comm <c> tag <t> size <s> type <k>".
-inline std::vector<std::string> messageLines(const Worker::Session& session)
+// comm <c> tag <t> size <s> type <k>"; the times with timeDigits significant
+// digits (the stream's default, or every digit of a real trace's ticks).
+inline std::vector<std::string> messageLines(const Worker::Session& session, int timeDigits = 6)
 {
     std::vector<std::string> lines;
     for (const auto& [location, stored] : session.messages().locations()) {
         for (const MessageStore::MessageEvent& event : stored.events) {
             const MessageStore::MessageRecord& record = stored.records.at(event.recordId);
             std::ostringstream line;
+            line.precision(timeDigits);
             line << "from " << location << "@" << event.sendTime << " to " << event.receiver << "@"
                  << event.sendTime + event.duration << " comm " << record.communicator << " tag " << record.tag
                  << " size " << record.size << " type " << record.type;

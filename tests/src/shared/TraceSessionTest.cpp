@@ -8,6 +8,7 @@
 
 #include "server/boss/service/InternalServerTestSupport.h"
 #include "support/TempDir.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -156,18 +157,22 @@ INSTANTIATE_TEST_SUITE_P(Workers, TraceSessionInternalTest, ::testing::Values(1u
 
 namespace {
 
-// The real traces of ORVANE_TESTDATA (when set) give contexts that hold
-// together: none is refused by the checks on server input.
+// The real traces of the test data give contexts that hold together: none
+// is refused by the checks on server input.
 TEST(TraceSessionRealTraceTest, RealTracesGiveSoundContexts)
 {
-    const char* root = std::getenv("ORVANE_TESTDATA");
-    if (!root)
-        GTEST_SKIP() << "ORVANE_TESTDATA is not set";
+    const fs::path root = testsupport::realTrace("real");
+    if (root.empty())
+        return;
     coreApplication();
     std::vector<fs::path> archives;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
         if (entry.path().extension() == ".otf2" || entry.path().string().ends_with(".json.gz"))
             archives.push_back(entry.path());
+    if (archives.empty()) {
+        testsupport::missingRealData("no trace below " + root.string());
+        return;
+    }
     std::sort(archives.begin(), archives.end());
     for (const fs::path& archive : archives) {
         SCOPED_TRACE(archive.string());

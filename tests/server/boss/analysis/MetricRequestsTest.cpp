@@ -12,6 +12,7 @@
 #include "server/boss/service/InternalServerTestSupport.h"
 #include "support/Otf2ArchiveWriter.h"
 #include "support/TempDir.h"
+#include "support/TestData.h"
 
 #include "boss/analysis/MetricTimelineRequest.h"
 
@@ -351,10 +352,9 @@ TEST(MetricRequests, CounterArchiveAnswersAlikeOnOneTwoAndFourWorkers)
 
 TEST(MetricRequests, RealPapiArchiveAnswersAlikeOnOneTwoAndFourWorkers)
 {
-    const char* data = std::getenv("ORVANE_TESTDATA");
-    const fs::path anchor = fs::path(data ? data : "") / "real" / "ping-pong-otf2-papi" / "traces.otf2";
-    if (!data || !fs::exists(anchor))
-        GTEST_SKIP() << anchor << " is not there";
+    const fs::path anchor = testsupport::realOtf2Archive("ping-pong-otf2-papi");
+    if (anchor.empty())
+        return;
     std::optional<Answers> one;
     for (const std::uint32_t workers : { 1u, 2u, 4u }) {
         SCOPED_TRACE(std::to_string(workers) + " workers");

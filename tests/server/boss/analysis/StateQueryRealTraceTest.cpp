@@ -12,6 +12,7 @@
 #include "serialization/OpenTraceMessages.h"
 #include "serialization/StateMessages.h"
 #include "serialization/TraceContext.h"
+#include "support/TestData.h"
 #include "worker/queries/StateQueries.h"
 #include "worker/statedb/CallTreeRecord.h"
 
@@ -111,10 +112,9 @@ class StateQueryRealTrace : public testing::TestWithParam<const char*> { };
 
 TEST_P(StateQueryRealTrace, EveryWorkerCountAnswersAlike)
 {
-    const char* data = std::getenv("ORVANE_TESTDATA");
-    const std::filesystem::path anchor = std::filesystem::path(data ? data : "") / "real" / GetParam() / "traces.otf2";
-    if (!data || !std::filesystem::exists(anchor))
-        GTEST_SKIP() << anchor << " is not there";
+    const std::filesystem::path anchor = testsupport::realOtf2Archive(GetParam());
+    if (anchor.empty())
+        return;
 
     const Answers one = answersWith(1, anchor.string());
     ASSERT_FALSE(one.summary.summaries.empty());

@@ -76,16 +76,6 @@ inline std::filesystem::path writeArchive(const fs::path& dir, const std::string
     return w.write(dir);
 }
 
-// The real archive, or empty when the test data are not there.
-inline std::string realArchive(const std::string& name)
-{
-    const char* root = std::getenv("ORVANE_TESTDATA");
-    if (!root)
-        return {};
-    const fs::path anchor = fs::path(root) / "real" / name / "traces.otf2";
-    return fs::exists(anchor) ? anchor.string() : std::string();
-}
-
 inline UniParListC openRequest(const std::string& fileName, bool loadEvents, std::int32_t queryRef)
 {
     UniParListC list = request(Ctp::OPEN_TRACE, queryRef);

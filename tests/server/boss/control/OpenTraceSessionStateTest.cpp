@@ -221,8 +221,10 @@ TEST(LoadTurnTest, LoadWaitsForTheTurnBeforeIt)
 
         Boss::LoadEventsRequest load(session, loadList(0.0, 0.0));
         EXPECT_FALSE(load.evaluate());
-        std::this_thread::sleep_for(200ms);
-        EXPECT_FALSE(load.poll());
+        // The handler moves only when polled: however often, it stays
+        // pending while the turn before it is held.
+        for (int poll = 0; poll < 100; ++poll)
+            ASSERT_FALSE(load.poll()) << "poll " << poll;
         // Nothing was loaded while waiting.
         EXPECT_EQ(session.m_context.eventCounts.states, 0u);
         other.release();

@@ -4,10 +4,14 @@
 
 #include "ControlTestSupport.h"
 
+#include "boss/control/LoadQueue.h"
 #include "boss/control/StatusRequest.h"
+#include "support/RankOrder.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -110,17 +114,29 @@ TEST_P(StatusRequestTest, FoldsTheStatusOfEveryWorker)
 TEST_P(StatusRequestTest, CarriesTheLastWorkersError)
 {
     const std::uint32_t workers = GetParam();
+    auto order = std::make_shared<testsupport::RankOrder>();
+    std::atomic<bool> inOrder { true };
     WorkerScript script;
-    script.status = [](std::uint32_t rank) -> Status {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100 * rank));
+    script.status = [order, &inOrder](std::uint32_t rank) -> Status {
+        if (order->firstCall(rank)) {
+            if (!order->waitForLowerRanks(rank, 30s))
+                inOrder = false;
+        } else {
+            order->markAnswered(rank);
+        }
         throw Ctp::Error(Ctp::Error::TraceReadFailed, "load failed on worker " + std::to_string(rank));
     };
     ScriptedServer server(workers, script);
     Client client;
     ASSERT_TRUE(client.connect());
-    std::optional<UniParListC> reply;
-    EXPECT_FALSE(askStatus(client, 6, nullptr, &reply));
+    // Status requests are served as they arrive: the second one's calls
+    // follow the first one's on every worker and mark its answers out.
+    ASSERT_EQ(client.send(request(Ctp::STATUS, 6)), ServiceApiC::Success);
+    ASSERT_EQ(client.send(request(Ctp::STATUS, 7)), ServiceApiC::Success);
+    std::vector<UniParListC> others;
+    std::optional<UniParListC> reply = replyTo(client, 6, &others);
     ASSERT_TRUE(reply);
+    EXPECT_TRUE(inOrder.load()) << "the workers did not answer in rank order";
     EXPECT_TRUE(isError(*reply));
     EXPECT_EQ(intAt(*reply, Ctp::ReplyKey::ErrorCode), Ctp::Error::TraceReadFailed);
     const std::string expected = "load failed on worker " + std::to_string(workers - 1);
@@ -129,9 +145,14 @@ TEST_P(StatusRequestTest, CarriesTheLastWorkersError)
 
     // The session goes on: the next status is asked anew.
     std::optional<UniParListC> again;
-    EXPECT_FALSE(askStatus(client, 7, nullptr, &again));
+    for (UniParListC& other : others) {
+        if (intAt(other, Ctp::ReplyKey::QueryReference) == 7)
+            again = std::move(other);
+    }
+    if (!again)
+        again = replyTo(client, 7);
     ASSERT_TRUE(again);
-    EXPECT_EQ(intAt(*again, Ctp::ReplyKey::QueryReference), 7);
+    EXPECT_TRUE(isError(*again));
     EXPECT_TRUE(shutDown(client));
     EXPECT_TRUE(server.finishedWithin(5s));
 }
@@ -175,6 +196,9 @@ TEST_P(StatusRequestTest, RisesToOneWhileATraceLoads)
     ASSERT_TRUE(opened);
     ASSERT_FALSE(isError(*opened)) << textAt(*opened, Ctp::ReplyKey::ErrorMessage);
 
+    // A turn the test holds keeps the load waiting until a status has been
+    // served, however fast the load and however slow the machine.
+    Boss::LoadQueue::Turn ahead = Boss::LoadQueue::instance().enqueue();
     ASSERT_EQ(client.send(loadRequest(3)), ServiceApiC::Success);
     std::vector<double> during;
     std::optional<UniParListC> loaded;
@@ -188,6 +212,7 @@ TEST_P(StatusRequestTest, RisesToOneWhileATraceLoads)
         }
         if (!loaded)
             during.push_back(status->progress);
+        ahead.release();
     }
     ASSERT_TRUE(loaded);
     EXPECT_FALSE(isError(*loaded)) << textAt(*loaded, Ctp::ReplyKey::ErrorMessage);

@@ -14,6 +14,7 @@
 
 #include "server/worker/WorkerTreeTestSupport.h"
 #include "support/Otf2ArchiveWriter.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -221,12 +222,9 @@ class ContextMergeRealTraceTest : public testing::TestWithParam<const char*> { }
 
 TEST_P(ContextMergeRealTraceTest, RealTracesMergeAlikeOnAnyWorkerCount)
 {
-    const char* root = std::getenv("ORVANE_TESTDATA");
-    if (!root)
-        GTEST_SKIP() << "ORVANE_TESTDATA is not set";
-    const fs::path anchor = fs::path(root) / "real" / GetParam() / "traces.otf2";
-    if (!fs::exists(anchor))
-        GTEST_SKIP() << anchor << " is missing";
+    const fs::path anchor = testsupport::realOtf2Archive(GetParam());
+    if (anchor.empty())
+        return;
     const Stp::OpenTrace::ReadContextReply merged = expectSameMergeEverywhere(anchor.string(), true);
     EXPECT_FALSE(merged.context.locations.locations.empty());
     EXPECT_FALSE(merged.context.states.states.empty());

@@ -345,6 +345,45 @@ TEST(OrvaneServerTest, ThePasswordNeverAppearsInRedirectedOutput)
     EXPECT_NE(::stat(path.c_str(), &info), 0) << "the password file was left behind";
 }
 
+// The password file goes to $XDG_RUNTIME_DIR when that is a folder the
+// server can write to, else to the temporary folder; a stop by SIGTERM
+// removes it.
+TEST(OrvaneServerTest, ThePasswordFilePrefersTheRuntimeFolder)
+{
+    const testsupport::TempDir dir;
+    const std::filesystem::path runtime = dir.path() / "runtime";
+    const std::filesystem::path temporary = dir.path() / "tmp";
+    std::filesystem::create_directories(runtime);
+    std::filesystem::create_directories(temporary);
+    struct Row {
+        const char* name;
+        std::string runtimeSetting;
+        std::filesystem::path expectedFolder;
+    };
+    const std::vector<Row> rows = {
+        { "runtime folder", runtime.string(), runtime },
+        { "empty runtime setting", "", temporary },
+        { "missing runtime folder", (dir.path() / "absent").string(), temporary },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string path;
+        {
+            ServerProcess server({ "--ports", "0", "--workers", "1" },
+                { "env", "XDG_RUNTIME_DIR=" + row.runtimeSetting, "TMPDIR=" + temporary.string() });
+            ASSERT_NE(server.port(), 0) << server.errors();
+            path = server.waitForLine("Password file: ").value_or("");
+            EXPECT_EQ(std::filesystem::path(path).parent_path(), row.expectedFolder) << path;
+            EXPECT_TRUE(std::filesystem::exists(path)) << path;
+            server.signal(SIGTERM);
+            const std::optional<int> status = server.waitExit(10s);
+            ASSERT_TRUE(status);
+            EXPECT_EQ(WEXITSTATUS(*status), 0) << server.errors();
+        }
+        EXPECT_FALSE(std::filesystem::exists(path)) << "the password file was left behind: " << path;
+    }
+}
+
 TEST(OrvaneServerTest, TheOperatorsPasswordComesFromAFile)
 {
     char name[] = "/tmp/orvane-test-password-XXXXXX";

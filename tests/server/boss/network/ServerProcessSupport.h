@@ -18,9 +18,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -36,21 +39,37 @@ namespace servertest {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+// The path of the server program, which CTest passes in the environment;
+// empty, with the test failed, when it is not set.
+inline std::string serverProgram()
+{
+    const char* program = std::getenv("ORVANE_SERVER_PROGRAM");
+    if (program && *program)
+        return program;
+    ADD_FAILURE() << "ORVANE_SERVER_PROGRAM is not set: run the test through ctest, or set it to the path of the "
+                     "OrvaneServer program";
+    return {};
+}
+
 class ServerProcess {
 public:
     // launcher: a command that runs the program (for example under another
     // user), placed before it.
     explicit ServerProcess(std::vector<std::string> arguments, std::vector<std::string> launcher = {})
     {
+        // Without a process there is nothing to read: waits end at once.
+        const std::string program = serverProgram();
         int out[2];
         int err[2];
-        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+        if (program.empty() || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+            m_closed = 2;
             return;
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-        arguments.insert(arguments.begin(), ORVANE_SERVER_PROGRAM);
+        arguments.insert(arguments.begin(), program);
         arguments.insert(arguments.begin(), launcher.begin(), launcher.end());
         std::vector<char*> argv;
         for (std::string& argument : arguments)
@@ -65,11 +84,16 @@ public:
         m_readers.emplace_back([this, fd = err[0]] { collect(fd, m_stderr); });
     }
 
+    // Stops a server that still runs as a user would, with SIGTERM, so that
+    // it removes its password file; SIGKILL only when that does not end it.
     ~ServerProcess()
     {
         if (m_pid > 0 && !m_exitStatus) {
-            ::kill(m_pid, SIGKILL);
-            waitExit(10s);
+            ::kill(m_pid, SIGTERM);
+            if (!waitExit(20s)) {
+                ::kill(m_pid, SIGKILL);
+                waitExit(10s);
+            }
         }
         for (std::thread& reader : m_readers)
             reader.join();
@@ -135,13 +159,18 @@ public:
 
     bool alive() const { return m_pid > 0 && !m_exitStatus && ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
 
-    void signal(int number) { ::kill(m_pid, number); }
+    void signal(int number)
+    {
+        // Never kill(-1, ...), which would reach every process of the user.
+        if (m_pid > 0)
+            ::kill(m_pid, number);
+    }
 
     // The exit status once the process ended within limit, with everything
     // it printed read (its pipes closed).
     std::optional<int> waitExit(std::chrono::milliseconds limit)
     {
-        if (m_exitStatus)
+        if (m_exitStatus || m_pid <= 0)
             return m_exitStatus;
         const auto deadline = Clock::now() + limit;
         do {

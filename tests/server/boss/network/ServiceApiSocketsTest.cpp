@@ -3,6 +3,7 @@
 // side, and the addresses it refuses to serve without a password.
 
 #include "NetworkTestSupport.h"
+#include "support/ThreadWatch.h"
 
 #include "boss/network/ServiceApiSocketsC.h"
 
@@ -14,7 +15,6 @@
 #include <future>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -187,8 +187,9 @@ TEST(ServiceApiSocketsTest, PasswordLoginRefusesWrongCredentialsAndCarriesListsA
         while (login.wait_for(0s) != std::future_status::ready && Clock::now() < deadline)
             EXPECT_NE(server->acceptClient(0), ServiceApiC::Success);
         EXPECT_EQ(login.get(), ServiceApiC::Rejected);
-        // The login thread reports once the refusal is out.
-        std::this_thread::sleep_for(200ms);
+        // The login thread reports once the refusal is out, and counts as
+        // pending until it has.
+        EXPECT_TRUE(testsupport::eventually([] { return ServiceApiSocketsC::pendingLogins() == 0; }, 10s));
         const std::string out = testing::internal::GetCapturedStdout();
         const std::size_t connecting = out.find("Connecting client: 127.0.0.1:");
         const std::size_t failed = out.find("Authorizing client: failed\n");

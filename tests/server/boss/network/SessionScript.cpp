@@ -101,9 +101,4 @@ std::string writeFixture(const std::filesystem::path& dir)
     return writeArchive(dir, "session over TCP", 4).string();
 }
 
-std::string realArchive(const std::string& name)
-{
-    return controltest::realArchive(name);
-}
-
 } // namespace sessiontest

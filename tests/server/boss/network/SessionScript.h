@@ -47,7 +47,4 @@ Answers runInProcess(const std::string& anchor, std::uint32_t workers);
 // A small OTF2 archive of four MPI processes in dir; the anchor's path.
 std::string writeFixture(const std::filesystem::path& dir);
 
-// The anchor of a real archive of the test data, or empty when it is absent.
-std::string realArchive(const std::string& name);
-
 } // namespace sessiontest

@@ -5,6 +5,8 @@
 #include "boss/requests/SessionInterface.h"
 
 #include "server/worker/WorkerTreeTestSupport.h"
+#include "support/RankOrder.h"
+#include "support/ThreadWatch.h"
 
 #include "serialization/Envelope.h"
 
@@ -35,12 +37,19 @@ constexpr unsigned long sessionId = 42;
 constexpr const char* tagFunction = "test::tag";
 constexpr const char* countFunction = "test::count";
 constexpr const char* failFunction = "test::fail";
+constexpr const char* answeredFunction = "test::answered";
 constexpr const char* waitFunction = "test::wait";
 
 // Calls of countFunction, over all workers of the current tree.
 std::atomic<int> g_counted { 0 };
 // Releases the workers waiting in waitFunction.
 std::atomic<bool> g_release { false };
+// Workers that have entered waitFunction.
+std::atomic<int> g_waiting { 0 };
+// Orders the workers' answers to failFunction by rank.
+testsupport::RankOrder g_failOrder;
+// Whether every worker answered failFunction in its turn.
+std::atomic<bool> g_failedInOrder { true };
 // What a worker saw when it made callers of its own.
 std::atomic<int> g_workerChecks { 0 };
 std::atomic<int> g_workerCheckFailures { 0 };
@@ -56,12 +65,15 @@ void registerTestFunctions(intercom::RpcRegistry& registry, Worker::SessionManag
     // [session id, worker index]
     registry.registerFunction(tagFunction, [self](std::uint64_t id) { return Tags { id, self->workerIndex() }; });
     registry.registerFunction(countFunction, [](std::uint64_t) { ++g_counted; });
-    // Worker w answers after w * staggerMs; the workers in failing fail with
-    // a Ctp::Error of type errorType (a negative type: a std::runtime_error).
-    registry.registerFunction(failFunction,
-        [self](std::uint64_t, std::vector<std::uint32_t> failing, std::int32_t errorType, std::uint32_t staggerMs) {
+    // Worker w answers once the workers before it have (answeredFunction,
+    // called right behind, marks a worker's answer out); the workers in
+    // failing fail with a Ctp::Error of type errorType (a negative type: a
+    // std::runtime_error).
+    registry.registerFunction(
+        failFunction, [self](std::uint64_t, std::vector<std::uint32_t> failing, std::int32_t errorType) {
             const std::uint32_t worker = self->workerIndex();
-            std::this_thread::sleep_for(std::chrono::milliseconds(worker * staggerMs));
+            if (!g_failOrder.waitForLowerRanks(worker, 30s))
+                g_failedInOrder = false;
             if (std::find(failing.begin(), failing.end(), worker) != failing.end()) {
                 if (errorType < 0)
                     throw std::runtime_error(failureText(worker));
@@ -69,7 +81,10 @@ void registerTestFunctions(intercom::RpcRegistry& registry, Worker::SessionManag
             }
             return std::int32_t(worker);
         });
+    registry.registerFunction(
+        answeredFunction, [self](std::uint64_t) { g_failOrder.markAnswered(self->workerIndex()); });
     registry.registerFunction(waitFunction, [](std::uint64_t) {
+        ++g_waiting;
         const auto giveUp = std::chrono::steady_clock::now() + 30s;
         while (!g_release.load() && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(5ms);
@@ -155,7 +170,9 @@ private:
     intercom::CallFuture<Tags> m_future;
 };
 
-// Calls failFunction; the reply holds the merged sum of the worker indices.
+// Calls failFunction, with answeredFunction right behind it so that the
+// workers answer in rank order; the reply holds the merged sum of the worker
+// indices.
 class FailRequest : public RequestHandler {
 public:
     static constexpr std::uint32_t command = 61002;
@@ -169,14 +186,23 @@ public:
                   ++merged;
                   return sum + next;
               },
-              std::tuple<std::vector<std::uint32_t>, std::int32_t, std::uint32_t> {}))
+              std::tuple<std::vector<std::uint32_t>, std::int32_t> {}))
+        , m_answeredCall(
+              session.m_rpc.getCollectiveImpl<std::future<void>>(Channel::DOWN, Priority::Low, answeredFunction))
         , m_failing(dynamic_cast<const MsgPack&>(request.at(Ctp::RequestKey::Payload)).as<std::vector<std::uint32_t>>())
         , m_errorType(readSigned(request, Ctp::RequestKey::Payload + 1))
     {
     }
-    void execute() override { m_future = m_call(m_failing, m_errorType, 60); }
+    void execute() override
+    {
+        m_future = m_call(m_failing, m_errorType);
+        m_answered = m_answeredCall();
+    }
     std::optional<Replies> takeReplies() override
     {
+        // Both calls done: the next request starts with no worker busy.
+        if (m_answered.valid() && m_answered.wait_for(0s) != std::future_status::ready)
+            return std::nullopt;
         return collectReply(m_future, [this](std::int32_t sum) {
             UniParListC reply = makeReply();
             writeReplyHeader(reply);
@@ -186,8 +212,10 @@ public:
     }
 
 private:
-    std::function<intercom::CallFuture<std::int32_t>(std::vector<std::uint32_t>, std::int32_t, std::uint32_t)> m_call;
+    std::function<intercom::CallFuture<std::int32_t>(std::vector<std::uint32_t>, std::int32_t)> m_call;
+    std::function<intercom::CallFuture<void>()> m_answeredCall;
     intercom::CallFuture<std::int32_t> m_future;
+    intercom::CallFuture<void> m_answered;
     std::vector<std::uint32_t> m_failing;
     std::int32_t m_errorType;
 };
@@ -240,6 +268,9 @@ void runTree(std::uint32_t workers, const std::function<void(intercom::RpcRegist
 {
     g_counted = 0;
     g_release = false;
+    g_waiting = 0;
+    g_failOrder.reset();
+    g_failedInOrder = true;
     g_workerChecks = 0;
     g_workerCheckFailures = 0;
     workertreetest::runSessionTree(workers, registerTestFunctions, body, {}, 120s);
@@ -336,6 +367,7 @@ TEST_P(CollectiveCall, WorkerFailuresReachTheHandlerWithTheirType)
             list.insert(Ctp::RequestKey::Payload, row.failing.value_or(failing));
             list.insert(Ctp::RequestKey::Payload + 1, row.workerType);
             FailRequest::merged = 0;
+            g_failOrder.reset();
             testing::internal::CaptureStderr();
             Outcome outcome { respond(session, list), 0 };
             testing::internal::GetCapturedStderr();
@@ -344,6 +376,7 @@ TEST_P(CollectiveCall, WorkerFailuresReachTheHandlerWithTheirType)
         }
     });
     ASSERT_EQ(outcomes.size(), rows.size());
+    EXPECT_TRUE(g_failedInOrder.load()) << "the workers did not answer in rank order";
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const FailureRow& row = rows[i];
         SCOPED_TRACE(row.name);
@@ -359,7 +392,7 @@ TEST_P(CollectiveCall, WorkerFailuresReachTheHandlerWithTheirType)
         }
         EXPECT_EQ(value(reply, Ctp::ReplyKey::Status).as<unsigned int>(), 1u);
         EXPECT_EQ(value(reply, Ctp::ReplyKey::ErrorCode).as<int>(), row.replyType);
-        // Worker w answers after w * 60 ms: with several failures the last
+        // The workers answer in rank order: with several failures the last
         // one to arrive, the highest index, is the one the handler sees.
         const std::uint32_t expectedWorker = row.failing ? row.failing->back() : workers - 1;
         const std::string message = value(reply, Ctp::ReplyKey::ErrorMessage).as<std::string>();
@@ -387,10 +420,11 @@ TEST_P(CollectiveCall, AWaitingCallCanBeLeft)
             dropTook = std::chrono::steady_clock::now() - start;
         }
         // A blocking call ends when the session cancels its calls, e.g. when
-        // the client aborts or goes away.
+        // the client aborts or goes away. It is cancelled once every worker
+        // has entered it, besides the dropped call above that still waits.
         auto blocking = session.m_rpc.getCollective<void()>(Channel::DOWN, Priority::High, waitFunction);
         std::thread canceller([&] {
-            std::this_thread::sleep_for(100ms);
+            EXPECT_TRUE(testsupport::eventually([&] { return g_waiting.load() == int(2 * workers); }, 30s));
             session.m_rpc.cancelCalls();
         });
         try {
@@ -419,7 +453,8 @@ TEST_P(CollectiveCall, AHandlerStaysPendingUntilEveryWorkerHasAnswered)
         auto handler = RequestHandlerFactory(session).createHandler(request(WaitRequest::command, 21));
         ASSERT_NE(handler, nullptr);
         answered.push_back(handler->evaluate().has_value());
-        std::this_thread::sleep_for(50ms);
+        // Every worker is inside the call and held there.
+        EXPECT_TRUE(testsupport::eventually([&] { return g_waiting.load() == int(workers); }, 30s));
         answered.push_back(handler->poll().has_value());
         g_release = true;
         std::optional<Replies> done;

@@ -363,13 +363,20 @@ TEST(RequestHandlerFrame, TimeOfASecondRequestStartsWhenTheFirstWasAnswered)
     // queued back to back.
     auto second = RequestHandlerFactory(session).createHandler(list);
     auto first = RequestHandlerFactory(session).createHandler(list);
+    // Time that both requests wait: the time under test, counted by the
+    // first and not again by the second.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto answering = std::chrono::system_clock::now();
     const auto firstReplies = first->evaluate();
     const auto secondReplies = second->evaluate();
+    const std::chrono::duration<double> answered = std::chrono::system_clock::now() - answering;
     const double firstTime = value(firstReplies->front(), Ctp::ReplyKey::ServerTime).as<double>();
     const double secondTime = value(secondReplies->front(), Ctp::ReplyKey::ServerTime).as<double>();
     EXPECT_GE(firstTime, 0.1);
-    EXPECT_LT(secondTime, firstTime);
+    // Only the time since the first answer, however slow the machine (the
+    // server's clock readings, seconds since the epoch in a double, are
+    // exact to a microsecond).
+    EXPECT_LE(secondTime, answered.count() + 1e-6);
 }
 
 TEST(RequestHandlerFrame, AFutureWithoutCallIsAnsweredAsInvalid)

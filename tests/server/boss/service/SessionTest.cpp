@@ -147,7 +147,8 @@ TEST_F(SessionTest, FailedCloseStillEndsTheSession)
     m_log->hangUpWhenDrained = true;
     auto session = makeSession();
     ASSERT_TRUE(testsupport::eventually([this] { return m_closeCalls.load() > 0; }, 5s));
-    std::this_thread::sleep_for(50ms);
+    // Gone, the session can close nothing more.
+    session.reset();
     EXPECT_EQ(m_closeCalls.load(), 1);
 }
 
@@ -218,7 +219,8 @@ TEST_F(SessionTest, ClearPendingDropsPendingHandlers)
         },
         5s));
     Gate::instance().open();
-    std::this_thread::sleep_for(50ms);
+    // Gone, the session can send nothing more.
+    session.reset();
     EXPECT_EQ(sentRefs(), std::vector<std::int64_t> { 2 });
 }
 
@@ -234,6 +236,10 @@ TEST_F(SessionTest, IdleSessionStopsQuickly)
             return names.count("Boss <- Client") == 1 && names.count("Boss Session") == 1;
         },
         5s));
+    // Idle for a while, so that the session thread polls at its longest
+    // interval: this wait is the situation under test, not a wait for an
+    // event.
+    ASSERT_TRUE(testsupport::eventually([this] { return m_log->idleReceives.load() > 0; }, 5s));
     std::this_thread::sleep_for(200ms);
     const auto start = Clock::now();
     session.reset();
