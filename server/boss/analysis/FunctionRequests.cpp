@@ -167,9 +167,9 @@ std::optional<RequestHandler::Replies> AlignTraceRequest::takeReplies()
 
 namespace {
 [[maybe_unused]] const bool addFunctionFilterRegistered
-    = RequestHandlerFactory::registerRequest<AddFunctionFilterRequest>(addFunctionFilterCommand);
+    = RequestHandlerFactory::registerRequest<AddFunctionFilterRequest>(Ctp::ADD_FUNCTION_FILTER);
 [[maybe_unused]] const bool removeFunctionFilterRegistered
-    = RequestHandlerFactory::registerRequest<RemoveFunctionFilterRequest>(removeFunctionFilterCommand);
+    = RequestHandlerFactory::registerRequest<RemoveFunctionFilterRequest>(Ctp::REMOVE_FUNCTION_FILTER);
 [[maybe_unused]] const bool alignTraceRegistered
     = RequestHandlerFactory::registerRequest<AlignTraceRequest>(Ctp::ALIGN_TRACE);
 } // namespace

@@ -88,11 +88,8 @@ using CallTreeRequest
     = StandardRequest<Ctp::CallTree::ClientRequest, Ctp::CallTree::ClientRequest, Merge::CallTreeShare>;
 
 namespace {
-// The state summary has no name among the commands.
-constexpr auto getStateSummaryCommand = static_cast<Ctp::Command>(352);
-
 [[maybe_unused]] const bool stateSummaryRegistered
-    = RequestHandlerFactory::registerRequest<StateSummaryRequest>(getStateSummaryCommand);
+    = RequestHandlerFactory::registerRequest<StateSummaryRequest>(Ctp::GET_STATE_SUMMARY);
 [[maybe_unused]] const bool stateDetailsRegistered
     = RequestHandlerFactory::registerRequest<StateDetailsRequest>(Ctp::GET_STATE_DETAILS);
 [[maybe_unused]] const bool callLevelTimelineRegistered

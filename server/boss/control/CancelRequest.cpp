@@ -6,8 +6,7 @@
 
 namespace Boss {
 
-const bool CancelRequest::registered
-    = RequestHandlerFactory::registerRequest<CancelRequest>(static_cast<Ctp::Command>(9));
+const bool CancelRequest::registered = RequestHandlerFactory::registerRequest<CancelRequest>(Ctp::CANCEL);
 
 CancelRequest::CancelRequest(SessionInterface& session, const UniParListC& request)
     : RequestHandler(request)

@@ -103,8 +103,7 @@ Session::~Session()
 
 bool Session::isReceiveOnly(std::uint32_t command)
 {
-    return std::find(std::begin(receiveOnlyCommands), std::end(receiveOnlyCommands), command)
-        != std::end(receiveOnlyCommands);
+    return RequestHandler::isUntimed(command);
 }
 
 unsigned long Session::workerCount()
