@@ -6,8 +6,6 @@
 
 namespace Boss {
 
-const bool CancelRequest::registered = RequestHandlerFactory::registerRequest<CancelRequest>(Ctp::CANCEL);
-
 CancelRequest::CancelRequest(SessionInterface& session, const UniParListC& request)
     : RequestHandler(request)
     , m_session(session)

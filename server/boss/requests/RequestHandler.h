@@ -1,7 +1,5 @@
 #pragma once
 
-#include "boss/requests/RequestHandlerFactory.h"
-
 #include "serialization/Command.h"
 #include "serialization/CtpError.h"
 #include "serialization/UniParListC.h"
