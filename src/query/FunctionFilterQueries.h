@@ -3,6 +3,7 @@
 #include "query/BaseQuery.h"
 #include "query/ReceiverInterface.h"
 
+#include "serialization/Command.h"
 #include "serialization/WorkerFunctionMessages.h"
 
 #include <cstdint>
@@ -17,7 +18,7 @@ struct AddFunctionFilterData : public BaseQueryData {
 // Command 322: installs a function filter built from rules on the server.
 class AddFunctionFilterQuery : public BaseQuery {
 public:
-    static constexpr std::uint32_t command = 322;
+    static constexpr std::uint32_t command = Ctp::ADD_FUNCTION_FILTER;
     using Receiver = ReceiverInterface<AddFunctionFilterData, command>;
 
     explicit AddFunctionFilterQuery(Receiver* receiver);
@@ -50,7 +51,7 @@ using RemoveFunctionFilterData = BaseQueryData;
 // as a plain list; the reply carries no record.
 class RemoveFunctionFilterQuery : public BaseQuery {
 public:
-    static constexpr std::uint32_t command = 323;
+    static constexpr std::uint32_t command = Ctp::REMOVE_FUNCTION_FILTER;
     using Receiver = ReceiverInterface<RemoveFunctionFilterData, command>;
 
     RemoveFunctionFilterQuery(Receiver* receiver, std::uint32_t filterId);

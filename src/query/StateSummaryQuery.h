@@ -2,12 +2,13 @@
 
 #include "query/StandardDataQuery.h"
 
+#include "serialization/Command.h"
 #include "serialization/StateMessages.h"
 
 // Command 352: the per-function (or per-group) statistics of a time window.
 // The summary under id -1 (no function) is dropped before delivery.
-class StateSummaryQuery
-    : public StandardDataQuery<352, Ctp::StateSummary::ClientRequest, Ctp::StateSummary::ServerReply, true> {
+class StateSummaryQuery : public StandardDataQuery<Ctp::GET_STATE_SUMMARY, Ctp::StateSummary::ClientRequest,
+                              Ctp::StateSummary::ServerReply, true> {
 public:
     using StandardDataQuery::StandardDataQuery;
 

@@ -3,6 +3,7 @@
 #include "shared/QueryCache.h"
 #include "shared/ServerConnection.h"
 
+#include "serialization/Command.h"
 #include "serialization/Envelope.h"
 
 #include <QCoreApplication>
@@ -12,8 +13,6 @@
 #include <limits>
 
 namespace {
-
-constexpr std::uint32_t cancelCommand = 9;
 
 // The reply header; a header that cannot be read makes the reply
 // unsuccessful with the reason as message.
@@ -242,7 +241,7 @@ void TransactionalServerConnection::sendCancel(int queryRef)
     if (m_state != State::Ready)
         return;
     UniParListC list;
-    list.insert(Ctp::RequestKey::Command, cancelCommand);
+    list.insert(Ctp::RequestKey::Command, static_cast<std::uint32_t>(Ctp::CANCEL));
     list.insert(Ctp::RequestKey::Payload, std::int32_t { queryRef });
     // The cancel's own reply is not awaited; it arrives as an unknown
     // reference and is dropped.

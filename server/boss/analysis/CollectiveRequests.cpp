@@ -1,6 +1,7 @@
 #include "boss/analysis/CollectiveRequests.h"
 
 #include "boss/analysis/AnalysisLimits.h"
+#include "boss/analysis/AnalysisRequestRegistration.h"
 #include "boss/analysis/StandardRequest.h"
 #include "boss/requests/RequestHandlerFactory.h"
 
@@ -220,14 +221,11 @@ struct StandardRequestTraits<Ctp::CollectiveOperationDetails::ClientRequest,
 using CollectiveOperationDetailsRequest = StandardRequest<Ctp::CollectiveOperationDetails::ClientRequest,
     Ctp::CollectiveOperationDetails::ClientRequest, Ctp::CollectiveOperationDetails::ServerReply>;
 
-namespace {
-[[maybe_unused]] const bool summaryRegistered
-    = RequestHandlerFactory::registerRequest<CollectiveOperationSummaryRequest>(Ctp::GET_COLLECTIVE_OPERATION_SUMMARY);
-[[maybe_unused]] const bool timelineRegistered
-    = RequestHandlerFactory::registerRequest<CollectiveOperationTimelineRequest>(
-        Ctp::GET_COLLECTIVE_OPERATION_TIMELINE);
-[[maybe_unused]] const bool detailsRegistered
-    = RequestHandlerFactory::registerRequest<CollectiveOperationDetailsRequest>(Ctp::GET_COLLECTIVE_OPERATION_DETAILS);
-} // namespace
+void registerCollectiveRequests(RequestHandlerFactory::Registry& registry)
+{
+    RequestHandlerFactory::add<CollectiveOperationSummaryRequest>(registry, Ctp::GET_COLLECTIVE_OPERATION_SUMMARY);
+    RequestHandlerFactory::add<CollectiveOperationTimelineRequest>(registry, Ctp::GET_COLLECTIVE_OPERATION_TIMELINE);
+    RequestHandlerFactory::add<CollectiveOperationDetailsRequest>(registry, Ctp::GET_COLLECTIVE_OPERATION_DETAILS);
+}
 
 } // namespace Boss

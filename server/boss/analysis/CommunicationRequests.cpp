@@ -4,6 +4,7 @@
 
 #include "boss/analysis/CommunicationRequests.h"
 
+#include "boss/analysis/AnalysisRequestRegistration.h"
 #include "boss/analysis/StandardRequest.h"
 #include "boss/merge/CommunicationMerge.h"
 
@@ -124,13 +125,11 @@ using CommunicationMatrixRequest = StandardRequest<Ctp::CommunicationMatrix::Cli
 using MessageSummaryTimelineRequest = StandardRequest<Ctp::MessageSummaryTimeline::ClientRequest,
     Ctp::MessageSummaryTimeline::ClientRequest, Stp::MessageSummaryTimeline::WorkerReply>;
 
-namespace {
-[[maybe_unused]] const bool messageSummaryRegistered
-    = RequestHandlerFactory::registerRequest<MessageSummaryRequest>(Ctp::GET_MESSAGE_SUMMARY);
-[[maybe_unused]] const bool communicationMatrixRegistered
-    = RequestHandlerFactory::registerRequest<CommunicationMatrixRequest>(Ctp::GET_COMMUNICATION_MATRIX);
-[[maybe_unused]] const bool messageSummaryTimelineRegistered
-    = RequestHandlerFactory::registerRequest<MessageSummaryTimelineRequest>(Ctp::GET_MESSAGE_SUMMARY_TIMELINE);
-} // namespace
+void registerCommunicationRequests(RequestHandlerFactory::Registry& registry)
+{
+    RequestHandlerFactory::add<MessageSummaryRequest>(registry, Ctp::GET_MESSAGE_SUMMARY);
+    RequestHandlerFactory::add<CommunicationMatrixRequest>(registry, Ctp::GET_COMMUNICATION_MATRIX);
+    RequestHandlerFactory::add<MessageSummaryTimelineRequest>(registry, Ctp::GET_MESSAGE_SUMMARY_TIMELINE);
+}
 
 } // namespace Boss

@@ -1,5 +1,6 @@
 #include "boss/analysis/FunctionRequests.h"
 
+#include "boss/analysis/AnalysisRequestRegistration.h"
 #include "boss/requests/RequestHandlerFactory.h"
 #include "boss/requests/SessionInterface.h"
 
@@ -165,13 +166,11 @@ std::optional<RequestHandler::Replies> AlignTraceRequest::takeReplies()
     });
 }
 
-namespace {
-[[maybe_unused]] const bool addFunctionFilterRegistered
-    = RequestHandlerFactory::registerRequest<AddFunctionFilterRequest>(addFunctionFilterCommand);
-[[maybe_unused]] const bool removeFunctionFilterRegistered
-    = RequestHandlerFactory::registerRequest<RemoveFunctionFilterRequest>(removeFunctionFilterCommand);
-[[maybe_unused]] const bool alignTraceRegistered
-    = RequestHandlerFactory::registerRequest<AlignTraceRequest>(Ctp::ALIGN_TRACE);
-} // namespace
+void registerFunctionRequests(RequestHandlerFactory::Registry& registry)
+{
+    RequestHandlerFactory::add<AddFunctionFilterRequest>(registry, Ctp::ADD_FUNCTION_FILTER);
+    RequestHandlerFactory::add<RemoveFunctionFilterRequest>(registry, Ctp::REMOVE_FUNCTION_FILTER);
+    RequestHandlerFactory::add<AlignTraceRequest>(registry, Ctp::ALIGN_TRACE);
+}
 
 } // namespace Boss

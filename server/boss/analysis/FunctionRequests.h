@@ -38,9 +38,6 @@ namespace Boss {
 
 class SessionInterface;
 
-inline constexpr auto addFunctionFilterCommand = static_cast<Ctp::Command>(322);
-inline constexpr auto removeFunctionFilterCommand = static_cast<Ctp::Command>(323);
-
 // The filter id of an add reply or a removal request: "FilterId" of a map,
 // 0 when the key is missing. std::bad_cast for a value that is no MsgPack,
 // msgpack::type_error for anything but a map with a non-negative "FilterId"

@@ -2,6 +2,7 @@
 // and their bursts per segment; and the I/O details (451): one operation.
 
 #include "boss/analysis/AnalysisLimits.h"
+#include "boss/analysis/AnalysisRequestRegistration.h"
 #include "boss/analysis/StandardRequest.h"
 #include "boss/merge/IoTimelineMerge.h"
 
@@ -63,11 +64,10 @@ using IoTimelineRequest
 using IoDetailsRequest
     = StandardRequest<Ctp::IoDetails::ClientRequest, Ctp::IoDetails::ClientRequest, Ctp::IoDetails::ServerReply>;
 
-namespace {
-[[maybe_unused]] const bool ioTimelineRegistered
-    = RequestHandlerFactory::registerRequest<IoTimelineRequest>(Ctp::GET_IO_TIMELINE);
-[[maybe_unused]] const bool ioDetailsRegistered
-    = RequestHandlerFactory::registerRequest<IoDetailsRequest>(Ctp::GET_IO_DETAILS);
-} // namespace
+void registerIoRequests(RequestHandlerFactory::Registry& registry)
+{
+    RequestHandlerFactory::add<IoTimelineRequest>(registry, Ctp::GET_IO_TIMELINE);
+    RequestHandlerFactory::add<IoDetailsRequest>(registry, Ctp::GET_IO_DETAILS);
+}
 
 } // namespace Boss

@@ -2,6 +2,7 @@
 // over the pixels of a window. The workers' flag sets are renumbered into
 // one table as their replies are merged.
 
+#include "boss/analysis/AnalysisRequestRegistration.h"
 #include "boss/analysis/StandardRequest.h"
 
 #include "serialization/IoStateTimelineMessages.h"
@@ -37,9 +38,9 @@ template <> struct StandardRequestTraits<Ctp::IoStateTimeline::ClientRequest, St
 using IoStateTimelineRequest = StandardRequest<Ctp::IoStateTimeline::ClientRequest, Ctp::IoStateTimeline::ClientRequest,
     Stp::IoStateTimeline::WorkerReply>;
 
-namespace {
-[[maybe_unused]] const bool ioStateTimelineRegistered
-    = RequestHandlerFactory::registerRequest<IoStateTimelineRequest>(Ctp::GET_IO_STATE_TIMELINE);
-} // namespace
+void registerIoStateTimelineRequest(RequestHandlerFactory::Registry& registry)
+{
+    RequestHandlerFactory::add<IoStateTimelineRequest>(registry, Ctp::GET_IO_STATE_TIMELINE);
+}
 
 } // namespace Boss

@@ -3,6 +3,7 @@
 // folded key by key in each of the four groupings; the timeline then keeps
 // the leading keys and reduces every entry to the requested figure.
 
+#include "boss/analysis/AnalysisRequestRegistration.h"
 #include "boss/analysis/StandardRequest.h"
 #include "boss/merge/CommunicationMerge.h"
 #include "boss/merge/SummaryMerge.h"
@@ -126,11 +127,10 @@ using IoSummaryRequest
 using IoSummaryTimelineRequest = StandardRequest<Ctp::IoSummaryTimeline::ClientRequest,
     Ctp::IoSummaryTimeline::ClientRequest, Stp::IoSummaryTimeline::WorkerReply>;
 
-namespace {
-[[maybe_unused]] const bool ioSummaryRegistered
-    = RequestHandlerFactory::registerRequest<IoSummaryRequest>(Ctp::GET_IO_SUMMARY);
-[[maybe_unused]] const bool ioSummaryTimelineRegistered
-    = RequestHandlerFactory::registerRequest<IoSummaryTimelineRequest>(Ctp::GET_IO_SUMMARY_TIMELINE);
-} // namespace
+void registerIoSummaryRequests(RequestHandlerFactory::Registry& registry)
+{
+    RequestHandlerFactory::add<IoSummaryRequest>(registry, Ctp::GET_IO_SUMMARY);
+    RequestHandlerFactory::add<IoSummaryTimelineRequest>(registry, Ctp::GET_IO_SUMMARY_TIMELINE);
+}
 
 } // namespace Boss

@@ -2,6 +2,7 @@
 // and their bursts per segment.
 
 #include "boss/analysis/AnalysisLimits.h"
+#include "boss/analysis/AnalysisRequestRegistration.h"
 #include "boss/analysis/StandardRequest.h"
 #include "boss/merge/MessageTimelineMerge.h"
 
@@ -34,9 +35,9 @@ template <> struct StandardRequestTraits<Ctp::MessageTimeline::ClientRequest, St
 using MessageTimelineRequest = StandardRequest<Ctp::MessageTimeline::ClientRequest, Ctp::MessageTimeline::ClientRequest,
     Stp::MessageTimeline::WorkerReply>;
 
-namespace {
-[[maybe_unused]] const bool registered
-    = RequestHandlerFactory::registerRequest<MessageTimelineRequest>(Ctp::GET_MESSAGE_TIMELINE);
-} // namespace
+void registerMessageTimelineRequest(RequestHandlerFactory::Registry& registry)
+{
+    RequestHandlerFactory::add<MessageTimelineRequest>(registry, Ctp::GET_MESSAGE_TIMELINE);
+}
 
 } // namespace Boss

@@ -1,6 +1,7 @@
 // The metric histogram (480): the workers count the metric's values of the
 // window into the requested bins; the boss adds the counts bin by bin.
 
+#include "boss/analysis/AnalysisRequestRegistration.h"
 #include "boss/analysis/MetricRequests.h"
 #include "boss/analysis/StandardRequest.h"
 #include "boss/merge/MetricTimelineMerge.h"
@@ -41,9 +42,9 @@ template <> struct StandardRequestTraits<Ctp::MetricHistogram::ClientRequest, St
 using MetricHistogramRequest = StandardRequest<Ctp::MetricHistogram::ClientRequest, Ctp::MetricHistogram::ClientRequest,
     Stp::MetricHistogram::WorkerReply>;
 
-namespace {
-[[maybe_unused]] const bool metricHistogramRegistered
-    = RequestHandlerFactory::registerRequest<MetricHistogramRequest>(Ctp::GET_METRIC_HISTOGRAM);
-} // namespace
+void registerMetricHistogramRequest(RequestHandlerFactory::Registry& registry)
+{
+    RequestHandlerFactory::add<MetricHistogramRequest>(registry, Ctp::GET_METRIC_HISTOGRAM);
+}
 
 } // namespace Boss

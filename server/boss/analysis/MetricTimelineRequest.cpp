@@ -1,6 +1,7 @@
 #include "boss/analysis/MetricTimelineRequest.h"
 
 #include "boss/analysis/AnalysisLimits.h"
+#include "boss/analysis/AnalysisRequestRegistration.h"
 #include "boss/analysis/MetricRequests.h"
 #include "boss/merge/MetricTimelineMerge.h"
 
@@ -357,11 +358,10 @@ ReducedMetricTimelineRequest::ReducedMetricTimelineRequest(SessionInterface& ses
 {
 }
 
-namespace {
-[[maybe_unused]] const bool metricTimelineRegistered
-    = RequestHandlerFactory::registerRequest<MetricTimelineRequest>(Ctp::GET_METRIC_TIMELINE);
-[[maybe_unused]] const bool reducedMetricTimelineRegistered
-    = RequestHandlerFactory::registerRequest<ReducedMetricTimelineRequest>(Ctp::GET_REDUCED_METRIC_TIMELINE);
-} // namespace
+void registerMetricTimelineRequests(RequestHandlerFactory::Registry& registry)
+{
+    RequestHandlerFactory::add<MetricTimelineRequest>(registry, Ctp::GET_METRIC_TIMELINE);
+    RequestHandlerFactory::add<ReducedMetricTimelineRequest>(registry, Ctp::GET_REDUCED_METRIC_TIMELINE);
+}
 
 } // namespace Boss

@@ -2,6 +2,7 @@
 // summary (352), the state details (354), the call-level timeline (358) and
 // the call tree (359).
 
+#include "boss/analysis/AnalysisRequestRegistration.h"
 #include "boss/analysis/StandardRequest.h"
 #include "boss/merge/StateQueryMerge.h"
 #include "boss/requests/RequestHandlerFactory.h"
@@ -87,18 +88,12 @@ using CallLevelTimelineRequest = StandardRequest<Ctp::CallLevelTimeline::ClientR
 using CallTreeRequest
     = StandardRequest<Ctp::CallTree::ClientRequest, Ctp::CallTree::ClientRequest, Merge::CallTreeShare>;
 
-namespace {
-// The state summary has no name among the commands.
-constexpr auto getStateSummaryCommand = static_cast<Ctp::Command>(352);
-
-[[maybe_unused]] const bool stateSummaryRegistered
-    = RequestHandlerFactory::registerRequest<StateSummaryRequest>(getStateSummaryCommand);
-[[maybe_unused]] const bool stateDetailsRegistered
-    = RequestHandlerFactory::registerRequest<StateDetailsRequest>(Ctp::GET_STATE_DETAILS);
-[[maybe_unused]] const bool callLevelTimelineRegistered
-    = RequestHandlerFactory::registerRequest<CallLevelTimelineRequest>(Ctp::GET_CALL_LEVEL_TIMELINE);
-[[maybe_unused]] const bool callTreeRegistered
-    = RequestHandlerFactory::registerRequest<CallTreeRequest>(Ctp::GET_CALL_TREE);
-} // namespace
+void registerStateQueryRequests(RequestHandlerFactory::Registry& registry)
+{
+    RequestHandlerFactory::add<StateSummaryRequest>(registry, Ctp::GET_STATE_SUMMARY);
+    RequestHandlerFactory::add<StateDetailsRequest>(registry, Ctp::GET_STATE_DETAILS);
+    RequestHandlerFactory::add<CallLevelTimelineRequest>(registry, Ctp::GET_CALL_LEVEL_TIMELINE);
+    RequestHandlerFactory::add<CallTreeRequest>(registry, Ctp::GET_CALL_TREE);
+}
 
 } // namespace Boss

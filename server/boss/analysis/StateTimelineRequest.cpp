@@ -2,6 +2,7 @@
 // stretch of pixels.
 
 #include "boss/analysis/AnalysisLimits.h"
+#include "boss/analysis/AnalysisRequestRegistration.h"
 #include "boss/analysis/StandardRequest.h"
 #include "boss/merge/StateTimelineMerge.h"
 
@@ -35,9 +36,9 @@ template <> struct StandardRequestTraits<Ctp::StateTimeline::ClientRequest, Stp:
 using StateTimelineRequest = StandardRequest<Ctp::StateTimeline::ClientRequest, Ctp::StateTimeline::ClientRequest,
     Stp::StateTimeline::WorkerReply>;
 
-namespace {
-[[maybe_unused]] const bool registered
-    = RequestHandlerFactory::registerRequest<StateTimelineRequest>(Ctp::GET_STATE_TIMELINE);
-} // namespace
+void registerStateTimelineRequest(RequestHandlerFactory::Registry& registry)
+{
+    RequestHandlerFactory::add<StateTimelineRequest>(registry, Ctp::GET_STATE_TIMELINE);
+}
 
 } // namespace Boss

@@ -4,6 +4,7 @@
 
 #include "boss/analysis/SummaryRequests.h"
 
+#include "boss/analysis/AnalysisRequestRegistration.h"
 #include "boss/analysis/StandardRequest.h"
 #include "boss/merge/SummaryMerge.h"
 
@@ -138,13 +139,11 @@ using LocationStateSummaryRequest = StandardRequest<Ctp::LocationStateSummary::C
 using SummaryTimelineRequest = StandardRequest<Ctp::SummaryTimeline::ClientRequest, Ctp::SummaryTimeline::ClientRequest,
     Ctp::SummaryTimeline::ServerReply>;
 
-namespace {
-[[maybe_unused]] const bool idleRegistered
-    = RequestHandlerFactory::registerRequest<IdleSummaryRequest>(Ctp::GET_IDLE_SUMMARY);
-[[maybe_unused]] const bool locationStateSummaryRegistered
-    = RequestHandlerFactory::registerRequest<LocationStateSummaryRequest>(Ctp::GET_LOCATION_STATE_SUMMARY);
-[[maybe_unused]] const bool summaryTimelineRegistered
-    = RequestHandlerFactory::registerRequest<SummaryTimelineRequest>(Ctp::GET_SUMMARY_TIMELINE);
-} // namespace
+void registerSummaryRequests(RequestHandlerFactory::Registry& registry)
+{
+    RequestHandlerFactory::add<IdleSummaryRequest>(registry, Ctp::GET_IDLE_SUMMARY);
+    RequestHandlerFactory::add<LocationStateSummaryRequest>(registry, Ctp::GET_LOCATION_STATE_SUMMARY);
+    RequestHandlerFactory::add<SummaryTimelineRequest>(registry, Ctp::GET_SUMMARY_TIMELINE);
+}
 
 } // namespace Boss

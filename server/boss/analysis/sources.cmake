@@ -20,4 +20,6 @@ list(APPEND ORVANE_BOSS_SOURCES
     analysis/MetricTimelineRequest.h
     analysis/MetricTimelineRequest.cpp
     analysis/MetricHistogramRequest.cpp
+    analysis/AnalysisRequestRegistration.h
+    analysis/AnalysisRequestRegistration.cpp
 )

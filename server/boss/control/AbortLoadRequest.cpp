@@ -6,8 +6,6 @@
 
 namespace Boss {
 
-const bool AbortLoadRequest::registered = RequestHandlerFactory::registerRequest<AbortLoadRequest>(Ctp::ABORT_LOAD);
-
 AbortLoadRequest::AbortLoadRequest(SessionInterface& session, const UniParListC& request)
     : RequestHandler(request)
     , m_session(session)

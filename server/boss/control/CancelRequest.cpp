@@ -6,9 +6,6 @@
 
 namespace Boss {
 
-const bool CancelRequest::registered
-    = RequestHandlerFactory::registerRequest<CancelRequest>(static_cast<Ctp::Command>(9));
-
 CancelRequest::CancelRequest(SessionInterface& session, const UniParListC& request)
     : RequestHandler(request)
     , m_session(session)

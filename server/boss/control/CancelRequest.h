@@ -21,8 +21,6 @@ public:
     void execute() override;
     std::optional<Replies> takeReplies() override;
 
-    static const bool registered;
-
 private:
     SessionInterface& m_session;
     std::int32_t m_cancelledRef;

@@ -19,9 +19,6 @@ namespace Boss {
 
 const std::set<std::uint16_t> CapabilityRequest::serverFeatures { 0, 1, 2, 3, 4, 5, 6, 7 };
 
-const bool CapabilityRequest::registered
-    = RequestHandlerFactory::registerRequest<CapabilityRequest>(Ctp::GET_CAPABILITIES);
-
 namespace {
 
 using Version = CapabilityRequest::Version;

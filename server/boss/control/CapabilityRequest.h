@@ -37,8 +37,6 @@ public:
     // request, before anything of the session changed.
     std::optional<Replies> takeReplies() override;
 
-    static const bool registered;
-
 private:
     SessionInterface& m_session;
     const UniParListC& m_request;

@@ -7,8 +7,6 @@
 
 namespace Boss {
 
-const bool CloseTraceRequest::registered = RequestHandlerFactory::registerRequest<CloseTraceRequest>(Ctp::CLOSE_TRACE);
-
 CloseTraceRequest::CloseTraceRequest(SessionInterface& session, const UniParListC& request)
     : RequestHandler(request)
     , m_session(session)

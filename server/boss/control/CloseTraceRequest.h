@@ -27,8 +27,6 @@ public:
 
     bool sessionEnding() const { return m_sessionEnding; }
 
-    static const bool registered;
-
 private:
     SessionInterface& m_session;
     std::function<intercom::CallFuture<void>()> m_closeTraceCall;

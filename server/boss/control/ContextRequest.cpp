@@ -6,8 +6,6 @@
 
 namespace Boss {
 
-const bool ContextRequest::registered = RequestHandlerFactory::registerRequest<ContextRequest>(Ctp::GET_CONTEXT);
-
 ContextRequest::ContextRequest(SessionInterface& session, const UniParListC& request)
     : RequestHandler(request)
     , m_session(session)

@@ -17,8 +17,6 @@ public:
     void execute() override { }
     std::optional<Replies> takeReplies() override;
 
-    static const bool registered;
-
 private:
     SessionInterface& m_session;
 };

@@ -28,8 +28,6 @@ Stp::LoadEvents::WorkerReply mergeLoadEventsReplies(
 
 } // namespace
 
-const bool LoadEventsRequest::registered = RequestHandlerFactory::registerRequest<LoadEventsRequest>(Ctp::LOAD_EVENTS);
-
 LoadEventsRequest::LoadEventsRequest(SessionInterface& session, const UniParListC& request)
     : RequestHandler(request)
     , m_session(session)

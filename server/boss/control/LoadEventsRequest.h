@@ -38,8 +38,6 @@ public:
     // Clears the session's trace and closes it on every worker first.
     Replies errorReply(Ctp::Error::Type type, const std::string& message) override;
 
-    static const bool registered;
-
 private:
     std::optional<Replies> loaded(Stp::LoadEvents::WorkerReply reply);
 

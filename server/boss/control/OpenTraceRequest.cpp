@@ -73,8 +73,6 @@ template <typename T> bool isReady(const std::future<T>& future)
 
 } // namespace
 
-const bool OpenTraceRequest::registered = RequestHandlerFactory::registerRequest<OpenTraceRequest>(Ctp::OPEN_TRACE);
-
 OpenTraceRequest::WorkerProxy::WorkerProxy(const intercom::WrappingRpcFunctionFactory<unsigned long>& rpc)
     : openSession(rpc.getCollective<std::future<void>()>(
         Channel::DOWN, Priority::Low, Worker::SessionManager::openSessionFunction))

@@ -61,8 +61,6 @@ public:
     static std::uint32_t deriveTraceId(
         const Stp::TraceContext& context, const std::map<std::int32_t, std::int32_t>& locationValues);
 
-    static const bool registered;
-
 private:
     std::optional<Replies> sessionsOpened();
     std::optional<Replies> traceOpened(Stp::OpenTrace::ContextData data);

@@ -10,8 +10,6 @@
 
 namespace Boss {
 
-const bool StatusRequest::registered = RequestHandlerFactory::registerRequest<StatusRequest>(Ctp::STATUS);
-
 StatusRequest::StatusRequest(SessionInterface& session, const UniParListC& request)
     : RequestHandler(request)
     , m_statusCall(session.m_rpc.getCollectiveImpl<std::future<WorkerReply>>(intercom::Channel::DOWN,

@@ -34,8 +34,6 @@ public:
     static double progressOf(const WorkerReply& combined);
     static double timeOf(const WorkerReply& combined);
 
-    static const bool registered;
-
 private:
     intercom::CallFuture<WorkerReply> m_pendingStatus;
     std::function<intercom::CallFuture<WorkerReply>()> m_statusCall;

@@ -19,4 +19,6 @@ list(APPEND ORVANE_BOSS_SOURCES
     control/LoadEventsRequest.cpp
     control/ContextRequest.h
     control/ContextRequest.cpp
+    control/ControlRequestRegistration.h
+    control/ControlRequestRegistration.cpp
 )

@@ -16,9 +16,6 @@ namespace Boss {
 using Stp::BatchedTraceSummaries::BossRequest;
 using Stp::BatchedTraceSummaries::WorkerReply;
 
-const bool BatchedTraceSummariesRequest::registered
-    = RequestHandlerFactory::registerRequest<BatchedTraceSummariesRequest>(Ctp::GET_BATCHED_TRACE_SUMMARIES);
-
 BatchedTraceSummariesRequest::BatchedTraceSummariesRequest(SessionInterface& session, const UniParListC& request)
     : FileRequest(request)
     , m_session(session)

@@ -72,8 +72,6 @@ public:
     void execute() override;
     std::optional<Replies> takeReplies() override;
 
-    static const bool registered;
-
 private:
     SessionInterface& m_session;
     Ctp::BatchedTraceSummaries::ClientRequest m_request;

@@ -22,9 +22,6 @@ public:
 
 } // namespace
 
-const bool DownloadFileRequest::registered
-    = RequestHandlerFactory::registerRequest<DownloadFileRequest>(Ctp::DOWNLOAD_FILE);
-
 DownloadFileRequest::DownloadFileRequest(SessionInterface&, const UniParListC& request)
     : FileRequest(request)
     , m_request(readRequest<Ctp::DownloadFile::ClientRequest>(request))

@@ -24,8 +24,6 @@ public:
     // The limit in force for a request's limit.
     static std::uint64_t effectiveLimit(const Ctp::DownloadFile::SizeLimit& limit);
 
-    static const bool registered;
-
 private:
     Ctp::DownloadFile::ClientRequest m_request;
 };

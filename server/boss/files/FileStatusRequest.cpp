@@ -5,9 +5,6 @@
 
 namespace Boss {
 
-const bool FileStatusRequest::registered
-    = RequestHandlerFactory::registerRequest<FileStatusRequest>(Ctp::GET_FILE_STATUS);
-
 FileStatusRequest::FileStatusRequest(SessionInterface&, const UniParListC& request)
     : FileRequest(request)
     , m_path(readRequest<Ctp::FileStatus::ClientRequest>(request).path)

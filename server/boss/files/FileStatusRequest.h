@@ -14,8 +14,6 @@ public:
 
     std::optional<Replies> takeReplies() override;
 
-    static const bool registered;
-
 private:
     std::string m_path;
 };

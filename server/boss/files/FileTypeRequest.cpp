@@ -182,8 +182,6 @@ std::string detectFileType(const std::string& path, const std::string& contentPa
     }
 }
 
-const bool FileTypeRequest::registered = RequestHandlerFactory::registerRequest<FileTypeRequest>(Ctp::GET_FILE_TYPE);
-
 FileTypeRequest::FileTypeRequest(SessionInterface&, const UniParListC& request)
     : FileRequest(request)
     , m_path(readRequest<Ctp::FileType::ClientRequest>(request).path)

@@ -11,9 +11,6 @@ namespace Boss {
 
 namespace fs = std::filesystem;
 
-const bool ListDirectoryRequest::registered
-    = RequestHandlerFactory::registerRequest<ListDirectoryRequest>(Ctp::LIST_DIRECTORY);
-
 ListDirectoryRequest::ListDirectoryRequest(SessionInterface&, const UniParListC& request)
     : FileRequest(request)
     , m_path(readRequest<Ctp::ListDirectory::ClientRequest>(request).path)

@@ -22,8 +22,6 @@ public:
 
     std::optional<Replies> takeReplies() override;
 
-    static const bool registered;
-
 private:
     std::string m_path;
 };

@@ -70,8 +70,6 @@ void computeThumbnailReply(const ClientRequest& request, const std::vector<Summa
 
 namespace Boss {
 
-const bool ThumbnailRequest::registered = RequestHandlerFactory::registerRequest<ThumbnailRequest>(Ctp::GET_THUMBNAIL);
-
 ThumbnailRequest::ThumbnailRequest(SessionInterface& session, const UniParListC& request)
     : FileRequest(request)
     , m_session(session)

@@ -16,8 +16,6 @@ public:
 
     std::optional<Replies> takeReplies() override;
 
-    static const bool registered;
-
 private:
     SessionInterface& m_session;
     Ctp::Thumbnail::ClientRequest m_request;

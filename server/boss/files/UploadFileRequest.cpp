@@ -35,8 +35,6 @@ bool writeAll(int fd, const std::vector<std::byte>& contents)
 
 } // namespace
 
-const bool UploadFileRequest::registered = RequestHandlerFactory::registerRequest<UploadFileRequest>(Ctp::UPLOAD_FILE);
-
 UploadFileRequest::UploadFileRequest(SessionInterface&, const UniParListC& request)
     : FileRequest(request)
 {

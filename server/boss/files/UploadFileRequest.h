@@ -32,8 +32,6 @@ public:
     // and no temporary file left, when any step fails.
     static bool replaceFile(const std::filesystem::path& target, const std::vector<std::byte>& contents);
 
-    static const bool registered;
-
 private:
     std::string m_path;
     std::vector<std::byte> m_contents;

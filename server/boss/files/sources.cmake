@@ -21,4 +21,6 @@ list(APPEND ORVANE_BOSS_SOURCES
     files/ThumbnailRequest.cpp
     files/BatchedTraceSummariesRequest.h
     files/BatchedTraceSummariesRequest.cpp
+    files/FileRequestRegistration.h
+    files/FileRequestRegistration.cpp
 )

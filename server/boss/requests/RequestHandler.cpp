@@ -13,8 +13,6 @@ namespace Boss {
 
 namespace {
 
-constexpr std::uint32_t untimedCommands[] = { Ctp::STATUS, Ctp::ABORT_LOAD, 9, Ctp::GET_THUMBNAIL };
-
 double nowSeconds()
 {
     const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
@@ -58,7 +56,8 @@ RequestHandler::~RequestHandler() = default;
 
 bool RequestHandler::isUntimed(std::uint32_t command)
 {
-    return std::find(std::begin(untimedCommands), std::end(untimedCommands), command) != std::end(untimedCommands);
+    return std::find(std::begin(immediateCommands), std::end(immediateCommands), command)
+        != std::end(immediateCommands);
 }
 
 std::uint32_t RequestHandler::readUnsigned(const UniParListC& list, std::int32_t key)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "boss/requests/RequestHandlerFactory.h"
-
 #include "serialization/Command.h"
 #include "serialization/CtpError.h"
 #include "serialization/UniParListC.h"
@@ -55,8 +53,11 @@ public:
     std::int32_t queryRef() const { return m_queryRef; }
     UniParListC::FormatVersion version() const { return m_version; }
 
-    // The commands whose replies carry no processing time (status, abort
-    // load, cancel, thumbnails: answered at once on the receive thread).
+    // The commands the session answers at once on its receive thread; their
+    // replies carry no processing time.
+    static constexpr std::uint32_t immediateCommands[]
+        = { Ctp::STATUS, Ctp::ABORT_LOAD, Ctp::CANCEL, Ctp::GET_THUMBNAIL };
+    // Whether command is one of immediateCommands.
     static bool isUntimed(std::uint32_t command);
 
 protected:

@@ -1,6 +1,7 @@
 #include "boss/requests/RequestHandlerFactory.h"
 
 #include "boss/requests/RequestHandler.h"
+#include "boss/requests/RequestHandlerRegistration.h"
 
 #include "serialization/Envelope.h"
 
@@ -34,9 +35,22 @@ RequestHandlerFactory::RequestHandlerFactory(SessionInterface& session)
 
 RequestHandlerFactory::Registry& RequestHandlerFactory::registry()
 {
-    // Built by whichever static initialiser needs it first.
-    static Registry handlers;
+    // Filled once, thread-safely, by whoever needs it first: a session, or a
+    // test's own registration before main.
+    static Registry handlers = [] {
+        Registry builtIn;
+        registerRequestHandlers(builtIn);
+        return builtIn;
+    }();
     return handlers;
+}
+
+void RequestHandlerFactory::addFactory(Registry& registry, std::uint32_t command, Factory factory)
+{
+    if (!factory)
+        throw std::invalid_argument("An empty request handler factory cannot be registered.");
+    if (!registry.try_emplace(command, std::move(factory)).second)
+        throw std::logic_error("Command " + std::to_string(command) + " has two request handlers.");
 }
 
 bool RequestHandlerFactory::registerFactory(std::uint32_t command, Factory factory)

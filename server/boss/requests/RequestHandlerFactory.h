@@ -16,9 +16,9 @@ class RequestHandler;
 class SessionInterface;
 
 // Makes the handler of each request of one session. The commands and their
-// handler factories sit in one process-wide table, filled by the static
-// initialisers of the handler source files before main runs and only read
-// afterwards.
+// handler factories sit in one process-wide table, filled with the server's
+// own handlers (registerRequestHandlers) the first time anyone touches it;
+// tests may add their own handlers, before any session runs.
 class RequestHandlerFactory {
 public:
     using Factory = std::function<std::unique_ptr<RequestHandler>(SessionInterface&, const UniParListC&)>;
@@ -43,13 +43,27 @@ public:
     // answered with one error reply instead; throws nothing but bad_alloc.
     Prepared prepare(const UniParListC& request);
 
-    // Adds the handler class T under command; false (and a message on
-    // standard error) when the command was taken, which keeps the first.
+    // The factory that makes handlers of class T.
+    template <class T> static Factory factoryOf()
+    {
+        return [](SessionInterface& session, const UniParListC& request) {
+            return std::unique_ptr<RequestHandler>(std::make_unique<T>(session, request));
+        };
+    }
+    // Adds the handler class T under command to registry; std::logic_error
+    // when the command is taken, as two handlers for one command is a bug.
+    template <class T> static void add(Registry& registry, Ctp::Command command)
+    {
+        addFactory(registry, command, factoryOf<T>());
+    }
+    static void addFactory(Registry& registry, std::uint32_t command, Factory factory);
+
+    // Adds the handler class T under command to the process-wide table;
+    // false (and a message on standard error) when the command was taken,
+    // which keeps the first.
     template <class T> static bool registerRequest(Ctp::Command command)
     {
-        return registerFactory(command, [](SessionInterface& session, const UniParListC& request) {
-            return std::unique_ptr<RequestHandler>(std::make_unique<T>(session, request));
-        });
+        return registerFactory(command, factoryOf<T>());
     }
     static bool registerFactory(std::uint32_t command, Factory factory);
     static bool isRegistered(std::uint32_t command);
@@ -63,6 +77,7 @@ public:
     static UniParListC errorReplyFor(const UniParListC& request, std::int32_t type, const std::string& message);
 
 private:
+    // The process-wide table, filled with the server's handlers on first use.
     static Registry& registry();
 
     SessionInterface& m_session;

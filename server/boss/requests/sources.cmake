@@ -3,5 +3,7 @@ list(APPEND ORVANE_BOSS_SOURCES
     requests/SessionInterface.cpp
     requests/RequestHandler.cpp
     requests/RequestHandlerFactory.cpp
+    requests/RequestHandlerRegistration.h
+    requests/RequestHandlerRegistration.cpp
     requests/UnknownRequestHandler.cpp
 )

@@ -4,7 +4,6 @@
 #include "boss/requests/RequestHandlerFactory.h"
 #include "boss/service/Poller.h"
 #include "boss/service/ServiceApiC.h"
-#include "boss/service/ShutdownRequest.h"
 
 #include "rpc/ThreadName.h"
 #include "serialization/Command.h"
@@ -71,10 +70,6 @@ Session::Session(unsigned long id, std::unique_ptr<ServiceApiC> connection, Sess
     , m_maxQueuedRequests(maxQueuedRequests)
     , m_handlerContext(*this)
 {
-    // Reading the flag links the shutdown handler's registration in, which
-    // a static library would otherwise leave out.
-    if (!ShutdownRequest::registered && !RequestHandlerFactory::isRegistered(Ctp::SHUTDOWN))
-        std::cerr << "Error: The shutdown request has no handler.\n";
     m_receiveThread = utils::JThread([this] { receiveThread(); });
     m_sessionThread = utils::JThread([this] { sessionThread(); });
 }
@@ -103,8 +98,7 @@ Session::~Session()
 
 bool Session::isReceiveOnly(std::uint32_t command)
 {
-    return std::find(std::begin(receiveOnlyCommands), std::end(receiveOnlyCommands), command)
-        != std::end(receiveOnlyCommands);
+    return RequestHandler::isUntimed(command);
 }
 
 unsigned long Session::workerCount()

@@ -37,7 +37,6 @@ class RequestHandler;
 // on serving.
 class Session : public SessionInterface {
 public:
-    static constexpr std::uint32_t receiveOnlyCommands[] = { 5, 7, 9, 289 };
     // Key of the own close request that tells the close handler to end the
     // session too.
     static constexpr std::int32_t endSessionKey = 64;

@@ -4,8 +4,6 @@
 
 namespace Boss {
 
-const bool ShutdownRequest::registered = RequestHandlerFactory::registerRequest<ShutdownRequest>(Ctp::SHUTDOWN);
-
 ShutdownRequest::ShutdownRequest(SessionInterface& session, const UniParListC& request)
     : RequestHandler(request)
     , m_session(session)

@@ -18,9 +18,6 @@ public:
     // Always done, with no reply list.
     std::optional<Replies> takeReplies() override;
 
-    // True once command 2 is registered; referring to it links the handler.
-    static const bool registered;
-
 private:
     SessionInterface& m_session;
 };

@@ -4,11 +4,9 @@
 
 namespace Ctp {
 
-// The client-server command numbers, grouped by their upper bits. Numbers
-// without a name here are used as plain numbers: 9 (cancel), 322 (add
-// function filter), 323 (remove function filter), 352 (state summary).
-// Every number not listed has no handler; the server answers it with an
-// error reply.
+// The client-server command numbers, grouped by their upper bits. Every
+// number not listed has no handler; the server answers it with an error
+// reply.
 enum Command : std::uint32_t {
     // Session control.
     SHUTDOWN = 2,
@@ -18,6 +16,7 @@ enum Command : std::uint32_t {
     GET_CAPABILITIES = 6,
     ABORT_LOAD = 7,
     CLOSE_TRACE = 8,
+    CANCEL = 9,
 
     // Files.
     LIST_DIRECTORY = 256,
@@ -31,7 +30,12 @@ enum Command : std::uint32_t {
     GET_CONTEXT = 288,
     GET_THUMBNAIL = 289,
 
+    // Function filters.
+    ADD_FUNCTION_FILTER = 322,
+    REMOVE_FUNCTION_FILTER = 323,
+
     // States and functions.
+    GET_STATE_SUMMARY = 352,
     GET_STATE_TIMELINE = 353,
     GET_STATE_DETAILS = 354,
     GET_IDLE_SUMMARY = 355,

@@ -6,6 +6,7 @@
 #include "query/SessionQueries.h"
 #include "query/StateSummaryQuery.h"
 
+#include "serialization/Command.h"
 #include "serialization/Envelope.h"
 #include "serialization/MsgPack.h"
 
@@ -59,7 +60,7 @@ TEST(QueryCodingTest, FunctionFilterRules)
     EXPECT_EQ(rules[6].type, 0);
 
     // A reply without a readable id is unsuccessful.
-    Keeper<AddFunctionFilterData, 322> keeper;
+    Keeper<AddFunctionFilterData, Ctp::ADD_FUNCTION_FILTER> keeper;
     AddFunctionFilterQuery reading(&keeper);
     BaseQueryData header;
     header.success = true;
@@ -94,7 +95,7 @@ TEST(QueryCodingTest, StateSummaryDropsTheNoFunctionEntry)
             record.summaries[-1].invocations = 9;
         UniParListC reply;
         reply.insert(Ctp::ReplyKey::Payload, record);
-        Keeper<StateSummaryData, 352> keeper;
+        Keeper<StateSummaryData, Ctp::GET_STATE_SUMMARY> keeper;
         StateSummaryQuery query(&keeper);
         BaseQueryData header;
         header.success = true;

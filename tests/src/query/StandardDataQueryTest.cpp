@@ -106,7 +106,7 @@ Ctp::StateSummary::ServerReply summaryReply()
 UniParListC replyList(UniParListC::FormatVersion version, bool success)
 {
     UniParListC reply(version);
-    reply.insert(Ctp::ReplyKey::Command, 352u);
+    reply.insert(Ctp::ReplyKey::Command, static_cast<std::uint32_t>(Ctp::GET_STATE_SUMMARY));
     reply.insert(Ctp::ReplyKey::Status, success ? 0u : 1u);
     reply.insert(Ctp::ReplyKey::QueryReference, 99);
     reply.insert(Ctp::ReplyKey::ServerTime, 0.5);
@@ -136,7 +136,7 @@ TEST(QueryRequest, CommandWithoutRecordWritesOnlyTheCommand)
 
 TEST(QueryRequest, CancelCarriesItsInteger)
 {
-    using CancelQuery = StandardDataQuery<9, int, void, false>;
+    using CancelQuery = StandardDataQuery<Ctp::CANCEL, int, void, false>;
     const UniParListC list = CancelQuery(nullptr, 41).writeRequest(false);
     EXPECT_EQ(list.size(), 2u);
     EXPECT_EQ(dynamic_cast<const MsgPack&>(list.at(Ctp::RequestKey::Command)).as<unsigned>(), 9u);

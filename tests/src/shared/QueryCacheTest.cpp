@@ -3,6 +3,7 @@
 
 #include "shared/QueryCache.h"
 
+#include "serialization/Command.h"
 #include "serialization/Envelope.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +72,7 @@ TEST(QueryCacheTest, EvictsOldestInsertionsFirst)
 TEST(QueryCacheTest, KeyIsSocketIdThenRequestBytes)
 {
     UniParListC request;
-    request.insert(Ctp::RequestKey::Command, std::uint32_t { 352 });
+    request.insert(Ctp::RequestKey::Command, static_cast<std::uint32_t>(Ctp::GET_STATE_SUMMARY));
     request.insert(Ctp::RequestKey::QueryReference, std::int32_t { 0 });
     const std::vector<char> bytes = request.serialize();
     EXPECT_EQ(QueryCache::makeKey(request, -12), QByteArray("-12") + QByteArray(bytes.data(), qsizetype(bytes.size())));

@@ -184,7 +184,7 @@ TEST_F(TransactionalConnectionTest, IdenticalQueriesInFlightShareOneRequest)
             keeper->received.clear();
         first.submitQuery(std::make_unique<StateSummaryQuery>(&firstKeeper, window(5)));
         second.submitQuery(std::make_unique<StateSummaryQuery>(&secondKeeper, window(5)));
-        const auto requests = socket->sentWith(352);
+        const auto requests = socket->sentWith(Ctp::GET_STATE_SUMMARY);
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(connection->numberOfRequests(), 2u); // the leader and its waiter
         const std::int32_t ref = refOf(*requests[0]);
@@ -199,10 +199,10 @@ TEST_F(TransactionalConnectionTest, IdenticalQueriesInFlightShareOneRequest)
         if (row.cachedAfterwards) {
             ASSERT_TRUE(spinUntil([&] { return !thirdKeeper.received.empty(); }));
             EXPECT_TRUE(thirdKeeper.received[0].success);
-            EXPECT_EQ(socket->sentWith(352).size(), 1u);
+            EXPECT_EQ(socket->sentWith(Ctp::GET_STATE_SUMMARY).size(), 1u);
         } else {
-            ASSERT_EQ(socket->sentWith(352).size(), 2u);
-            socket->reply(summaryReply(refOf(*socket->sentWith(352)[1])));
+            ASSERT_EQ(socket->sentWith(Ctp::GET_STATE_SUMMARY).size(), 2u);
+            socket->reply(summaryReply(refOf(*socket->sentWith(Ctp::GET_STATE_SUMMARY)[1])));
             ASSERT_TRUE(spinUntil([&] { return !thirdKeeper.received.empty(); }));
             EXPECT_TRUE(thirdKeeper.received[0].success);
         }
@@ -217,8 +217,8 @@ TEST_F(TransactionalConnectionTest, CancellingTheLeaderStillAnswersItsWaiter)
     const auto leader = first.submitQuery(std::make_unique<StateSummaryQuery>(&firstKeeper, window(5)));
     second.submitQuery(std::make_unique<StateSummaryQuery>(&secondKeeper, window(5)));
     first.cancelAllTransactions();
-    EXPECT_TRUE(socket->sentWith(9).empty()); // the waiter still wants the reply
-    socket->reply(summaryReply(refOf(*socket->sentWith(352)[0])));
+    EXPECT_TRUE(socket->sentWith(Ctp::CANCEL).empty()); // the waiter still wants the reply
+    socket->reply(summaryReply(refOf(*socket->sentWith(Ctp::GET_STATE_SUMMARY)[0])));
     ASSERT_TRUE(spinUntil([&] { return !secondKeeper.received.empty(); }));
     EXPECT_TRUE(secondKeeper.received[0].success);
     EXPECT_TRUE(firstKeeper.received.empty());
@@ -226,12 +226,12 @@ TEST_F(TransactionalConnectionTest, CancellingTheLeaderStillAnswersItsWaiter)
 
     // A query alone is withdrawn at the server.
     third.submitQuery(std::make_unique<StateSummaryQuery>(&thirdKeeper, window(6)));
-    const std::int32_t ref = refOf(*socket->sentWith(352).back());
+    const std::int32_t ref = refOf(*socket->sentWith(Ctp::GET_STATE_SUMMARY).back());
     EXPECT_EQ(connection->numberOfRequests(), 1u);
     third.cancelAllTransactions();
     EXPECT_EQ(connection->numberOfRequests(), 0u);
-    ASSERT_EQ(socket->sentWith(9).size(), 1u);
-    EXPECT_EQ(socket->sentWith(9)[0]->find<std::int32_t>(Ctp::RequestKey::Payload), ref);
+    ASSERT_EQ(socket->sentWith(Ctp::CANCEL).size(), 1u);
+    EXPECT_EQ(socket->sentWith(Ctp::CANCEL)[0]->find<std::int32_t>(Ctp::RequestKey::Payload), ref);
     socket->reply(summaryReply(ref)); // came anyway: dropped
     spinUntil([] { return false; }, std::chrono::milliseconds(20));
     EXPECT_TRUE(thirdKeeper.received.empty());

@@ -118,7 +118,7 @@ TEST_F(InternalSocketTest, ListsBothWaysThenShutdownThenServerGone)
     ASSERT_TRUE(spinUntil([&] { return server->acceptClient(10.0) == ServiceApiC::Success; }));
 
     UniParListC request;
-    request.insert(Ctp::RequestKey::Command, std::uint32_t { 352 });
+    request.insert(Ctp::RequestKey::Command, static_cast<std::uint32_t>(Ctp::GET_STATE_SUMMARY));
     request.insert(Ctp::RequestKey::QueryReference, std::int32_t { 7 });
     *socket << request;
     const std::optional<UniParListC> received = receiveOn(*server);

@@ -297,7 +297,7 @@ TEST_P(TcpMisbehavingPeerTest, EndsCleanly)
 std::vector<char> frameWithBrokenPayload()
 {
     UniParListC envelope;
-    envelope.insert(Ctp::ReplyKey::Command, std::uint32_t { 5 });
+    envelope.insert(Ctp::ReplyKey::Command, static_cast<std::uint32_t>(Ctp::STATUS));
     envelope.insert(Ctp::ReplyKey::Status, std::uint32_t { 0 });
     envelope.insert(Ctp::ReplyKey::QueryReference, std::int32_t { 7 });
     std::vector<char> body = envelope.serialize();
@@ -506,7 +506,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, TcpMisbehavingServerTest,
         BadAnswer { "PayloadThatDoesNotParse",
             [](std::int32_t ref) {
                 UniParListC envelope;
-                envelope.insert(Ctp::ReplyKey::Command, std::uint32_t { 352 });
+                envelope.insert(Ctp::ReplyKey::Command, static_cast<std::uint32_t>(Ctp::GET_STATE_SUMMARY));
                 envelope.insert(Ctp::ReplyKey::Status, std::uint32_t { 0 });
                 envelope.insert(Ctp::ReplyKey::QueryReference, ref);
                 std::vector<char> body = envelope.serialize();

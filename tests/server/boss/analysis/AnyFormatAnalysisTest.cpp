@@ -252,10 +252,6 @@ template <typename Reply> RequestRow bare(std::string name, std::uint32_t comman
         samePayload<Reply> };
 }
 
-constexpr std::uint32_t stateSummaryCommand = 352;
-constexpr std::uint32_t addFilterCommand = 322;
-constexpr std::uint32_t removeFilterCommand = 323;
-
 // A request of the kinds that take a start and a stop time, over the trace.
 template <typename Request> Request overTrace(const Setup& s)
 {
@@ -295,8 +291,8 @@ std::vector<RequestRow> requestRows()
         bare<Stp::TraceContext>("context 288", Ctp::GET_CONTEXT),
         bare<StatusReply>("status 5", Ctp::STATUS),
         showing<Ctp::StateSummary::ServerReply>(
-            row<Ctp::StateSummary::ServerReply>("state summary 352", stateSummaryCommand, wholeSummary), Kind::States,
-            [](const auto& reply) { return !reply.summaries.empty(); }),
+            row<Ctp::StateSummary::ServerReply>("state summary 352", Ctp::GET_STATE_SUMMARY, wholeSummary),
+            Kind::States, [](const auto& reply) { return !reply.summaries.empty(); }),
         row<Ctp::StateTimeline::ServerReply>("state timeline 353", Ctp::GET_STATE_TIMELINE,
             [](const Setup& s) {
                 Ctp::StateTimeline::ClientRequest r;
@@ -340,7 +336,7 @@ std::vector<RequestRow> requestRows()
         showing<Stp::CallTree::WorkerReply>(row<Stp::CallTree::WorkerReply>("call tree 359", Ctp::GET_CALL_TREE,
                                                 overTrace<Ctp::CallTree::ClientRequest>),
             Kind::States, [](const auto& reply) { return reply.callTree.size() > 1; }),
-        row<Ctp::FunctionFilter::FilterReference>("add function filter 322", addFilterCommand,
+        row<Ctp::FunctionFilter::FilterReference>("add function filter 322", Ctp::ADD_FUNCTION_FILTER,
             [](const Setup& s) {
                 Ctp::FunctionFilter::Rule hide;
                 hide.type = 1;
@@ -349,13 +345,13 @@ std::vector<RequestRow> requestRows()
                 r.rules = { hide };
                 return r;
             }),
-        row<Ctp::StateSummary::ServerReply>("state summary 352 filtered", stateSummaryCommand,
+        row<Ctp::StateSummary::ServerReply>("state summary 352 filtered", Ctp::GET_STATE_SUMMARY,
             [](const Setup& s) {
                 Ctp::StateSummary::ClientRequest r = wholeSummary(s);
                 r.functionFilterId = s.filterId;
                 return r;
             }),
-        row<NoPayload>("remove function filter 323", removeFilterCommand,
+        row<NoPayload>("remove function filter 323", Ctp::REMOVE_FUNCTION_FILTER,
             [](const Setup& s) { return Ctp::FunctionFilter::FilterReference { s.filterId }; }),
         // The first and the last location lie on different workers when
         // there are several.

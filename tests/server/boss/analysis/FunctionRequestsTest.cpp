@@ -39,9 +39,6 @@ using namespace servertest;
 using namespace analysistest;
 using namespace processtrace;
 
-constexpr std::uint32_t stateSummaryCommand = 352;
-constexpr std::uint32_t addFilterCommand = 322;
-constexpr std::uint32_t removeFilterCommand = 323;
 Worker::SessionManager::Registrations smallTraceReader()
 {
     return registrationsFor(smallTrace());
@@ -99,7 +96,7 @@ UniParListC summaryRequest(std::int32_t& queryRef, std::uint32_t filterId)
     request.startTime = 0;
     request.stopTime = 20;
     request.functionFilterId = filterId;
-    return clientRequest(stateSummaryCommand, ++queryRef, request);
+    return clientRequest(Ctp::GET_STATE_SUMMARY, ++queryRef, request);
 }
 
 Summaries summaryWith(Client& client, std::int32_t& queryRef, std::uint32_t filterId)
@@ -152,7 +149,7 @@ std::optional<std::uint32_t> addFilter(
 std::optional<std::uint32_t> addFilter(Client& client, std::int32_t& queryRef, const AddFilterRequest& request,
     std::pair<std::int64_t, std::string>* error = nullptr)
 {
-    return addFilter(client, clientRequest(addFilterCommand, ++queryRef, request), error);
+    return addFilter(client, clientRequest(Ctp::ADD_FUNCTION_FILTER, ++queryRef, request), error);
 }
 
 // A removal's reply: nothing on success (it must carry no payload), else
@@ -160,7 +157,7 @@ std::optional<std::uint32_t> addFilter(Client& client, std::int32_t& queryRef, c
 std::optional<std::int64_t> removeFilter(
     Client& client, std::int32_t& queryRef, const std::function<void(msgpack::packer<msgpack::sbuffer>&)>& write)
 {
-    const UniParListC reply = ask(client, rawRequest(removeFilterCommand, ++queryRef, write));
+    const UniParListC reply = ask(client, rawRequest(Ctp::REMOVE_FUNCTION_FILTER, ++queryRef, write));
     if (isError(reply))
         return intAt(reply, Ctp::ReplyKey::ErrorCode).value_or(-1);
     EXPECT_EQ(valueAt(reply, Ctp::ReplyKey::Payload), nullptr) << "a removal answers with the header only";
@@ -223,7 +220,7 @@ TEST_P(FunctionFilterRequests, AddUseAndRemove)
     EXPECT_EQ(addFilter(client, queryRef, topLevelAndWork(0)), 2u);
     // Without "Operator" the rules must all match; "Value" 1 as an integer.
     EXPECT_EQ(addFilter(client,
-                  rawRequest(addFilterCommand, ++queryRef,
+                  rawRequest(Ctp::ADD_FUNCTION_FILTER, ++queryRef,
                       mapOf({ { "Rules", twoRules([](auto& pk) { pk.pack_false(); }) } }))),
         3u);
 
@@ -253,10 +250,10 @@ TEST_P(FunctionFilterRequests, AddUseAndRemove)
     EXPECT_EQ(summaryWith(client, queryRef, 6), unfiltered);
 
     // "Negate" must be a boolean: refused before an id is drawn.
-    EXPECT_EQ(
-        addFilter(client,
-            rawRequest(addFilterCommand, ++queryRef, mapOf({ { "Rules", twoRules([](auto& pk) { pk.pack(1); }) } })),
-            &error),
+    EXPECT_EQ(addFilter(client,
+                  rawRequest(Ctp::ADD_FUNCTION_FILTER, ++queryRef,
+                      mapOf({ { "Rules", twoRules([](auto& pk) { pk.pack(1); }) } })),
+                  &error),
         std::nullopt);
     EXPECT_EQ(error.first, Ctp::Error::ServerException);
 
@@ -320,9 +317,9 @@ TEST(FunctionFilterRequests, IdsBelongToTheSessionAndNeedAnOpenTrace)
 {
     Served served(2, smallTraceReader());
     std::int32_t queryRef = 1;
-    expectNoTraceError(ask(served.client, clientRequest(addFilterCommand, ++queryRef, topLevelAndWork(1))));
-    expectNoTraceError(
-        ask(served.client, clientRequest(removeFilterCommand, ++queryRef, Ctp::FunctionFilter::FilterReference { 1 })));
+    expectNoTraceError(ask(served.client, clientRequest(Ctp::ADD_FUNCTION_FILTER, ++queryRef, topLevelAndWork(1))));
+    expectNoTraceError(ask(served.client,
+        clientRequest(Ctp::REMOVE_FUNCTION_FILTER, ++queryRef, Ctp::FunctionFilter::FilterReference { 1 })));
     expectNoTraceError(
         ask(served.client, clientRequest(Ctp::ALIGN_TRACE, ++queryRef, Ctp::AlignTrace::ClientRequest {})));
     served.openTrace();

@@ -36,10 +36,6 @@ namespace fs = std::filesystem;
 
 // ---------------------------------------------------------------- fixture
 
-constexpr std::uint32_t stateSummaryCommand = 352;
-constexpr std::uint32_t addFilterCommand = 322;
-constexpr std::uint32_t removeFilterCommand = 323;
-
 constexpr std::uint32_t mainRegion = 0;
 constexpr std::uint32_t solveRegion = 1;
 constexpr std::uint32_t writeRegion = 2;
@@ -336,7 +332,7 @@ Answers answersWith(std::uint32_t workers, const fs::path& anchor)
         std::int32_t queryRef = 10;
 
         answers.summary = answerOf<Ctp::StateSummary::ServerReply>(
-            client, withPayload(stateSummaryCommand, ++queryRef, window(0, 100)));
+            client, withPayload(Ctp::GET_STATE_SUMMARY, ++queryRef, window(0, 100)));
 
         // The groups the client builds from the context, that is from the
         // function group file.
@@ -347,8 +343,8 @@ Answers answersWith(std::uint32_t workers, const fs::path& anchor)
             members[group].push_back(function);
         for (const auto& [group, functions] : members)
             grouped.grouping.emplace(group, CompressedSet<int>::fromValues(functions));
-        answers.groupSummary
-            = answerOf<Ctp::StateSummary::ServerReply>(client, withPayload(stateSummaryCommand, ++queryRef, grouped));
+        answers.groupSummary = answerOf<Ctp::StateSummary::ServerReply>(
+            client, withPayload(Ctp::GET_STATE_SUMMARY, ++queryRef, grouped));
 
         for (const DetailsRow& row : details) {
             Ctp::StateDetails::ClientRequest request;
@@ -402,12 +398,12 @@ Answers answersWith(std::uint32_t workers, const fs::path& anchor)
         listed.stateTokens = CompressedSet<int>::fromValues({ answers.names.functions.at(Write) });
         hideWrite.rules = { listed };
         const auto added = answerOf<Ctp::FunctionFilter::FilterReference>(
-            client, withPayload(addFilterCommand, ++queryRef, hideWrite));
+            client, withPayload(Ctp::ADD_FUNCTION_FILTER, ++queryRef, hideWrite));
         Ctp::StateSummary::ClientRequest hiding = window(0, 100);
         hiding.functionFilterId = added.filterId;
         answers.filteredSummary
-            = answerOf<Ctp::StateSummary::ServerReply>(client, withPayload(stateSummaryCommand, ++queryRef, hiding));
-        const UniParListC removed = ask(client, withPayload(removeFilterCommand, ++queryRef, added));
+            = answerOf<Ctp::StateSummary::ServerReply>(client, withPayload(Ctp::GET_STATE_SUMMARY, ++queryRef, hiding));
+        const UniParListC removed = ask(client, withPayload(Ctp::REMOVE_FUNCTION_FILTER, ++queryRef, added));
         EXPECT_FALSE(isError(removed)) << textAt(removed, Ctp::ReplyKey::ErrorMessage);
 
         // Every query kind that takes a function filter, naming one that
@@ -426,7 +422,7 @@ Answers answersWith(std::uint32_t workers, const fs::path& anchor)
         Ctp::StateTimeline::ClientRequest stateTimeline;
         stateTimeline.timeline = windowOver(context, 20);
         stateTimeline.functionFilterId = unknownFilter;
-        for (const UniParListC& list : { withPayload(stateSummaryCommand, ++queryRef, filtered),
+        for (const UniParListC& list : { withPayload(Ctp::GET_STATE_SUMMARY, ++queryRef, filtered),
                  withPayload(Ctp::GET_STATE_DETAILS, ++queryRef, detailsRequest),
                  withPayload(Ctp::GET_IDLE_SUMMARY, ++queryRef, idle),
                  withPayload(Ctp::GET_LOCATION_STATE_SUMMARY, ++queryRef, locationSummary),
@@ -434,7 +430,7 @@ Answers answersWith(std::uint32_t workers, const fs::path& anchor)
                  withPayload(Ctp::GET_CALL_LEVEL_TIMELINE, ++queryRef, levels),
                  withPayload(Ctp::GET_CALL_TREE, ++queryRef, tree),
                  withPayload(Ctp::GET_STATE_TIMELINE, ++queryRef, stateTimeline),
-                 withPayload(stateSummaryCommand, ++queryRef, hiding) }) {
+                 withPayload(Ctp::GET_STATE_SUMMARY, ++queryRef, hiding) }) {
             const UniParListC reply = ask(client, list);
             answers.unknownFilterErrors.emplace_back(
                 isError(reply) ? intAt(reply, Ctp::ReplyKey::ErrorCode).value_or(-1) : -1,
@@ -442,7 +438,7 @@ Answers answersWith(std::uint32_t workers, const fs::path& anchor)
         }
         // The session answers on.
         const auto again = answerOf<Ctp::StateSummary::ServerReply>(
-            client, withPayload(stateSummaryCommand, ++queryRef, window(0, 100)));
+            client, withPayload(Ctp::GET_STATE_SUMMARY, ++queryRef, window(0, 100)));
         EXPECT_EQ(again.summaries, answers.summary.summaries);
     }();
     shutDown(server, client);

@@ -32,8 +32,6 @@ namespace {
 using namespace servertest;
 using namespace analysistest;
 
-constexpr std::uint32_t stateSummaryCommand = 352;
-
 struct Answers {
     Ctp::StateSummary::ServerReply summary;
     Ctp::StateDetails::ServerReply details;
@@ -68,7 +66,7 @@ Answers answersWith(std::uint32_t workers, const std::string& anchor)
         summary.startTime = context.startTime;
         summary.stopTime = context.stopTime;
         answers.summary
-            = payloadOf<Ctp::StateSummary::ServerReply>(ask(client, clientRequest(stateSummaryCommand, 4, summary)));
+            = payloadOf<Ctp::StateSummary::ServerReply>(ask(client, clientRequest(Ctp::GET_STATE_SUMMARY, 4, summary)));
 
         Ctp::CallTree::ClientRequest tree;
         tree.startTime = context.startTime;

@@ -50,8 +50,6 @@ using namespace servertest;
 using namespace analysistest;
 using namespace processtrace;
 
-constexpr std::uint32_t stateSummaryCommand = 352;
-
 constexpr std::uint32_t deepLevels = 100'000;
 
 // Two processes of one thread each, on different workers where there are
@@ -146,7 +144,7 @@ Answers answersWith(std::uint32_t workers)
     Answers answers;
     std::int32_t queryRef = 10;
     answers.summary = payloadOf<Ctp::StateSummary::ServerReply>(
-        ask(served.client, clientRequest(stateSummaryCommand, ++queryRef, summaryRequest())));
+        ask(served.client, clientRequest(Ctp::GET_STATE_SUMMARY, ++queryRef, summaryRequest())));
     for (const auto& request : detailsRequests) {
         answers.details.push_back(payloadOf<Ctp::StateDetails::ServerReply>(
             ask(served.client, clientRequest(Ctp::GET_STATE_DETAILS, ++queryRef, request))));
@@ -359,7 +357,7 @@ Hostile wrongType(std::uint32_t command, const std::string& key, const PackValue
 std::vector<Hostile> hostileRequests()
 {
     using Ctp::Error;
-    const auto summary = [](auto change) { return with(stateSummaryCommand, changed(summaryRequest(), change)); };
+    const auto summary = [](auto change) { return with(Ctp::GET_STATE_SUMMARY, changed(summaryRequest(), change)); };
     const auto levels = [](auto change) { return with(Ctp::GET_CALL_LEVEL_TIMELINE, changed(levelRequest(), change)); };
     const auto tree = [](auto change) { return with(Ctp::GET_CALL_TREE, changed(treeRequest(), change)); };
     const auto details
@@ -411,21 +409,21 @@ std::vector<Hostile> hostileRequests()
     };
     // Every key of the four requests given a value of a type it refuses.
     const std::vector<std::tuple<std::uint32_t, std::string, PackValue>> keys {
-        { stateSummaryCommand, "StartTime", text },
-        { stateSummaryCommand, "StopTime", array },
-        { stateSummaryCommand, "Locations", number },
-        { stateSummaryCommand, "GroupBy", text },
-        { stateSummaryCommand, "Attribute", tooLarge },
-        { stateSummaryCommand, "FunctionFilterId", negative },
-        { stateSummaryCommand, "StateFilter", text },
-        { stateSummaryCommand, "GroupFilter", array },
-        { stateSummaryCommand, "Grouping",
+        { Ctp::GET_STATE_SUMMARY, "StartTime", text },
+        { Ctp::GET_STATE_SUMMARY, "StopTime", array },
+        { Ctp::GET_STATE_SUMMARY, "Locations", number },
+        { Ctp::GET_STATE_SUMMARY, "GroupBy", text },
+        { Ctp::GET_STATE_SUMMARY, "Attribute", tooLarge },
+        { Ctp::GET_STATE_SUMMARY, "FunctionFilterId", negative },
+        { Ctp::GET_STATE_SUMMARY, "StateFilter", text },
+        { Ctp::GET_STATE_SUMMARY, "GroupFilter", array },
+        { Ctp::GET_STATE_SUMMARY, "Grouping",
             [](auto& pk) {
                 pk.pack_map(1);
                 pk.pack(std::string("group"));
                 pk.pack_map(0);
             } },
-        { stateSummaryCommand, "EventMode", text },
+        { Ctp::GET_STATE_SUMMARY, "EventMode", text },
         { Ctp::GET_STATE_DETAILS, "Location", tooLarge },
         { Ctp::GET_STATE_DETAILS, "State", text },
         { Ctp::GET_STATE_DETAILS, "Timestamp", text },
@@ -467,7 +465,7 @@ TEST_P(StateQueryHostile, EachGetsOneReplyAndTheSessionGoesOn)
     Served served(GetParam(), smallTrace());
     served.openTrace();
     expectOneReplyEach(served.client, hostileRequests(), [&](std::int32_t queryRef) {
-        const UniParListC next = ask(served.client, clientRequest(stateSummaryCommand, queryRef, summaryRequest()));
+        const UniParListC next = ask(served.client, clientRequest(Ctp::GET_STATE_SUMMARY, queryRef, summaryRequest()));
         EXPECT_EQ(payloadOf<Ctp::StateSummary::ServerReply>(next).summaries.size(), 3u);
     });
 }
@@ -499,8 +497,8 @@ TEST(StateQueryRequests, UnknownLocationsAnswerEmpty)
     served.openTrace();
     Ctp::StateSummary::ClientRequest summary = summaryRequest();
     summary.locations = CompressedSet<int>::fromValues({ 1000 });
-    const auto summaryReply
-        = payloadOf<Ctp::StateSummary::ServerReply>(ask(served.client, clientRequest(stateSummaryCommand, 2, summary)));
+    const auto summaryReply = payloadOf<Ctp::StateSummary::ServerReply>(
+        ask(served.client, clientRequest(Ctp::GET_STATE_SUMMARY, 2, summary)));
     EXPECT_TRUE(summaryReply.summaries.empty());
     EXPECT_EQ(summaryReply.request, summary);
 

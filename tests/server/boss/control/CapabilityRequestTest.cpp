@@ -5,6 +5,7 @@
 #include "ControlTestSupport.h"
 
 #include "boss/requests/RequestHandler.h"
+#include "boss/requests/RequestHandlerFactory.h"
 #include "boss/requests/SessionInterface.h"
 
 #include "boss/control/CapabilityRequest.h"

@@ -42,7 +42,7 @@ void expectNothingWithdrawn(const std::optional<UniParListC>& reply)
 
 UniParListC cancelRequest(std::int32_t cancelled, std::int32_t queryRef)
 {
-    UniParListC list = request(9, queryRef);
+    UniParListC list = request(Ctp::CANCEL, queryRef);
     list.insert(Ctp::RequestKey::Payload, cancelled);
     return list;
 }

@@ -10,6 +10,7 @@
 #include "boss/files/FileRoots.h"
 #include "boss/files/FileStatusRequest.h"
 #include "boss/files/FileTypeRequest.h"
+#include "boss/requests/RequestHandlerFactory.h"
 #include "serialization/Command.h"
 #include "utils/GzipStream.h"
 
@@ -657,7 +658,8 @@ TEST_F(FileRequestsTest, MalformedRequestsGetOneErrorAndTheSessionLives)
 
 TEST(FileRequestRegistrationTest, EachCommandHasItsHandlerAndKeepsTheFirst)
 {
-    for (std::uint32_t command : { 256u, 257u, 258u, 259u, 261u, 289u })
+    for (std::uint32_t command : { Ctp::LIST_DIRECTORY, Ctp::GET_FILE_STATUS, Ctp::UPLOAD_FILE, Ctp::DOWNLOAD_FILE,
+             Ctp::GET_FILE_TYPE, Ctp::GET_THUMBNAIL })
         EXPECT_TRUE(Boss::RequestHandlerFactory::isRegistered(command)) << command;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(Boss::RequestHandlerFactory::registerRequest<Boss::FileStatusRequest>(Ctp::LIST_DIRECTORY));

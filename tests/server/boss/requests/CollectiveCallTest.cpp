@@ -2,6 +2,7 @@
 // 1, 2 or 4 workers, each worker with the test's own functions.
 
 #include "boss/requests/RequestHandler.h"
+#include "boss/requests/RequestHandlerFactory.h"
 #include "boss/requests/SessionInterface.h"
 
 #include "server/worker/WorkerTreeTestSupport.h"

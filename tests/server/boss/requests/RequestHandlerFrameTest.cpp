@@ -1,4 +1,5 @@
 #include "boss/requests/RequestHandler.h"
+#include "boss/requests/RequestHandlerFactory.h"
 #include "boss/requests/SessionInterface.h"
 
 #include "serialization/Envelope.h"
@@ -184,7 +185,7 @@ TEST(RequestHandlerRegistry, CreateHandlerFollowsTheFrameRules)
     }
     // A missing key, in the frame's header or in a handler's constructor: no handler.
     UniParListC noQueryRef(UniParListC::plainVersion);
-    noQueryRef.insert(Ctp::RequestKey::Command, 288u);
+    noQueryRef.insert(Ctp::RequestKey::Command, static_cast<std::uint32_t>(Ctp::GET_CONTEXT));
     UniParListC noCommand(UniParListC::plainVersion);
     noCommand.insert(Ctp::RequestKey::QueryReference, 4);
     EXPECT_EQ(factory.createHandler(noQueryRef), nullptr);
@@ -346,11 +347,12 @@ TEST(RequestHandlerFrame, RepliesCarryTheHeaderAndTheRequestsVersion)
 
 TEST(RequestHandlerFrame, ReceiveThreadCommandsAreNotTimed)
 {
-    for (const std::uint32_t command : { 5u, 7u, 9u, 289u, 6u }) {
+    for (const std::uint32_t command :
+        { Ctp::STATUS, Ctp::ABORT_LOAD, Ctp::CANCEL, Ctp::GET_THUMBNAIL, Ctp::GET_CAPABILITIES }) {
         UnknownRequestHandler handler(request(command, 1));
         const auto replies = handler.evaluate();
         ASSERT_TRUE(replies && replies->size() == 1u);
-        EXPECT_EQ(replies->front().contains(Ctp::ReplyKey::ServerTime), command == 6u) << command;
+        EXPECT_EQ(replies->front().contains(Ctp::ReplyKey::ServerTime), command == Ctp::GET_CAPABILITIES) << command;
     }
 }
 

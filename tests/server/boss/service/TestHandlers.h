@@ -5,6 +5,7 @@
 // done, what its payload must look like and what it asks of the workers.
 
 #include "boss/requests/RequestHandler.h"
+#include "boss/requests/RequestHandlerFactory.h"
 #include "boss/requests/SessionInterface.h"
 
 #include "rpc/RpcRegistry.h"
