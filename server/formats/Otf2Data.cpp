@@ -161,6 +161,19 @@ OTF2_CallbackCode Otf2Data::keepException() noexcept
     return OTF2_CALLBACK_ERROR;
 }
 
+void Otf2Data::warnInvalidLocation(std::uint64_t location, double time)
+{
+    messageStream << "Invalid location #" << location;
+    flushEventWarning(time, UniFmt::EventIgnored);
+}
+
+void Otf2Data::warnVirtualLocation(std::uint64_t location, std::uint64_t timestamp)
+{
+    messageStream << recordName << ": " << location << "@" << timestamp << ": "
+                  << "Events from virtual location are ignored";
+    flushEventWarning(recordTime, UniFmt::EventIgnored);
+}
+
 void Otf2Data::rethrowPendingException()
 {
     if (!pendingException)

@@ -182,6 +182,10 @@ public:
     void rethrowPendingException();
     // Keeps the current exception for rethrowPendingException.
     OTF2_CallbackCode keepException() noexcept;
+    // The frames' warnings about a record's location: one the archive does
+    // not define, and a virtual (metric) one whose events are not read.
+    void warnInvalidLocation(std::uint64_t location, double time);
+    void warnVirtualLocation(std::uint64_t location, std::uint64_t timestamp);
 
     // --- Archive and location readers --------------------------------------------
     // Opens the event reader of one location and reads its local
@@ -999,15 +1003,12 @@ OTF2_CallbackCode Otf2Data::eventCallback(
         try {
             LocationS* state = findLocation(location);
             if (!state) {
-                messageStream << "Invalid location #" << location;
-                flushEventWarning(recordTime, 7);
+                warnInvalidLocation(location, recordTime);
                 return OTF2_CALLBACK_SUCCESS;
             }
             ++state->eventsRead;
             if (state->number < 0 && !passVirtual) {
-                messageStream << recordName << ": " << location << "@" << time << ": "
-                              << "Events from virtual location are ignored";
-                flushEventWarning(recordTime, 7);
+                warnVirtualLocation(location, time);
                 return OTF2_CALLBACK_SUCCESS;
             }
             return handler(*state, recordTime);

@@ -86,7 +86,7 @@ OTF2_CallbackCode Otf2Data::HandleAttributeDefinition(
     std::int32_t kind = 0;
     if (!toAttributeValueType(type, kind)) {
         definitionHead() << "Ignoring attribute " << nameText << " of unhandled type: " << Hex { type };
-        flushDefinitionWarning(4);
+        flushDefinitionWarning(UniFmt::PropertyIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
     static const std::string addressSuffix = "_ADDRESS";
@@ -112,7 +112,7 @@ OTF2_CallbackCode Otf2Data::HandleParameterDefinition(
         found = m_parameters.emplace(self, ParameterS { parameterType, m_nextAttributeId++ }).first;
     } else {
         definitionHead() << "Parameter #" << static_cast<std::int32_t>(self) << " redefined";
-        flushDefinitionWarning(5);
+        flushDefinitionWarning(UniFmt::PropertyRedefined);
     }
     std::int32_t kind;
     switch (parameterType) {
@@ -125,7 +125,7 @@ OTF2_CallbackCode Otf2Data::HandleParameterDefinition(
         break;
     default:
         definitionHead() << "Unhandled parameter type " << Hex { parameterType };
-        flushDefinitionWarning(4);
+        flushDefinitionWarning(UniFmt::PropertyIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
     traceStore().defineAttribute(found->second.attributeId, kind, 0, stringText(name), "Profiling parameter");

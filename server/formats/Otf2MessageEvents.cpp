@@ -96,7 +96,7 @@ std::int32_t Otf2Data::ownCommLocation(const LocationS& location, std::uint8_t p
         return static_cast<std::int32_t>(speaker->paradigmRanks.at(paradigm));
     // A process outside the paradigm cannot take part in its communication.
     eventHead() << "Invalid " << paradigmName(paradigm, undefinedRef) << " paradigm event";
-    flushEventWarning(recordTime, 10);
+    flushEventWarning(recordTime, UniFmt::RangeViolated);
     throw Otf2Exception { 1 };
 }
 
@@ -110,7 +110,7 @@ Otf2Data::RankLocation Otf2Data::rankToLocation(
         result.communicator = speaker ? speaker->selfCommunicator : -1;
         if (result.communicator < 0) {
             eventHead() << "Invalid " << paradigmName(paradigmMpi, undefinedRef) << " paradigm event";
-            flushEventWarning(recordTime, 10);
+            flushEventWarning(recordTime, UniFmt::RangeViolated);
             throw Otf2Exception { 1 };
         }
         const std::int32_t own = ownCommLocation(location, paradigmMpi);
@@ -122,7 +122,7 @@ Otf2Data::RankLocation Otf2Data::rankToLocation(
         || !found->second->group->paradigmComm) {
         // Reported rather than dropped silently: the message would be lost.
         eventHead() << "Invalid communicator #" << communicator;
-        flushEventWarning(recordTime, 7);
+        flushEventWarning(recordTime, UniFmt::EventIgnored);
         throw Otf2Exception { 1 };
     }
     const CommunicatorS& comm = *found->second;
@@ -148,7 +148,7 @@ Otf2Data::RankLocation Otf2Data::rankToLocation(
     }
     if (rank >= members->size()) {
         eventHead() << "Invalid rank #" << rank << " in communicator #" << communicator;
-        flushEventWarning(recordTime, 10);
+        flushEventWarning(recordTime, UniFmt::RangeViolated);
         throw Otf2Exception { 1 };
     }
     result.location = (*members)[rank];
@@ -242,7 +242,7 @@ void Otf2Data::issueRequest(LocationS& location, RequestKind kind, std::uint64_t
     for (const PendingRequestS& request : requests) {
         if (request.requestId == requestId) {
             eventHead() << "Got a request ID twice: " << requestId;
-            flushEventWarning(recordTime, 7);
+            flushEventWarning(recordTime, UniFmt::EventIgnored);
             return;
         }
     }
@@ -264,13 +264,13 @@ OTF2_CallbackCode Otf2Data::completeRequest(LocationS& location, RequestKind kin
         requests.begin(), requests.end(), [&](const PendingRequestS& r) { return r.requestId == requestId; });
     if (request == requests.end()) {
         eventHead() << "Missing pending event for request " << requestId;
-        flushEventWarning(recordTime, 7);
+        flushEventWarning(recordTime, UniFmt::EventIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
     if (request->kind != kind) {
         eventHead() << "Request type mismatch, expected " << static_cast<std::int32_t>(kind) << ", but got "
                     << static_cast<std::int32_t>(request->kind) << ": " << requestId;
-        flushEventWarning(recordTime, 7);
+        flushEventWarning(recordTime, UniFmt::EventIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
     update(request->events.front());
@@ -309,8 +309,8 @@ void Otf2Data::flushPendingRequests()
         }
     }
     if (count > 0)
-        format->recordWarning(
-            14, "Non-blocking requests never completed; their own operations are not stored", count, recordTime);
+        format->recordWarning(UniFmt::PendingMessages,
+            "Non-blocking requests never completed; their own operations are not stored", count, recordTime);
 }
 
 // --- Handlers ------------------------------------------------------------------------
@@ -439,7 +439,7 @@ OTF2_CallbackCode Otf2Data::HandleMpiRequestCancelled(
         requests.begin(), requests.end(), [&](const PendingRequestS& r) { return r.requestId == requestId; });
     if (request == requests.end()) {
         eventHead() << "Invalid request ID " << requestId << " to cancel";
-        flushEventWarning(recordTime, 7);
+        flushEventWarning(recordTime, UniFmt::EventIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
     const PendingEvent own = std::move(request->events.front());
@@ -469,7 +469,7 @@ OTF2_CallbackCode Otf2Data::HandleMpiCollectiveBegin(LocationS& location, double
         return OTF2_CALLBACK_SUCCESS;
     }
     eventHead() << "Multiple pending MPI collectives";
-    flushEventWarning(recordTime, 7);
+    flushEventWarning(recordTime, UniFmt::EventIgnored);
     return OTF2_CALLBACK_SUCCESS;
 }
 
@@ -481,7 +481,7 @@ OTF2_CallbackCode Otf2Data::HandleRmaCollectiveBegin(LocationS& location, double
         return OTF2_CALLBACK_SUCCESS;
     }
     eventHead() << "Already pending RMA collective";
-    flushEventWarning(recordTime, 7);
+    flushEventWarning(recordTime, UniFmt::EventIgnored);
     return OTF2_CALLBACK_SUCCESS;
 }
 
@@ -492,7 +492,7 @@ OTF2_CallbackCode Otf2Data::HandleMpiCollectiveEnd(LocationS& location, double t
     (void)attributes;
     if (location.collectiveBeginTime < 0.0) {
         eventHead() << "End of MPI collectives without begin";
-        flushEventWarning(recordTime, 7);
+        flushEventWarning(recordTime, UniFmt::EventIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
     auto group = locationGroups.find(location.locationGroupRef);

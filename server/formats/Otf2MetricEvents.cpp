@@ -135,7 +135,7 @@ OTF2_CallbackCode Otf2Data::HandleMetric(LocationS& location, double time, OTF2_
         if (instance->second.recorder != location.locationRef) {
             eventHead() << "Got metric instance #" << metric << " event from the wrong recorder #"
                         << instance->second.recorder;
-            flushEventWarning(time, 7);
+            flushEventWarning(time, UniFmt::EventIgnored);
             return OTF2_CALLBACK_SUCCESS;
         }
         target = instance->second.scopeIndex;
@@ -144,7 +144,7 @@ OTF2_CallbackCode Otf2Data::HandleMetric(LocationS& location, double time, OTF2_
     }
     if (target < 0) {
         eventHead() << "Got metric class #" << classRef << " event for virtual location";
-        flushEventWarning(time, 7);
+        flushEventWarning(time, UniFmt::EventIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
     // A location left out of the load, also one that another worker owns
@@ -155,19 +155,19 @@ OTF2_CallbackCode Otf2Data::HandleMetric(LocationS& location, double time, OTF2_
     auto found = m_metricClasses.find(classRef);
     if (found == m_metricClasses.end()) {
         eventHead() << "Invalid metric #" << classRef << " (scoped " << (scoped ? 1 : 0) << ") ";
-        flushEventWarning(time, 7);
+        flushEventWarning(time, UniFmt::EventIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
     const MetricClassS& metricClass = *found->second;
     if (!metricClass.locations.isEmpty() && !metricClass.locations.contains(target)) {
         eventHead() << "Metric event for location #" << location.locationRef << " not in metric class #" << classRef
                     << " assignment's";
-        flushEventWarning(time, 7);
+        flushEventWarning(time, UniFmt::EventIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
     if (numberOfMetrics != metricClass.memberSlots.size()) {
         eventHead() << "Invalid member size #" << classRef;
-        flushEventWarning(time, 7);
+        flushEventWarning(time, UniFmt::EventIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
     if (numberOfMetrics == 0 || !metricValues)
@@ -179,7 +179,7 @@ OTF2_CallbackCode Otf2Data::HandleMetric(LocationS& location, double time, OTF2_
         if (slot.counterId < 0 || !slot.member) {
             eventHead() << "Ignoring undefined metric member at index " << unsigned { i }
                         << " in metric class/instance #" << metric;
-            flushEventWarning(time, 6);
+            flushEventWarning(time, UniFmt::PropertyUndefined);
             continue;
         }
         // The member's definition decides how the 64 bits are read, not the
@@ -237,12 +237,12 @@ std::int32_t Otf2Data::parameterAttribute(std::uint32_t parameter, std::uint8_t 
     auto found = m_parameters.find(parameter);
     if (found == m_parameters.end()) {
         definitionHead() << "Parameter #" << asSigned(parameter) << " undefined";
-        flushDefinitionWarning(7);
+        flushDefinitionWarning(UniFmt::EventIgnored);
         return -1;
     }
     if (found->second.type != type) {
         definitionHead() << "Type mismatch for parameter #" << asSigned(parameter);
-        flushDefinitionWarning(7);
+        flushDefinitionWarning(UniFmt::EventIgnored);
         return -1;
     }
     return found->second.attributeId;
@@ -268,7 +268,7 @@ OTF2_CallbackCode Otf2Data::HandleParameterString(
     auto text = m_strings.find(string);
     if (text == m_strings.end()) {
         definitionHead() << "Invalid std::string reference in std::string profiling parameter:" << string;
-        flushDefinitionWarning(4);
+        flushDefinitionWarning(UniFmt::PropertyIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
     if (m_definedAttributeStrings.insert(string).second)
@@ -302,7 +302,7 @@ OTF2_CallbackCode Otf2Data::HandleProgramBegin(LocationS& location, double time,
 {
     if (location.locationType != OTF2_LOCATION_TYPE_CPU_THREAD) {
         eventHead() << "ProgramBegin event on non-CPU location #" << location.locationRef;
-        flushEventWarning(time, 7);
+        flushEventWarning(time, UniFmt::EventIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
     UniFmt& store = traceStore();

@@ -36,7 +36,7 @@ OTF2_CallbackCode snapshotControl(
         LocationS* state = data.findLocation(location);
         if (!state) {
             data.messageStream << "Invalid location #" << location;
-            data.flushEventWarning(time, 7);
+            data.flushEventWarning(time, UniFmt::EventIgnored);
             return OTF2_CALLBACK_SUCCESS;
         }
         ++state->eventsRead;
