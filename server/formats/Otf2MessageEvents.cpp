@@ -5,7 +5,7 @@
 
 #include "formats/Otf2CallbackSets.h"
 #include "formats/Otf2Data.h"
-#include "formats/Otf2EventForwarding.h"
+#include "formats/Otf2CallbackForwarding.h"
 #include "formats/Otf2Format.h"
 
 #include "worker/store/MessageMatching.h"

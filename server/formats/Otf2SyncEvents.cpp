@@ -3,7 +3,7 @@
 
 #include "formats/Otf2CallbackSets.h"
 #include "formats/Otf2Data.h"
-#include "formats/Otf2EventForwarding.h"
+#include "formats/Otf2CallbackForwarding.h"
 
 namespace {
 
