@@ -31,11 +31,10 @@ class Otf2CallbackSets;
 std::optional<std::pair<std::uint32_t, std::uint32_t>> parseCudaLocationName(const std::string& name);
 
 // Everything the reading of one OTF2 archive needs. The owning Otf2Format
-// creates one; it is the user data of every OTF2 callback. Callbacks are
-// static members named after their reader and record; each runs the frame
-// (definitionCallback / eventCallback) around a member handler
-// Handle<Record>. Members that only one handler uses are grouped by the
-// file that handles them.
+// creates one; it is the user data of every OTF2 callback. Each callback
+// runs the frame (definitionCallback / eventCallback) around a member
+// handler Handle<Record> (formats/Otf2CallbackForwarding.h). Members that
+// only one handler uses are grouped by the file that handles them.
 class Otf2Data {
 public:
     static constexpr std::uint64_t undefinedLocation = std::numeric_limits<std::uint64_t>::max();

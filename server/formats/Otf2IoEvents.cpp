@@ -4,9 +4,9 @@
 // A completion or cancellation on a handle that stands for every handle of
 // its paradigm ends all operations of that paradigm on the location.
 
+#include "formats/Otf2CallbackForwarding.h"
 #include "formats/Otf2CallbackSets.h"
 #include "formats/Otf2Data.h"
-#include "formats/Otf2CallbackForwarding.h"
 #include "formats/Otf2Format.h"
 
 #include "worker/store/UniFmtTypes.h"
@@ -23,7 +23,7 @@ namespace {
 
 using LocationS = Otf2Data::LocationS;
 using IoOperationKey = Otf2Data::IoOperationKey;
-using otf2events::forward;
+using otf2callbacks::forward;
 
 constexpr std::uint32_t collectiveOperationFlag = OTF2_IO_OPERATION_FLAG_COLLECTIVE;
 
@@ -140,33 +140,25 @@ void completeOperation(Otf2Data& data, LocationS& location, double time, OTF2_At
 
 void registerIoEventCallbacks(OTF2_GlobalEvtReaderCallbacks* c)
 {
-    OTF2_GlobalEvtReaderCallbacks_SetIoCreateHandleCallback(c,
-        forward<"IoCreateHandle", &Otf2Data::HandleIoCreateHandle, OTF2_IoHandleRef, OTF2_IoAccessMode,
-            OTF2_IoCreationFlag, OTF2_IoStatusFlag>);
+    OTF2_GlobalEvtReaderCallbacks_SetIoCreateHandleCallback(
+        c, forward<"IoCreateHandle", &Otf2Data::HandleIoCreateHandle>);
     OTF2_GlobalEvtReaderCallbacks_SetIoDestroyHandleCallback(
-        c, forward<"IoDestroyHandle", &Otf2Data::HandleIoDestroyHandle, OTF2_IoHandleRef>);
-    OTF2_GlobalEvtReaderCallbacks_SetIoDuplicateHandleCallback(c,
-        forward<"IoDuplicateHandle", &Otf2Data::HandleIoDuplicateHandle, OTF2_IoHandleRef, OTF2_IoHandleRef,
-            OTF2_IoStatusFlag>);
-    OTF2_GlobalEvtReaderCallbacks_SetIoSeekCallback(
-        c, forward<"IoSeek", &Otf2Data::HandleIoSeek, OTF2_IoHandleRef, int64_t, OTF2_IoSeekOption, uint64_t>);
+        c, forward<"IoDestroyHandle", &Otf2Data::HandleIoDestroyHandle>);
+    OTF2_GlobalEvtReaderCallbacks_SetIoDuplicateHandleCallback(
+        c, forward<"IoDuplicateHandle", &Otf2Data::HandleIoDuplicateHandle>);
+    OTF2_GlobalEvtReaderCallbacks_SetIoSeekCallback(c, forward<"IoSeek", &Otf2Data::HandleIoSeek>);
     OTF2_GlobalEvtReaderCallbacks_SetIoChangeStatusFlagsCallback(
-        c, forward<"IoChangeStatusFlags", &Otf2Data::HandleIoChangeStatusFlags, OTF2_IoHandleRef, OTF2_IoStatusFlag>);
-    OTF2_GlobalEvtReaderCallbacks_SetIoDeleteFileCallback(
-        c, forward<"IoDeleteFile", &Otf2Data::HandleIoDeleteFile, OTF2_IoParadigmRef, OTF2_IoFileRef>);
-    OTF2_GlobalEvtReaderCallbacks_SetIoOperationBeginCallback(c,
-        forward<"IoOperationBegin", &Otf2Data::HandleIoOperationBegin, OTF2_IoHandleRef, OTF2_IoOperationMode,
-            OTF2_IoOperationFlag, uint64_t, uint64_t>);
+        c, forward<"IoChangeStatusFlags", &Otf2Data::HandleIoChangeStatusFlags>);
+    OTF2_GlobalEvtReaderCallbacks_SetIoDeleteFileCallback(c, forward<"IoDeleteFile", &Otf2Data::HandleIoDeleteFile>);
+    OTF2_GlobalEvtReaderCallbacks_SetIoOperationBeginCallback(
+        c, forward<"IoOperationBegin", &Otf2Data::HandleIoOperationBegin>);
     OTF2_GlobalEvtReaderCallbacks_SetIoOperationCompleteCallback(
-        c, forward<"IoOperationComplete", &Otf2Data::HandleIoOperationComplete, OTF2_IoHandleRef, uint64_t, uint64_t>);
+        c, forward<"IoOperationComplete", &Otf2Data::HandleIoOperationComplete>);
     OTF2_GlobalEvtReaderCallbacks_SetIoOperationCancelledCallback(
-        c, forward<"IoOperationCancelled", &Otf2Data::HandleIoOperationCancelled, OTF2_IoHandleRef, uint64_t>);
-    OTF2_GlobalEvtReaderCallbacks_SetIoAcquireLockCallback(
-        c, forward<"IoAcquireLock", &Otf2Data::HandleIoAcquireLock, OTF2_IoHandleRef, OTF2_LockType>);
-    OTF2_GlobalEvtReaderCallbacks_SetIoReleaseLockCallback(
-        c, forward<"IoReleaseLock", &Otf2Data::HandleIoReleaseLock, OTF2_IoHandleRef, OTF2_LockType>);
-    OTF2_GlobalEvtReaderCallbacks_SetIoTryLockCallback(
-        c, forward<"IoTryLock", &Otf2Data::HandleIoTryLock, OTF2_IoHandleRef, OTF2_LockType>);
+        c, forward<"IoOperationCancelled", &Otf2Data::HandleIoOperationCancelled>);
+    OTF2_GlobalEvtReaderCallbacks_SetIoAcquireLockCallback(c, forward<"IoAcquireLock", &Otf2Data::HandleIoAcquireLock>);
+    OTF2_GlobalEvtReaderCallbacks_SetIoReleaseLockCallback(c, forward<"IoReleaseLock", &Otf2Data::HandleIoReleaseLock>);
+    OTF2_GlobalEvtReaderCallbacks_SetIoTryLockCallback(c, forward<"IoTryLock", &Otf2Data::HandleIoTryLock>);
 }
 
 // --- Handle and file records ---------------------------------------------------

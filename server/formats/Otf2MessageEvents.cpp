@@ -3,9 +3,9 @@
 // order in which their process started them: an operation that conflicts
 // with an unfinished request of its process waits behind that request.
 
+#include "formats/Otf2CallbackForwarding.h"
 #include "formats/Otf2CallbackSets.h"
 #include "formats/Otf2Data.h"
-#include "formats/Otf2CallbackForwarding.h"
 #include "formats/Otf2Format.h"
 
 #include "worker/store/MessageMatching.h"
@@ -40,24 +40,24 @@ bool sameChannel(const MessageEventS& a, const MessageEventS& b)
 
 void registerMessageEventCallbacks(OTF2_GlobalEvtReaderCallbacks* c)
 {
-    OTF2_GlobalEvtReaderCallbacks_SetMpiSendCallback(c, otf2events::forward<"MpiSend", &Otf2Data::HandleMpiSend>);
-    OTF2_GlobalEvtReaderCallbacks_SetMpiRecvCallback(c, otf2events::forward<"MpiRecv", &Otf2Data::HandleMpiRecv>);
-    OTF2_GlobalEvtReaderCallbacks_SetMpiIsendCallback(c, otf2events::forward<"MpiIsend", &Otf2Data::HandleMpiIsend>);
+    OTF2_GlobalEvtReaderCallbacks_SetMpiSendCallback(c, otf2callbacks::forward<"MpiSend", &Otf2Data::HandleMpiSend>);
+    OTF2_GlobalEvtReaderCallbacks_SetMpiRecvCallback(c, otf2callbacks::forward<"MpiRecv", &Otf2Data::HandleMpiRecv>);
+    OTF2_GlobalEvtReaderCallbacks_SetMpiIsendCallback(c, otf2callbacks::forward<"MpiIsend", &Otf2Data::HandleMpiIsend>);
     OTF2_GlobalEvtReaderCallbacks_SetMpiIsendCompleteCallback(
-        c, otf2events::forward<"MpiIsendComplete", &Otf2Data::HandleMpiIsendComplete>);
+        c, otf2callbacks::forward<"MpiIsendComplete", &Otf2Data::HandleMpiIsendComplete>);
     OTF2_GlobalEvtReaderCallbacks_SetMpiIrecvRequestCallback(
-        c, otf2events::forward<"MpiIrecvRequest", &Otf2Data::HandleMpiIrecvRequest>);
-    OTF2_GlobalEvtReaderCallbacks_SetMpiIrecvCallback(c, otf2events::forward<"MpiIrecv", &Otf2Data::HandleMpiIrecv>);
+        c, otf2callbacks::forward<"MpiIrecvRequest", &Otf2Data::HandleMpiIrecvRequest>);
+    OTF2_GlobalEvtReaderCallbacks_SetMpiIrecvCallback(c, otf2callbacks::forward<"MpiIrecv", &Otf2Data::HandleMpiIrecv>);
     OTF2_GlobalEvtReaderCallbacks_SetMpiRequestCancelledCallback(
-        c, otf2events::forward<"MpiRequestCancelled", &Otf2Data::HandleMpiRequestCancelled>);
+        c, otf2callbacks::forward<"MpiRequestCancelled", &Otf2Data::HandleMpiRequestCancelled>);
     OTF2_GlobalEvtReaderCallbacks_SetMpiCollectiveBeginCallback(
-        c, otf2events::forward<"MpiCollectiveBegin", &Otf2Data::HandleMpiCollectiveBegin>);
+        c, otf2callbacks::forward<"MpiCollectiveBegin", &Otf2Data::HandleMpiCollectiveBegin>);
     OTF2_GlobalEvtReaderCallbacks_SetMpiCollectiveEndCallback(
-        c, otf2events::forward<"MpiCollectiveEnd", &Otf2Data::HandleMpiCollectiveEnd>);
+        c, otf2callbacks::forward<"MpiCollectiveEnd", &Otf2Data::HandleMpiCollectiveEnd>);
     OTF2_GlobalEvtReaderCallbacks_SetNonBlockingCollectiveRequestCallback(
-        c, otf2events::forward<"NonBlockingCollectiveRequest", &Otf2Data::HandleNonBlockingCollectiveRequest>);
+        c, otf2callbacks::forward<"NonBlockingCollectiveRequest", &Otf2Data::HandleNonBlockingCollectiveRequest>);
     OTF2_GlobalEvtReaderCallbacks_SetNonBlockingCollectiveCompleteCallback(
-        c, otf2events::forward<"NonBlockingCollectiveComplete", &Otf2Data::HandleNonBlockingCollectiveComplete>);
+        c, otf2callbacks::forward<"NonBlockingCollectiveComplete", &Otf2Data::HandleNonBlockingCollectiveComplete>);
 }
 
 // --- Translation of ranks -------------------------------------------------------

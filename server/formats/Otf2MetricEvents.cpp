@@ -2,6 +2,7 @@
 // attributes of the open call; a program begin becomes properties of its
 // process and thread.
 
+#include "formats/Otf2CallbackForwarding.h"
 #include "formats/Otf2CallbackSets.h"
 #include "formats/Otf2Data.h"
 #include "formats/Otf2Format.h"
@@ -11,91 +12,13 @@
 
 namespace {
 
+using otf2callbacks::forward;
+using otf2callbacks::replay;
+
 // References in parameter texts read as signed 32-bit numbers.
 std::int32_t asSigned(std::uint32_t value)
 {
     return static_cast<std::int32_t>(value);
-}
-
-Otf2Data& dataOf(void* userData)
-{
-    return *static_cast<Otf2Data*>(userData);
-}
-
-OTF2_CallbackCode metricEvent(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-    OTF2_AttributeList* attributes, OTF2_MetricRef metric, uint8_t numberOfMetrics, const OTF2_Type* typeIDs,
-    const OTF2_MetricValue* metricValues)
-{
-    Otf2Data& data = dataOf(userData);
-    return data.eventCallback(
-        "Metric", location, time,
-        [&](Otf2Data::LocationS& state, double at) {
-            return data.HandleMetric(state, at, attributes, metric, numberOfMetrics, typeIDs, metricValues);
-        },
-        true);
-}
-
-// Snapshot records stand for the event they repeat, at its own time.
-OTF2_CallbackCode metricSnapshot(OTF2_LocationRef location, OTF2_TimeStamp, void* userData,
-    OTF2_AttributeList* attributes, OTF2_TimeStamp origEventTime, OTF2_MetricRef metric, uint8_t numberOfMetrics,
-    const OTF2_Type* typeIDs, const OTF2_MetricValue* metricValues)
-{
-    return metricEvent(location, origEventTime, userData, attributes, metric, numberOfMetrics, typeIDs, metricValues);
-}
-
-OTF2_CallbackCode parameterStringEvent(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-    OTF2_AttributeList* attributes, OTF2_ParameterRef parameter, OTF2_StringRef string)
-{
-    Otf2Data& data = dataOf(userData);
-    return data.eventCallback("ParameterString", location, time, [&](Otf2Data::LocationS& state, double at) {
-        return data.HandleParameterString(state, at, attributes, parameter, string);
-    });
-}
-
-OTF2_CallbackCode parameterStringSnapshot(OTF2_LocationRef location, OTF2_TimeStamp, void* userData,
-    OTF2_AttributeList* attributes, OTF2_TimeStamp origEventTime, OTF2_ParameterRef parameter, OTF2_StringRef string)
-{
-    return parameterStringEvent(location, origEventTime, userData, attributes, parameter, string);
-}
-
-OTF2_CallbackCode parameterIntEvent(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-    OTF2_AttributeList* attributes, OTF2_ParameterRef parameter, int64_t value)
-{
-    Otf2Data& data = dataOf(userData);
-    return data.eventCallback("ParameterInt", location, time, [&](Otf2Data::LocationS& state, double at) {
-        return data.HandleParameterInt(state, at, attributes, parameter, value);
-    });
-}
-
-OTF2_CallbackCode parameterIntSnapshot(OTF2_LocationRef location, OTF2_TimeStamp, void* userData,
-    OTF2_AttributeList* attributes, OTF2_TimeStamp origEventTime, OTF2_ParameterRef parameter, int64_t value)
-{
-    return parameterIntEvent(location, origEventTime, userData, attributes, parameter, value);
-}
-
-OTF2_CallbackCode parameterUnsignedIntEvent(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-    OTF2_AttributeList* attributes, OTF2_ParameterRef parameter, uint64_t value)
-{
-    Otf2Data& data = dataOf(userData);
-    return data.eventCallback("ParameterUnsignedInt", location, time, [&](Otf2Data::LocationS& state, double at) {
-        return data.HandleParameterUnsignedInt(state, at, attributes, parameter, value);
-    });
-}
-
-OTF2_CallbackCode parameterUnsignedIntSnapshot(OTF2_LocationRef location, OTF2_TimeStamp, void* userData,
-    OTF2_AttributeList* attributes, OTF2_TimeStamp origEventTime, OTF2_ParameterRef parameter, uint64_t value)
-{
-    return parameterUnsignedIntEvent(location, origEventTime, userData, attributes, parameter, value);
-}
-
-OTF2_CallbackCode programBeginEvent(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-    OTF2_AttributeList* attributes, OTF2_StringRef programName, uint32_t numberOfArguments,
-    const OTF2_StringRef* programArguments)
-{
-    Otf2Data& data = dataOf(userData);
-    return data.eventCallback("ProgramBegin", location, time, [&](Otf2Data::LocationS& state, double at) {
-        return data.HandleProgramBegin(state, at, attributes, programName, numberOfArguments, programArguments);
-    });
 }
 
 // The value of an unsigned 64-bit attribute of the record; all bits set
@@ -112,15 +35,24 @@ std::uint64_t uint64Attribute(OTF2_AttributeList* attributes, std::uint32_t ref)
 
 void registerMetricEventCallbacks(OTF2_GlobalEvtReaderCallbacks* events, OTF2_GlobalSnapReaderCallbacks* snapshots)
 {
-    OTF2_GlobalEvtReaderCallbacks_SetMetricCallback(events, metricEvent);
-    OTF2_GlobalEvtReaderCallbacks_SetParameterStringCallback(events, parameterStringEvent);
-    OTF2_GlobalEvtReaderCallbacks_SetParameterIntCallback(events, parameterIntEvent);
-    OTF2_GlobalEvtReaderCallbacks_SetParameterUnsignedIntCallback(events, parameterUnsignedIntEvent);
-    OTF2_GlobalEvtReaderCallbacks_SetProgramBeginCallback(events, programBeginEvent);
-    OTF2_GlobalSnapReaderCallbacks_SetMetricCallback(snapshots, metricSnapshot);
-    OTF2_GlobalSnapReaderCallbacks_SetParameterStringCallback(snapshots, parameterStringSnapshot);
-    OTF2_GlobalSnapReaderCallbacks_SetParameterIntCallback(snapshots, parameterIntSnapshot);
-    OTF2_GlobalSnapReaderCallbacks_SetParameterUnsignedIntCallback(snapshots, parameterUnsignedIntSnapshot);
+    // Metrics are recorded on virtual locations too.
+    constexpr auto anyLocation = otf2callbacks::From::AnyLocation;
+    OTF2_GlobalEvtReaderCallbacks_SetMetricCallback(events, forward<"Metric", &Otf2Data::HandleMetric, anyLocation>);
+    OTF2_GlobalEvtReaderCallbacks_SetParameterStringCallback(
+        events, forward<"ParameterString", &Otf2Data::HandleParameterString>);
+    OTF2_GlobalEvtReaderCallbacks_SetParameterIntCallback(
+        events, forward<"ParameterInt", &Otf2Data::HandleParameterInt>);
+    OTF2_GlobalEvtReaderCallbacks_SetParameterUnsignedIntCallback(
+        events, forward<"ParameterUnsignedInt", &Otf2Data::HandleParameterUnsignedInt>);
+    OTF2_GlobalEvtReaderCallbacks_SetProgramBeginCallback(
+        events, forward<"ProgramBegin", &Otf2Data::HandleProgramBegin>);
+    OTF2_GlobalSnapReaderCallbacks_SetMetricCallback(snapshots, replay<"Metric", &Otf2Data::HandleMetric, anyLocation>);
+    OTF2_GlobalSnapReaderCallbacks_SetParameterStringCallback(
+        snapshots, replay<"ParameterString", &Otf2Data::HandleParameterString>);
+    OTF2_GlobalSnapReaderCallbacks_SetParameterIntCallback(
+        snapshots, replay<"ParameterInt", &Otf2Data::HandleParameterInt>);
+    OTF2_GlobalSnapReaderCallbacks_SetParameterUnsignedIntCallback(
+        snapshots, replay<"ParameterUnsignedInt", &Otf2Data::HandleParameterUnsignedInt>);
 }
 
 // ------------------------------------------------------------------- metrics

@@ -4,9 +4,9 @@
 // until a completion turns them into messages running from the start of the
 // operation to its completion.
 
+#include "formats/Otf2CallbackForwarding.h"
 #include "formats/Otf2CallbackSets.h"
 #include "formats/Otf2Data.h"
-#include "formats/Otf2CallbackForwarding.h"
 #include "formats/Otf2Format.h"
 
 #include "worker/store/UniFmtTypes.h"
@@ -20,7 +20,7 @@ namespace {
 
 using LocationS = Otf2Data::LocationS;
 using OpenRmaWindowS = Otf2Data::OpenRmaWindowS;
-using otf2events::forward;
+using otf2callbacks::forward;
 
 constexpr std::int32_t rmaPutType = -3;
 constexpr std::int32_t rmaGetType = -4;
@@ -85,28 +85,21 @@ const Otf2Data::RmaWindowS* lifeCycleWindow(Otf2Data& data, std::uint32_t win, c
 
 void registerRmaEventCallbacks(OTF2_GlobalEvtReaderCallbacks* c)
 {
-    OTF2_GlobalEvtReaderCallbacks_SetRmaWinCreateCallback(
-        c, forward<"RmaWinCreate", &Otf2Data::HandleRmaWinCreate, OTF2_RmaWinRef>);
-    OTF2_GlobalEvtReaderCallbacks_SetRmaWinDestroyCallback(
-        c, forward<"RmaWinDestroy", &Otf2Data::HandleRmaWinDestroy, OTF2_RmaWinRef>);
+    OTF2_GlobalEvtReaderCallbacks_SetRmaWinCreateCallback(c, forward<"RmaWinCreate", &Otf2Data::HandleRmaWinCreate>);
+    OTF2_GlobalEvtReaderCallbacks_SetRmaWinDestroyCallback(c, forward<"RmaWinDestroy", &Otf2Data::HandleRmaWinDestroy>);
     OTF2_GlobalEvtReaderCallbacks_SetRmaCollectiveBeginCallback(
         c, forward<"RmaCollectiveBegin", &Otf2Data::HandleRmaCollectiveBegin>);
-    OTF2_GlobalEvtReaderCallbacks_SetRmaCollectiveEndCallback(c,
-        forward<"RmaCollectiveEnd", &Otf2Data::HandleRmaCollectiveEnd, OTF2_CollectiveOp, OTF2_RmaSyncLevel,
-            OTF2_RmaWinRef, uint32_t, uint64_t, uint64_t>);
-    OTF2_GlobalEvtReaderCallbacks_SetRmaPutCallback(
-        c, forward<"RmaPut", &Otf2Data::HandleRmaPut, OTF2_RmaWinRef, uint32_t, uint64_t, uint64_t>);
-    OTF2_GlobalEvtReaderCallbacks_SetRmaGetCallback(
-        c, forward<"RmaGet", &Otf2Data::HandleRmaGet, OTF2_RmaWinRef, uint32_t, uint64_t, uint64_t>);
-    OTF2_GlobalEvtReaderCallbacks_SetRmaAtomicCallback(c,
-        forward<"RmaAtomic", &Otf2Data::HandleRmaAtomic, OTF2_RmaWinRef, uint32_t, OTF2_RmaAtomicType, uint64_t,
-            uint64_t, uint64_t>);
+    OTF2_GlobalEvtReaderCallbacks_SetRmaCollectiveEndCallback(
+        c, forward<"RmaCollectiveEnd", &Otf2Data::HandleRmaCollectiveEnd>);
+    OTF2_GlobalEvtReaderCallbacks_SetRmaPutCallback(c, forward<"RmaPut", &Otf2Data::HandleRmaPut>);
+    OTF2_GlobalEvtReaderCallbacks_SetRmaGetCallback(c, forward<"RmaGet", &Otf2Data::HandleRmaGet>);
+    OTF2_GlobalEvtReaderCallbacks_SetRmaAtomicCallback(c, forward<"RmaAtomic", &Otf2Data::HandleRmaAtomic>);
     OTF2_GlobalEvtReaderCallbacks_SetRmaOpCompleteBlockingCallback(
-        c, forward<"RmaOpCompleteBlocking", &Otf2Data::HandleRmaOpCompleteBlocking, OTF2_RmaWinRef, uint64_t>);
+        c, forward<"RmaOpCompleteBlocking", &Otf2Data::HandleRmaOpCompleteBlocking>);
     OTF2_GlobalEvtReaderCallbacks_SetRmaOpCompleteNonBlockingCallback(
-        c, forward<"RmaOpCompleteNonBlocking", &Otf2Data::HandleRmaOpCompleteNonBlocking, OTF2_RmaWinRef, uint64_t>);
+        c, forward<"RmaOpCompleteNonBlocking", &Otf2Data::HandleRmaOpCompleteNonBlocking>);
     OTF2_GlobalEvtReaderCallbacks_SetRmaOpCompleteRemoteCallback(
-        c, forward<"RmaOpCompleteRemote", &Otf2Data::HandleRmaOpCompleteRemote, OTF2_RmaWinRef, uint64_t>);
+        c, forward<"RmaOpCompleteRemote", &Otf2Data::HandleRmaOpCompleteRemote>);
 }
 
 // --- Window states ------------------------------------------------------------

@@ -4,9 +4,9 @@
 // the awaited thread) become "THREAD_CREATE" ("THREAD_WAIT") operations
 // that share a sequence index made from the archive's sequence count.
 
+#include "formats/Otf2CallbackForwarding.h"
 #include "formats/Otf2CallbackSets.h"
 #include "formats/Otf2Data.h"
-#include "formats/Otf2CallbackForwarding.h"
 #include "formats/Otf2Format.h"
 
 #include "worker/store/UniFmtTypes.h"
@@ -68,20 +68,21 @@ void endCallingContext(UniFmt& store, LocationS& location, double time)
 void registerThreadEventCallbacks(OTF2_GlobalEvtReaderCallbacks* c)
 {
     OTF2_GlobalEvtReaderCallbacks_SetThreadForkCallback(
-        c, otf2events::forward<"ThreadFork", &Otf2Data::HandleThreadFork>);
+        c, otf2callbacks::forward<"ThreadFork", &Otf2Data::HandleThreadFork>);
     OTF2_GlobalEvtReaderCallbacks_SetThreadJoinCallback(
-        c, otf2events::forward<"ThreadJoin", &Otf2Data::HandleThreadJoin>);
+        c, otf2callbacks::forward<"ThreadJoin", &Otf2Data::HandleThreadJoin>);
     OTF2_GlobalEvtReaderCallbacks_SetThreadTeamBeginCallback(
-        c, otf2events::forward<"ThreadTeamBegin", &Otf2Data::HandleThreadTeamBegin>);
+        c, otf2callbacks::forward<"ThreadTeamBegin", &Otf2Data::HandleThreadTeamBegin>);
     OTF2_GlobalEvtReaderCallbacks_SetThreadTeamEndCallback(
-        c, otf2events::forward<"ThreadTeamEnd", &Otf2Data::HandleThreadTeamEnd>);
+        c, otf2callbacks::forward<"ThreadTeamEnd", &Otf2Data::HandleThreadTeamEnd>);
     OTF2_GlobalEvtReaderCallbacks_SetThreadCreateCallback(
-        c, otf2events::forward<"ThreadCreate", &Otf2Data::HandleThreadCreate>);
+        c, otf2callbacks::forward<"ThreadCreate", &Otf2Data::HandleThreadCreate>);
     OTF2_GlobalEvtReaderCallbacks_SetThreadBeginCallback(
-        c, otf2events::forward<"ThreadBegin", &Otf2Data::HandleThreadBegin>);
+        c, otf2callbacks::forward<"ThreadBegin", &Otf2Data::HandleThreadBegin>);
     OTF2_GlobalEvtReaderCallbacks_SetThreadWaitCallback(
-        c, otf2events::forward<"ThreadWait", &Otf2Data::HandleThreadWait>);
-    OTF2_GlobalEvtReaderCallbacks_SetThreadEndCallback(c, otf2events::forward<"ThreadEnd", &Otf2Data::HandleThreadEnd>);
+        c, otf2callbacks::forward<"ThreadWait", &Otf2Data::HandleThreadWait>);
+    OTF2_GlobalEvtReaderCallbacks_SetThreadEndCallback(
+        c, otf2callbacks::forward<"ThreadEnd", &Otf2Data::HandleThreadEnd>);
 }
 
 const Otf2Data::CommunicatorS* Otf2Data::checkThreadCommunicator(const LocationS& location, OTF2_CommRef communicator)
