@@ -249,13 +249,6 @@ void Otf2Data::loadProgress(double& done, double& total) const
     }
 }
 
-const std::string& Otf2Data::lookupString(std::uint32_t ref)
-{
-    static const std::string empty;
-    auto it = m_strings.find(ref);
-    return it == m_strings.end() ? empty : it->second;
-}
-
 Otf2Data::LocationS* Otf2Data::findLocation(std::uint64_t ref)
 {
     // Events come in long runs of one location; the table no longer

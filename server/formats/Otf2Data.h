@@ -241,8 +241,6 @@ public:
     std::unordered_map<std::int32_t, std::int32_t> gpuStreamRepresentatives;
 
     // --- Lookups ----------------------------------------------------------------
-    // The text of a string reference; "" (with a warning) when undefined.
-    const std::string& lookupString(std::uint32_t ref);
     LocationS* findLocation(std::uint64_t ref);
 
     // --- Handlers of the frame files ------------------------------------------
@@ -700,7 +698,6 @@ public:
         ParadigmCommS& paradigmComm, const char* parentWord);
     // The hierarchy index of a defined location group, -1 when undefined.
     std::int32_t locationGroupHierarchyIndex(std::uint32_t locationGroup) const;
-    const CommGroupS* findCommGroup(std::uint32_t ref) const;
     const CommunicatorS* findCommunicator(std::uint32_t ref) const;
     // RMA windows: a window of a paradigm that is not RMA-only is a group of
     // its own below its communicator; otherwise it is its communicator.
@@ -738,9 +735,6 @@ public:
     OTF2_CallbackCode HandleAttributeDefinition(
         std::uint32_t self, std::uint32_t name, std::uint32_t description, std::uint8_t type);
     OTF2_CallbackCode HandleParameterDefinition(std::uint32_t self, std::uint32_t name, std::uint8_t parameterType);
-    // Defines an attribute of the trace store; its value kind, flags, texts.
-    void defineStoreAttribute(std::int32_t id, std::int32_t kind, std::uint32_t flags, const std::string& name,
-        const std::string& description);
     std::int32_t m_nextAttributeId = 0;
     std::unordered_map<std::uint32_t, std::int32_t> m_attributes;
     std::unordered_map<std::string, std::uint32_t> m_namedAttributes;

@@ -61,12 +61,6 @@ bool toAttributeValueType(std::uint8_t type, std::int32_t& kind)
     }
 }
 
-void Otf2Data::defineStoreAttribute(
-    std::int32_t id, std::int32_t kind, std::uint32_t flags, const std::string& name, const std::string& description)
-{
-    traceStore().defineAttribute(id, kind, static_cast<std::int32_t>(flags), name, description);
-}
-
 OTF2_CallbackCode Otf2Data::HandleAttributeDefinition(
     std::uint32_t self, std::uint32_t name, std::uint32_t description, std::uint8_t type)
 {

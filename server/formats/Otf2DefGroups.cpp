@@ -35,12 +35,6 @@ void Otf2Data::ParadigmCommS::reset()
     windowCount = 0;
 }
 
-const Otf2Data::CommGroupS* Otf2Data::findCommGroup(std::uint32_t ref) const
-{
-    auto found = m_commGroups.find(ref);
-    return found == m_commGroups.end() ? nullptr : found->second;
-}
-
 const Otf2Data::CommunicatorS* Otf2Data::findCommunicator(std::uint32_t ref) const
 {
     auto found = m_communicators.find(ref);
