@@ -1,5 +1,7 @@
 #pragma once
 
+#include "formats/Otf2ThreadState.h"
+
 #include "utils/CompressedSet.h"
 #include "utils/Types.h"
 
@@ -34,7 +36,8 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> parseCudaLocationName(con
 // creates one; it is the user data of every OTF2 callback. Each callback
 // runs the frame (definitionCallback / eventCallback) around a member
 // handler Handle<Record> (formats/Otf2CallbackForwarding.h). Members that
-// only one handler uses are grouped by the file that handles them.
+// only one handler uses are grouped by the file that handles them; what a
+// location keeps between its thread events lives in a class of its own.
 class Otf2Data {
 public:
     static constexpr std::uint64_t undefinedLocation = std::numeric_limits<std::uint64_t>::max();
@@ -55,14 +58,6 @@ public:
         // Calling context of a calling-context enter, -1 for a plain enter.
         std::int64_t callingContext = -1;
         static constexpr std::int64_t droppedEnter = -2;
-    };
-
-    // One open thread team of a location. The team is held by its
-    // communicator id, never by pointer: definitions may be redefined.
-    struct TeamEntry {
-        std::int32_t communicatorId = -1;
-        std::uint8_t paradigm = 0;
-        double barrierTime = -1.0;
     };
 
     // RMA windows and transfers (Otf2RmaEvents.cpp).
@@ -133,11 +128,7 @@ public:
         std::deque<CallFrame> callStack;
         std::int64_t currentTask = -1;
         std::unordered_map<std::uint8_t, std::uint32_t> paradigmRanks;
-        std::deque<TeamEntry> teamStack;
-        double forkTime = -1.0;
-        std::uint8_t pendingThreadRole = 0;
-        std::uint8_t pendingThreadParadigm = 0;
-        double pendingThreadTime = -1.0;
+        Otf2ThreadState threads;
         bool usesCallingContexts = false;
         std::uint32_t callingContextMode = 0;
         std::int32_t lastCallingContext = -1;

@@ -367,24 +367,20 @@ void Otf2Data::trackThreadOperation(LocationS& location, std::uint32_t region, d
     auto operation = threadOperationRegions.find(region);
     if (operation == threadOperationRegions.end())
         return;
-    if (location.pendingThreadTime != -1.0) {
+    if (location.threads.takeOperation()) {
         messageStream << "Pending thread operation @" << time << "/#" << location.locationRef;
         flushEventWarning(time, UniFmt::RecordOrderCorrupted);
-        location.pendingThreadTime = -1.0;
         return;
     }
-    if (enter) {
-        location.pendingThreadParadigm = operation->second.first;
-        location.pendingThreadRole = operation->second.second;
-        location.pendingThreadTime = time;
-    }
+    if (enter)
+        location.threads.beginOperation({ operation->second.first, operation->second.second, time });
 }
 
 void Otf2Data::trackBarrier(LocationS& location, std::uint32_t region, double time, bool enter)
 {
-    if (location.teamStack.empty() || !format->loadsCollectiveEvents())
+    if (!location.threads.inTeam() || !format->loadsCollectiveEvents())
         return;
-    TeamEntry& team = location.teamStack.back();
+    Otf2ThreadState::Team& team = location.threads.innermostTeam();
     auto barrier = barrierRegions.find(region);
     if (barrier == barrierRegions.end()) {
         // Calls made while waiting move the start of the wait.
