@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/Otf2PendingIo.h"
 #include "formats/Otf2ThreadState.h"
 
 #include "utils/CompressedSet.h"
@@ -37,7 +38,8 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> parseCudaLocationName(con
 // runs the frame (definitionCallback / eventCallback) around a member
 // handler Handle<Record> (formats/Otf2CallbackForwarding.h). Members that
 // only one handler uses are grouped by the file that handles them; what a
-// location keeps between its thread events lives in a class of its own.
+// location keeps between events of threads and I/O operations lives in
+// classes of its own.
 class Otf2Data {
 public:
     static constexpr std::uint64_t undefinedLocation = std::numeric_limits<std::uint64_t>::max();
@@ -77,26 +79,6 @@ public:
         const RmaWindowS* window = nullptr;
         std::unordered_map<std::uint64_t, std::vector<RmaOperationS>> pendingOperations;
     };
-    // I/O operations begun and not yet completed (Otf2IoEvents.cpp).
-    struct IoOperationKey {
-        std::uint32_t handle = 0;
-        std::uint64_t matchingId = 0;
-        friend bool operator==(const IoOperationKey&, const IoOperationKey&) = default;
-    };
-    struct IoOperationKeyHash {
-        std::size_t operator()(const IoOperationKey& key) const noexcept
-        {
-            return static_cast<std::size_t>((key.matchingId << 1) ^ std::uint64_t { key.handle });
-        }
-    };
-    struct PendingIoOperationS {
-        double beginTime = 0.0;
-        std::int32_t operation = -1;
-        std::vector<std::int32_t> operationFlagIds;
-        std::uint64_t bytesRequested = 0;
-        std::unordered_map<std::int32_t, double> attributes;
-    };
-
     // One location of the archive.
     struct LocationS {
         std::uint64_t locationRef = 0;
@@ -134,7 +116,7 @@ public:
         std::int32_t lastCallingContext = -1;
         std::unordered_map<std::int32_t, double> properties;
         std::unordered_map<std::uint32_t, OpenRmaWindowS> openRmaWindows;
-        std::unordered_map<IoOperationKey, PendingIoOperationS, IoOperationKeyHash> pendingIoOperations;
+        Otf2PendingIo pendingIo;
     };
 
     explicit Otf2Data(Otf2Format* owner);
