@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/Otf2OpenRmaWindows.h"
 #include "formats/Otf2PendingIo.h"
 #include "formats/Otf2ThreadState.h"
 
@@ -38,8 +39,8 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> parseCudaLocationName(con
 // runs the frame (definitionCallback / eventCallback) around a member
 // handler Handle<Record> (formats/Otf2CallbackForwarding.h). Members that
 // only one handler uses are grouped by the file that handles them; what a
-// location keeps between events of threads and I/O operations lives in
-// classes of its own.
+// location keeps between events of threads, RMA windows and I/O operations
+// lives in classes of its own.
 class Otf2Data {
 public:
     static constexpr std::uint64_t undefinedLocation = std::numeric_limits<std::uint64_t>::max();
@@ -62,23 +63,6 @@ public:
         static constexpr std::int64_t droppedEnter = -2;
     };
 
-    // RMA windows and transfers (Otf2RmaEvents.cpp).
-    struct RmaWindowS;
-    // One RMA transfer waiting for its completion.
-    struct RmaOperationS {
-        // Message type: -3 put, -4 get, 0..7 the atomic type.
-        std::int32_t messageType = -3;
-        double time = 0.0;
-        // The target's location number.
-        std::int32_t peer = -1;
-        std::uint64_t bytes = 0;
-        std::int32_t sourceCodeLocation = -1;
-    };
-    // A window open on a location or a location group.
-    struct OpenRmaWindowS {
-        const RmaWindowS* window = nullptr;
-        std::unordered_map<std::uint64_t, std::vector<RmaOperationS>> pendingOperations;
-    };
     // One location of the archive.
     struct LocationS {
         std::uint64_t locationRef = 0;
@@ -115,7 +99,8 @@ public:
         std::uint32_t callingContextMode = 0;
         std::int32_t lastCallingContext = -1;
         std::unordered_map<std::int32_t, double> properties;
-        std::unordered_map<std::uint32_t, OpenRmaWindowS> openRmaWindows;
+        // RMA windows open here when the paradigm's ranks are locations.
+        Otf2OpenRmaWindows rmaWindows;
         Otf2PendingIo pendingIo;
     };
 
@@ -503,7 +488,8 @@ public:
         std::uint32_t creatingGroupRef = undefinedRef;
         // Unfinished non-blocking requests, oldest first.
         std::list<PendingRequestS> pendingRequests;
-        std::unordered_map<std::uint32_t, OpenRmaWindowS> openRmaWindows;
+        // RMA windows open here when the paradigm's ranks are processes.
+        Otf2OpenRmaWindows rmaWindows;
     };
     struct SystemTreeNodeS {
         std::int32_t hierarchyIndex = -1;
@@ -857,10 +843,14 @@ public:
     // Opens the window at its home for the location (Otf2Exception when it
     // is open there already).
     void openRmaWindow(LocationS& location, std::uint32_t win);
-    // The window's state at its home; a window without create and destroy
-    // events is opened on first use. Otf2Exception, after a warning, for an
-    // undefined window or one that is not open.
-    OpenRmaWindowS& lookupRmaWindow(LocationS& location, std::uint32_t win);
+    struct OpenRmaWindow {
+        const RmaWindowS& definition;
+        Otf2OpenRmaWindows::Window& state;
+    };
+    // The window and its state at its home; a window without create and
+    // destroy events is opened on first use. Otf2Exception, after a warning,
+    // for an undefined window or one that is not open.
+    OpenRmaWindow lookupRmaWindow(LocationS& location, std::uint32_t win);
     void closeRmaWindow(LocationS& location, std::uint32_t win);
 
     // I/O handle, file and operation events (Otf2IoEvents.cpp).
