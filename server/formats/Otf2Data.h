@@ -2,6 +2,7 @@
 
 #include "formats/Otf2OpenRmaWindows.h"
 #include "formats/Otf2PendingIo.h"
+#include "formats/Otf2PendingRequests.h"
 #include "formats/Otf2ThreadState.h"
 
 #include "utils/CompressedSet.h"
@@ -14,7 +15,6 @@
 #include <exception>
 #include <functional>
 #include <limits>
-#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,7 +23,6 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
-#include <variant>
 #include <vector>
 
 class Otf2Format;
@@ -39,8 +38,8 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> parseCudaLocationName(con
 // runs the frame (definitionCallback / eventCallback) around a member
 // handler Handle<Record> (formats/Otf2CallbackForwarding.h). Members that
 // only one handler uses are grouped by the file that handles them; what a
-// location keeps between events of threads, RMA windows and I/O operations
-// lives in classes of its own.
+// location or process keeps between events of threads, RMA windows, I/O
+// operations and non-blocking requests lives in classes of its own.
 class Otf2Data {
 public:
     static constexpr std::uint64_t undefinedLocation = std::numeric_limits<std::uint64_t>::max();
@@ -378,44 +377,8 @@ public:
     };
     // --- Point-to-point messages, requests and collectives ------------------
     // (Otf2MessageEvents.cpp)
-    enum class RequestKind : std::int32_t { Isend = 1, Irecv = 2, NonBlockingCollective = 3 };
-    // One message half as read, before the partner's rank is translated.
-    struct MessageEventS {
-        // Number of the location that recorded the half (an irecv: the one
-        // that completed it).
-        std::int32_t location = -1;
-        double time = 0.0;
-        // The receiver of a send, the sender of a receive (a rank).
-        std::uint32_t peer = undefinedRef;
-        std::uint32_t communicator = undefinedRef;
-        std::uint32_t tag = undefinedRef;
-        std::uint64_t size = ~std::uint64_t { 0 };
-        std::unordered_map<std::int32_t, double> attributes;
-        bool isSend = true;
-    };
-    // One collective operation as read; root and communicator are still the
-    // archive's references.
-    struct CollectiveEventS {
-        double beginTime = -1.0;
-        double endTime = -1.0;
-        std::uint32_t root = undefinedRef;
-        std::uint32_t communicator = undefinedRef;
-        std::uint32_t collectiveType = undefinedRef;
-        std::uint64_t sizeSent = ~std::uint64_t { 0 };
-        std::uint64_t sizeReceived = ~std::uint64_t { 0 };
-        // 1 for a blocking operation, 0 for a non-blocking one.
-        std::uint32_t issueMark = 0;
-        // Number of the location that ended the operation; -1 until known.
-        std::int32_t location = -1;
-    };
-    using PendingEvent = std::variant<MessageEventS, CollectiveEventS>;
-    // An unfinished non-blocking request of a process: its own event first,
-    // then the events held back behind it, oldest first.
-    struct PendingRequestS {
-        RequestKind kind = RequestKind::Isend;
-        std::uint64_t requestId = 0;
-        std::deque<PendingEvent> events;
-    };
+    using RequestKind = Otf2PendingRequests::Kind;
+    using PendingEvent = Otf2PendingRequests::Event;
     // A rank of a communicator as a communication location.
     struct RankLocation {
         // -1: none (a collective without root).
@@ -425,7 +388,6 @@ public:
         std::uint8_t paradigm = 0;
     };
     using RequestUpdate = std::function<void(PendingEvent&)>;
-    using RequestConflict = std::function<bool(const PendingEvent&, const PendingEvent&)>;
 
     OTF2_CallbackCode HandleMpiSend(LocationS& location, double time, OTF2_AttributeList* attributes,
         std::uint32_t receiver, std::uint32_t communicator, std::uint32_t msgTag, std::uint64_t msgLength);
@@ -455,15 +417,15 @@ public:
         std::uint64_t sizeSent, std::uint64_t sizeReceived, std::uint64_t requestId);
     // Shared by the three completions: finds the request, updates its own
     // event, then holds its events back behind the nearest older conflicting
-    // request of its kind or emits them.
-    OTF2_CallbackCode completeRequest(LocationS& location, RequestKind kind, std::uint64_t requestId,
-        const RequestUpdate& update, const RequestConflict& conflicts);
+    // request or emits them.
+    OTF2_CallbackCode completeRequest(
+        LocationS& location, RequestKind kind, std::uint64_t requestId, const RequestUpdate& update);
     // Appends a new request unless the process has one with the id already.
     void issueRequest(LocationS& location, RequestKind kind, std::uint64_t requestId, PendingEvent event);
     void emitPendingEvent(const PendingEvent& event);
-    OTF2_CallbackCode emitMessageSend(LocationS& location, const MessageEventS& half);
-    OTF2_CallbackCode emitMessageReceive(LocationS& location, const MessageEventS& half);
-    OTF2_CallbackCode emitCollectiveOperation(LocationS& location, const CollectiveEventS& operation);
+    OTF2_CallbackCode emitMessageSend(LocationS& location, const Otf2PendingRequests::Message& half);
+    OTF2_CallbackCode emitMessageReceive(LocationS& location, const Otf2PendingRequests::Message& half);
+    OTF2_CallbackCode emitCollectiveOperation(LocationS& location, const Otf2PendingRequests::Collective& operation);
     // Throws Otf2Exception for an unknown communicator, a rank beyond it or a
     // location outside the communicator's paradigm (after a warning).
     RankLocation rankToLocation(LocationS& location, std::uint32_t communicator, std::uint32_t rank, bool rootValues);
@@ -486,8 +448,7 @@ public:
         std::unordered_map<std::uint8_t, std::uint32_t> locationTypeCounts;
         std::uint32_t rank = 0;
         std::uint32_t creatingGroupRef = undefinedRef;
-        // Unfinished non-blocking requests, oldest first.
-        std::list<PendingRequestS> pendingRequests;
+        Otf2PendingRequests pendingRequests;
         // RMA windows open here when the paradigm's ranks are processes.
         Otf2OpenRmaWindows rmaWindows;
     };
