@@ -1,5 +1,6 @@
 #include "formats/Otf2Data.h"
 
+#include "formats/Otf2CallbackForwarding.h"
 #include "formats/Otf2CallbackSets.h"
 #include "formats/Otf2Format.h"
 
@@ -11,23 +12,10 @@ namespace {
 
 constexpr std::uint64_t exactDoubleLimit = 9007199254740992ULL; // 2^53
 
-Otf2Data& dataOf(void* userData)
-{
-    return *static_cast<Otf2Data*>(userData);
-}
+using otf2callbacks::dataOf;
+using otf2callbacks::define;
 
-OTF2_CallbackCode globalDefUnknown(void* userData)
-{
-    Otf2Data& data = dataOf(userData);
-    return data.definitionCallback("Unknown", [&] { return data.HandleUnknownDefinition(); });
-}
-
-OTF2_CallbackCode globalDefString(void* userData, OTF2_StringRef self, const char* string)
-{
-    Otf2Data& data = dataOf(userData);
-    return data.definitionCallback("String", [&] { return data.HandleString(self, string); });
-}
-
+// Also the unknown snapshot record, read at its snapshot time.
 OTF2_CallbackCode globalEvtUnknown(
     OTF2_LocationRef location, OTF2_TimeStamp time, void* userData, OTF2_AttributeList* attributeList)
 {
@@ -50,27 +38,17 @@ OTF2_CallbackCode globalEvtUnknown(
     }
 }
 
-OTF2_CallbackCode globalSnapUnknown(
-    OTF2_LocationRef location, OTF2_TimeStamp snapTime, void* userData, OTF2_AttributeList* attributeList)
-{
-    return globalEvtUnknown(location, snapTime, userData, attributeList);
-}
-
-OTF2_CallbackCode markerUnknown(void* userData)
-{
-    Otf2Data& data = dataOf(userData);
-    return data.definitionCallback("Unknown", [&] { return data.HandleUnknownMarker(); });
-}
-
 } // namespace
 
 void registerFrameCallbacks(Otf2CallbackSets& sets)
 {
-    OTF2_GlobalDefReaderCallbacks_SetUnknownCallback(sets.globalDefCallbacks, globalDefUnknown);
-    OTF2_GlobalDefReaderCallbacks_SetStringCallback(sets.globalDefCallbacks, globalDefString);
+    OTF2_GlobalDefReaderCallbacks_SetUnknownCallback(
+        sets.globalDefCallbacks, define<"Unknown", &Otf2Data::HandleUnknownDefinition>);
+    OTF2_GlobalDefReaderCallbacks_SetStringCallback(sets.globalDefCallbacks, define<"String", &Otf2Data::HandleString>);
     OTF2_GlobalEvtReaderCallbacks_SetUnknownCallback(sets.globalEvtCallbacks, globalEvtUnknown);
-    OTF2_GlobalSnapReaderCallbacks_SetUnknownCallback(sets.globalSnapCallbacks, globalSnapUnknown);
-    OTF2_MarkerReaderCallbacks_SetUnknownCallback(sets.markerCallbacks, markerUnknown);
+    OTF2_GlobalSnapReaderCallbacks_SetUnknownCallback(sets.globalSnapCallbacks, globalEvtUnknown);
+    OTF2_MarkerReaderCallbacks_SetUnknownCallback(
+        sets.markerCallbacks, define<"Unknown", &Otf2Data::HandleUnknownMarker>);
 }
 
 Otf2Data::Otf2Data(Otf2Format* owner)
@@ -159,6 +137,19 @@ OTF2_CallbackCode Otf2Data::keepException() noexcept
     if (!pendingException)
         pendingException = std::current_exception();
     return OTF2_CALLBACK_ERROR;
+}
+
+void Otf2Data::warnInvalidLocation(std::uint64_t location, double time)
+{
+    messageStream << "Invalid location #" << location;
+    flushEventWarning(time, UniFmt::EventIgnored);
+}
+
+void Otf2Data::warnVirtualLocation(std::uint64_t location, std::uint64_t timestamp)
+{
+    messageStream << recordName << ": " << location << "@" << timestamp << ": "
+                  << "Events from virtual location are ignored";
+    flushEventWarning(recordTime, UniFmt::EventIgnored);
 }
 
 void Otf2Data::rethrowPendingException()
@@ -256,13 +247,6 @@ void Otf2Data::loadProgress(double& done, double& total) const
         total = 1.0;
         done = 0.0;
     }
-}
-
-const std::string& Otf2Data::lookupString(std::uint32_t ref)
-{
-    static const std::string empty;
-    auto it = m_strings.find(ref);
-    return it == m_strings.end() ? empty : it->second;
 }
 
 Otf2Data::LocationS* Otf2Data::findLocation(std::uint64_t ref)

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "formats/Otf2OpenRmaWindows.h"
+#include "formats/Otf2PendingIo.h"
+#include "formats/Otf2PendingRequests.h"
+#include "formats/Otf2ThreadState.h"
+
 #include "utils/CompressedSet.h"
 #include "utils/Types.h"
 
@@ -10,7 +15,6 @@
 #include <exception>
 #include <functional>
 #include <limits>
-#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,7 +23,6 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
-#include <variant>
 #include <vector>
 
 class Otf2Format;
@@ -31,11 +34,12 @@ class Otf2CallbackSets;
 std::optional<std::pair<std::uint32_t, std::uint32_t>> parseCudaLocationName(const std::string& name);
 
 // Everything the reading of one OTF2 archive needs. The owning Otf2Format
-// creates one; it is the user data of every OTF2 callback. Callbacks are
-// static members named after their reader and record; each runs the frame
-// (definitionCallback / eventCallback) around a member handler
-// Handle<Record>. Members that only one handler uses are grouped by the
-// file that handles them.
+// creates one; it is the user data of every OTF2 callback. Each callback
+// runs the frame (definitionCallback / eventCallback) around a member
+// handler Handle<Record> (formats/Otf2CallbackForwarding.h). Members that
+// only one handler uses are grouped by the file that handles them; what a
+// location or process keeps between events of threads, RMA windows, I/O
+// operations and non-blocking requests lives in classes of its own.
 class Otf2Data {
 public:
     static constexpr std::uint64_t undefinedLocation = std::numeric_limits<std::uint64_t>::max();
@@ -56,51 +60,6 @@ public:
         // Calling context of a calling-context enter, -1 for a plain enter.
         std::int64_t callingContext = -1;
         static constexpr std::int64_t droppedEnter = -2;
-    };
-
-    // One open thread team of a location. The team is held by its
-    // communicator id, never by pointer: definitions may be redefined.
-    struct TeamEntry {
-        std::int32_t communicatorId = -1;
-        std::uint8_t paradigm = 0;
-        double barrierTime = -1.0;
-    };
-
-    // RMA windows and transfers (Otf2RmaEvents.cpp).
-    struct RmaWindowS;
-    // One RMA transfer waiting for its completion.
-    struct RmaOperationS {
-        // Message type: -3 put, -4 get, 0..7 the atomic type.
-        std::int32_t messageType = -3;
-        double time = 0.0;
-        // The target's location number.
-        std::int32_t peer = -1;
-        std::uint64_t bytes = 0;
-        std::int32_t sourceCodeLocation = -1;
-    };
-    // A window open on a location or a location group.
-    struct OpenRmaWindowS {
-        const RmaWindowS* window = nullptr;
-        std::unordered_map<std::uint64_t, std::vector<RmaOperationS>> pendingOperations;
-    };
-    // I/O operations begun and not yet completed (Otf2IoEvents.cpp).
-    struct IoOperationKey {
-        std::uint32_t handle = 0;
-        std::uint64_t matchingId = 0;
-        friend bool operator==(const IoOperationKey&, const IoOperationKey&) = default;
-    };
-    struct IoOperationKeyHash {
-        std::size_t operator()(const IoOperationKey& key) const noexcept
-        {
-            return static_cast<std::size_t>((key.matchingId << 1) ^ std::uint64_t { key.handle });
-        }
-    };
-    struct PendingIoOperationS {
-        double beginTime = 0.0;
-        std::int32_t operation = -1;
-        std::vector<std::int32_t> operationFlagIds;
-        std::uint64_t bytesRequested = 0;
-        std::unordered_map<std::int32_t, double> attributes;
     };
 
     // One location of the archive.
@@ -134,17 +93,14 @@ public:
         std::deque<CallFrame> callStack;
         std::int64_t currentTask = -1;
         std::unordered_map<std::uint8_t, std::uint32_t> paradigmRanks;
-        std::deque<TeamEntry> teamStack;
-        double forkTime = -1.0;
-        std::uint8_t pendingThreadRole = 0;
-        std::uint8_t pendingThreadParadigm = 0;
-        double pendingThreadTime = -1.0;
+        Otf2ThreadState threads;
         bool usesCallingContexts = false;
         std::uint32_t callingContextMode = 0;
         std::int32_t lastCallingContext = -1;
         std::unordered_map<std::int32_t, double> properties;
-        std::unordered_map<std::uint32_t, OpenRmaWindowS> openRmaWindows;
-        std::unordered_map<IoOperationKey, PendingIoOperationS, IoOperationKeyHash> pendingIoOperations;
+        // RMA windows open here when the paradigm's ranks are locations.
+        Otf2OpenRmaWindows rmaWindows;
+        Otf2PendingIo pendingIo;
     };
 
     explicit Otf2Data(Otf2Format* owner);
@@ -182,6 +138,10 @@ public:
     void rethrowPendingException();
     // Keeps the current exception for rethrowPendingException.
     OTF2_CallbackCode keepException() noexcept;
+    // The frames' warnings about a record's location: one the archive does
+    // not define, and a virtual (metric) one whose events are not read.
+    void warnInvalidLocation(std::uint64_t location, double time);
+    void warnVirtualLocation(std::uint64_t location, std::uint64_t timestamp);
 
     // --- Archive and location readers --------------------------------------------
     // Opens the event reader of one location and reads its local
@@ -238,8 +198,6 @@ public:
     std::unordered_map<std::int32_t, std::int32_t> gpuStreamRepresentatives;
 
     // --- Lookups ----------------------------------------------------------------
-    // The text of a string reference; "" (with a warning) when undefined.
-    const std::string& lookupString(std::uint32_t ref);
     LocationS* findLocation(std::uint64_t ref);
 
     // --- Handlers of the frame files ------------------------------------------
@@ -419,44 +377,8 @@ public:
     };
     // --- Point-to-point messages, requests and collectives ------------------
     // (Otf2MessageEvents.cpp)
-    enum class RequestKind : std::int32_t { Isend = 1, Irecv = 2, NonBlockingCollective = 3 };
-    // One message half as read, before the partner's rank is translated.
-    struct MessageEventS {
-        // Number of the location that recorded the half (an irecv: the one
-        // that completed it).
-        std::int32_t location = -1;
-        double time = 0.0;
-        // The receiver of a send, the sender of a receive (a rank).
-        std::uint32_t peer = undefinedRef;
-        std::uint32_t communicator = undefinedRef;
-        std::uint32_t tag = undefinedRef;
-        std::uint64_t size = ~std::uint64_t { 0 };
-        std::unordered_map<std::int32_t, double> attributes;
-        bool isSend = true;
-    };
-    // One collective operation as read; root and communicator are still the
-    // archive's references.
-    struct CollectiveEventS {
-        double beginTime = -1.0;
-        double endTime = -1.0;
-        std::uint32_t root = undefinedRef;
-        std::uint32_t communicator = undefinedRef;
-        std::uint32_t collectiveType = undefinedRef;
-        std::uint64_t sizeSent = ~std::uint64_t { 0 };
-        std::uint64_t sizeReceived = ~std::uint64_t { 0 };
-        // 1 for a blocking operation, 0 for a non-blocking one.
-        std::uint32_t issueMark = 0;
-        // Number of the location that ended the operation; -1 until known.
-        std::int32_t location = -1;
-    };
-    using PendingEvent = std::variant<MessageEventS, CollectiveEventS>;
-    // An unfinished non-blocking request of a process: its own event first,
-    // then the events held back behind it, oldest first.
-    struct PendingRequestS {
-        RequestKind kind = RequestKind::Isend;
-        std::uint64_t requestId = 0;
-        std::deque<PendingEvent> events;
-    };
+    using RequestKind = Otf2PendingRequests::Kind;
+    using PendingEvent = Otf2PendingRequests::Event;
     // A rank of a communicator as a communication location.
     struct RankLocation {
         // -1: none (a collective without root).
@@ -466,7 +388,6 @@ public:
         std::uint8_t paradigm = 0;
     };
     using RequestUpdate = std::function<void(PendingEvent&)>;
-    using RequestConflict = std::function<bool(const PendingEvent&, const PendingEvent&)>;
 
     OTF2_CallbackCode HandleMpiSend(LocationS& location, double time, OTF2_AttributeList* attributes,
         std::uint32_t receiver, std::uint32_t communicator, std::uint32_t msgTag, std::uint64_t msgLength);
@@ -496,15 +417,15 @@ public:
         std::uint64_t sizeSent, std::uint64_t sizeReceived, std::uint64_t requestId);
     // Shared by the three completions: finds the request, updates its own
     // event, then holds its events back behind the nearest older conflicting
-    // request of its kind or emits them.
-    OTF2_CallbackCode completeRequest(LocationS& location, RequestKind kind, std::uint64_t requestId,
-        const RequestUpdate& update, const RequestConflict& conflicts);
+    // request or emits them.
+    OTF2_CallbackCode completeRequest(
+        LocationS& location, RequestKind kind, std::uint64_t requestId, const RequestUpdate& update);
     // Appends a new request unless the process has one with the id already.
     void issueRequest(LocationS& location, RequestKind kind, std::uint64_t requestId, PendingEvent event);
     void emitPendingEvent(const PendingEvent& event);
-    OTF2_CallbackCode emitMessageSend(LocationS& location, const MessageEventS& half);
-    OTF2_CallbackCode emitMessageReceive(LocationS& location, const MessageEventS& half);
-    OTF2_CallbackCode emitCollectiveOperation(LocationS& location, const CollectiveEventS& operation);
+    OTF2_CallbackCode emitMessageSend(LocationS& location, const Otf2PendingRequests::Message& half);
+    OTF2_CallbackCode emitMessageReceive(LocationS& location, const Otf2PendingRequests::Message& half);
+    OTF2_CallbackCode emitCollectiveOperation(LocationS& location, const Otf2PendingRequests::Collective& operation);
     // Throws Otf2Exception for an unknown communicator, a rank beyond it or a
     // location outside the communicator's paradigm (after a warning).
     RankLocation rankToLocation(LocationS& location, std::uint32_t communicator, std::uint32_t rank, bool rootValues);
@@ -527,9 +448,9 @@ public:
         std::unordered_map<std::uint8_t, std::uint32_t> locationTypeCounts;
         std::uint32_t rank = 0;
         std::uint32_t creatingGroupRef = undefinedRef;
-        // Unfinished non-blocking requests, oldest first.
-        std::list<PendingRequestS> pendingRequests;
-        std::unordered_map<std::uint32_t, OpenRmaWindowS> openRmaWindows;
+        Otf2PendingRequests pendingRequests;
+        // RMA windows open here when the paradigm's ranks are processes.
+        Otf2OpenRmaWindows rmaWindows;
     };
     struct SystemTreeNodeS {
         std::int32_t hierarchyIndex = -1;
@@ -697,7 +618,6 @@ public:
         ParadigmCommS& paradigmComm, const char* parentWord);
     // The hierarchy index of a defined location group, -1 when undefined.
     std::int32_t locationGroupHierarchyIndex(std::uint32_t locationGroup) const;
-    const CommGroupS* findCommGroup(std::uint32_t ref) const;
     const CommunicatorS* findCommunicator(std::uint32_t ref) const;
     // RMA windows: a window of a paradigm that is not RMA-only is a group of
     // its own below its communicator; otherwise it is its communicator.
@@ -735,9 +655,6 @@ public:
     OTF2_CallbackCode HandleAttributeDefinition(
         std::uint32_t self, std::uint32_t name, std::uint32_t description, std::uint8_t type);
     OTF2_CallbackCode HandleParameterDefinition(std::uint32_t self, std::uint32_t name, std::uint8_t parameterType);
-    // Defines an attribute of the trace store; its value kind, flags, texts.
-    void defineStoreAttribute(std::int32_t id, std::int32_t kind, std::uint32_t flags, const std::string& name,
-        const std::string& description);
     std::int32_t m_nextAttributeId = 0;
     std::unordered_map<std::uint32_t, std::int32_t> m_attributes;
     std::unordered_map<std::string, std::uint32_t> m_namedAttributes;
@@ -887,10 +804,14 @@ public:
     // Opens the window at its home for the location (Otf2Exception when it
     // is open there already).
     void openRmaWindow(LocationS& location, std::uint32_t win);
-    // The window's state at its home; a window without create and destroy
-    // events is opened on first use. Otf2Exception, after a warning, for an
-    // undefined window or one that is not open.
-    OpenRmaWindowS& lookupRmaWindow(LocationS& location, std::uint32_t win);
+    struct OpenRmaWindow {
+        const RmaWindowS& definition;
+        Otf2OpenRmaWindows::Window& state;
+    };
+    // The window and its state at its home; a window without create and
+    // destroy events is opened on first use. Otf2Exception, after a warning,
+    // for an undefined window or one that is not open.
+    OpenRmaWindow lookupRmaWindow(LocationS& location, std::uint32_t win);
     void closeRmaWindow(LocationS& location, std::uint32_t win);
 
     // I/O handle, file and operation events (Otf2IoEvents.cpp).
@@ -999,15 +920,12 @@ OTF2_CallbackCode Otf2Data::eventCallback(
         try {
             LocationS* state = findLocation(location);
             if (!state) {
-                messageStream << "Invalid location #" << location;
-                flushEventWarning(recordTime, 7);
+                warnInvalidLocation(location, recordTime);
                 return OTF2_CALLBACK_SUCCESS;
             }
             ++state->eventsRead;
             if (state->number < 0 && !passVirtual) {
-                messageStream << recordName << ": " << location << "@" << time << ": "
-                              << "Events from virtual location are ignored";
-                flushEventWarning(recordTime, 7);
+                warnVirtualLocation(location, time);
                 return OTF2_CALLBACK_SUCCESS;
             }
             return handler(*state, recordTime);

@@ -61,12 +61,6 @@ bool toAttributeValueType(std::uint8_t type, std::int32_t& kind)
     }
 }
 
-void Otf2Data::defineStoreAttribute(
-    std::int32_t id, std::int32_t kind, std::uint32_t flags, const std::string& name, const std::string& description)
-{
-    traceStore().defineAttribute(id, kind, static_cast<std::int32_t>(flags), name, description);
-}
-
 OTF2_CallbackCode Otf2Data::HandleAttributeDefinition(
     std::uint32_t self, std::uint32_t name, std::uint32_t description, std::uint8_t type)
 {
@@ -86,7 +80,7 @@ OTF2_CallbackCode Otf2Data::HandleAttributeDefinition(
     std::int32_t kind = 0;
     if (!toAttributeValueType(type, kind)) {
         definitionHead() << "Ignoring attribute " << nameText << " of unhandled type: " << Hex { type };
-        flushDefinitionWarning(4);
+        flushDefinitionWarning(UniFmt::PropertyIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
     static const std::string addressSuffix = "_ADDRESS";
@@ -112,7 +106,7 @@ OTF2_CallbackCode Otf2Data::HandleParameterDefinition(
         found = m_parameters.emplace(self, ParameterS { parameterType, m_nextAttributeId++ }).first;
     } else {
         definitionHead() << "Parameter #" << static_cast<std::int32_t>(self) << " redefined";
-        flushDefinitionWarning(5);
+        flushDefinitionWarning(UniFmt::PropertyRedefined);
     }
     std::int32_t kind;
     switch (parameterType) {
@@ -125,7 +119,7 @@ OTF2_CallbackCode Otf2Data::HandleParameterDefinition(
         break;
     default:
         definitionHead() << "Unhandled parameter type " << Hex { parameterType };
-        flushDefinitionWarning(4);
+        flushDefinitionWarning(UniFmt::PropertyIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
     traceStore().defineAttribute(found->second.attributeId, kind, 0, stringText(name), "Profiling parameter");

@@ -31,7 +31,7 @@ OTF2_CallbackCode Otf2Data::HandleClockProperties(std::uint64_t timerResolution,
             messageStream << recordName << ": " << undefinedLocation << "@" << value << ": "
                           << "The time indicates a degradation in precision if very large 64 bit integers are "
                           << "converted to double precision floating point values (mantissa with less than 64 bit).";
-            flushEventWarning(asDouble, 11);
+            flushEventWarning(asDouble, UniFmt::PrecisionReduced);
         }
         return asDouble;
     };
@@ -40,7 +40,7 @@ OTF2_CallbackCode Otf2Data::HandleClockProperties(std::uint64_t timerResolution,
 
     if (hasClockProperties) {
         definitionHead() << "Multiple ClockProperties records.";
-        flushDefinitionWarning(4);
+        flushDefinitionWarning(UniFmt::PropertyIgnored);
     }
     this->globalOffset = globalOffset;
     this->traceLength = traceLength;
@@ -49,7 +49,7 @@ OTF2_CallbackCode Otf2Data::HandleClockProperties(std::uint64_t timerResolution,
     // A resolution of 0 would make the period infinite: left unset.
     if (timerResolution == 0) {
         definitionHead() << "Timer resolution 0 ignored";
-        flushDefinitionWarning(10);
+        flushDefinitionWarning(UniFmt::RangeViolated);
     } else {
         traceStore().setClockPeriod(1.0 / resolution);
     }

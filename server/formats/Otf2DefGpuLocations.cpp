@@ -45,14 +45,14 @@ std::optional<Otf2Data::GpuLocationKeys> Otf2Data::resolveGpuLocation(const Loca
         return std::nullopt;
     if (location.locationGroupRef == undefinedRef) {
         definitionHead() << "GPU location " << location.number << " has no location group parent";
-        flushDefinitionWarning(10);
+        flushDefinitionWarning(UniFmt::RangeViolated);
         return std::nullopt;
     }
     const LocationGroupS* group = findLocationGroup(location.locationGroupRef);
     if (!group) {
         definitionHead() << "Location group parent #" << static_cast<std::int32_t>(location.locationGroupRef)
                          << " undefined";
-        flushDefinitionWarning(6);
+        flushDefinitionWarning(UniFmt::PropertyUndefined);
         return std::nullopt;
     }
 
@@ -62,7 +62,7 @@ std::optional<Otf2Data::GpuLocationKeys> Otf2Data::resolveGpuLocation(const Loca
         cudaName = parseCudaLocationName(name);
         if (!cudaName) {
             definitionHead() << "Cannot extract GPU device ID from unknown GPU location naming scheme: " << name;
-            flushDefinitionWarning(10);
+            flushDefinitionWarning(UniFmt::RangeViolated);
             return std::nullopt;
         }
     }
@@ -90,7 +90,7 @@ std::optional<Otf2Data::GpuLocationKeys> Otf2Data::resolveGpuLocation(const Loca
         index = record.parent;
     }
     definitionHead() << "Did not find a shared memory domain parent system tree node";
-    flushDefinitionWarning(10);
+    flushDefinitionWarning(UniFmt::RangeViolated);
     return std::nullopt;
 }
 

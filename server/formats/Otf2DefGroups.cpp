@@ -35,12 +35,6 @@ void Otf2Data::ParadigmCommS::reset()
     windowCount = 0;
 }
 
-const Otf2Data::CommGroupS* Otf2Data::findCommGroup(std::uint32_t ref) const
-{
-    auto found = m_commGroups.find(ref);
-    return found == m_commGroups.end() ? nullptr : found->second;
-}
-
 const Otf2Data::CommunicatorS* Otf2Data::findCommunicator(std::uint32_t ref) const
 {
     auto found = m_communicators.find(ref);
@@ -54,14 +48,14 @@ OTF2_CallbackCode Otf2Data::HandleGroupDefinition(std::uint32_t self, std::uint3
         numberOfMembers = 0;
     if (!m_definedGroups.insert(self).second) {
         definitionHead() << "Group #" << asSigned(self) << " redefined";
-        flushDefinitionWarning(5);
+        flushDefinitionWarning(UniFmt::PropertyRedefined);
     }
 
     const bool ignored = groupType == groupUnknown || groupType == groupMetric || groupType > groupCommLocationGroups
         || (groupType == groupCommSelf && paradigm != paradigmMpi);
     if (ignored) {
         definitionHead() << "Group #" << asSigned(self) << " ignored";
-        flushDefinitionWarning(4);
+        flushDefinitionWarning(UniFmt::PropertyIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
 
@@ -69,7 +63,7 @@ OTF2_CallbackCode Otf2Data::HandleGroupDefinition(std::uint32_t self, std::uint3
     case groupCommSelf:
         if (!m_commSelfGroups.empty()) {
             definitionHead() << "COMM_SELF group redefined";
-            flushDefinitionWarning(5);
+            flushDefinitionWarning(UniFmt::PropertyRedefined);
         }
         m_commSelfGroups.insert(self);
         break;
@@ -78,7 +72,7 @@ OTF2_CallbackCode Otf2Data::HandleGroupDefinition(std::uint32_t self, std::uint3
             const std::uint64_t member = members[i];
             if (member > std::numeric_limits<std::uint32_t>::max()) {
                 definitionHead() << "Member ref #" << member << " is abrove OTF2_RegionRef limit";
-                flushDefinitionWarning(4);
+                flushDefinitionWarning(UniFmt::PropertyIgnored);
                 continue;
             }
             m_regionGroupNames.emplace(static_cast<std::uint32_t>(member), name);
@@ -107,7 +101,7 @@ void Otf2Data::defineParadigmComm(std::uint32_t self, std::uint32_t name, std::u
     if (numberOfMembers == 0) {
         definitionHead() << (overGroups ? "COMM_LOCATION_GROUPS #" : "COMM_LOCATIONS #") << asSigned(self)
                          << " with zero members";
-        flushDefinitionWarning(4);
+        flushDefinitionWarning(UniFmt::PropertyIgnored);
         return;
     }
     if (overGroups)
@@ -117,7 +111,7 @@ void Otf2Data::defineParadigmComm(std::uint32_t self, std::uint32_t name, std::u
     if (slot) {
         definitionHead() << "Locations/Location Groups for " << paradigmName(paradigm, undefinedRef)
                          << " paradigm redefined";
-        flushDefinitionWarning(5);
+        flushDefinitionWarning(UniFmt::PropertyRedefined);
         slot->reset();
     } else {
         slot = std::make_unique<ParadigmCommS>();
@@ -138,14 +132,14 @@ void Otf2Data::defineParadigmComm(std::uint32_t self, std::uint32_t name, std::u
             if (!location) {
                 definitionHead() << "Undefined location in COMM locations #" << asSigned(self) << ": #"
                                  << asSigned(member);
-                flushDefinitionWarning(4);
+                flushDefinitionWarning(UniFmt::PropertyIgnored);
                 record.reset();
                 return;
             }
             if (location->number < 0) {
                 definitionHead() << "Invalid virtual location in MPI locations #" << asSigned(self) << ": #"
                                  << asSigned(member);
-                flushDefinitionWarning(4);
+                flushDefinitionWarning(UniFmt::PropertyIgnored);
                 record.reset();
                 return;
             }
@@ -158,7 +152,7 @@ void Otf2Data::defineParadigmComm(std::uint32_t self, std::uint32_t name, std::u
             if (index < 0) {
                 definitionHead() << "Undefined location group in COMM locations #" << asSigned(self) << ": #"
                                  << asSigned(member);
-                flushDefinitionWarning(4);
+                flushDefinitionWarning(UniFmt::PropertyIgnored);
                 record.reset();
                 return;
             }
@@ -179,20 +173,20 @@ void Otf2Data::defineCommGroup(std::uint32_t self, std::uint8_t paradigm, std::u
     auto paradigmRecord = m_commLocationsByParadigm.find(paradigm);
     if (paradigmRecord == m_commLocationsByParadigm.end() || !paradigmRecord->second) {
         definitionHead() << "No paradigm for this comm group";
-        flushDefinitionWarning(4);
+        flushDefinitionWarning(UniFmt::PropertyIgnored);
         return;
     }
     ParadigmCommS& paradigmComm = *paradigmRecord->second;
     for (std::uint32_t i = 0; i < numberOfMembers; ++i) {
         if (members[i] >= paradigmComm.commLocations.size()) {
             definitionHead() << "Invalid rank in COMM_GROUP #" << asSigned(self) << ": " << asSigned(members[i]);
-            flushDefinitionWarning(4);
+            flushDefinitionWarning(UniFmt::PropertyIgnored);
             return;
         }
     }
     if (m_commGroups.count(self)) {
         definitionHead() << "COMM group #" << asSigned(self) << " redefined";
-        flushDefinitionWarning(5);
+        flushDefinitionWarning(UniFmt::PropertyRedefined);
     }
     auto group = std::make_unique<CommGroupS>();
     group->flags = groupFlags;
@@ -217,7 +211,7 @@ void Otf2Data::linkCommunicator(CommunicatorS& communicator, std::uint32_t self,
             parentRecord = found->second;
         if (!parentRecord) {
             definitionHead() << parentWord << " communicator #" << asSigned(parent) << " undefined";
-            flushDefinitionWarning(6);
+            flushDefinitionWarning(UniFmt::PropertyUndefined);
         } else {
             parentRecord->children.push_back(communicator.storeId);
         }
@@ -235,7 +229,7 @@ OTF2_CallbackCode Otf2Data::HandleCommDefinition(
         } else {
             definitionHead() << "Group #" << asSigned(group) << " "
                              << "undefined for communicator #" << asSigned(self);
-            flushDefinitionWarning(6);
+            flushDefinitionWarning(UniFmt::PropertyUndefined);
         }
         return OTF2_CALLBACK_SUCCESS;
     }
@@ -244,7 +238,7 @@ OTF2_CallbackCode Otf2Data::HandleCommDefinition(
     const std::uint32_t sequence = paradigmComm.communicatorCount++;
     if (m_communicators.count(self)) {
         definitionHead() << "Communicator #" << asSigned(self) << " redefined";
-        flushDefinitionWarning(5);
+        flushDefinitionWarning(UniFmt::PropertyRedefined);
     }
     auto communicator = std::make_unique<CommunicatorS>();
     communicator->id = self;
@@ -269,28 +263,28 @@ OTF2_CallbackCode Otf2Data::HandleInterCommDefinition(std::uint32_t self, std::u
     if (foundA == m_commGroups.end()) {
         definitionHead() << "Group A #" << asSigned(groupA) << " "
                          << "undefined for inter-communicator #" << asSigned(self);
-        flushDefinitionWarning(6);
+        flushDefinitionWarning(UniFmt::PropertyUndefined);
         return OTF2_CALLBACK_SUCCESS;
     }
     auto foundB = m_commGroups.find(groupB);
     if (foundB == m_commGroups.end()) {
         definitionHead() << "Group B #" << asSigned(groupB) << " "
                          << "undefined for inter-communicator #" << asSigned(self);
-        flushDefinitionWarning(6);
+        flushDefinitionWarning(UniFmt::PropertyUndefined);
         return OTF2_CALLBACK_SUCCESS;
     }
     CommGroupS* commGroupA = foundA->second;
     CommGroupS* commGroupB = foundB->second;
     if (commGroupA->paradigmComm->paradigm != commGroupB->paradigmComm->paradigm) {
         definitionHead() << "Inter-communicator #" << asSigned(self) << " with different paradigms in groups";
-        flushDefinitionWarning(6);
+        flushDefinitionWarning(UniFmt::PropertyUndefined);
         return OTF2_CALLBACK_SUCCESS;
     }
     ParadigmCommS& paradigmComm = *commGroupA->paradigmComm;
     const std::uint32_t sequence = paradigmComm.communicatorCount++;
     if (m_communicators.count(self)) {
         definitionHead() << "Inter-communicator #" << asSigned(self) << " redefined";
-        flushDefinitionWarning(5);
+        flushDefinitionWarning(UniFmt::PropertyRedefined);
     }
     auto communicator = std::make_unique<CommunicatorS>();
     communicator->id = self;
@@ -320,13 +314,13 @@ void Otf2Data::defineLocationsGroup(
         if (!location) {
             definitionHead() << "Undefined location in group of locations #" << asSigned(self) << ": #"
                              << asSigned(members[i]);
-            flushDefinitionWarning(4);
+            flushDefinitionWarning(UniFmt::PropertyIgnored);
             return;
         }
         if (location->number < 0) {
             definitionHead() << "Invalid virtual location in group of locations #" << asSigned(self) << ": #"
                              << asSigned(members[i]);
-            flushDefinitionWarning(4);
+            flushDefinitionWarning(UniFmt::PropertyIgnored);
             return;
         }
         entry.memberLocations.push_back(location->number);
@@ -347,13 +341,13 @@ OTF2_CallbackCode Otf2Data::HandleRmaWinDefinition(
     if (m_commSelfCommunicators.count(comm)) {
         m_ignoredRmaWindows.insert(self);
         definitionHead() << "Ignoring RMA Windows on MPI_COMM_SELF and all associated events.";
-        flushDefinitionWarning(4);
+        flushDefinitionWarning(UniFmt::PropertyIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
     auto found = m_communicators.find(comm);
     if (found == m_communicators.end()) {
         definitionHead() << "Undefined communicator #" << asSigned(comm);
-        flushDefinitionWarning(6);
+        flushDefinitionWarning(UniFmt::PropertyUndefined);
         return OTF2_CALLBACK_SUCCESS;
     }
     m_rmaWindowIds.insert(self);
@@ -361,7 +355,7 @@ OTF2_CallbackCode Otf2Data::HandleRmaWinDefinition(
     ParadigmCommS& paradigmComm = *communicator.group->paradigmComm;
     if (m_rmaWindows.count(self)) {
         definitionHead() << "RMA window #" << asSigned(self) << " redefined";
-        flushDefinitionWarning(5);
+        flushDefinitionWarning(UniFmt::PropertyRedefined);
     }
     const ParadigmNamingS& naming = paradigmNamingRow(static_cast<std::uint8_t>(paradigmComm.paradigm));
     RmaWindowS window;

@@ -8,7 +8,7 @@ OTF2_CallbackCode Otf2Data::HandleIoParadigmDefinition(std::uint8_t self, std::u
 {
     if (m_ioParadigms.count(self)) {
         definitionHead() << "I/O paradigm #" << static_cast<std::int32_t>(self) << " redefined";
-        flushDefinitionWarning(5);
+        flushDefinitionWarning(UniFmt::PropertyRedefined);
     }
     std::string text = stringText(name);
     if (text == "MPI-IO")
@@ -32,14 +32,14 @@ OTF2_CallbackCode Otf2Data::HandleIoFileDefinition(
 {
     if (m_ioFiles.count(self)) {
         definitionHead() << "I/O regular file #" << static_cast<std::int32_t>(self) << " redefined";
-        flushDefinitionWarning(5);
+        flushDefinitionWarning(UniFmt::PropertyRedefined);
     }
     std::int32_t parent = -1;
     if (scope != undefinedRef) {
         auto node = systemTreeNodes.find(scope);
         if (node == systemTreeNodes.end()) {
             definitionHead() << "System tree parent #" << static_cast<std::int32_t>(scope) << " undefined";
-            flushDefinitionWarning(6);
+            flushDefinitionWarning(UniFmt::PropertyUndefined);
         } else {
             parent = node->second.hierarchyIndex;
         }
@@ -82,11 +82,11 @@ OTF2_CallbackCode Otf2Data::HandleIoHandleDefinition(std::uint32_t self, std::ui
 {
     if (m_ioHandles.count(self)) {
         definitionHead() << "I/O handle #" << static_cast<std::int32_t>(self) << " redefined";
-        flushDefinitionWarning(5);
+        flushDefinitionWarning(UniFmt::PropertyRedefined);
     }
     if (!m_ioParadigms.count(ioParadigm)) {
         definitionHead() << "I/O paradigm unknown for handle #" << static_cast<std::int32_t>(self);
-        flushDefinitionWarning(6);
+        flushDefinitionWarning(UniFmt::PropertyUndefined);
         return OTF2_CALLBACK_SUCCESS;
     }
     m_ioHandleRefs.insert(self);
@@ -95,7 +95,7 @@ OTF2_CallbackCode Otf2Data::HandleIoHandleDefinition(std::uint32_t self, std::ui
         const CommunicatorS* found = findCommunicator(comm);
         if (!found) {
             definitionHead() << "Invalid communicator #" << static_cast<std::int32_t>(comm);
-            flushDefinitionWarning(6);
+            flushDefinitionWarning(UniFmt::PropertyUndefined);
         } else {
             communicator = found->storeId;
         }

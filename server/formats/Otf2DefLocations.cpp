@@ -62,7 +62,7 @@ OTF2_CallbackCode Otf2Data::HandleLocation(std::uint64_t self, std::uint32_t nam
         // (location list, group members), and a second number could collide
         // with the group ids that follow the locations.
         definitionHead() << "Location #" << hexText(self & 0xFFFFFFFFu) << " redefined";
-        flushDefinitionWarning(5);
+        flushDefinitionWarning(UniFmt::PropertyRedefined);
         return OTF2_CALLBACK_SUCCESS;
     }
     auto record = std::make_unique<LocationS>();
@@ -73,7 +73,7 @@ OTF2_CallbackCode Otf2Data::HandleLocation(std::uint64_t self, std::uint32_t nam
             // would run into the group ids.
             definitionHead() << "Location #" << hexText(self & 0xFFFFFFFFu) << " beyond the announced "
                              << numberOfLocations << " locations ignored";
-            flushDefinitionWarning(10);
+            flushDefinitionWarning(UniFmt::RangeViolated);
             return OTF2_CALLBACK_SUCCESS;
         }
         record->number = static_cast<std::int32_t>(nextLocationNumber++);
@@ -92,12 +92,12 @@ OTF2_CallbackCode Otf2Data::HandleLocation(std::uint64_t self, std::uint32_t nam
 
     if (locationGroup == undefinedRef) {
         definitionHead() << "Location without location group";
-        flushDefinitionWarning(10);
+        flushDefinitionWarning(UniFmt::RangeViolated);
     } else {
         auto group = locationGroups.find(locationGroup);
         if (group == locationGroups.end()) {
             definitionHead() << "Location group #" << static_cast<std::int32_t>(locationGroup) << " undefined";
-            flushDefinitionWarning(6);
+            flushDefinitionWarning(UniFmt::PropertyUndefined);
             record->locationGroupRef = undefinedRef;
         } else if (record->number >= 0) {
             hierarchyNodes[group->second.hierarchyIndex].memberLocations.push_back(record->number);
@@ -115,14 +115,14 @@ OTF2_CallbackCode Otf2Data::HandleLocationGroup(std::uint32_t self, std::uint32_
 {
     if (majorVersion <= 2 && locationGroupType != groupTypeProcess) {
         definitionHead() << "Location group type " << hexText(locationGroupType) << " unhandled";
-        flushDefinitionWarning(4);
+        flushDefinitionWarning(UniFmt::PropertyIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
     if (locationGroups.count(self)) {
         // The earlier group's hierarchy record stays where it is listed; the
         // reference now names the new group.
         definitionHead() << "Location group #" << static_cast<std::int32_t>(self) << " redefined";
-        flushDefinitionWarning(5);
+        flushDefinitionWarning(UniFmt::PropertyRedefined);
         locationGroups.erase(self);
     }
     const auto index = static_cast<std::int32_t>(nextHierarchyIndex++);
@@ -140,7 +140,7 @@ OTF2_CallbackCode Otf2Data::HandleLocationGroup(std::uint32_t self, std::uint32_
         if (!creator) {
             definitionHead() << "Creating location group #" << static_cast<std::int32_t>(creatingLocationGroup)
                              << " unknown";
-            flushDefinitionWarning(6);
+            flushDefinitionWarning(UniFmt::PropertyUndefined);
         } else {
             group.creatingGroupRef = creatingLocationGroup;
             const std::int32_t attribute = ensureSyntheticAttribute(
@@ -159,7 +159,7 @@ OTF2_CallbackCode Otf2Data::HandleLocationGroup(std::uint32_t self, std::uint32_
         auto parent = systemTreeNodes.find(systemTreeParent);
         if (parent == systemTreeNodes.end()) {
             definitionHead() << "System tree parent #" << static_cast<std::int32_t>(systemTreeParent) << " undefined";
-            flushDefinitionWarning(6);
+            flushDefinitionWarning(UniFmt::PropertyUndefined);
         } else {
             hierarchyNodes[parent->second.hierarchyIndex].children.push_back(index);
             node.parent = parent->second.hierarchyIndex;
@@ -181,7 +181,7 @@ OTF2_CallbackCode Otf2Data::HandleSystemTreeNodeDefinition(
     auto previous = systemTreeNodes.find(self);
     if (previous != systemTreeNodes.end()) {
         definitionHead() << "System tree node #" << static_cast<std::int32_t>(self) << " redefined";
-        flushDefinitionWarning(5);
+        flushDefinitionWarning(UniFmt::PropertyRedefined);
         // The new entry takes the old one's place: its children move over and
         // its parent lists the new index, so that no index names a missing
         // entry.
@@ -210,7 +210,7 @@ OTF2_CallbackCode Otf2Data::HandleSystemTreeNodeDefinition(
         auto parentNode = systemTreeNodes.find(parent);
         if (parentNode == systemTreeNodes.end()) {
             definitionHead() << "System tree parent #" << static_cast<std::int32_t>(parent) << " undefined";
-            flushDefinitionWarning(6);
+            flushDefinitionWarning(UniFmt::PropertyUndefined);
         } else {
             const std::int32_t parentIndex = parentNode->second.hierarchyIndex;
             hierarchyNodes[parentIndex].children.push_back(index);
@@ -225,7 +225,7 @@ OTF2_CallbackCode Otf2Data::HandleSystemTreeNodeDomain(std::uint32_t node, std::
     auto found = systemTreeNodes.find(node);
     if (found == systemTreeNodes.end()) {
         definitionHead() << "System tree node #" << static_cast<std::int32_t>(node) << " undefined";
-        flushDefinitionWarning(6);
+        flushDefinitionWarning(UniFmt::PropertyUndefined);
         return OTF2_CALLBACK_SUCCESS;
     }
     static const char* const texts[] = { "machine", "shared memory", "numa", "processor socket", "cache",

@@ -47,7 +47,7 @@ OTF2_CallbackCode Otf2Data::HandleMarker(std::uint64_t timestamp, std::uint64_t 
     auto drop = [&](auto&&... parts) {
         std::ostream& out = eventHead();
         (out << ... << parts);
-        flushEventWarning(begin, 7);
+        flushEventWarning(begin, UniFmt::EventIgnored);
         return OTF2_CALLBACK_SUCCESS;
     };
     std::int32_t scopeId = -1;

@@ -30,16 +30,16 @@ OTF2_CallbackCode Otf2Data::HandleMetricMemberDefinition(std::uint32_t self, std
 {
     if (m_metricMembers.erase(self)) {
         definitionHead() << "Metric member #" << asSigned(self) << " redefined";
-        flushDefinitionWarning(5);
+        flushDefinitionWarning(UniFmt::PropertyRedefined);
     }
     if (valueType != OTF2_TYPE_UINT64 && valueType != OTF2_TYPE_INT64 && valueType != OTF2_TYPE_DOUBLE) {
         definitionHead() << "Invalid value type " << hexText(valueType) << " in metric member #" << asSigned(self);
-        flushDefinitionWarning(6);
+        flushDefinitionWarning(UniFmt::PropertyUndefined);
         return OTF2_CALLBACK_SUCCESS;
     }
     if (base != OTF2_BASE_BINARY && base != OTF2_BASE_DECIMAL) {
         definitionHead() << "Invalid base " << hexText(base) << " in metric member #" << asSigned(self);
-        flushDefinitionWarning(4);
+        flushDefinitionWarning(UniFmt::PropertyIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
     auto member = std::make_unique<MetricMemberS>();
@@ -73,12 +73,12 @@ OTF2_CallbackCode Otf2Data::HandleMetricClassDefinition(std::uint32_t self, std:
 {
     if (m_metricInstances.count(self)) {
         definitionHead() << "Metric class #" << asSigned(self) << " is instance duplicate";
-        flushDefinitionWarning(5);
+        flushDefinitionWarning(UniFmt::PropertyRedefined);
         return OTF2_CALLBACK_SUCCESS;
     }
     if (m_metricClasses.erase(self)) {
         definitionHead() << "Metric class #" << asSigned(self) << " redefined";
-        flushDefinitionWarning(5);
+        flushDefinitionWarning(UniFmt::PropertyRedefined);
     }
     if (!members)
         numberOfMembers = 0;
@@ -108,7 +108,7 @@ OTF2_CallbackCode Otf2Data::HandleMetricClassDefinition(std::uint32_t self, std:
         auto found = m_metricMembers.find(members[i]);
         if (found == m_metricMembers.end()) {
             definitionHead() << "Invalid metric member #" << members[i];
-            flushDefinitionWarning(6);
+            flushDefinitionWarning(UniFmt::PropertyUndefined);
             continue;
         }
         MetricMemberS& member = *found->second;
@@ -144,28 +144,28 @@ OTF2_CallbackCode Otf2Data::HandleMetricInstanceDefinition(
 {
     if (m_metricClasses.count(self)) {
         definitionHead() << "Metric instance #" << asSigned(self) << " is a class duplicate";
-        flushDefinitionWarning(5);
+        flushDefinitionWarning(UniFmt::PropertyRedefined);
         return OTF2_CALLBACK_SUCCESS;
     }
     if (m_metricInstances.erase(self)) {
         definitionHead() << "Metric instance #" << asSigned(self) << " redefined";
-        flushDefinitionWarning(5);
+        flushDefinitionWarning(UniFmt::PropertyRedefined);
     }
     auto classFound = m_metricClasses.find(metricClass);
     if (classFound == m_metricClasses.end()) {
         definitionHead() << "Instanced metric class #" << asSigned(metricClass) << " undefined";
-        flushDefinitionWarning(6);
+        flushDefinitionWarning(UniFmt::PropertyUndefined);
         return OTF2_CALLBACK_SUCCESS;
     }
     MetricClassS& instanced = *classFound->second;
     if (!instanced.scopable) {
         definitionHead() << "Instanced metric class #" << asSigned(metricClass) << " not scopable";
-        flushDefinitionWarning(4);
+        flushDefinitionWarning(UniFmt::PropertyIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
     if (!findLocation(recorder)) {
         definitionHead() << "Recorder #" << recorder << " undefined";
-        flushDefinitionWarning(6);
+        flushDefinitionWarning(UniFmt::PropertyUndefined);
         return OTF2_CALLBACK_SUCCESS;
     }
 

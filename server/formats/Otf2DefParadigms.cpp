@@ -184,7 +184,7 @@ void Otf2Data::checkCallingContextParents()
             continue;
         definitionHead() << "Parent calling context #" << static_cast<std::int32_t>(context.parent)
                          << " of calling context #" << static_cast<std::int32_t>(self) << " undefined";
-        flushDefinitionWarning(6);
+        flushDefinitionWarning(UniFmt::PropertyUndefined);
         context.parent = undefinedRef;
         traceStore().defineCallingContext(static_cast<std::int32_t>(self), static_cast<std::int32_t>(context.region),
             -1, context.sampled, context.sourceCodeLocation);

@@ -29,7 +29,7 @@ void storeHierarchyProperty(
     if (!toAttributeValueType(type, kind)) {
         data.definitionHead() << "Ignoring system tree node property " << nameText
                               << " of unhandled type: " << hexText(type);
-        data.flushDefinitionWarning(4);
+        data.flushDefinitionWarning(UniFmt::PropertyIgnored);
         return;
     }
     const std::int32_t attribute = data.ensureSyntheticAttribute(
@@ -37,7 +37,7 @@ void storeHierarchyProperty(
     double converted = 0.0;
     if (!data.convertAttributeValue(static_cast<OTF2_Type>(type), value, converted)) {
         data.definitionHead() << "Ignoring system tree node property " << nameText << " of invalid value";
-        data.flushDefinitionWarning(4);
+        data.flushDefinitionWarning(UniFmt::PropertyIgnored);
         return;
     }
     data.hierarchyNodes[index].properties[attribute] = converted;
@@ -51,7 +51,7 @@ OTF2_CallbackCode Otf2Data::HandleSystemTreeNodeProperty(
     auto found = systemTreeNodes.find(node);
     if (found == systemTreeNodes.end()) {
         definitionHead() << "System tree node #" << static_cast<std::int32_t>(node) << " undefined";
-        flushDefinitionWarning(6);
+        flushDefinitionWarning(UniFmt::PropertyUndefined);
         return OTF2_CALLBACK_SUCCESS;
     }
     const std::int32_t index = found->second.hierarchyIndex;
@@ -65,7 +65,7 @@ OTF2_CallbackCode Otf2Data::HandleLocationGroupProperty(
     const std::int32_t index = locationGroupHierarchyIndex(group);
     if (index < 0) {
         definitionHead() << "Location group #" << static_cast<std::int32_t>(group) << " undefined";
-        flushDefinitionWarning(6);
+        flushDefinitionWarning(UniFmt::PropertyUndefined);
         return OTF2_CALLBACK_SUCCESS;
     }
     storeHierarchyProperty(*this, index, name, type, value);
@@ -78,19 +78,19 @@ OTF2_CallbackCode Otf2Data::HandleLocationProperty(
     LocationS* target = findLocation(location);
     if (!target) {
         definitionHead() << "Invalid location #" << static_cast<std::int32_t>(location);
-        flushDefinitionWarning(6);
+        flushDefinitionWarning(UniFmt::PropertyUndefined);
         return OTF2_CALLBACK_SUCCESS;
     }
     if (target->number < 0) {
         definitionHead() << "Location in location property #" << static_cast<std::int32_t>(location) << " is virtual";
-        flushDefinitionWarning(4);
+        flushDefinitionWarning(UniFmt::PropertyIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
     const std::string& nameText = stringText(name);
     std::int32_t kind = 0;
     if (!toAttributeValueType(type, kind)) {
         definitionHead() << "Ignoring location property " << nameText << " of unhandled type: " << hexText(type);
-        flushDefinitionWarning(4);
+        flushDefinitionWarning(UniFmt::PropertyIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
     const std::int32_t attribute
@@ -98,7 +98,7 @@ OTF2_CallbackCode Otf2Data::HandleLocationProperty(
     double converted = 0.0;
     if (!convertAttributeValue(static_cast<OTF2_Type>(type), value, converted)) {
         definitionHead() << "Ignoring location property " << nameText << " of invalid value";
-        flushDefinitionWarning(4);
+        flushDefinitionWarning(UniFmt::PropertyIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
     target->properties[attribute] = converted;
@@ -112,7 +112,7 @@ OTF2_CallbackCode Otf2Data::HandleCallingContextProperty(
     std::int32_t kind = 0;
     if (!toAttributeValueType(type, kind)) {
         definitionHead() << "Ignoring calling context property " << nameText << " of unhandled type: " << hexText(type);
-        flushDefinitionWarning(4);
+        flushDefinitionWarning(UniFmt::PropertyIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
     if (type == OTF2_TYPE_UINT64 && nameText.compare(0, 12, "INSTRUCTION ") == 0)
@@ -122,7 +122,7 @@ OTF2_CallbackCode Otf2Data::HandleCallingContextProperty(
     double converted = 0.0;
     if (!convertAttributeValue(static_cast<OTF2_Type>(type), value, converted)) {
         definitionHead() << "Ignoring calling context property " << nameText << " of invalid value";
-        flushDefinitionWarning(4);
+        flushDefinitionWarning(UniFmt::PropertyIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
     traceStore().setCallingContextProperties(static_cast<std::int32_t>(callingContext), { { attribute, converted } });
@@ -135,14 +135,14 @@ OTF2_CallbackCode Otf2Data::HandleIoFileProperty(
     auto target = m_ioFiles.find(file);
     if (target == m_ioFiles.end()) {
         definitionHead() << "I/O regular file #" << static_cast<std::int32_t>(file) << " undefined";
-        flushDefinitionWarning(6);
+        flushDefinitionWarning(UniFmt::PropertyUndefined);
         return OTF2_CALLBACK_SUCCESS;
     }
     const std::string& nameText = stringText(name);
     std::int32_t kind = 0;
     if (!toAttributeValueType(type, kind)) {
         definitionHead() << "Ignoring I/O file property " << nameText << " of unhandled type: " << hexText(type);
-        flushDefinitionWarning(4);
+        flushDefinitionWarning(UniFmt::PropertyIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
     const std::int32_t attribute
@@ -150,7 +150,7 @@ OTF2_CallbackCode Otf2Data::HandleIoFileProperty(
     double converted = 0.0;
     if (!convertAttributeValue(static_cast<OTF2_Type>(type), value, converted)) {
         definitionHead() << "Ignoring I/O file property " << nameText << " of invalid value";
-        flushDefinitionWarning(4);
+        flushDefinitionWarning(UniFmt::PropertyIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
     target->second.properties[attribute] = converted;

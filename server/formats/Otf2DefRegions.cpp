@@ -218,7 +218,7 @@ std::int32_t Otf2Data::regionGroupId(std::uint32_t region, const std::string& na
     const std::uint32_t otherFlags = flags & ~std::uint32_t { OTF2_REGION_FLAG_DYNAMIC | OTF2_REGION_FLAG_PHASE };
     if (otherFlags != 0) {
         definitionHead() << "Unknown region flags " << static_cast<std::int32_t>(otherFlags);
-        flushDefinitionWarning(4);
+        flushDefinitionWarning(UniFmt::PropertyIgnored);
     }
     const char* suffix = roleSuffix(role, paradigm);
     if (!suffix)

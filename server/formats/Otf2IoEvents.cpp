@@ -4,9 +4,9 @@
 // A completion or cancellation on a handle that stands for every handle of
 // its paradigm ends all operations of that paradigm on the location.
 
+#include "formats/Otf2CallbackForwarding.h"
 #include "formats/Otf2CallbackSets.h"
 #include "formats/Otf2Data.h"
-#include "formats/Otf2EventForwarding.h"
 #include "formats/Otf2Format.h"
 
 #include "worker/store/UniFmtTypes.h"
@@ -22,8 +22,8 @@
 namespace {
 
 using LocationS = Otf2Data::LocationS;
-using IoOperationKey = Otf2Data::IoOperationKey;
-using otf2events::forward;
+using IoOperationKey = Otf2PendingIo::Key;
+using otf2callbacks::forward;
 
 constexpr std::uint32_t collectiveOperationFlag = OTF2_IO_OPERATION_FLAG_COLLECTIVE;
 
@@ -103,32 +103,21 @@ std::int32_t proxiedParadigm(const Otf2Data& data, std::uint32_t handle)
 // order, taken once: ending them never walks the table again.
 std::vector<IoOperationKey> pendingOfParadigm(const Otf2Data& data, const LocationS& location, std::int32_t paradigm)
 {
-    std::vector<IoOperationKey> keys;
-    for (const auto& [key, operation] : location.pendingIoOperations) {
-        (void)operation;
-        if (handleParadigm(data, key.handle) == paradigm)
-            keys.push_back(key);
-    }
-    std::sort(keys.begin(), keys.end(), [](const IoOperationKey& a, const IoOperationKey& b) {
-        return std::pair(a.handle, a.matchingId) < std::pair(b.handle, b.matchingId);
-    });
-    return keys;
+    return location.pendingIo.keysOfHandles(
+        [&](std::uint32_t handle) { return handleParadigm(data, handle) == paradigm; });
 }
 
-// Stores the operation under key as an I/O event ending at time; the
+// Stores the ended operation as an I/O event ending at time; the
 // completion's attribute values replace those of the begin.
-void completeOperation(Otf2Data& data, LocationS& location, double time, OTF2_AttributeList* attributes,
-    const IoOperationKey& key, std::uint64_t bytes)
+void storeOperation(Otf2Data& data, const LocationS& location, double time, OTF2_AttributeList* attributes,
+    std::uint32_t handle, Otf2PendingIo::Operation operation, std::uint64_t bytes)
 {
-    auto pending = location.pendingIoOperations.find(key);
-    Otf2Data::PendingIoOperationS operation = std::move(pending->second);
-    location.pendingIoOperations.erase(pending);
     data.readEventAttributes(attributes, operation.attributes);
     UniFmtTypes::IoEvent event;
     event.location = location.number;
     event.startTime = operation.beginTime;
     event.endTime = time;
-    event.handle = static_cast<std::int32_t>(key.handle);
+    event.handle = static_cast<std::int32_t>(handle);
     event.operation = operation.operation;
     event.flags = std::move(operation.operationFlagIds);
     event.bytes = bytes;
@@ -140,33 +129,25 @@ void completeOperation(Otf2Data& data, LocationS& location, double time, OTF2_At
 
 void registerIoEventCallbacks(OTF2_GlobalEvtReaderCallbacks* c)
 {
-    OTF2_GlobalEvtReaderCallbacks_SetIoCreateHandleCallback(c,
-        forward<"IoCreateHandle", &Otf2Data::HandleIoCreateHandle, OTF2_IoHandleRef, OTF2_IoAccessMode,
-            OTF2_IoCreationFlag, OTF2_IoStatusFlag>);
+    OTF2_GlobalEvtReaderCallbacks_SetIoCreateHandleCallback(
+        c, forward<"IoCreateHandle", &Otf2Data::HandleIoCreateHandle>);
     OTF2_GlobalEvtReaderCallbacks_SetIoDestroyHandleCallback(
-        c, forward<"IoDestroyHandle", &Otf2Data::HandleIoDestroyHandle, OTF2_IoHandleRef>);
-    OTF2_GlobalEvtReaderCallbacks_SetIoDuplicateHandleCallback(c,
-        forward<"IoDuplicateHandle", &Otf2Data::HandleIoDuplicateHandle, OTF2_IoHandleRef, OTF2_IoHandleRef,
-            OTF2_IoStatusFlag>);
-    OTF2_GlobalEvtReaderCallbacks_SetIoSeekCallback(
-        c, forward<"IoSeek", &Otf2Data::HandleIoSeek, OTF2_IoHandleRef, int64_t, OTF2_IoSeekOption, uint64_t>);
+        c, forward<"IoDestroyHandle", &Otf2Data::HandleIoDestroyHandle>);
+    OTF2_GlobalEvtReaderCallbacks_SetIoDuplicateHandleCallback(
+        c, forward<"IoDuplicateHandle", &Otf2Data::HandleIoDuplicateHandle>);
+    OTF2_GlobalEvtReaderCallbacks_SetIoSeekCallback(c, forward<"IoSeek", &Otf2Data::HandleIoSeek>);
     OTF2_GlobalEvtReaderCallbacks_SetIoChangeStatusFlagsCallback(
-        c, forward<"IoChangeStatusFlags", &Otf2Data::HandleIoChangeStatusFlags, OTF2_IoHandleRef, OTF2_IoStatusFlag>);
-    OTF2_GlobalEvtReaderCallbacks_SetIoDeleteFileCallback(
-        c, forward<"IoDeleteFile", &Otf2Data::HandleIoDeleteFile, OTF2_IoParadigmRef, OTF2_IoFileRef>);
-    OTF2_GlobalEvtReaderCallbacks_SetIoOperationBeginCallback(c,
-        forward<"IoOperationBegin", &Otf2Data::HandleIoOperationBegin, OTF2_IoHandleRef, OTF2_IoOperationMode,
-            OTF2_IoOperationFlag, uint64_t, uint64_t>);
+        c, forward<"IoChangeStatusFlags", &Otf2Data::HandleIoChangeStatusFlags>);
+    OTF2_GlobalEvtReaderCallbacks_SetIoDeleteFileCallback(c, forward<"IoDeleteFile", &Otf2Data::HandleIoDeleteFile>);
+    OTF2_GlobalEvtReaderCallbacks_SetIoOperationBeginCallback(
+        c, forward<"IoOperationBegin", &Otf2Data::HandleIoOperationBegin>);
     OTF2_GlobalEvtReaderCallbacks_SetIoOperationCompleteCallback(
-        c, forward<"IoOperationComplete", &Otf2Data::HandleIoOperationComplete, OTF2_IoHandleRef, uint64_t, uint64_t>);
+        c, forward<"IoOperationComplete", &Otf2Data::HandleIoOperationComplete>);
     OTF2_GlobalEvtReaderCallbacks_SetIoOperationCancelledCallback(
-        c, forward<"IoOperationCancelled", &Otf2Data::HandleIoOperationCancelled, OTF2_IoHandleRef, uint64_t>);
-    OTF2_GlobalEvtReaderCallbacks_SetIoAcquireLockCallback(
-        c, forward<"IoAcquireLock", &Otf2Data::HandleIoAcquireLock, OTF2_IoHandleRef, OTF2_LockType>);
-    OTF2_GlobalEvtReaderCallbacks_SetIoReleaseLockCallback(
-        c, forward<"IoReleaseLock", &Otf2Data::HandleIoReleaseLock, OTF2_IoHandleRef, OTF2_LockType>);
-    OTF2_GlobalEvtReaderCallbacks_SetIoTryLockCallback(
-        c, forward<"IoTryLock", &Otf2Data::HandleIoTryLock, OTF2_IoHandleRef, OTF2_LockType>);
+        c, forward<"IoOperationCancelled", &Otf2Data::HandleIoOperationCancelled>);
+    OTF2_GlobalEvtReaderCallbacks_SetIoAcquireLockCallback(c, forward<"IoAcquireLock", &Otf2Data::HandleIoAcquireLock>);
+    OTF2_GlobalEvtReaderCallbacks_SetIoReleaseLockCallback(c, forward<"IoReleaseLock", &Otf2Data::HandleIoReleaseLock>);
+    OTF2_GlobalEvtReaderCallbacks_SetIoTryLockCallback(c, forward<"IoTryLock", &Otf2Data::HandleIoTryLock>);
 }
 
 // --- Handle and file records ---------------------------------------------------
@@ -282,35 +263,35 @@ OTF2_CallbackCode Otf2Data::HandleIoOperationBegin(LocationS& location, double t
     std::uint64_t matchingId)
 {
     noteUndefinedHandle(*this, handle, time);
-    PendingIoOperationS operation;
+    Otf2PendingIo::Operation operation;
     operation.beginTime = time;
     operation.operation = m_ioOperationModeIds.try_emplace(mode, 0).first->second;
     appendIoFlagIds(operation.operationFlagIds, operationFlags, 0, 0);
     operation.bytesRequested = bytesRequest;
     readEventAttributes(attributes, operation.attributes);
-    // A second begin of a pending key is dropped; the first one stays.
-    location.pendingIoOperations.try_emplace(IoOperationKey { handle, matchingId }, std::move(operation));
+    location.pendingIo.begin({ handle, matchingId }, std::move(operation));
     return OTF2_CALLBACK_SUCCESS;
 }
 
 OTF2_CallbackCode Otf2Data::HandleIoOperationComplete(LocationS& location, double time, OTF2_AttributeList* attributes,
     std::uint32_t handle, std::uint64_t bytesResult, std::uint64_t matchingId)
 {
-    const IoOperationKey key { handle, matchingId };
-    if (!location.pendingIoOperations.count(key)) {
+    std::optional<Otf2PendingIo::Operation> operation = location.pendingIo.take({ handle, matchingId });
+    if (!operation) {
         eventHead() << "No pending I/O op found for handle " << handle << " and matching " << matchingId;
         flushEventWarning(recordTime, UniFmt::EventIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
-    completeOperation(*this, location, time, attributes, key, bytesResult);
+    storeOperation(*this, location, time, attributes, handle, std::move(*operation), bytesResult);
     const std::int32_t paradigm = proxiedParadigm(*this, handle);
     if (paradigm < 0)
         return OTF2_CALLBACK_SUCCESS;
     // The rest of the paradigm ends with the requested byte counts and the
     // values of their begins.
     for (const IoOperationKey& other : pendingOfParadigm(*this, location, paradigm)) {
-        const std::uint64_t requested = location.pendingIoOperations.at(other).bytesRequested;
-        completeOperation(*this, location, time, nullptr, other, requested);
+        Otf2PendingIo::Operation rest = std::move(*location.pendingIo.take(other));
+        const std::uint64_t requested = rest.bytesRequested;
+        storeOperation(*this, location, time, nullptr, other.handle, std::move(rest), requested);
     }
     return OTF2_CALLBACK_SUCCESS;
 }
@@ -320,7 +301,7 @@ OTF2_CallbackCode Otf2Data::HandleIoOperationCancelled(
 {
     (void)time;
     (void)attributes;
-    if (location.pendingIoOperations.erase(IoOperationKey { handle, matchingId }) == 0) {
+    if (!location.pendingIo.take({ handle, matchingId })) {
         eventHead() << "No pending I/O op found for handle " << handle << " and matching " << matchingId;
         flushEventWarning(recordTime, UniFmt::EventIgnored);
         return OTF2_CALLBACK_SUCCESS;
@@ -329,7 +310,7 @@ OTF2_CallbackCode Otf2Data::HandleIoOperationCancelled(
     if (paradigm < 0)
         return OTF2_CALLBACK_SUCCESS;
     for (const IoOperationKey& other : pendingOfParadigm(*this, location, paradigm))
-        location.pendingIoOperations.erase(other);
+        location.pendingIo.take(other);
     return OTF2_CALLBACK_SUCCESS;
 }
 
@@ -338,7 +319,7 @@ std::uint64_t Otf2Data::pendingIoOperationCount() const
     std::uint64_t count = 0;
     for (const LocationS* location : locationList)
         if (location)
-            count += location->pendingIoOperations.size();
+            count += location->pendingIo.size();
     return count;
 }
 

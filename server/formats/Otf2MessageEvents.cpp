@@ -3,9 +3,9 @@
 // order in which their process started them: an operation that conflicts
 // with an unfinished request of its process waits behind that request.
 
+#include "formats/Otf2CallbackForwarding.h"
 #include "formats/Otf2CallbackSets.h"
 #include "formats/Otf2Data.h"
-#include "formats/Otf2EventForwarding.h"
 #include "formats/Otf2Format.h"
 
 #include "worker/store/MessageMatching.h"
@@ -18,11 +18,10 @@
 namespace {
 
 using LocationS = Otf2Data::LocationS;
-using MessageEventS = Otf2Data::MessageEventS;
-using CollectiveEventS = Otf2Data::CollectiveEventS;
-using PendingEvent = Otf2Data::PendingEvent;
-using PendingRequestS = Otf2Data::PendingRequestS;
-using RequestKind = Otf2Data::RequestKind;
+using MessageEventS = Otf2PendingRequests::Message;
+using CollectiveEventS = Otf2PendingRequests::Collective;
+using PendingEvent = Otf2PendingRequests::Event;
+using RequestKind = Otf2PendingRequests::Kind;
 
 constexpr std::uint8_t paradigmMpi = OTF2_PARADIGM_MPI;
 constexpr std::uint32_t groupFlagGlobalMembers = 1;
@@ -31,33 +30,41 @@ constexpr std::uint32_t rootNone = 0xFFFFFFFF;
 constexpr std::uint32_t rootNull = 0xFFFFFFFD;
 constexpr std::uint32_t rootSelf = 0xFFFFFFFE;
 
-bool sameChannel(const MessageEventS& a, const MessageEventS& b)
+// What the end record of a collective operation, blocking or not, tells.
+void endCollective(CollectiveEventS& operation, const LocationS& location, double time, std::uint32_t type,
+    std::uint32_t communicator, std::uint32_t root, std::uint64_t sizeSent, std::uint64_t sizeReceived)
 {
-    return a.peer == b.peer && a.communicator == b.communicator && a.tag == b.tag;
+    operation.endTime = time;
+    operation.root = root;
+    operation.communicator = communicator;
+    operation.collectiveType = type;
+    operation.sizeSent = sizeSent;
+    operation.sizeReceived = sizeReceived;
+    operation.location = location.number;
 }
 
 } // namespace
 
 void registerMessageEventCallbacks(OTF2_GlobalEvtReaderCallbacks* c)
 {
-    OTF2_GlobalEvtReaderCallbacks_SetMpiSendCallback(c, otf2events::forward<"MpiSend", &Otf2Data::HandleMpiSend>);
-    OTF2_GlobalEvtReaderCallbacks_SetMpiRecvCallback(c, otf2events::forward<"MpiRecv", &Otf2Data::HandleMpiRecv>);
-    OTF2_GlobalEvtReaderCallbacks_SetMpiIsendCallback(c, otf2events::forward<"MpiIsend", &Otf2Data::HandleMpiIsend>);
+    OTF2_GlobalEvtReaderCallbacks_SetMpiSendCallback(c, otf2callbacks::forward<"MpiSend", &Otf2Data::HandleMpiSend>);
+    OTF2_GlobalEvtReaderCallbacks_SetMpiRecvCallback(c, otf2callbacks::forward<"MpiRecv", &Otf2Data::HandleMpiRecv>);
+    OTF2_GlobalEvtReaderCallbacks_SetMpiIsendCallback(c, otf2callbacks::forward<"MpiIsend", &Otf2Data::HandleMpiIsend>);
     OTF2_GlobalEvtReaderCallbacks_SetMpiIsendCompleteCallback(
-        c, otf2events::forward<"MpiIsendComplete", &Otf2Data::HandleMpiIsendComplete>);
+        c, otf2callbacks::forward<"MpiIsendComplete", &Otf2Data::HandleMpiIsendComplete>);
     OTF2_GlobalEvtReaderCallbacks_SetMpiIrecvRequestCallback(
-        c, otf2events::forward<"MpiIrecvRequest", &Otf2Data::HandleMpiIrecvRequest>);
-    OTF2_GlobalEvtReaderCallbacks_SetMpiIrecvCallback(c, otf2events::forward<"MpiIrecv", &Otf2Data::HandleMpiIrecv>);
+        c, otf2callbacks::forward<"MpiIrecvRequest", &Otf2Data::HandleMpiIrecvRequest>);
+    OTF2_GlobalEvtReaderCallbacks_SetMpiIrecvCallback(c, otf2callbacks::forward<"MpiIrecv", &Otf2Data::HandleMpiIrecv>);
     OTF2_GlobalEvtReaderCallbacks_SetMpiRequestCancelledCallback(
-        c, otf2events::forward<"MpiRequestCancelled", &Otf2Data::HandleMpiRequestCancelled>);
+        c, otf2callbacks::forward<"MpiRequestCancelled", &Otf2Data::HandleMpiRequestCancelled>);
     OTF2_GlobalEvtReaderCallbacks_SetMpiCollectiveBeginCallback(
-        c, otf2events::forward<"MpiCollectiveBegin", &Otf2Data::HandleMpiCollectiveBegin>);
+        c, otf2callbacks::forward<"MpiCollectiveBegin", &Otf2Data::HandleMpiCollectiveBegin>);
     OTF2_GlobalEvtReaderCallbacks_SetMpiCollectiveEndCallback(
-        c, otf2events::forward<"MpiCollectiveEnd", &Otf2Data::HandleMpiCollectiveEnd>);
+        c, otf2callbacks::forward<"MpiCollectiveEnd", &Otf2Data::HandleMpiCollectiveEnd>);
     OTF2_GlobalEvtReaderCallbacks_SetNonBlockingCollectiveRequestCallback(
-        c, otf2events::forward<"NonBlockingCollectiveRequest", &Otf2Data::HandleNonBlockingCollectiveRequest>);
+        c, otf2callbacks::forward<"NonBlockingCollectiveRequest", &Otf2Data::HandleNonBlockingCollectiveRequest>);
     OTF2_GlobalEvtReaderCallbacks_SetNonBlockingCollectiveCompleteCallback(
-        c, otf2events::forward<"NonBlockingCollectiveComplete", &Otf2Data::HandleNonBlockingCollectiveComplete>);
+        c, otf2callbacks::forward<"NonBlockingCollectiveComplete", &Otf2Data::HandleNonBlockingCollectiveComplete>);
 }
 
 // --- Translation of ranks -------------------------------------------------------
@@ -96,7 +103,7 @@ std::int32_t Otf2Data::ownCommLocation(const LocationS& location, std::uint8_t p
         return static_cast<std::int32_t>(speaker->paradigmRanks.at(paradigm));
     // A process outside the paradigm cannot take part in its communication.
     eventHead() << "Invalid " << paradigmName(paradigm, undefinedRef) << " paradigm event";
-    flushEventWarning(recordTime, 10);
+    flushEventWarning(recordTime, UniFmt::RangeViolated);
     throw Otf2Exception { 1 };
 }
 
@@ -110,7 +117,7 @@ Otf2Data::RankLocation Otf2Data::rankToLocation(
         result.communicator = speaker ? speaker->selfCommunicator : -1;
         if (result.communicator < 0) {
             eventHead() << "Invalid " << paradigmName(paradigmMpi, undefinedRef) << " paradigm event";
-            flushEventWarning(recordTime, 10);
+            flushEventWarning(recordTime, UniFmt::RangeViolated);
             throw Otf2Exception { 1 };
         }
         const std::int32_t own = ownCommLocation(location, paradigmMpi);
@@ -122,7 +129,7 @@ Otf2Data::RankLocation Otf2Data::rankToLocation(
         || !found->second->group->paradigmComm) {
         // Reported rather than dropped silently: the message would be lost.
         eventHead() << "Invalid communicator #" << communicator;
-        flushEventWarning(recordTime, 7);
+        flushEventWarning(recordTime, UniFmt::EventIgnored);
         throw Otf2Exception { 1 };
     }
     const CommunicatorS& comm = *found->second;
@@ -148,7 +155,7 @@ Otf2Data::RankLocation Otf2Data::rankToLocation(
     }
     if (rank >= members->size()) {
         eventHead() << "Invalid rank #" << rank << " in communicator #" << communicator;
-        flushEventWarning(recordTime, 10);
+        flushEventWarning(recordTime, UniFmt::RangeViolated);
         throw Otf2Exception { 1 };
     }
     result.location = (*members)[rank];
@@ -238,53 +245,33 @@ void Otf2Data::issueRequest(LocationS& location, RequestKind kind, std::uint64_t
     auto group = locationGroups.find(location.locationGroupRef);
     if (group == locationGroups.end())
         return;
-    std::list<PendingRequestS>& requests = group->second.pendingRequests;
-    for (const PendingRequestS& request : requests) {
-        if (request.requestId == requestId) {
-            eventHead() << "Got a request ID twice: " << requestId;
-            flushEventWarning(recordTime, 7);
-            return;
-        }
+    if (!group->second.pendingRequests.issue(kind, requestId, std::move(event))) {
+        eventHead() << "Got a request ID twice: " << requestId;
+        flushEventWarning(recordTime, UniFmt::EventIgnored);
     }
-    PendingRequestS request;
-    request.kind = kind;
-    request.requestId = requestId;
-    request.events.push_back(std::move(event));
-    requests.push_back(std::move(request));
 }
 
-OTF2_CallbackCode Otf2Data::completeRequest(LocationS& location, RequestKind kind, std::uint64_t requestId,
-    const RequestUpdate& update, const RequestConflict& conflicts)
+OTF2_CallbackCode Otf2Data::completeRequest(
+    LocationS& location, RequestKind kind, std::uint64_t requestId, const RequestUpdate& update)
 {
     auto group = locationGroups.find(location.locationGroupRef);
     if (group == locationGroups.end())
         return OTF2_CALLBACK_SUCCESS;
-    std::list<PendingRequestS>& requests = group->second.pendingRequests;
-    auto request = std::find_if(
-        requests.begin(), requests.end(), [&](const PendingRequestS& r) { return r.requestId == requestId; });
-    if (request == requests.end()) {
+    Otf2PendingRequests& requests = group->second.pendingRequests;
+    const std::optional<Otf2PendingRequests::Found> request = requests.find(requestId);
+    if (!request) {
         eventHead() << "Missing pending event for request " << requestId;
-        flushEventWarning(recordTime, 7);
+        flushEventWarning(recordTime, UniFmt::EventIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
     if (request->kind != kind) {
         eventHead() << "Request type mismatch, expected " << static_cast<std::int32_t>(kind) << ", but got "
                     << static_cast<std::int32_t>(request->kind) << ": " << requestId;
-        flushEventWarning(recordTime, 7);
+        flushEventWarning(recordTime, UniFmt::EventIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
-    update(request->events.front());
-    for (auto earlier = std::make_reverse_iterator(request); earlier != requests.rend(); ++earlier) {
-        if (earlier->kind != kind || !conflicts(request->events.front(), earlier->events.front()))
-            continue;
-        std::move(request->events.begin(), request->events.end(), std::back_inserter(earlier->events));
-        requests.erase(request);
-        return OTF2_CALLBACK_SUCCESS;
-    }
-    // Taken off the list first: the events are stored whatever they meet.
-    std::deque<PendingEvent> events = std::move(request->events);
-    requests.erase(request);
-    for (const PendingEvent& event : events)
+    update(request->own);
+    for (const PendingEvent& event : requests.close(requestId, Otf2PendingRequests::OwnEvent::Keep))
         emitPendingEvent(event);
     return OTF2_CALLBACK_SUCCESS;
 }
@@ -298,19 +285,16 @@ void Otf2Data::flushPendingRequests()
     std::sort(refs.begin(), refs.end());
     std::uint64_t count = 0;
     for (const std::uint32_t ref : refs) {
-        std::list<PendingRequestS> requests = std::move(locationGroups[ref].pendingRequests);
-        locationGroups[ref].pendingRequests.clear();
-        for (PendingRequestS& request : requests) {
-            ++count;
-            // The request's own operation is incomplete; what waited behind
-            // it is whole and is stored in issue order.
-            for (std::size_t i = 1; i < request.events.size(); ++i)
-                emitPendingEvent(request.events[i]);
-        }
+        // The requests' own operations are incomplete; what waited behind
+        // them is whole and is stored in issue order.
+        const Otf2PendingRequests::Abandoned abandoned = locationGroups[ref].pendingRequests.abandonAll();
+        count += abandoned.requests;
+        for (const PendingEvent& event : abandoned.waiting)
+            emitPendingEvent(event);
     }
     if (count > 0)
-        format->recordWarning(
-            14, "Non-blocking requests never completed; their own operations are not stored", count, recordTime);
+        format->recordWarning(UniFmt::PendingMessages,
+            "Non-blocking requests never completed; their own operations are not stored", count, recordTime);
 }
 
 // --- Handlers ------------------------------------------------------------------------
@@ -321,17 +305,11 @@ OTF2_CallbackCode Otf2Data::HandleMpiSend(LocationS& location, double time, OTF2
     auto group = locationGroups.find(location.locationGroupRef);
     if (group == locationGroups.end())
         return OTF2_CALLBACK_SUCCESS;
-    MessageEventS half { location.number, time, receiver, communicator, msgTag, msgLength, {}, true };
-    readEventAttributes(attributes, half.attributes);
-    std::list<PendingRequestS>& requests = group->second.pendingRequests;
-    for (auto request = requests.rbegin(); request != requests.rend(); ++request) {
-        if (request->kind == RequestKind::Isend
-            && sameChannel(std::get<MessageEventS>(request->events.front()), half)) {
-            request->events.push_back(std::move(half));
-            return OTF2_CALLBACK_SUCCESS;
-        }
-    }
-    return emitMessageSend(location, half);
+    PendingEvent half = MessageEventS { location.number, time, receiver, communicator, msgTag, msgLength, {}, true };
+    readEventAttributes(attributes, std::get<MessageEventS>(half).attributes);
+    if (group->second.pendingRequests.holdBack(RequestKind::Isend, half))
+        return OTF2_CALLBACK_SUCCESS;
+    return emitMessageSend(location, std::get<MessageEventS>(half));
 }
 
 OTF2_CallbackCode Otf2Data::HandleMpiRecv(LocationS& location, double time, OTF2_AttributeList* attributes,
@@ -340,17 +318,12 @@ OTF2_CallbackCode Otf2Data::HandleMpiRecv(LocationS& location, double time, OTF2
     auto group = locationGroups.find(location.locationGroupRef);
     if (group == locationGroups.end())
         return OTF2_CALLBACK_SUCCESS;
-    MessageEventS half { location.number, time, sender, communicator, msgTag, msgLength, {}, false };
-    readEventAttributes(attributes, half.attributes);
-    std::list<PendingRequestS>& requests = group->second.pendingRequests;
-    for (auto request = requests.rbegin(); request != requests.rend(); ++request) {
-        // An unfinished irecv does not know its sender yet: any one holds.
-        if (request->kind == RequestKind::Irecv) {
-            request->events.push_back(std::move(half));
-            return OTF2_CALLBACK_SUCCESS;
-        }
-    }
-    return emitMessageReceive(location, half);
+    PendingEvent half = MessageEventS { location.number, time, sender, communicator, msgTag, msgLength, {}, false };
+    readEventAttributes(attributes, std::get<MessageEventS>(half).attributes);
+    // An unfinished irecv does not know its sender yet: any one holds.
+    if (group->second.pendingRequests.holdBack(RequestKind::Irecv, half))
+        return OTF2_CALLBACK_SUCCESS;
+    return emitMessageReceive(location, std::get<MessageEventS>(half));
 }
 
 OTF2_CallbackCode Otf2Data::HandleMpiIsend(LocationS& location, double time, OTF2_AttributeList* attributes,
@@ -379,31 +352,24 @@ OTF2_CallbackCode Otf2Data::HandleMpiIsendComplete(
     LocationS& location, double time, OTF2_AttributeList* attributes, std::uint64_t requestId)
 {
     (void)time;
-    return completeRequest(
-        location, RequestKind::Isend, requestId,
-        [&](PendingEvent& own) { readEventAttributes(attributes, std::get<MessageEventS>(own).attributes); },
-        [](const PendingEvent& own, const PendingEvent& earlier) {
-            return sameChannel(std::get<MessageEventS>(own), std::get<MessageEventS>(earlier));
-        });
+    return completeRequest(location, RequestKind::Isend, requestId,
+        [&](PendingEvent& own) { readEventAttributes(attributes, std::get<MessageEventS>(own).attributes); });
 }
 
 OTF2_CallbackCode Otf2Data::HandleMpiIrecv(LocationS& location, double time, OTF2_AttributeList* attributes,
     std::uint32_t sender, std::uint32_t communicator, std::uint32_t msgTag, std::uint64_t msgLength,
     std::uint64_t requestId)
 {
-    return completeRequest(
-        location, RequestKind::Irecv, requestId,
-        [&](PendingEvent& own) {
-            MessageEventS& half = std::get<MessageEventS>(own);
-            half.location = location.number;
-            half.time = time;
-            half.peer = sender;
-            half.communicator = communicator;
-            half.tag = msgTag;
-            half.size = msgLength;
-            readEventAttributes(attributes, half.attributes);
-        },
-        [](const PendingEvent&, const PendingEvent&) { return true; });
+    return completeRequest(location, RequestKind::Irecv, requestId, [&](PendingEvent& own) {
+        MessageEventS& half = std::get<MessageEventS>(own);
+        half.location = location.number;
+        half.time = time;
+        half.peer = sender;
+        half.communicator = communicator;
+        half.tag = msgTag;
+        half.size = msgLength;
+        readEventAttributes(attributes, half.attributes);
+    });
 }
 
 OTF2_CallbackCode Otf2Data::HandleNonBlockingCollectiveComplete(LocationS& location, double time,
@@ -411,19 +377,11 @@ OTF2_CallbackCode Otf2Data::HandleNonBlockingCollectiveComplete(LocationS& locat
     std::uint64_t sizeSent, std::uint64_t sizeReceived, std::uint64_t requestId)
 {
     (void)attributes;
-    return completeRequest(
-        location, RequestKind::NonBlockingCollective, requestId,
-        [&](PendingEvent& own) {
-            CollectiveEventS& operation = std::get<CollectiveEventS>(own);
-            operation.endTime = time;
-            operation.root = root;
-            operation.communicator = communicator;
-            operation.collectiveType = static_cast<std::uint32_t>(collectiveKindBase() + collectiveOp);
-            operation.sizeSent = sizeSent;
-            operation.sizeReceived = sizeReceived;
-            operation.location = location.number;
-        },
-        [](const PendingEvent&, const PendingEvent&) { return true; });
+    const auto type = static_cast<std::uint32_t>(collectiveKindBase() + collectiveOp);
+    return completeRequest(location, RequestKind::NonBlockingCollective, requestId, [&](PendingEvent& own) {
+        endCollective(
+            std::get<CollectiveEventS>(own), location, time, type, communicator, root, sizeSent, sizeReceived);
+    });
 }
 
 OTF2_CallbackCode Otf2Data::HandleMpiRequestCancelled(
@@ -434,29 +392,13 @@ OTF2_CallbackCode Otf2Data::HandleMpiRequestCancelled(
     auto group = locationGroups.find(location.locationGroupRef);
     if (group == locationGroups.end())
         return OTF2_CALLBACK_SUCCESS;
-    std::list<PendingRequestS>& requests = group->second.pendingRequests;
-    auto request = std::find_if(
-        requests.begin(), requests.end(), [&](const PendingRequestS& r) { return r.requestId == requestId; });
-    if (request == requests.end()) {
+    Otf2PendingRequests& requests = group->second.pendingRequests;
+    if (!requests.find(requestId)) {
         eventHead() << "Invalid request ID " << requestId << " to cancel";
-        flushEventWarning(recordTime, 7);
+        flushEventWarning(recordTime, UniFmt::EventIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
-    const PendingEvent own = std::move(request->events.front());
-    request->events.pop_front();
-    for (auto earlier = std::make_reverse_iterator(request); earlier != requests.rend(); ++earlier) {
-        if (earlier->kind != request->kind)
-            continue;
-        if (request->kind == RequestKind::Isend
-            && !sameChannel(std::get<MessageEventS>(own), std::get<MessageEventS>(earlier->events.front())))
-            continue;
-        std::move(request->events.begin(), request->events.end(), std::back_inserter(earlier->events));
-        requests.erase(request);
-        return OTF2_CALLBACK_SUCCESS;
-    }
-    std::deque<PendingEvent> events = std::move(request->events);
-    requests.erase(request);
-    for (const PendingEvent& event : events)
+    for (const PendingEvent& event : requests.close(requestId, Otf2PendingRequests::OwnEvent::Drop))
         emitPendingEvent(event);
     return OTF2_CALLBACK_SUCCESS;
 }
@@ -469,7 +411,7 @@ OTF2_CallbackCode Otf2Data::HandleMpiCollectiveBegin(LocationS& location, double
         return OTF2_CALLBACK_SUCCESS;
     }
     eventHead() << "Multiple pending MPI collectives";
-    flushEventWarning(recordTime, 7);
+    flushEventWarning(recordTime, UniFmt::EventIgnored);
     return OTF2_CALLBACK_SUCCESS;
 }
 
@@ -481,7 +423,7 @@ OTF2_CallbackCode Otf2Data::HandleRmaCollectiveBegin(LocationS& location, double
         return OTF2_CALLBACK_SUCCESS;
     }
     eventHead() << "Already pending RMA collective";
-    flushEventWarning(recordTime, 7);
+    flushEventWarning(recordTime, UniFmt::EventIgnored);
     return OTF2_CALLBACK_SUCCESS;
 }
 
@@ -492,7 +434,7 @@ OTF2_CallbackCode Otf2Data::HandleMpiCollectiveEnd(LocationS& location, double t
     (void)attributes;
     if (location.collectiveBeginTime < 0.0) {
         eventHead() << "End of MPI collectives without begin";
-        flushEventWarning(recordTime, 7);
+        flushEventWarning(recordTime, UniFmt::EventIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
     auto group = locationGroups.find(location.locationGroupRef);
@@ -500,23 +442,14 @@ OTF2_CallbackCode Otf2Data::HandleMpiCollectiveEnd(LocationS& location, double t
         return OTF2_CALLBACK_SUCCESS;
     CollectiveEventS operation;
     operation.beginTime = location.collectiveBeginTime;
-    operation.endTime = time;
-    operation.root = root;
-    operation.communicator = communicator;
-    operation.collectiveType = static_cast<std::uint32_t>(collectiveKindBase() + collectiveOp);
-    operation.sizeSent = sizeSent;
-    operation.sizeReceived = sizeReceived;
     operation.issueMark = 1;
-    operation.location = location.number;
+    endCollective(operation, location, time, static_cast<std::uint32_t>(collectiveKindBase() + collectiveOp),
+        communicator, root, sizeSent, sizeReceived);
     location.collectiveBeginTime = -1.0;
-    std::list<PendingRequestS>& requests = group->second.pendingRequests;
-    for (auto request = requests.rbegin(); request != requests.rend(); ++request) {
-        if (request->kind == RequestKind::NonBlockingCollective) {
-            request->events.push_back(std::move(operation));
-            return OTF2_CALLBACK_SUCCESS;
-        }
-    }
-    return emitCollectiveOperation(location, operation);
+    PendingEvent event = std::move(operation);
+    if (group->second.pendingRequests.holdBack(RequestKind::NonBlockingCollective, event))
+        return OTF2_CALLBACK_SUCCESS;
+    return emitCollectiveOperation(location, std::get<CollectiveEventS>(event));
 }
 
 OTF2_CallbackCode Otf2Data::HandleNonBlockingCollectiveRequest(

@@ -2,6 +2,7 @@
 // attributes of the open call; a program begin becomes properties of its
 // process and thread.
 
+#include "formats/Otf2CallbackForwarding.h"
 #include "formats/Otf2CallbackSets.h"
 #include "formats/Otf2Data.h"
 #include "formats/Otf2Format.h"
@@ -11,91 +12,13 @@
 
 namespace {
 
+using otf2callbacks::forward;
+using otf2callbacks::replay;
+
 // References in parameter texts read as signed 32-bit numbers.
 std::int32_t asSigned(std::uint32_t value)
 {
     return static_cast<std::int32_t>(value);
-}
-
-Otf2Data& dataOf(void* userData)
-{
-    return *static_cast<Otf2Data*>(userData);
-}
-
-OTF2_CallbackCode metricEvent(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-    OTF2_AttributeList* attributes, OTF2_MetricRef metric, uint8_t numberOfMetrics, const OTF2_Type* typeIDs,
-    const OTF2_MetricValue* metricValues)
-{
-    Otf2Data& data = dataOf(userData);
-    return data.eventCallback(
-        "Metric", location, time,
-        [&](Otf2Data::LocationS& state, double at) {
-            return data.HandleMetric(state, at, attributes, metric, numberOfMetrics, typeIDs, metricValues);
-        },
-        true);
-}
-
-// Snapshot records stand for the event they repeat, at its own time.
-OTF2_CallbackCode metricSnapshot(OTF2_LocationRef location, OTF2_TimeStamp, void* userData,
-    OTF2_AttributeList* attributes, OTF2_TimeStamp origEventTime, OTF2_MetricRef metric, uint8_t numberOfMetrics,
-    const OTF2_Type* typeIDs, const OTF2_MetricValue* metricValues)
-{
-    return metricEvent(location, origEventTime, userData, attributes, metric, numberOfMetrics, typeIDs, metricValues);
-}
-
-OTF2_CallbackCode parameterStringEvent(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-    OTF2_AttributeList* attributes, OTF2_ParameterRef parameter, OTF2_StringRef string)
-{
-    Otf2Data& data = dataOf(userData);
-    return data.eventCallback("ParameterString", location, time, [&](Otf2Data::LocationS& state, double at) {
-        return data.HandleParameterString(state, at, attributes, parameter, string);
-    });
-}
-
-OTF2_CallbackCode parameterStringSnapshot(OTF2_LocationRef location, OTF2_TimeStamp, void* userData,
-    OTF2_AttributeList* attributes, OTF2_TimeStamp origEventTime, OTF2_ParameterRef parameter, OTF2_StringRef string)
-{
-    return parameterStringEvent(location, origEventTime, userData, attributes, parameter, string);
-}
-
-OTF2_CallbackCode parameterIntEvent(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-    OTF2_AttributeList* attributes, OTF2_ParameterRef parameter, int64_t value)
-{
-    Otf2Data& data = dataOf(userData);
-    return data.eventCallback("ParameterInt", location, time, [&](Otf2Data::LocationS& state, double at) {
-        return data.HandleParameterInt(state, at, attributes, parameter, value);
-    });
-}
-
-OTF2_CallbackCode parameterIntSnapshot(OTF2_LocationRef location, OTF2_TimeStamp, void* userData,
-    OTF2_AttributeList* attributes, OTF2_TimeStamp origEventTime, OTF2_ParameterRef parameter, int64_t value)
-{
-    return parameterIntEvent(location, origEventTime, userData, attributes, parameter, value);
-}
-
-OTF2_CallbackCode parameterUnsignedIntEvent(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-    OTF2_AttributeList* attributes, OTF2_ParameterRef parameter, uint64_t value)
-{
-    Otf2Data& data = dataOf(userData);
-    return data.eventCallback("ParameterUnsignedInt", location, time, [&](Otf2Data::LocationS& state, double at) {
-        return data.HandleParameterUnsignedInt(state, at, attributes, parameter, value);
-    });
-}
-
-OTF2_CallbackCode parameterUnsignedIntSnapshot(OTF2_LocationRef location, OTF2_TimeStamp, void* userData,
-    OTF2_AttributeList* attributes, OTF2_TimeStamp origEventTime, OTF2_ParameterRef parameter, uint64_t value)
-{
-    return parameterUnsignedIntEvent(location, origEventTime, userData, attributes, parameter, value);
-}
-
-OTF2_CallbackCode programBeginEvent(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-    OTF2_AttributeList* attributes, OTF2_StringRef programName, uint32_t numberOfArguments,
-    const OTF2_StringRef* programArguments)
-{
-    Otf2Data& data = dataOf(userData);
-    return data.eventCallback("ProgramBegin", location, time, [&](Otf2Data::LocationS& state, double at) {
-        return data.HandleProgramBegin(state, at, attributes, programName, numberOfArguments, programArguments);
-    });
 }
 
 // The value of an unsigned 64-bit attribute of the record; all bits set
@@ -112,15 +35,24 @@ std::uint64_t uint64Attribute(OTF2_AttributeList* attributes, std::uint32_t ref)
 
 void registerMetricEventCallbacks(OTF2_GlobalEvtReaderCallbacks* events, OTF2_GlobalSnapReaderCallbacks* snapshots)
 {
-    OTF2_GlobalEvtReaderCallbacks_SetMetricCallback(events, metricEvent);
-    OTF2_GlobalEvtReaderCallbacks_SetParameterStringCallback(events, parameterStringEvent);
-    OTF2_GlobalEvtReaderCallbacks_SetParameterIntCallback(events, parameterIntEvent);
-    OTF2_GlobalEvtReaderCallbacks_SetParameterUnsignedIntCallback(events, parameterUnsignedIntEvent);
-    OTF2_GlobalEvtReaderCallbacks_SetProgramBeginCallback(events, programBeginEvent);
-    OTF2_GlobalSnapReaderCallbacks_SetMetricCallback(snapshots, metricSnapshot);
-    OTF2_GlobalSnapReaderCallbacks_SetParameterStringCallback(snapshots, parameterStringSnapshot);
-    OTF2_GlobalSnapReaderCallbacks_SetParameterIntCallback(snapshots, parameterIntSnapshot);
-    OTF2_GlobalSnapReaderCallbacks_SetParameterUnsignedIntCallback(snapshots, parameterUnsignedIntSnapshot);
+    // Metrics are recorded on virtual locations too.
+    constexpr auto anyLocation = otf2callbacks::From::AnyLocation;
+    OTF2_GlobalEvtReaderCallbacks_SetMetricCallback(events, forward<"Metric", &Otf2Data::HandleMetric, anyLocation>);
+    OTF2_GlobalEvtReaderCallbacks_SetParameterStringCallback(
+        events, forward<"ParameterString", &Otf2Data::HandleParameterString>);
+    OTF2_GlobalEvtReaderCallbacks_SetParameterIntCallback(
+        events, forward<"ParameterInt", &Otf2Data::HandleParameterInt>);
+    OTF2_GlobalEvtReaderCallbacks_SetParameterUnsignedIntCallback(
+        events, forward<"ParameterUnsignedInt", &Otf2Data::HandleParameterUnsignedInt>);
+    OTF2_GlobalEvtReaderCallbacks_SetProgramBeginCallback(
+        events, forward<"ProgramBegin", &Otf2Data::HandleProgramBegin>);
+    OTF2_GlobalSnapReaderCallbacks_SetMetricCallback(snapshots, replay<"Metric", &Otf2Data::HandleMetric, anyLocation>);
+    OTF2_GlobalSnapReaderCallbacks_SetParameterStringCallback(
+        snapshots, replay<"ParameterString", &Otf2Data::HandleParameterString>);
+    OTF2_GlobalSnapReaderCallbacks_SetParameterIntCallback(
+        snapshots, replay<"ParameterInt", &Otf2Data::HandleParameterInt>);
+    OTF2_GlobalSnapReaderCallbacks_SetParameterUnsignedIntCallback(
+        snapshots, replay<"ParameterUnsignedInt", &Otf2Data::HandleParameterUnsignedInt>);
 }
 
 // ------------------------------------------------------------------- metrics
@@ -135,7 +67,7 @@ OTF2_CallbackCode Otf2Data::HandleMetric(LocationS& location, double time, OTF2_
         if (instance->second.recorder != location.locationRef) {
             eventHead() << "Got metric instance #" << metric << " event from the wrong recorder #"
                         << instance->second.recorder;
-            flushEventWarning(time, 7);
+            flushEventWarning(time, UniFmt::EventIgnored);
             return OTF2_CALLBACK_SUCCESS;
         }
         target = instance->second.scopeIndex;
@@ -144,7 +76,7 @@ OTF2_CallbackCode Otf2Data::HandleMetric(LocationS& location, double time, OTF2_
     }
     if (target < 0) {
         eventHead() << "Got metric class #" << classRef << " event for virtual location";
-        flushEventWarning(time, 7);
+        flushEventWarning(time, UniFmt::EventIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
     // A location left out of the load, also one that another worker owns
@@ -155,19 +87,19 @@ OTF2_CallbackCode Otf2Data::HandleMetric(LocationS& location, double time, OTF2_
     auto found = m_metricClasses.find(classRef);
     if (found == m_metricClasses.end()) {
         eventHead() << "Invalid metric #" << classRef << " (scoped " << (scoped ? 1 : 0) << ") ";
-        flushEventWarning(time, 7);
+        flushEventWarning(time, UniFmt::EventIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
     const MetricClassS& metricClass = *found->second;
     if (!metricClass.locations.isEmpty() && !metricClass.locations.contains(target)) {
         eventHead() << "Metric event for location #" << location.locationRef << " not in metric class #" << classRef
                     << " assignment's";
-        flushEventWarning(time, 7);
+        flushEventWarning(time, UniFmt::EventIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
     if (numberOfMetrics != metricClass.memberSlots.size()) {
         eventHead() << "Invalid member size #" << classRef;
-        flushEventWarning(time, 7);
+        flushEventWarning(time, UniFmt::EventIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
     if (numberOfMetrics == 0 || !metricValues)
@@ -179,7 +111,7 @@ OTF2_CallbackCode Otf2Data::HandleMetric(LocationS& location, double time, OTF2_
         if (slot.counterId < 0 || !slot.member) {
             eventHead() << "Ignoring undefined metric member at index " << unsigned { i }
                         << " in metric class/instance #" << metric;
-            flushEventWarning(time, 6);
+            flushEventWarning(time, UniFmt::PropertyUndefined);
             continue;
         }
         // The member's definition decides how the 64 bits are read, not the
@@ -237,12 +169,12 @@ std::int32_t Otf2Data::parameterAttribute(std::uint32_t parameter, std::uint8_t 
     auto found = m_parameters.find(parameter);
     if (found == m_parameters.end()) {
         definitionHead() << "Parameter #" << asSigned(parameter) << " undefined";
-        flushDefinitionWarning(7);
+        flushDefinitionWarning(UniFmt::EventIgnored);
         return -1;
     }
     if (found->second.type != type) {
         definitionHead() << "Type mismatch for parameter #" << asSigned(parameter);
-        flushDefinitionWarning(7);
+        flushDefinitionWarning(UniFmt::EventIgnored);
         return -1;
     }
     return found->second.attributeId;
@@ -268,7 +200,7 @@ OTF2_CallbackCode Otf2Data::HandleParameterString(
     auto text = m_strings.find(string);
     if (text == m_strings.end()) {
         definitionHead() << "Invalid std::string reference in std::string profiling parameter:" << string;
-        flushDefinitionWarning(4);
+        flushDefinitionWarning(UniFmt::PropertyIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
     if (m_definedAttributeStrings.insert(string).second)
@@ -302,7 +234,7 @@ OTF2_CallbackCode Otf2Data::HandleProgramBegin(LocationS& location, double time,
 {
     if (location.locationType != OTF2_LOCATION_TYPE_CPU_THREAD) {
         eventHead() << "ProgramBegin event on non-CPU location #" << location.locationRef;
-        flushEventWarning(time, 7);
+        flushEventWarning(time, UniFmt::EventIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
     UniFmt& store = traceStore();

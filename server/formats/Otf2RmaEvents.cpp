@@ -4,9 +4,9 @@
 // until a completion turns them into messages running from the start of the
 // operation to its completion.
 
+#include "formats/Otf2CallbackForwarding.h"
 #include "formats/Otf2CallbackSets.h"
 #include "formats/Otf2Data.h"
-#include "formats/Otf2EventForwarding.h"
 #include "formats/Otf2Format.h"
 
 #include "worker/store/UniFmtTypes.h"
@@ -19,8 +19,7 @@
 namespace {
 
 using LocationS = Otf2Data::LocationS;
-using OpenRmaWindowS = Otf2Data::OpenRmaWindowS;
-using otf2events::forward;
+using otf2callbacks::forward;
 
 constexpr std::int32_t rmaPutType = -3;
 constexpr std::int32_t rmaGetType = -4;
@@ -41,12 +40,10 @@ const Otf2Data::ParadigmCommS* paradigmOf(const Otf2Data::RmaWindowS& window)
     return window.communicator->group->paradigmComm;
 }
 
-using WindowTable = std::unordered_map<std::uint32_t, OpenRmaWindowS>;
-
 // Where the window's open state lives for the location: the location, or
 // its location group when the paradigm's ranks are processes; null when the
 // group is unknown. A location outside the paradigm is reported.
-WindowTable* windowHome(Otf2Data& data, LocationS& location, const Otf2Data::RmaWindowS& window)
+Otf2OpenRmaWindows* windowHome(Otf2Data& data, LocationS& location, const Otf2Data::RmaWindowS& window)
 {
     const Otf2Data::ParadigmCommS* paradigm = paradigmOf(window);
     if (!paradigm)
@@ -56,9 +53,9 @@ WindowTable* windowHome(Otf2Data& data, LocationS& location, const Otf2Data::Rma
         data.flushEventWarning(data.recordTime, UniFmt::RangeViolated);
     }
     if (!paradigm->overLocationGroups)
-        return &location.openRmaWindows;
+        return &location.rmaWindows;
     auto group = data.locationGroups.find(location.locationGroupRef);
-    return group == data.locationGroups.end() ? nullptr : &group->second.openRmaWindows;
+    return group == data.locationGroups.end() ? nullptr : &group->second.rmaWindows;
 }
 
 // The window a create or destroy event names, when the event applies to
@@ -85,28 +82,21 @@ const Otf2Data::RmaWindowS* lifeCycleWindow(Otf2Data& data, std::uint32_t win, c
 
 void registerRmaEventCallbacks(OTF2_GlobalEvtReaderCallbacks* c)
 {
-    OTF2_GlobalEvtReaderCallbacks_SetRmaWinCreateCallback(
-        c, forward<"RmaWinCreate", &Otf2Data::HandleRmaWinCreate, OTF2_RmaWinRef>);
-    OTF2_GlobalEvtReaderCallbacks_SetRmaWinDestroyCallback(
-        c, forward<"RmaWinDestroy", &Otf2Data::HandleRmaWinDestroy, OTF2_RmaWinRef>);
+    OTF2_GlobalEvtReaderCallbacks_SetRmaWinCreateCallback(c, forward<"RmaWinCreate", &Otf2Data::HandleRmaWinCreate>);
+    OTF2_GlobalEvtReaderCallbacks_SetRmaWinDestroyCallback(c, forward<"RmaWinDestroy", &Otf2Data::HandleRmaWinDestroy>);
     OTF2_GlobalEvtReaderCallbacks_SetRmaCollectiveBeginCallback(
         c, forward<"RmaCollectiveBegin", &Otf2Data::HandleRmaCollectiveBegin>);
-    OTF2_GlobalEvtReaderCallbacks_SetRmaCollectiveEndCallback(c,
-        forward<"RmaCollectiveEnd", &Otf2Data::HandleRmaCollectiveEnd, OTF2_CollectiveOp, OTF2_RmaSyncLevel,
-            OTF2_RmaWinRef, uint32_t, uint64_t, uint64_t>);
-    OTF2_GlobalEvtReaderCallbacks_SetRmaPutCallback(
-        c, forward<"RmaPut", &Otf2Data::HandleRmaPut, OTF2_RmaWinRef, uint32_t, uint64_t, uint64_t>);
-    OTF2_GlobalEvtReaderCallbacks_SetRmaGetCallback(
-        c, forward<"RmaGet", &Otf2Data::HandleRmaGet, OTF2_RmaWinRef, uint32_t, uint64_t, uint64_t>);
-    OTF2_GlobalEvtReaderCallbacks_SetRmaAtomicCallback(c,
-        forward<"RmaAtomic", &Otf2Data::HandleRmaAtomic, OTF2_RmaWinRef, uint32_t, OTF2_RmaAtomicType, uint64_t,
-            uint64_t, uint64_t>);
+    OTF2_GlobalEvtReaderCallbacks_SetRmaCollectiveEndCallback(
+        c, forward<"RmaCollectiveEnd", &Otf2Data::HandleRmaCollectiveEnd>);
+    OTF2_GlobalEvtReaderCallbacks_SetRmaPutCallback(c, forward<"RmaPut", &Otf2Data::HandleRmaPut>);
+    OTF2_GlobalEvtReaderCallbacks_SetRmaGetCallback(c, forward<"RmaGet", &Otf2Data::HandleRmaGet>);
+    OTF2_GlobalEvtReaderCallbacks_SetRmaAtomicCallback(c, forward<"RmaAtomic", &Otf2Data::HandleRmaAtomic>);
     OTF2_GlobalEvtReaderCallbacks_SetRmaOpCompleteBlockingCallback(
-        c, forward<"RmaOpCompleteBlocking", &Otf2Data::HandleRmaOpCompleteBlocking, OTF2_RmaWinRef, uint64_t>);
+        c, forward<"RmaOpCompleteBlocking", &Otf2Data::HandleRmaOpCompleteBlocking>);
     OTF2_GlobalEvtReaderCallbacks_SetRmaOpCompleteNonBlockingCallback(
-        c, forward<"RmaOpCompleteNonBlocking", &Otf2Data::HandleRmaOpCompleteNonBlocking, OTF2_RmaWinRef, uint64_t>);
+        c, forward<"RmaOpCompleteNonBlocking", &Otf2Data::HandleRmaOpCompleteNonBlocking>);
     OTF2_GlobalEvtReaderCallbacks_SetRmaOpCompleteRemoteCallback(
-        c, forward<"RmaOpCompleteRemote", &Otf2Data::HandleRmaOpCompleteRemote, OTF2_RmaWinRef, uint64_t>);
+        c, forward<"RmaOpCompleteRemote", &Otf2Data::HandleRmaOpCompleteRemote>);
 }
 
 // --- Window states ------------------------------------------------------------
@@ -114,14 +104,14 @@ void registerRmaEventCallbacks(OTF2_GlobalEvtReaderCallbacks* c)
 void Otf2Data::openRmaWindow(LocationS& location, std::uint32_t win)
 {
     const RmaWindowS& window = m_rmaWindows.at(win);
-    WindowTable* home = windowHome(*this, location, window);
+    Otf2OpenRmaWindows* home = windowHome(*this, location, window);
     if (!home)
         return;
-    if (!home->emplace(win, OpenRmaWindowS { &window, {} }).second)
+    if (!home->open(win))
         throw Otf2Exception { 2 };
 }
 
-Otf2Data::OpenRmaWindowS& Otf2Data::lookupRmaWindow(LocationS& location, std::uint32_t win)
+Otf2Data::OpenRmaWindow Otf2Data::lookupRmaWindow(LocationS& location, std::uint32_t win)
 {
     const auto defined = m_rmaWindows.find(win);
     if (defined == m_rmaWindows.end()) {
@@ -130,16 +120,15 @@ Otf2Data::OpenRmaWindowS& Otf2Data::lookupRmaWindow(LocationS& location, std::ui
         throw Otf2Exception { 2 };
     }
     const RmaWindowS& window = defined->second;
-    WindowTable* home = windowHome(*this, location, window);
+    Otf2OpenRmaWindows* home = windowHome(*this, location, window);
     if (!home)
         throw Otf2Exception { 2 };
-    auto open = home->find(win);
-    if (open != home->end())
-        return open->second;
+    if (Otf2OpenRmaWindows::Window* open = home->find(win))
+        return { window, *open };
     // A window without create and destroy events is open everywhere from
     // the start; its state is made when first used.
     if (!hasCreateDestroyEvents(window))
-        return home->emplace(win, OpenRmaWindowS { &window, {} }).first->second;
+        return { window, *home->open(win) };
     // Before its create event or after its destroy event here.
     eventHead() << "RMA window #" << win << " is not open";
     flushEventWarning(recordTime, UniFmt::EventIgnored);
@@ -148,11 +137,11 @@ Otf2Data::OpenRmaWindowS& Otf2Data::lookupRmaWindow(LocationS& location, std::ui
 
 void Otf2Data::closeRmaWindow(LocationS& location, std::uint32_t win)
 {
-    WindowTable* home = windowHome(*this, location, m_rmaWindows.at(win));
+    Otf2OpenRmaWindows* home = windowHome(*this, location, m_rmaWindows.at(win));
     if (!home)
         return;
     // Whatever is still pending is dropped without messages.
-    if (home->erase(win) == 0)
+    if (!home->close(win))
         throw Otf2Exception { 2 };
 }
 
@@ -174,13 +163,8 @@ OTF2_CallbackCode Otf2Data::HandleRmaWinDestroy(
     (void)attributes;
     if (!lifeCycleWindow(*this, win, "destroy"))
         return OTF2_CALLBACK_SUCCESS;
-    const OpenRmaWindowS& open = lookupRmaWindow(location, win);
     // Ascending ids, so that the messages reach the store in one order.
-    std::vector<std::uint64_t> matchingIds;
-    for (const auto& [id, operations] : open.pendingOperations)
-        if (!operations.empty())
-            matchingIds.push_back(id);
-    std::sort(matchingIds.begin(), matchingIds.end());
+    const std::vector<std::uint64_t> matchingIds = lookupRmaWindow(location, win).state.waitingIds();
     for (const std::uint64_t id : matchingIds)
         completeRmaOperations(location, time, win, id);
     // Inside an RMA collective the collective's end closes the window.
@@ -204,8 +188,7 @@ OTF2_CallbackCode Otf2Data::HandleRmaCollectiveEnd(LocationS& location, double t
         location.rmaCollectiveBeginTime = -1.0;
         return OTF2_CALLBACK_SUCCESS;
     }
-    const OpenRmaWindowS& open = lookupRmaWindow(location, win);
-    const RmaWindowS& window = *open.window;
+    const RmaWindowS& window = lookupRmaWindow(location, win).definition;
     const RankLocation rootLocation = rankToLocation(location, window.communicator->id, root, true);
     UniFmtTypes::CollectiveOperationEvent event;
     event.process = ownCommLocation(location, rootLocation.paradigm);
@@ -267,10 +250,10 @@ void Otf2Data::addPendingRmaOperation(LocationS& location, double time, std::int
 {
     if (m_ignoredRmaWindows.count(win))
         return;
-    OpenRmaWindowS& open = lookupRmaWindow(location, win);
-    const RankLocation target = rankToLocation(location, open.window->communicator->id, remote, false);
+    const OpenRmaWindow open = lookupRmaWindow(location, win);
+    const RankLocation target = rankToLocation(location, open.definition.communicator->id, remote, false);
     std::int32_t peer = target.location;
-    const ParadigmCommS* paradigm = paradigmOf(*open.window);
+    const ParadigmCommS* paradigm = paradigmOf(open.definition);
     if (paradigm && paradigm->overLocationGroups) {
         // The rank names a process: its first location is the target.
         const auto node = hierarchyNodes.find(peer);
@@ -285,7 +268,7 @@ void Otf2Data::addPendingRmaOperation(LocationS& location, double time, std::int
     std::unordered_map<std::int32_t, double> discarded;
     std::int32_t sourceCodeLocation = -1;
     readEventAttributes(attributes, discarded, &sourceCodeLocation);
-    open.pendingOperations[matchingId].push_back({ messageType, time, peer, bytes, sourceCodeLocation });
+    open.state.wait(matchingId, { messageType, time, peer, bytes, sourceCodeLocation });
 }
 
 // The three completions differ only in how the origin waited.
@@ -314,19 +297,17 @@ void Otf2Data::completeRmaOperations(LocationS& location, double time, std::uint
 {
     if (m_ignoredRmaWindows.count(win))
         return;
-    OpenRmaWindowS& open = lookupRmaWindow(location, win);
-    auto pending = open.pendingOperations.find(matchingId);
-    if (pending == open.pendingOperations.end()) {
+    const OpenRmaWindow open = lookupRmaWindow(location, win);
+    // Taken first: nothing waits any more whatever the store does.
+    const std::optional<std::vector<Otf2OpenRmaWindows::Transfer>> operations = open.state.take(matchingId);
+    if (!operations) {
         eventHead() << "Unused RMA matching number #" << matchingId;
         flushEventWarning(recordTime, UniFmt::EventIgnored);
         return;
     }
-    // Taken first: the vector is empty whatever the store does.
-    const std::vector<RmaOperationS> operations = std::move(pending->second);
-    pending->second.clear();
-    for (const RmaOperationS& operation : operations) {
+    for (const Otf2OpenRmaWindows::Transfer& operation : *operations) {
         UniFmtTypes::MessageData message;
-        message.communicator = open.window->storeId;
+        message.communicator = open.definition.storeId;
         message.type = operation.messageType;
         message.tag = -1;
         const UniFmtTypes::MessageEnd own { location.number, 0.0, operation.bytes, -1 };
@@ -344,18 +325,11 @@ void Otf2Data::completeRmaOperations(LocationS& location, double time, std::uint
 
 std::uint64_t Otf2Data::pendingRmaOperationCount() const
 {
-    const auto countIn = [](const std::unordered_map<std::uint32_t, OpenRmaWindowS>& windows) {
-        std::uint64_t count = 0;
-        for (const auto& [ref, open] : windows)
-            for (const auto& [id, operations] : open.pendingOperations)
-                count += operations.size();
-        return count;
-    };
     std::uint64_t count = 0;
     for (const LocationS* location : locationList)
         if (location)
-            count += countIn(location->openRmaWindows);
+            count += location->rmaWindows.waitingCount();
     for (const auto& [ref, group] : locationGroups)
-        count += countIn(group.openRmaWindows);
+        count += group.rmaWindows.waitingCount();
     return count;
 }

@@ -1,3 +1,4 @@
+#include "formats/Otf2CallbackForwarding.h"
 #include "formats/Otf2CallbackSets.h"
 #include "formats/Otf2Data.h"
 #include "formats/Otf2Format.h"
@@ -8,72 +9,7 @@ namespace {
 
 using LocationS = Otf2Data::LocationS;
 using CallFrame = Otf2Data::CallFrame;
-
-Otf2Data& dataOf(void* userData)
-{
-    return *static_cast<Otf2Data*>(userData);
-}
-
-OTF2_CallbackCode globalEvtEnter(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-    OTF2_AttributeList* attributeList, OTF2_RegionRef region)
-{
-    Otf2Data& data = dataOf(userData);
-    return data.eventCallback("Enter", location, time,
-        [&](LocationS& state, double t) { return data.HandleEnter(state, t, attributeList, region); });
-}
-
-OTF2_CallbackCode globalEvtLeave(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-    OTF2_AttributeList* attributeList, OTF2_RegionRef region)
-{
-    Otf2Data& data = dataOf(userData);
-    return data.eventCallback("Leave", location, time,
-        [&](LocationS& state, double t) { return data.HandleLeave(state, t, attributeList, region); });
-}
-
-OTF2_CallbackCode globalEvtCallingContextEnter(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-    OTF2_AttributeList* attributeList, OTF2_CallingContextRef callingContext, uint32_t unwindDistance)
-{
-    Otf2Data& data = dataOf(userData);
-    return data.eventCallback("CallingContextEnter", location, time, [&](LocationS& state, double t) {
-        return data.HandleCallingContextEnter(state, t, attributeList, callingContext, unwindDistance);
-    });
-}
-
-OTF2_CallbackCode globalEvtCallingContextLeave(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-    OTF2_AttributeList* attributeList, OTF2_CallingContextRef callingContext)
-{
-    Otf2Data& data = dataOf(userData);
-    return data.eventCallback("CallingContextLeave", location, time, [&](LocationS& state, double t) {
-        return data.HandleCallingContextLeave(state, t, attributeList, callingContext);
-    });
-}
-
-OTF2_CallbackCode globalEvtCallingContextSample(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-    OTF2_AttributeList* attributeList, OTF2_CallingContextRef callingContext, uint32_t unwindDistance,
-    OTF2_InterruptGeneratorRef interruptGenerator)
-{
-    Otf2Data& data = dataOf(userData);
-    return data.eventCallback("CallingContextSample", location, time, [&](LocationS& state, double t) {
-        return data.HandleCallingContextSample(
-            state, t, attributeList, callingContext, unwindDistance, interruptGenerator);
-    });
-}
-
-OTF2_CallbackCode globalEvtMeasurementOnOff(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-    OTF2_AttributeList* attributeList, OTF2_MeasurementMode mode)
-{
-    Otf2Data& data = dataOf(userData);
-    return data.eventCallback("MeasurementOnOff", location, time,
-        [&](LocationS& state, double t) { return data.HandleMeasurementOnOff(state, t, attributeList, mode); });
-}
-
-OTF2_CallbackCode globalEvtBufferFlush(OTF2_LocationRef location, OTF2_TimeStamp time, void* userData,
-    OTF2_AttributeList* attributeList, OTF2_TimeStamp stopTime)
-{
-    Otf2Data& data = dataOf(userData);
-    return data.eventCallback("BufferFlush", location, time,
-        [&](LocationS& state, double t) { return data.HandleBufferFlush(state, t, attributeList, stopTime); });
-}
+using otf2callbacks::forward;
 
 // The location is in measurement-off mode while the off region is on top.
 bool measurementOff(const Otf2Data& data, const LocationS& location)
@@ -93,13 +29,18 @@ std::int64_t storedNumber(std::uint64_t number)
 
 void registerStateEventCallbacks(OTF2_GlobalEvtReaderCallbacks* callbacks)
 {
-    OTF2_GlobalEvtReaderCallbacks_SetBufferFlushCallback(callbacks, globalEvtBufferFlush);
-    OTF2_GlobalEvtReaderCallbacks_SetMeasurementOnOffCallback(callbacks, globalEvtMeasurementOnOff);
-    OTF2_GlobalEvtReaderCallbacks_SetEnterCallback(callbacks, globalEvtEnter);
-    OTF2_GlobalEvtReaderCallbacks_SetLeaveCallback(callbacks, globalEvtLeave);
-    OTF2_GlobalEvtReaderCallbacks_SetCallingContextEnterCallback(callbacks, globalEvtCallingContextEnter);
-    OTF2_GlobalEvtReaderCallbacks_SetCallingContextLeaveCallback(callbacks, globalEvtCallingContextLeave);
-    OTF2_GlobalEvtReaderCallbacks_SetCallingContextSampleCallback(callbacks, globalEvtCallingContextSample);
+    OTF2_GlobalEvtReaderCallbacks_SetBufferFlushCallback(
+        callbacks, forward<"BufferFlush", &Otf2Data::HandleBufferFlush>);
+    OTF2_GlobalEvtReaderCallbacks_SetMeasurementOnOffCallback(
+        callbacks, forward<"MeasurementOnOff", &Otf2Data::HandleMeasurementOnOff>);
+    OTF2_GlobalEvtReaderCallbacks_SetEnterCallback(callbacks, forward<"Enter", &Otf2Data::HandleEnter>);
+    OTF2_GlobalEvtReaderCallbacks_SetLeaveCallback(callbacks, forward<"Leave", &Otf2Data::HandleLeave>);
+    OTF2_GlobalEvtReaderCallbacks_SetCallingContextEnterCallback(
+        callbacks, forward<"CallingContextEnter", &Otf2Data::HandleCallingContextEnter>);
+    OTF2_GlobalEvtReaderCallbacks_SetCallingContextLeaveCallback(
+        callbacks, forward<"CallingContextLeave", &Otf2Data::HandleCallingContextLeave>);
+    OTF2_GlobalEvtReaderCallbacks_SetCallingContextSampleCallback(
+        callbacks, forward<"CallingContextSample", &Otf2Data::HandleCallingContextSample>);
 }
 
 void disableStateEventCallbacks(OTF2_GlobalEvtReaderCallbacks* events, OTF2_GlobalSnapReaderCallbacks* snapshots)
@@ -426,24 +367,20 @@ void Otf2Data::trackThreadOperation(LocationS& location, std::uint32_t region, d
     auto operation = threadOperationRegions.find(region);
     if (operation == threadOperationRegions.end())
         return;
-    if (location.pendingThreadTime != -1.0) {
+    if (location.threads.takeOperation()) {
         messageStream << "Pending thread operation @" << time << "/#" << location.locationRef;
         flushEventWarning(time, UniFmt::RecordOrderCorrupted);
-        location.pendingThreadTime = -1.0;
         return;
     }
-    if (enter) {
-        location.pendingThreadParadigm = operation->second.first;
-        location.pendingThreadRole = operation->second.second;
-        location.pendingThreadTime = time;
-    }
+    if (enter)
+        location.threads.beginOperation({ operation->second.first, operation->second.second, time });
 }
 
 void Otf2Data::trackBarrier(LocationS& location, std::uint32_t region, double time, bool enter)
 {
-    if (location.teamStack.empty() || !format->loadsCollectiveEvents())
+    if (!location.threads.inTeam() || !format->loadsCollectiveEvents())
         return;
-    TeamEntry& team = location.teamStack.back();
+    Otf2ThreadState::Team& team = location.threads.innermostTeam();
     auto barrier = barrierRegions.find(region);
     if (barrier == barrierRegions.end()) {
         // Calls made while waiting move the start of the wait.

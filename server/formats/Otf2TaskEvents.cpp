@@ -3,9 +3,9 @@
 // become the "Task ID" attribute of a call, so that the call that created
 // a task and the calls that ran it carry the same value.
 
+#include "formats/Otf2CallbackForwarding.h"
 #include "formats/Otf2CallbackSets.h"
 #include "formats/Otf2Data.h"
-#include "formats/Otf2EventForwarding.h"
 #include "formats/Otf2Format.h"
 
 namespace {
@@ -19,25 +19,18 @@ std::uint64_t threadTaskId(std::uint32_t creatingThread, std::uint32_t generatio
     return (std::uint64_t { creatingThread } << 32) | generationNumber;
 }
 
-// A snapshot stands for the event it repeats, at that event's time.
-OTF2_CallbackCode globalSnapOmpTaskCreate(OTF2_LocationRef location, OTF2_TimeStamp, void* userData,
-    OTF2_AttributeList* attributes, OTF2_TimeStamp origEventTime, uint64_t taskID)
-{
-    return otf2events::forward<"OmpTaskCreate", &Otf2Data::HandleOmpTaskCreate>(
-        location, origEventTime, userData, attributes, taskID);
-}
-
 } // namespace
 
 void registerTaskEventCallbacks(OTF2_GlobalEvtReaderCallbacks* events, OTF2_GlobalSnapReaderCallbacks* snapshots)
 {
     OTF2_GlobalEvtReaderCallbacks_SetThreadTaskSwitchCallback(
-        events, otf2events::forward<"ThreadTaskSwitch", &Otf2Data::HandleThreadTaskSwitch>);
+        events, otf2callbacks::forward<"ThreadTaskSwitch", &Otf2Data::HandleThreadTaskSwitch>);
     OTF2_GlobalEvtReaderCallbacks_SetOmpTaskCreateCallback(
-        events, otf2events::forward<"OmpTaskCreate", &Otf2Data::HandleOmpTaskCreate>);
+        events, otf2callbacks::forward<"OmpTaskCreate", &Otf2Data::HandleOmpTaskCreate>);
     OTF2_GlobalEvtReaderCallbacks_SetThreadTaskCreateCallback(
-        events, otf2events::forward<"ThreadTaskCreate", &Otf2Data::HandleThreadTaskCreate>);
-    OTF2_GlobalSnapReaderCallbacks_SetOmpTaskCreateCallback(snapshots, globalSnapOmpTaskCreate);
+        events, otf2callbacks::forward<"ThreadTaskCreate", &Otf2Data::HandleThreadTaskCreate>);
+    OTF2_GlobalSnapReaderCallbacks_SetOmpTaskCreateCallback(
+        snapshots, otf2callbacks::replay<"OmpTaskCreate", &Otf2Data::HandleOmpTaskCreate>);
 }
 
 OTF2_CallbackCode Otf2Data::HandleOmpTaskSwitch(LocationS& location, double, OTF2_AttributeList*, std::uint64_t taskId)

@@ -4,9 +4,9 @@
 // the awaited thread) become "THREAD_CREATE" ("THREAD_WAIT") operations
 // that share a sequence index made from the archive's sequence count.
 
+#include "formats/Otf2CallbackForwarding.h"
 #include "formats/Otf2CallbackSets.h"
 #include "formats/Otf2Data.h"
-#include "formats/Otf2EventForwarding.h"
 #include "formats/Otf2Format.h"
 
 #include "worker/store/UniFmtTypes.h"
@@ -68,20 +68,21 @@ void endCallingContext(UniFmt& store, LocationS& location, double time)
 void registerThreadEventCallbacks(OTF2_GlobalEvtReaderCallbacks* c)
 {
     OTF2_GlobalEvtReaderCallbacks_SetThreadForkCallback(
-        c, otf2events::forward<"ThreadFork", &Otf2Data::HandleThreadFork>);
+        c, otf2callbacks::forward<"ThreadFork", &Otf2Data::HandleThreadFork>);
     OTF2_GlobalEvtReaderCallbacks_SetThreadJoinCallback(
-        c, otf2events::forward<"ThreadJoin", &Otf2Data::HandleThreadJoin>);
+        c, otf2callbacks::forward<"ThreadJoin", &Otf2Data::HandleThreadJoin>);
     OTF2_GlobalEvtReaderCallbacks_SetThreadTeamBeginCallback(
-        c, otf2events::forward<"ThreadTeamBegin", &Otf2Data::HandleThreadTeamBegin>);
+        c, otf2callbacks::forward<"ThreadTeamBegin", &Otf2Data::HandleThreadTeamBegin>);
     OTF2_GlobalEvtReaderCallbacks_SetThreadTeamEndCallback(
-        c, otf2events::forward<"ThreadTeamEnd", &Otf2Data::HandleThreadTeamEnd>);
+        c, otf2callbacks::forward<"ThreadTeamEnd", &Otf2Data::HandleThreadTeamEnd>);
     OTF2_GlobalEvtReaderCallbacks_SetThreadCreateCallback(
-        c, otf2events::forward<"ThreadCreate", &Otf2Data::HandleThreadCreate>);
+        c, otf2callbacks::forward<"ThreadCreate", &Otf2Data::HandleThreadCreate>);
     OTF2_GlobalEvtReaderCallbacks_SetThreadBeginCallback(
-        c, otf2events::forward<"ThreadBegin", &Otf2Data::HandleThreadBegin>);
+        c, otf2callbacks::forward<"ThreadBegin", &Otf2Data::HandleThreadBegin>);
     OTF2_GlobalEvtReaderCallbacks_SetThreadWaitCallback(
-        c, otf2events::forward<"ThreadWait", &Otf2Data::HandleThreadWait>);
-    OTF2_GlobalEvtReaderCallbacks_SetThreadEndCallback(c, otf2events::forward<"ThreadEnd", &Otf2Data::HandleThreadEnd>);
+        c, otf2callbacks::forward<"ThreadWait", &Otf2Data::HandleThreadWait>);
+    OTF2_GlobalEvtReaderCallbacks_SetThreadEndCallback(
+        c, otf2callbacks::forward<"ThreadEnd", &Otf2Data::HandleThreadEnd>);
 }
 
 const Otf2Data::CommunicatorS* Otf2Data::checkThreadCommunicator(const LocationS& location, OTF2_CommRef communicator)
@@ -118,12 +119,12 @@ OTF2_CallbackCode Otf2Data::HandleThreadFork(
     LocationS& location, double time, OTF2_AttributeList*, OTF2_Paradigm model, std::uint32_t)
 {
     checkThreadParadigm(location, model);
-    if (location.forkTime != -1.0) {
+    if (location.threads.forkPending()) {
         eventHead() << "Pending fork/join";
         flushEventWarning(recordTime, UniFmt::EventIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
-    location.forkTime = time;
+    location.threads.setFork(time);
     return OTF2_CALLBACK_SUCCESS;
 }
 
@@ -142,15 +143,14 @@ OTF2_CallbackCode Otf2Data::HandleThreadTeamBegin(
     }
     double begin = time;
     if (location.number == *root) {
-        if (location.forkTime == -1.0) {
+        if (!location.threads.forkPending()) {
             eventHead() << "No previous Fork";
             flushEventWarning(recordTime, UniFmt::EventIgnored);
             return OTF2_CALLBACK_SUCCESS;
         }
-        begin = location.forkTime;
-        location.forkTime = -1.0;
+        begin = location.threads.takeFork();
     }
-    location.teamStack.push_back({ team->storeId, paradigmOf(*team), -1.0 });
+    location.threads.beginTeam({ team->storeId, paradigmOf(*team), -1.0 });
     auto fork = threadOperation(location, threadCollectiveType("FORK"), team->storeId, *root,
         UniFmtTypes::CollectiveOperationEvent::unnumbered, begin, time);
     format->addCollectiveOperationEvent(fork);
@@ -161,7 +161,7 @@ OTF2_CallbackCode Otf2Data::HandleThreadTeamBegin(
 OTF2_CallbackCode Otf2Data::HandleThreadTeamEnd(
     LocationS& location, double time, OTF2_AttributeList*, OTF2_CommRef threadTeam)
 {
-    if (location.teamStack.empty()) {
+    if (!location.threads.inTeam()) {
         eventHead() << "Invalid thread team end";
         flushEventWarning(recordTime, UniFmt::EventIgnored);
         return OTF2_CALLBACK_SUCCESS;
@@ -172,7 +172,7 @@ OTF2_CallbackCode Otf2Data::HandleThreadTeamEnd(
         flushEventWarning(recordTime, UniFmt::EventIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
-    if (location.teamStack.back().communicatorId != team->storeId) {
+    if (location.threads.innermostTeam().communicatorId != team->storeId) {
         eventHead() << "Thread team events are not properly nested: #" << threadTeam;
         flushEventWarning(recordTime, UniFmt::EventIgnored);
         return OTF2_CALLBACK_SUCCESS;
@@ -180,15 +180,15 @@ OTF2_CallbackCode Otf2Data::HandleThreadTeamEnd(
     // The forking thread leaves the team at its join.
     const std::optional<std::int32_t> root = firstMember(*team);
     if (root && location.number == *root) {
-        if (location.forkTime != -1.0) {
+        if (location.threads.forkPending()) {
             eventHead() << "Pending fork/join";
             flushEventWarning(recordTime, UniFmt::EventIgnored);
             return OTF2_CALLBACK_SUCCESS;
         }
-        location.forkTime = time;
+        location.threads.setFork(time);
         return OTF2_CALLBACK_SUCCESS;
     }
-    location.teamStack.pop_back();
+    location.threads.endTeam();
     if (location.callingContextMode == 1) {
         endCallingContext(*format, location, time);
         location.callingContextMode = 2;
@@ -202,21 +202,19 @@ OTF2_CallbackCode Otf2Data::HandleThreadTeamEnd(
 OTF2_CallbackCode Otf2Data::HandleThreadJoin(LocationS& location, double time, OTF2_AttributeList*, OTF2_Paradigm model)
 {
     checkThreadParadigm(location, model);
-    if (location.teamStack.empty()) {
+    if (!location.threads.inTeam()) {
         eventHead() << "Invalid join";
         flushEventWarning(recordTime, UniFmt::EventIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
-    const TeamEntry team = location.teamStack.back();
-    location.teamStack.pop_back();
-    if (location.forkTime == -1.0) {
+    const Otf2ThreadState::Team team = location.threads.endTeam();
+    if (!location.threads.forkPending()) {
         eventHead() << "No previous ThreadTeamEnd";
         flushEventWarning(recordTime, UniFmt::EventIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
     auto join = threadOperation(location, threadCollectiveType("JOIN"), team.communicatorId, location.number,
-        UniFmtTypes::CollectiveOperationEvent::unnumbered, location.forkTime, time);
-    location.forkTime = -1.0;
+        UniFmtTypes::CollectiveOperationEvent::unnumbered, location.threads.takeFork(), time);
     format->addCollectiveOperationEvent(join);
     return OTF2_CALLBACK_SUCCESS;
 }
@@ -246,14 +244,13 @@ OTF2_CallbackCode Otf2Data::completeThreadOperation(
     if (!contingent)
         return OTF2_CALLBACK_SUCCESS;
     const std::uint8_t role = create ? roleThreadCreate : roleThreadWait;
-    if (location.pendingThreadTime == -1.0 || location.pendingThreadRole != role
-        || location.pendingThreadParadigm != paradigmOf(*contingent)) {
+    const std::optional<Otf2ThreadState::Operation>& pending = location.threads.pendingOperation();
+    if (!pending || pending->role != role || pending->paradigm != paradigmOf(*contingent)) {
         eventHead() << (create ? "Thread create" : "Thread wait") << " event without corresponding enter event";
         flushEventWarning(recordTime, UniFmt::RecordOrderCorrupted);
         return OTF2_CALLBACK_SUCCESS;
     }
-    const double begin = location.pendingThreadTime;
-    location.pendingThreadTime = -1.0;
+    const double begin = location.threads.takeOperation()->time;
     if (sequenceCount == undefinedSequence)
         return OTF2_CALLBACK_SUCCESS;
     const char* type = create ? "THREAD_CREATE" : "THREAD_WAIT";

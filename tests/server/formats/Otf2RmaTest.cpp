@@ -132,7 +132,7 @@ TEST(Otf2RmaTest, MessagesCarryTheirWindowAndCollectivesItsCommunicator)
 
     // The collective end closed the window everywhere; nothing is left.
     for (const std::uint64_t location : { 0u, 2u, 4u, 6u })
-        EXPECT_FALSE(data.findLocation(location)->openRmaWindows.count(0)) << location;
+        EXPECT_FALSE(data.findLocation(location)->rmaWindows.isOpen(0)) << location;
     EXPECT_EQ(data.pendingRmaOperationCount(), 0u);
     EXPECT_TRUE(worker->format->warnings().empty());
 }
@@ -172,7 +172,7 @@ TEST(Otf2RmaTest, WindowOfAProcessParadigmIsSharedByItsThreads)
     ASSERT_EQ(stored.messages.size(), 1u) << testing::PrintToString(stored.messages);
     // The completing thread's side: the put's start, the target's end.
     EXPECT_TRUE(contains(stored.messages, "from 0@20 to 4@30 ")) << stored.messages[0];
-    EXPECT_TRUE(worker->data().locationGroups.at(0).openRmaWindows.count(3));
+    EXPECT_TRUE(worker->data().locationGroups.at(0).rmaWindows.isOpen(3));
     EXPECT_EQ(rmaiotest::loadInTree(2, anchor).messages, rmaiotest::loadInTree(1, anchor).messages);
 }
 
