@@ -69,7 +69,7 @@ Stp::OpenTrace::ContextData Session::openStreamedTrace(const Stp::OpenTrace::Bos
     if (failure)
         std::rethrow_exception(failure);
     if (!m_traceFormat)
-        throw Ctp::Error(Ctp::Error::UnknownTraceFormat);
+        throw Ctp::Error(Ctp::Error::UnknownTraceFormat, noTraceFileText(fileName));
 
     m_traceFormat->openFiles();
     setTraceFileName(fileName);

@@ -81,9 +81,9 @@ public:
 
     // Creates the trace's reader and opens the trace: with streaming the
     // reader of the chunks that appendFileChunk queues, else the reader the
-    // file name picks (createTraceFormat). Ctp::Error 1 when no reader fits
-    // the name; the reader's own errors as they come (and those of
-    // createTraceFormat). The first worker answers with the data its reader
+    // file name picks (createTraceFormat). Ctp::Error 1 (noTraceFileText)
+    // when no reader fits the name; the reader's own errors as they come (and
+    // those of createTraceFormat). The first worker answers with the data its reader
     // shares with the others and the request's loadEvents, the others with
     // nothing.
     Stp::OpenTrace::ContextData openStreamedTrace(const Stp::OpenTrace::BossRequest& request);

@@ -173,16 +173,21 @@ TEST_P(OpenTraceByNameTest, ANameOfNoTraceOrNoRegularFileIsRefused)
     const std::string pipe = (s_dir / "pipe.otf2").string();
     const std::string pipeInDir = (s_dir / "fifodir" / "trace.otf2").string();
     const std::vector<RefusedName> rows {
-        { "unknown extension", (s_dir / "notes.txt").string(), Ctp::Error::UnknownTraceFormat, "Ctp::Error 1" },
-        { "empty name", "", Ctp::Error::UnknownTraceFormat, "Ctp::Error 1" },
-        { "missing file", (s_dir / "missing.otf2").string(), Ctp::Error::FileDoesNotExist, "File does not exist" },
-        { "directory without a trace", (s_dir / "empty").string(), Ctp::Error::UnknownTraceFormat, "Ctp::Error 1" },
+        { "unknown extension", (s_dir / "notes.txt").string(), Ctp::Error::UnknownTraceFormat,
+            "'" + (s_dir / "notes.txt").string() + "' is not a trace file this server can read." },
+        { "empty name", "", Ctp::Error::UnknownTraceFormat, "'' is not a trace file this server can read." },
+        { "missing file", (s_dir / "missing.otf2").string(), Ctp::Error::FileDoesNotExist,
+            "Cannot open '" + (s_dir / "missing.otf2").string() + "': the file does not exist." },
+        { "directory without a trace", (s_dir / "empty").string(), Ctp::Error::UnknownTraceFormat,
+            "'" + (s_dir / "empty").string() + "' is a folder without exactly one trace file this server can read." },
         { "directory named like an anchor", (s_dir / "folder.otf2").string(), Ctp::Error::UnknownTraceFormat,
-            "Ctp::Error 1" },
-        { "directory with two anchors", (s_dir / "two").string(), Ctp::Error::UnknownTraceFormat, "Ctp::Error 1" },
-        { "FIFO", pipe, Ctp::Error::TraceOpenFailed, "Not a regular file: " + pipe },
+            "'" + (s_dir / "folder.otf2").string()
+                + "' is a folder without exactly one trace file this server can read." },
+        { "directory with two anchors", (s_dir / "two").string(), Ctp::Error::UnknownTraceFormat,
+            "'" + (s_dir / "two").string() + "' is a folder without exactly one trace file this server can read." },
+        { "FIFO", pipe, Ctp::Error::TraceOpenFailed, "Cannot open '" + pipe + "': it is not a regular file." },
         { "directory holding a FIFO anchor", (s_dir / "fifodir").string(), Ctp::Error::TraceOpenFailed,
-            "Not a regular file: " + pipeInDir },
+            "Cannot open '" + pipeInDir + "': it is not a regular file." },
         { "file that is no archive", (s_dir / "bogus.otf2").string(), Ctp::Error::TraceOpenFailed,
             "The anchor file " + (s_dir / "bogus.otf2").string() + " cannot be read: it is not an OTF2 anchor file." },
     };
@@ -196,9 +201,8 @@ TEST_P(OpenTraceByNameTest, ANameOfNoTraceOrNoRegularFileIsRefused)
                 ADD_FAILURE() << row.what << ": opened";
             } catch (const Ctp::Error& error) {
                 EXPECT_EQ(error.type(), row.type) << row.what;
-                // The remote error carries where it was raised after its text.
-                EXPECT_EQ(std::string(error.what()).substr(0, row.text.size()), row.text)
-                    << row.what << ": " << error.what();
+                // The text alone: where it was raised is the server's log's.
+                EXPECT_EQ(std::string(error.what()), row.text) << row.what;
             }
             closeTrace(boss, id);
         }
