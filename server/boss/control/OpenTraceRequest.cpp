@@ -134,6 +134,9 @@ void OpenTraceRequest::execute()
     // A trace is loaded once per open: an abort that came after the last
     // load ended must not reach the next trace's load.
     m_session.m_loadAbortRequested.store(false);
+    // Reading the trace may read its events: it is numbered as a load, so
+    // that an abort from now on stops it.
+    m_bossRequest.loadGeneration = ++m_session.m_loadGeneration;
     m_openSessionResult = m_workers.openSession();
 }
 

@@ -149,9 +149,9 @@ TEST_P(OpenTraceByNameTest, AWorkerOpensAnArchiveByItsAnchorOrItsDirectory)
 
             EXPECT_EQ(readContextNames(boss, id, Stp::OpenTrace::ContextData {}),
                 (std::set<std::string> { "Rank0", "Rank1", "Rank2" }));
-            auto load = boss.getCollective<void(std::uint64_t, Ctp::LoadEvents::ClientRequest)>(
+            auto load = boss.getCollective<void(std::uint64_t, std::uint64_t, Ctp::LoadEvents::ClientRequest)>(
                 Channel::DOWN, Priority::Low, Manager::loadEventsFunction);
-            load(id, workertreetest::loadEverything());
+            load(id, workertreetest::firstLoad, workertreetest::loadEverything());
             const auto status = boss.getFunction<Stp::Status::WorkerReply(std::uint64_t)>(
                 Channel::DOWN, Priority::High, Manager::getStatusFunction)(1, id);
             EXPECT_EQ(status.state, 1u);

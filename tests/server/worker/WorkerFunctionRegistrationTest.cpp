@@ -241,7 +241,7 @@ TEST_P(WorkerFunctionRegistrationTest, TheNewFunctionsAnswerByName)
             },
             "Non-existing location token specified!", nullptr },
         { "abort of a session that is not loading", Manager::abortLoadFunction,
-            [](std::uint64_t id) { return packArguments(id); }, "", nullptr },
+            [](std::uint64_t id) { return packArguments(id, std::uint64_t { 1 }); }, "", nullptr },
     };
 
     const std::uint64_t id = 12;
