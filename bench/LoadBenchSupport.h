@@ -143,9 +143,11 @@ inline Stp::LoadEvents::WorkerReply loadEverything(intercom::RpcRegistry& boss, 
     load.loadIoEvents = true;
     load.loadCollectiveOperations = true;
     const auto keepFirst = [](auto kept, auto next, unsigned rank) { return rank == 0 ? next : kept; };
-    return boss.getCollective<Stp::LoadEvents::WorkerReply(std::uint64_t, Ctp::LoadEvents::ClientRequest)>(
-        intercom::Channel::DOWN, intercom::Priority::Low, Worker::SessionManager::loadEventsFunction, keepFirst)(
-        id, load);
+    // The session's first load, numbered as the boss numbers it.
+    return boss
+        .getCollective<Stp::LoadEvents::WorkerReply(std::uint64_t, std::uint64_t, Ctp::LoadEvents::ClientRequest)>(
+            intercom::Channel::DOWN, intercom::Priority::Low, Worker::SessionManager::loadEventsFunction, keepFirst)(
+            id, std::uint64_t { 1 }, load);
 }
 
 // A warning per event would be a cost of its own worth knowing about.

@@ -173,7 +173,7 @@ bool showPassword(const std::string& password, PasswordFile& file)
 int run(const OrvaneServer::Options& options, const std::string& operatorPassword)
 {
     Formats::registerTraceFormats();
-    // Clients reach files only below these directories.
+    // Clients reach files, and open traces, only below these directories.
     std::vector<std::filesystem::path> roots(options.roots.begin(), options.roots.end());
     if (roots.empty())
         roots.push_back(std::filesystem::current_path());

@@ -16,8 +16,8 @@ struct Options {
     std::string bindAddress = "127.0.0.1";
     bool passwordAuth = true;
     std::string passwordFile;
-    // The directories whose files clients may reach; empty: the working
-    // directory.
+    // The directories whose files clients may reach and open as traces;
+    // empty: the working directory.
     std::vector<std::string> roots;
     bool help = false;
     bool version = false;

@@ -202,9 +202,14 @@ void RpcExecutionEngine::sendErrorReply(const RpcRequest& request, std::exceptio
     if (request.mode() == RpcRequest::Mode::Notification)
         return;
     ErrorInfo info = errorInfoFromException(error);
-    info.description += "\nThrown in " + request.functionName()
-        + " on Rank: " + std::to_string(communicatorRank(*m_communicators, request.channel()))
-        + " of Channel::" + channelName(request.channel());
+    // An empty description would read as a success on the wire.
+    if (info.description.empty())
+        info.description = "An error without a description";
+    // Where it failed is for the server's log: the caller may pass the text
+    // on to a client, which knows nothing of ranks and channels.
+    logRpcError(request.functionName()
+        + " failed on Rank: " + std::to_string(communicatorRank(*m_communicators, request.channel()))
+        + " of Channel::" + channelName(request.channel()) + ": " + info.description);
     RpcResponse response(request, std::move(info));
     sendReply(request, response.release(), replyChannel);
 }

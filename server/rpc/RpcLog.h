@@ -8,4 +8,8 @@ namespace intercom {
 // answered) on standard error, prefixed "[Warning] ".
 void logRpcWarning(const std::string& text);
 
+// Reports a call that failed on this side, with where it failed, on standard
+// error, prefixed "[Error] ". The caller gets the error's own text only.
+void logRpcError(const std::string& text);
+
 } // namespace intercom

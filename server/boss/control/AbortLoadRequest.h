@@ -2,6 +2,7 @@
 
 #include "boss/requests/RequestHandler.h"
 
+#include <cstdint>
 #include <functional>
 
 namespace Boss {
@@ -22,7 +23,8 @@ public:
 
 private:
     SessionInterface& m_session;
-    std::function<void()> m_abortCall;
+    // (load generation)
+    std::function<void(std::uint64_t)> m_abortCall;
 };
 
 } // namespace Boss

@@ -10,6 +10,7 @@
 #include "worker/session/SessionManager.h"
 
 #include <chrono>
+#include <cstdint>
 #include <utility>
 
 namespace Boss {
@@ -35,8 +36,9 @@ LoadEventsRequest::LoadEventsRequest(SessionInterface& session, const UniParList
     const auto& payload = dynamic_cast<const MsgPack&>(request.at(Ctp::RequestKey::Payload));
     m_request = payload.as<Ctp::LoadEvents::ClientRequest>();
     m_loadEventsCall
-        = session.m_rpc.getCollective<std::future<Stp::LoadEvents::WorkerReply>(Ctp::LoadEvents::ClientRequest)>(
-            Channel::DOWN, Priority::Low, Worker::SessionManager::loadEventsFunction, mergeLoadEventsReplies);
+        = session.m_rpc
+              .getCollective<std::future<Stp::LoadEvents::WorkerReply>(std::uint64_t, Ctp::LoadEvents::ClientRequest)>(
+                  Channel::DOWN, Priority::Low, Worker::SessionManager::loadEventsFunction, mergeLoadEventsReplies);
     m_closeTraceCall = session.m_rpc.getCollective<void()>(
         Channel::DOWN, Priority::High, Worker::SessionManager::closeTraceFunction);
     ++m_session.m_loadsActive;
@@ -66,12 +68,20 @@ std::optional<RequestHandler::Replies> LoadEventsRequest::takeReplies()
         return runWorkerStep(*this, [this]() -> std::optional<Replies> {
             // Aborted before it reached the workers: it fails as a load
             // aborted while running does.
-            if (m_session.m_loadAbortRequested.exchange(false))
-                throw Ctp::Error(Ctp::Error::Unspecified, "The load was aborted.");
+            const auto failIfAborted = [this] {
+                if (m_session.m_loadAbortRequested.exchange(false))
+                    throw Ctp::Error(Ctp::Error::Unspecified, "The load was aborted.");
+            };
+            failIfAborted();
             if (!m_turn.isCurrent())
                 return std::nullopt;
             m_waiting = false;
-            m_pendingReply = m_loadEventsCall(m_request);
+            // Numbered before the mark is read again: an abort marks first
+            // and reads the number then, so it either fails the load here or
+            // sends the workers this load's number.
+            const std::uint64_t generation = ++m_session.m_loadGeneration;
+            failIfAborted();
+            m_pendingReply = m_loadEventsCall(generation, m_request);
             return std::nullopt;
         });
     }

@@ -7,6 +7,7 @@
 #include "serialization/LoadEventsRequest.h"
 #include "serialization/OpenTraceMessages.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,7 +44,9 @@ private:
 
     SessionInterface& m_session;
     Ctp::LoadEvents::ClientRequest m_request;
-    std::function<intercom::CallFuture<Stp::LoadEvents::WorkerReply>(Ctp::LoadEvents::ClientRequest)> m_loadEventsCall;
+    // (load generation, request)
+    std::function<intercom::CallFuture<Stp::LoadEvents::WorkerReply>(std::uint64_t, Ctp::LoadEvents::ClientRequest)>
+        m_loadEventsCall;
     std::function<void()> m_closeTraceCall;
     // Held from execute() until every worker answered; before the call so
     // that it is given back only after a running call was cancelled.

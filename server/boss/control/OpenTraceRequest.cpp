@@ -1,6 +1,7 @@
 #include "boss/control/OpenTraceRequest.h"
 
 #include "boss/control/WorkerStep.h"
+#include "boss/files/FileRoots.h"
 #include "boss/merge/ReplyMerge.h"
 #include "boss/requests/SessionInterface.h"
 
@@ -8,10 +9,13 @@
 #include "serialization/Envelope.h"
 #include "serialization/MsgPack.h"
 #include "worker/session/SessionManager.h"
+#include "worker/session/TraceFormats.h"
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace Boss {
@@ -66,6 +70,23 @@ void ensureTraceFormats()
     std::call_once(once, [] { Formats::registerTraceFormats(); });
 }
 
+// Whether the file the workers would read lies in the server's roots: the
+// named path and, for a folder, the trace file found in it (it may be a
+// link).
+bool withinRoots(const std::string& fileName)
+{
+    if (!FileRoots::resolveExisting(fileName))
+        return false;
+    std::optional<std::pair<TraceFormatKind, std::string>> format;
+    try {
+        format = traceFormatFromFileName(fileName);
+    } catch (const std::filesystem::filesystem_error&) {
+        // A folder in the roots that cannot be listed: the workers say so.
+        return true;
+    }
+    return !format || FileRoots::resolveExisting(format->second).has_value();
+}
+
 template <typename T> bool isReady(const std::future<T>& future)
 {
     return future.valid() && future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
@@ -103,9 +124,17 @@ void OpenTraceRequest::execute()
 {
     if (m_session.m_traceOpen.load())
         return;
+    // Outside the roots a trace answers as a missing file does, as it does
+    // to the file requests, so that nothing is learnt about it.
+    const std::string& fileName = m_bossRequest.request.fileName;
+    if (FileRoots::confinesTraceOpens() && !withinRoots(fileName))
+        throw Ctp::Error(Ctp::Error::FileDoesNotExist, Worker::missingTraceFileText(fileName));
     // A trace is loaded once per open: an abort that came after the last
     // load ended must not reach the next trace's load.
     m_session.m_loadAbortRequested.store(false);
+    // Reading the trace may read its events: it is numbered as a load, so
+    // that an abort from now on stops it.
+    m_bossRequest.loadGeneration = ++m_session.m_loadGeneration;
     m_openSessionResult = m_workers.openSession();
 }
 

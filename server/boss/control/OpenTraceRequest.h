@@ -30,7 +30,9 @@ class SessionInterface;
 // way (error type 0, empty message): the next open proceeds.
 //
 // The file is always read from the server's disk: the handler never streams
-// bytes to the workers and fetches nothing from a network address.
+// bytes to the workers and fetches nothing from a network address. Where the
+// server's file roots were set, a file outside them is refused as a missing
+// one (error type 9).
 class OpenTraceRequest : public RequestHandler {
 public:
     // The callers of the worker functions, bound to the session's id.

@@ -39,6 +39,7 @@ bool isWithin(const fs::path& canonicalPath, const fs::path& root)
 struct RootSetting {
     std::mutex mutex;
     std::optional<std::vector<fs::path>> roots;
+    bool setExplicitly = false;
 };
 
 RootSetting& setting()
@@ -64,6 +65,13 @@ void FileRoots::set(const std::vector<fs::path>& roots)
     std::vector<fs::path> resolved = canonicalRoots(roots);
     std::lock_guard lock(setting().mutex);
     setting().roots = std::move(resolved);
+    setting().setExplicitly = true;
+}
+
+bool FileRoots::confinesTraceOpens()
+{
+    std::lock_guard lock(setting().mutex);
+    return setting().setExplicitly;
 }
 
 std::vector<fs::path> FileRoots::roots()

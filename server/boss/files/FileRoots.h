@@ -15,12 +15,16 @@ namespace Boss {
 //
 // One setting for the process: the internal server keeps the default (the
 // home directory of the user the server runs as); the stand-alone server
-// sets the roots from its command line before it serves.
+// sets the roots from its command line before it serves. Roots that were
+// set confine the opening of traces as well.
 class FileRoots {
 public:
     // Replaces the roots. Each is made canonical now; roots that do not
     // resolve are dropped (no roots: nothing is served).
     static void set(const std::vector<std::filesystem::path>& roots);
+    // Whether set() was called. The internal server's client runs as the
+    // server's user and may open a trace anywhere it can read.
+    static bool confinesTraceOpens();
     // The canonical roots in force.
     static std::vector<std::filesystem::path> roots();
     // The home directory of the process's user ("/" when it has none).

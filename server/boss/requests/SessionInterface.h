@@ -83,6 +83,10 @@ public:
     // Load handlers alive: an abort with none of them and no load queued
     // has nothing to stop and leaves no mark for the next load.
     std::atomic<int> m_loadsActive { 0 };
+    // The number of the last load (or open) sent to the workers. An abort
+    // sends it along, so that it stops that load whenever it reaches the
+    // workers, and none that is sent later.
+    std::atomic<std::uint64_t> m_loadGeneration { 0 };
     // The merged context of the open trace.
     Stp::TraceContext m_context;
     // Parent location token to the tokens of its child locations.

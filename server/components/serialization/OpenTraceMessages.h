@@ -73,17 +73,19 @@ struct ServerReply {
 namespace Stp::OpenTrace {
 
 // The argument of "worker::session::openTrace" after the session id:
-// [request, streaming, fileSize]. With streaming the file's bytes arrive
-// through "worker::session::appendFileChunk" (fileSize of them) instead of
-// being read from the named file.
+// [request, streaming, fileSize, loadGeneration]. With streaming the file's
+// bytes arrive through "worker::session::appendFileChunk" (fileSize of them)
+// instead of being read from the named file. loadGeneration numbers the
+// reading of the trace among the session's loads, as an abort names them.
 struct BossRequest {
     Ctp::OpenTrace::ClientRequest request;
     bool streaming = false;
     std::uint64_t fileSize = 0;
+    std::uint64_t loadGeneration = 0;
 
     template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
-        f(self.request)(self.streaming)(self.fileSize);
+        f(self.request)(self.streaming)(self.fileSize)(self.loadGeneration);
     }
     ORVANE_ARRAY_HOOKS_OUT_OF_LINE
 

@@ -107,9 +107,14 @@ void finishIoEvents(IoEventStore& store, AttributeDefinitions& definitions)
 
 } // namespace
 
-Stp::LoadEvents::WorkerReply Session::loadEvents(const Ctp::LoadEvents::ClientRequest& request)
+Stp::LoadEvents::WorkerReply Session::loadEvents(
+    const Ctp::LoadEvents::ClientRequest& request, std::uint64_t generation)
 {
     const RunningLoad running(m_loadRunning);
+    // Whether the reading before this load (an open that read events) was
+    // cut short.
+    const bool earlierAborted = isAborted();
+    m_loadGeneration.store(generation);
     if (!m_traceFormat) {
         releasePeers();
         throw Ctp::Error(
@@ -121,10 +126,16 @@ Stp::LoadEvents::WorkerReply Session::loadEvents(const Ctp::LoadEvents::ClientRe
             "The events of this trace are loaded already; open the trace again to load another "
             "selection.");
     m_eventsLoaded = true;
+    // Aborted between the boss sending it and its start here; it spends the
+    // session as a load cut short does. The other workers may have started
+    // it: they get this worker's final batches.
+    if (isAborted()) {
+        releasePeers();
+        throw Ctp::Error(Ctp::Error::Unspecified, "The load was aborted.");
+    }
     UniFmt& format = *m_traceFormat;
 
-    bool storedRangeServes = !m_timeIntervalUsed && !m_aborted.load() && m_traceTimeRange.has_value();
-    m_aborted.store(false);
+    bool storedRangeServes = !m_timeIntervalUsed && !earlierAborted && m_traceTimeRange.has_value();
     setLoadStatus(1, loadStartProgress);
 
     LoadFailure failure;

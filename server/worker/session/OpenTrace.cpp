@@ -43,7 +43,7 @@ std::shared_ptr<StreamedFileReader> Session::streamedReader() const
 
 Stp::OpenTrace::ContextData Session::openStreamedTrace(const Stp::OpenTrace::BossRequest& request)
 {
-    m_aborted.store(false);
+    m_loadGeneration.store(request.loadGeneration);
     const std::string& fileName = request.request.fileName;
     std::unique_ptr<UniFmt> reader;
     std::exception_ptr failure;
@@ -69,7 +69,7 @@ Stp::OpenTrace::ContextData Session::openStreamedTrace(const Stp::OpenTrace::Bos
     if (failure)
         std::rethrow_exception(failure);
     if (!m_traceFormat)
-        throw Ctp::Error(Ctp::Error::UnknownTraceFormat);
+        throw Ctp::Error(Ctp::Error::UnknownTraceFormat, noTraceFileText(fileName));
 
     m_traceFormat->openFiles();
     setTraceFileName(fileName);
@@ -91,7 +91,7 @@ void Session::appendFileChunk(std::vector<std::byte> chunk)
     const ChunkCall call(*this);
     // Held to the end: the chunks of a file are queued one call at a time.
     std::unique_lock lock(m_streamMutex);
-    m_streamCondition.wait(lock, [this] { return m_streamReady.load() || m_aborted.load(); });
+    m_streamCondition.wait(lock, [this] { return m_streamReady.load() || isAborted(); });
     const std::shared_ptr<StreamedFileReader> reader = streamedReader();
     if (!reader)
         throw std::logic_error("Cannot append a file chunk without an OpenTrace request enabling streaming!");

@@ -79,10 +79,12 @@ void SessionManager::registerCallbacks(intercom::RpcRegistry& registry, const Re
     registry.registerFunction(getStatusFunction, [this](std::uint64_t id) { return statusOf(id); });
     registry.registerFunction(readContextFunction,
         [this](std::uint64_t id, Stp::OpenTrace::ContextData request) { return getSession(id)->readContext(request); });
-    registry.registerFunction(loadEventsFunction, [this](std::uint64_t id, Ctp::LoadEvents::ClientRequest request) {
-        return getSession(id)->loadEvents(request);
-    });
-    registry.registerFunction(abortLoadFunction, [this](std::uint64_t id) { getSession(id)->abortLoad(); });
+    registry.registerFunction(
+        loadEventsFunction, [this](std::uint64_t id, std::uint64_t generation, Ctp::LoadEvents::ClientRequest request) {
+            return getSession(id)->loadEvents(request, generation);
+        });
+    registry.registerFunction(abortLoadFunction,
+        [this](std::uint64_t id, std::uint64_t generation) { getSession(id)->abortLoad(generation); });
     registry.registerFunction(appendFileChunkFunction,
         [this](std::uint64_t id, std::vector<std::byte> chunk) { getSession(id)->appendFileChunk(std::move(chunk)); });
     registry.registerFunction(addFunctionFilterFunction,

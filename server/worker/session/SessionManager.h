@@ -26,7 +26,9 @@ public:
     static constexpr const char* openTraceFunction = "worker::session::openTrace";
     static constexpr const char* getStatusFunction = "worker::session::getStatus";
     static constexpr const char* readContextFunction = "worker::session::readContext";
+    // (id, load generation, request)
     static constexpr const char* loadEventsFunction = "worker::session::loadEvents";
+    // (id, load generation): aborts the session's loads up to that one.
     static constexpr const char* abortLoadFunction = "worker::session::abortLoad";
     static constexpr const char* appendFileChunkFunction = "worker::session::appendFileChunk";
     static constexpr const char* addFunctionFilterFunction = "worker::session::addFunctionFilter";

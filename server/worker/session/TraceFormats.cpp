@@ -149,14 +149,27 @@ void checkTraceFile(const std::string& path)
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
     if (status.type() == fs::file_type::not_found)
-        throw Ctp::Error(Ctp::Error::FileDoesNotExist, "File does not exist");
+        throw Ctp::Error(Ctp::Error::FileDoesNotExist, missingTraceFileText(path));
     if (error)
-        throw Ctp::Error(Ctp::Error::TraceOpenFailed, "Cannot examine the trace file: " + error.message());
+        throw Ctp::Error(Ctp::Error::TraceOpenFailed, "Cannot open '" + path + "': " + error.message() + ".");
     if (status.type() != fs::file_type::regular)
-        throw Ctp::Error(Ctp::Error::TraceOpenFailed, "Not a regular file: " + path);
+        throw Ctp::Error(Ctp::Error::TraceOpenFailed, "Cannot open '" + path + "': it is not a regular file.");
 }
 
 } // namespace
+
+std::string missingTraceFileText(const std::string& path)
+{
+    return "Cannot open '" + path + "': the file does not exist.";
+}
+
+std::string noTraceFileText(const std::string& path)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        return "'" + path + "' is a folder without exactly one trace file this server can read.";
+    return "'" + path + "' is not a trace file this server can read.";
+}
 
 std::unique_ptr<UniFmt> createTraceFormat(const std::string& fileName, SessionInterface& session)
 {

@@ -71,9 +71,13 @@ private:
 // The process's registry.
 TraceFormatRegistry& traceFormatRegistry();
 
+// The texts of a refused open; each names the path the client gave.
+std::string missingTraceFileText(const std::string& path);
+std::string noTraceFileText(const std::string& path);
+
 // The reader of the named trace file or directory, or none for a name of no
 // known or no registered format. The file to read must be a regular file
-// (or a link to one): Ctp::Error 9 "File does not exist" when it is
+// (or a link to one): Ctp::Error 9 (missingTraceFileText) when it is
 // missing, Ctp::Error 3 when it is something else (a FIFO or a device
 // would block the worker that opens it).
 std::unique_ptr<UniFmt> createTraceFormat(const std::string& fileName, SessionInterface& session);

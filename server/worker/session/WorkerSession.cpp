@@ -6,6 +6,7 @@
 #include "rpc/RpcRegistry.h"
 
 #include <chrono>
+#include <limits>
 #include <stdexcept>
 #include <thread>
 #include <tuple>
@@ -90,7 +91,8 @@ std::uint64_t Session::maxOpenFiles() const
 
 bool Session::isAborted() const
 {
-    return m_aborted.load();
+    const std::uint64_t abortedUpTo = m_abortedUpTo.load();
+    return abortedUpTo != 0 && abortedUpTo >= m_loadGeneration.load();
 }
 
 void Session::sendUnmatchedMessages(PendingUnmatchedMessages& pending, bool last)
@@ -157,7 +159,17 @@ void Session::waitForStreamReady()
 
 void Session::abortLoad()
 {
-    m_aborted.store(true);
+    abortLoad(std::numeric_limits<std::uint64_t>::max());
+}
+
+void Session::abortLoad(std::uint64_t generation)
+{
+    std::uint64_t upTo = m_abortedUpTo.load();
+    while (upTo < generation && !m_abortedUpTo.compare_exchange_weak(upTo, generation)) { }
+    // An abort of an earlier load leaves the running one alone; one of a
+    // load still to come is kept for its start.
+    if (!isAborted())
+        return;
     // Before the stream lock: a chunk call holds it while it waits for room.
     if (const std::shared_ptr<StreamedFileReader> reader = streamedReader())
         reader->abort();

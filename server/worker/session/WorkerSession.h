@@ -75,15 +75,22 @@ public:
     void enqueueEventsToDistribute(UniFmtTypes::EventsPerWorker events, bool last);
     void enqueueUnmatchedMessages(std::vector<UnmatchedMessage> halves, bool last);
 
-    // Stops a running load: waiting readers give up, a streamed input stops,
-    // and returns once no chunk call runs in the session any more.
+    // Aborts the loads numbered up to generation (the boss numbers a
+    // session's loads and opens from 1). When that takes in the running or
+    // last started one, it stops: waiting readers give up, a streamed input
+    // stops, and this returns once no chunk call runs in the session any
+    // more. A load that has not started yet fails when it starts; a later
+    // one is not touched.
+    void abortLoad(std::uint64_t generation);
+    // Aborts every load, started or not.
     void abortLoad();
 
-    // Creates the trace's reader and opens the trace: with streaming the
-    // reader of the chunks that appendFileChunk queues, else the reader the
-    // file name picks (createTraceFormat). Ctp::Error 1 when no reader fits
-    // the name; the reader's own errors as they come (and those of
-    // createTraceFormat). The first worker answers with the data its reader
+    // Creates the trace's reader and opens the trace, which starts the
+    // request's load generation (see abortLoad): with streaming the reader
+    // of the chunks that appendFileChunk queues, else the reader the file
+    // name picks (createTraceFormat). Ctp::Error 1 (noTraceFileText) when no
+    // reader fits the name; the reader's own errors as they come (and those
+    // of createTraceFormat). The first worker answers with the data its reader
     // shares with the others and the request's loadEvents, the others with
     // nothing.
     Stp::OpenTrace::ContextData openStreamedTrace(const Stp::OpenTrace::BossRequest& request);
@@ -104,8 +111,10 @@ public:
     // one, or one while another runs, is refused with Ctp::Error; whatever
     // happens, every other worker gets this worker's final batches, so that
     // none of them waits for it. Ctp::Error when reading fails or the load
-    // is aborted.
-    Stp::LoadEvents::WorkerReply loadEvents(const Ctp::LoadEvents::ClientRequest& request);
+    // is aborted; generation numbers the load for abortLoad, and a load
+    // aborted before it starts fails at once.
+    Stp::LoadEvents::WorkerReply loadEvents(
+        const Ctp::LoadEvents::ClientRequest& request, std::uint64_t generation = 0);
     // The end of reading: the exchange with the other workers, the report
     // of unmatched message halves and, after success, the finishing of the
     // stores (open states closed at endTime).
@@ -179,7 +188,10 @@ private:
     mutable std::mutex m_streamedReaderMutex;
     std::shared_ptr<StreamedFileReader> m_streamedReader;
     std::unique_ptr<UniFmt> m_traceFormat;
-    std::atomic<bool> m_aborted { false };
+    // The generation of the load (or open) running or last started; every
+    // one up to m_abortedUpTo is aborted (0: none).
+    std::atomic<std::uint64_t> m_loadGeneration { 0 };
+    std::atomic<std::uint64_t> m_abortedUpTo { 0 };
     std::atomic<bool> m_loadRunning { false };
     bool m_eventsLoaded = false;
     bool m_timeIntervalUsed = false;

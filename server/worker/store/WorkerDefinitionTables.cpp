@@ -4,6 +4,22 @@
 
 namespace Worker {
 
+namespace {
+
+// The readers number the kinds of location as OTF2 does: 1 a CPU thread, 2
+// an accelerator stream, 3 a metric source.
+constexpr std::int32_t acceleratorStreamType = 2;
+
+// A stream the reader placed on its device has a grouping pair; one it could
+// not place (no device found, an unknown naming scheme) is a stream all the
+// same.
+bool isGpuLocation(const LocationTable& table, std::int32_t id, const LocationEntry& entry)
+{
+    return entry.type == acceleratorStreamType || table.groupingPairs().contains(id);
+}
+
+} // namespace
+
 MessageTypeTable::MessageTypeTable()
 {
     defineType(UniFmtTypes::MessageData::pointToPoint, pointToPointKind, "Point to point");
@@ -39,7 +55,7 @@ Ctp::Context::LocationContext buildLocationsContext(
         const std::int32_t id = table.ids().at(position);
         Ctp::Context::Location location;
         location.name = entry.name;
-        location.type = entry.type == 1 ? 1 : 0;
+        location.type = isGpuLocation(table, id, entry) ? 1 : 0;
         location.parent = entry.parent;
         location.representative = entry.representative;
         if (const auto found = properties.find(id); found != properties.end()) {

@@ -88,7 +88,8 @@ struct WorkerDefinitionTables {
 Ctp::Context::MessageContext buildMessagesContext(const MessageTypeTable& types, const MessageStore& messages);
 
 // The "Locations" member: every entry of the table that stands for a
-// location (not a location group), with its properties.
+// location (not a location group), with its properties. Its type is 1 for
+// a GPU location (an accelerator stream), 0 for any other.
 Ctp::Context::LocationContext buildLocationsContext(
     const LocationTable& table, const std::unordered_map<std::int32_t, AttributeList>& properties);
 

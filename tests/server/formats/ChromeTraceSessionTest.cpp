@@ -364,10 +364,10 @@ Loaded loadInTree(std::uint32_t workers, const std::string& file, bool streamed 
                         Channel::DOWN, Priority::High, Manager::appendFileChunkFunction)(id, std::move(chunk));
                 if (onePass) {
                     workertreetest::readContextEverywhere(boss, id, true);
-                    boss.getCollective<Stp::LoadEvents::WorkerReply(std::uint64_t, Ctp::LoadEvents::ClientRequest)>(
-                        Channel::DOWN, Priority::Low, Manager::loadEventsFunction,
+                    boss.getCollective<Stp::LoadEvents::WorkerReply(std::uint64_t, std::uint64_t,
+                        Ctp::LoadEvents::ClientRequest)>(Channel::DOWN, Priority::Low, Manager::loadEventsFunction,
                         [](Stp::LoadEvents::WorkerReply kept, Stp::LoadEvents::WorkerReply, unsigned) { return kept; })(
-                        id, workertreetest::loadEverything());
+                        id, workertreetest::firstLoad, workertreetest::loadEverything());
                 } else
                     workertreetest::loadThroughSession(boss, id);
                 all = boss.getCollective<Reports(std::uint64_t)>(

@@ -149,9 +149,9 @@ TEST_P(OpenTraceByNameTest, AWorkerOpensAnArchiveByItsAnchorOrItsDirectory)
 
             EXPECT_EQ(readContextNames(boss, id, Stp::OpenTrace::ContextData {}),
                 (std::set<std::string> { "Rank0", "Rank1", "Rank2" }));
-            auto load = boss.getCollective<void(std::uint64_t, Ctp::LoadEvents::ClientRequest)>(
+            auto load = boss.getCollective<void(std::uint64_t, std::uint64_t, Ctp::LoadEvents::ClientRequest)>(
                 Channel::DOWN, Priority::Low, Manager::loadEventsFunction);
-            load(id, workertreetest::loadEverything());
+            load(id, workertreetest::firstLoad, workertreetest::loadEverything());
             const auto status = boss.getFunction<Stp::Status::WorkerReply(std::uint64_t)>(
                 Channel::DOWN, Priority::High, Manager::getStatusFunction)(1, id);
             EXPECT_EQ(status.state, 1u);
@@ -173,19 +173,23 @@ TEST_P(OpenTraceByNameTest, ANameOfNoTraceOrNoRegularFileIsRefused)
     const std::string pipe = (s_dir->path() / "pipe.otf2").string();
     const std::string pipeInDir = (s_dir->path() / "fifodir" / "trace.otf2").string();
     const std::vector<RefusedName> rows {
-        { "unknown extension", (s_dir->path() / "notes.txt").string(), Ctp::Error::UnknownTraceFormat, "Ctp::Error 1" },
-        { "empty name", "", Ctp::Error::UnknownTraceFormat, "Ctp::Error 1" },
+        { "unknown extension", (s_dir->path() / "notes.txt").string(), Ctp::Error::UnknownTraceFormat,
+            "'" + (s_dir->path() / "notes.txt").string() + "' is not a trace file this server can read." },
+        { "empty name", "", Ctp::Error::UnknownTraceFormat, "'' is not a trace file this server can read." },
         { "missing file", (s_dir->path() / "missing.otf2").string(), Ctp::Error::FileDoesNotExist,
-            "File does not exist" },
+            "Cannot open '" + (s_dir->path() / "missing.otf2").string() + "': the file does not exist." },
         { "directory without a trace", (s_dir->path() / "empty").string(), Ctp::Error::UnknownTraceFormat,
-            "Ctp::Error 1" },
+            "'" + (s_dir->path() / "empty").string()
+                + "' is a folder without exactly one trace file this server can read." },
         { "directory named like an anchor", (s_dir->path() / "folder.otf2").string(), Ctp::Error::UnknownTraceFormat,
-            "Ctp::Error 1" },
+            "'" + (s_dir->path() / "folder.otf2").string()
+                + "' is a folder without exactly one trace file this server can read." },
         { "directory with two anchors", (s_dir->path() / "two").string(), Ctp::Error::UnknownTraceFormat,
-            "Ctp::Error 1" },
-        { "FIFO", pipe, Ctp::Error::TraceOpenFailed, "Not a regular file: " + pipe },
+            "'" + (s_dir->path() / "two").string()
+                + "' is a folder without exactly one trace file this server can read." },
+        { "FIFO", pipe, Ctp::Error::TraceOpenFailed, "Cannot open '" + pipe + "': it is not a regular file." },
         { "directory holding a FIFO anchor", (s_dir->path() / "fifodir").string(), Ctp::Error::TraceOpenFailed,
-            "Not a regular file: " + pipeInDir },
+            "Cannot open '" + pipeInDir + "': it is not a regular file." },
         { "file that is no archive", (s_dir->path() / "bogus.otf2").string(), Ctp::Error::TraceOpenFailed,
             "The anchor file " + (s_dir->path() / "bogus.otf2").string()
                 + " cannot be read: it is not an OTF2 anchor file." },
@@ -200,9 +204,8 @@ TEST_P(OpenTraceByNameTest, ANameOfNoTraceOrNoRegularFileIsRefused)
                 ADD_FAILURE() << row.what << ": opened";
             } catch (const Ctp::Error& error) {
                 EXPECT_EQ(error.type(), row.type) << row.what;
-                // The remote error carries where it was raised after its text.
-                EXPECT_EQ(std::string(error.what()).substr(0, row.text.size()), row.text)
-                    << row.what << ": " << error.what();
+                // The text alone: where it was raised is the server's log's.
+                EXPECT_EQ(std::string(error.what()), row.text) << row.what;
             }
             closeTrace(boss, id);
         }

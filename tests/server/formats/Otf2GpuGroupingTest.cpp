@@ -2,16 +2,23 @@
 // leaves it in each worker's location table: a (device, host) pair and the
 // context for every stream the worker owns, nothing for CPU threads, and
 // all streams of one GPU on one worker, also when they belong to different
-// contexts (whose own owners would differ).
+// contexts (whose own owners would differ). And the trace context's
+// location type, which marks exactly the accelerator streams as GPU
+// locations.
 
 #include "Otf2LoadTestSupport.h"
+#include "Otf2RealArchives.h"
+
+#include "worker/session/TraceContextBuilder.h"
 
 #include "support/Otf2ArchiveWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -21,7 +28,8 @@ using namespace otf2test;
 using namespace otf2loadtest;
 
 // Host thread 0 in process 0; streams 1 and 2 in context A, stream 3 in
-// context B, both contexts on the one GPU of the host.
+// context B, both contexts on the one GPU of the host; stream 4 in a context
+// on a device of no host, which the reader cannot place.
 std::filesystem::path writeArchive(const std::filesystem::path& dir)
 {
     Otf2ArchiveWriter w;
@@ -32,7 +40,10 @@ std::filesystem::path writeArchive(const std::filesystem::path& dir)
         .className = "device",
         .parent = 0,
         .domains = { SystemTreeDomain::AcceleratorDevice } });
+    w.systemTreeNode({ .id = 2, .name = "loose", .className = "device" });
     w.locationGroup({ .id = 0, .name = "process", .systemTreeParent = 0 });
+    w.locationGroup(
+        { .id = 3, .name = "stray context", .type = LocationGroupType::Accelerator, .systemTreeParent = 2 });
     for (const std::uint32_t context : { 1u, 2u }) {
         w.locationGroup({ .id = context,
             .name = "context " + std::to_string(context),
@@ -44,6 +55,7 @@ std::filesystem::path writeArchive(const std::filesystem::path& dir)
     w.location({ .id = 1, .name = "stream 1", .type = LocationType::AcceleratorStream, .group = 1 });
     w.location({ .id = 2, .name = "stream 2", .type = LocationType::AcceleratorStream, .group = 1 });
     w.location({ .id = 3, .name = "stream 3", .type = LocationType::AcceleratorStream, .group = 2 });
+    w.location({ .id = 4, .name = "stray stream", .type = LocationType::AcceleratorStream, .group = 3 });
     return w.write(dir);
 }
 
@@ -88,6 +100,40 @@ TEST(Otf2GpuGrouping, EveryWorkerHoldsTheGroupingOfItsOwnStreamsAndOneGpuStaysTo
         }
         EXPECT_EQ(gpuOwners.size(), 1u) << workers << " workers";
     }
+}
+
+// The context's location types of every worker together, by location name.
+std::map<std::string, std::int32_t> contextTypesByName(const std::filesystem::path& anchor, std::uint32_t workers)
+{
+    std::map<std::string, std::int32_t> types;
+    for (std::uint32_t rank = 0; rank < workers; ++rank) {
+        const auto worker = loadDefinitions(anchor, workers, rank);
+        const Stp::TraceContext context = Worker::buildTraceContext(*worker->session);
+        for (const auto& [id, location] : context.locations.locations)
+            types.emplace(location.name, location.type);
+    }
+    return types;
+}
+
+TEST(Otf2LocationKinds, TheContextMarksTheAcceleratorStreamsAndNothingElseAsGpuLocations)
+{
+    TempDir dir;
+    const auto anchor = writeArchive(dir.path());
+    const std::map<std::string, std::int32_t> expected { { "host thread", 0 }, { "stream 1", 1 }, { "stream 2", 1 },
+        { "stream 3", 1 }, { "stray stream", 1 } };
+    for (const std::uint32_t workers : { 1u, 2u })
+        EXPECT_EQ(contextTypesByName(anchor, workers), expected) << workers << " workers";
+}
+
+TEST(Otf2LocationKinds, TheThreadsOfARealArchiveAreNoGpuLocations)
+{
+    const otf2realarchives::RealArchive archive = otf2realarchives::realArchive("ping-pong-otf2");
+    if (!archive.missing.empty())
+        GTEST_SKIP() << archive.missing;
+    const std::map<std::string, std::int32_t> types = contextTypesByName(archive.anchor, 2);
+    ASSERT_TRUE(types.contains("Master thread:0"));
+    for (const auto& [name, type] : types)
+        EXPECT_EQ(type, 0) << name;
 }
 
 } // namespace

@@ -59,9 +59,11 @@ void expectRpcThreadNames(int ranks)
     return ::testing::AssertionFailure() << "\"" << text << "\" does not begin with \"" << prefix << "\"";
 }
 
-std::string location(const std::string& function, const std::string& rank, const std::string& channel)
+// The server's log line of a failed call: where it failed and its text.
+std::string logLine(
+    const std::string& function, const std::string& rank, const std::string& channel, const std::string& text)
 {
-    return "\nThrown in " + function + " on Rank: " + rank + " of Channel::" + channel;
+    return "[Error] RPC: " + function + " failed on Rank: " + rank + " of Channel::" + channel + ": " + text + "\n";
 }
 
 class RpcRegistryTree : public ::testing::TestWithParam<std::uint32_t> { };
@@ -222,26 +224,31 @@ TEST_P(RpcRegistryTree, RemoteExceptionsKeepTheirTypeAndTheEnginesGoOn)
     auto boss = [&](std::unique_ptr<RpcRegistry> registry) {
         registry->finalizeCallbacks();
         auto fail = registry->getFunction<void(std::string)>(Channel::DOWN, Priority::Low, "worker::fail");
-        const std::string where = location("worker::fail", "4294967295", "DOWN");
-        EXPECT_EQ(failureOf<std::runtime_error>([&] { fail(1, "runtime"); }), "bad state" + where);
-        EXPECT_EQ(failureOf<std::out_of_range>([&] { fail(workers, "range"); }), "no such location" + where);
+        // The caller gets the error's own text; where it failed goes to the
+        // log of the side that failed.
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(failureOf<std::runtime_error>([&] { fail(1, "runtime"); }), "bad state");
+        const std::string logged = testing::internal::GetCapturedStderr();
+        EXPECT_NE(logged.find(logLine("worker::fail", "4294967295", "DOWN", "bad state")), std::string::npos) << logged;
+        EXPECT_EQ(failureOf<std::out_of_range>([&] { fail(workers, "range"); }), "no such location");
         EXPECT_EQ(failureOf<std::logic_error>([&] { fail(1, "int"); }),
-            "[Unknown exception]: An error not derived from std::exception" + where);
+            "[Unknown exception]: An error not derived from std::exception");
+        // Without a text it is still a failure, not an empty success.
+        EXPECT_EQ(failureOf<std::runtime_error>([&] { fail(1, "quiet"); }), "An error without a description");
         try {
             registry->getFunction<void(unsigned long)>(
                 Channel::DOWN, Priority::Low, "worker::session::getMetricTimeline")(workers, 3);
             ADD_FAILURE() << "expected a Ctp::Error";
         } catch (const Ctp::Error& e) {
             EXPECT_EQ(e.type(), Ctp::Error::InvalidArgument);
-            EXPECT_EQ(std::string(e.what()),
-                "No metric for session 3" + location("worker::session::getMetricTimeline", "4294967295", "DOWN"));
+            EXPECT_EQ(std::string(e.what()), "No metric for session 3");
         }
 
         // One failing worker fails the whole collective call.
         auto failOn = registry->getCollective<int(std::uint32_t)>(
             Channel::DOWN, Priority::High, "worker::failOn", [](int sum, int next, unsigned) { return sum + next; });
         EXPECT_EQ(failureOf<std::runtime_error>([&] { failOn(workers - 1); }),
-            "worker " + std::to_string(workers - 1) + " failed" + location("worker::failOn", "4294967295", "DOWN"));
+            "worker " + std::to_string(workers - 1) + " failed");
         // The same workers go on serving.
         EXPECT_EQ(failOn(1000), static_cast<int>(workers));
         EXPECT_EQ(registry->droppedMessages(), 0u);
@@ -253,6 +260,8 @@ TEST_P(RpcRegistryTree, RemoteExceptionsKeepTheirTypeAndTheEnginesGoOn)
                 throw std::runtime_error("bad state");
             if (kind == "range")
                 throw std::out_of_range("no such location");
+            if (kind == "quiet")
+                throw std::runtime_error("");
             throw 7;
         });
         registry->registerFunction("worker::session::getMetricTimeline", [](unsigned long session) {
@@ -280,7 +289,7 @@ TEST_P(RpcRegistryTree, UnknownFunctionsAndCollectiveErrorsReachEveryCaller)
         registry->finalizeCallbacks();
         EXPECT_EQ(failureOf<std::out_of_range>(
                       [&] { registry->getFunction<int(int)>(Channel::DOWN, Priority::Low, "worker::nope")(1, 3); }),
-            unknownWorker + location("worker::nope", "4294967295", "DOWN"));
+            unknownWorker);
         EXPECT_TRUE(beginsWith(failureOf<std::out_of_range>([&] {
             registry->getCollective<void()>(Channel::DOWN, Priority::High, "worker::nope")();
         }),
@@ -307,7 +316,7 @@ TEST_P(RpcRegistryTree, UnknownFunctionsAndCollectiveErrorsReachEveryCaller)
             registry->getCollective<int()>(
                 Channel::UP, Priority::Low, "boss::failingBarrier", [](int, int next, unsigned) { return next; })();
         }),
-            "boss refused" + location("boss::failingBarrier", "4294967295", "UP"));
+            "boss refused");
         EXPECT_TRUE(beginsWith(failureOf<std::out_of_range>([&] {
             registry->getCollective<void()>(Channel::UP, Priority::High, "boss::nope")();
         }),
@@ -320,8 +329,7 @@ TEST_P(RpcRegistryTree, UnknownFunctionsAndCollectiveErrorsReachEveryCaller)
             if (index == 0) {
                 EXPECT_NO_THROW(intraFail());
             } else {
-                EXPECT_EQ(failureOf<std::runtime_error>([&] { intraFail(); }),
-                    "worker 0 cannot" + location("worker::intraFail", "0", "INTRA"));
+                EXPECT_EQ(failureOf<std::runtime_error>([&] { intraFail(); }), "worker 0 cannot");
                 ++workerFailuresSeen;
             }
             EXPECT_TRUE(beginsWith(failureOf<std::out_of_range>([&] {

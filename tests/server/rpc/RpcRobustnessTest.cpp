@@ -145,9 +145,7 @@ TEST_F(RpcRawPeer, BadRequestsAreAnsweredWithErrorsAndServingGoesOn)
         RpcResponse unknown = replyOn(child);
         ASSERT_TRUE(unknown.error());
         EXPECT_EQ(unknown.typeHash(), typeid(std::out_of_range).hash_code());
-        EXPECT_EQ(unknown.description(),
-            "The function \"boss::nope\" has no registered callback.\n"
-            "Thrown in boss::nope on Rank: 4294967295 of Channel::UP");
+        EXPECT_EQ(unknown.description(), "The function \"boss::nope\" has no registered callback.");
         EXPECT_EQ(unknown.functionName(), "boss::nope");
 
         // Arguments that do not fit.

@@ -133,9 +133,43 @@ TEST(LocationsContextTest, GroupsAreLeftOutAndRepresentativesGetEntries)
     EXPECT_EQ(context.locations.at(5).representative, 6);
     EXPECT_EQ(context.locations.at(6).name, "Thread 6");
     EXPECT_TRUE(context.locations.at(5).attributes.empty());
-    EXPECT_EQ(context.locations.at(8).type, 1);
     EXPECT_EQ(context.locations.at(8).attributes, (Ctp::Context::AttributeValues { { 3, 1.5 } }));
 }
+
+// The context's location type says "GPU location" (1) or not (0), whatever
+// number the reader gave the kind of location.
+struct LocationKindCase {
+    const char* name;
+    std::int32_t readerType;
+    bool placedOnADevice;
+    std::int32_t contextType;
+};
+
+void PrintTo(const LocationKindCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class LocationKindTest : public testing::TestWithParam<LocationKindCase> { };
+
+TEST_P(LocationKindTest, OnlyAcceleratorStreamsAreGpuLocations)
+{
+    LocationTable table;
+    table.entry(table.indexOf(4)).type = GetParam().readerType;
+    if (GetParam().placedOnADevice)
+        table.setGroupingPair(4, { 10, 20 });
+    const Ctp::Context::LocationContext context = Worker::buildLocationsContext(table, {});
+    EXPECT_EQ(context.locations.at(4).type, GetParam().contextType);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LocationKindTest,
+    testing::Values(LocationKindCase { "Unknown", 0, false, 0 }, LocationKindCase { "CpuThread", 1, false, 0 },
+        LocationKindCase { "AcceleratorStream", 2, false, 1 }, LocationKindCase { "PlacedStream", 2, true, 1 },
+        LocationKindCase { "Metric", 3, false, 0 },
+        // A reader that leaves the kind unset but groups the location as a
+        // device's stream.
+        LocationKindCase { "GroupedWithoutKind", 0, true, 1 }),
+    [](const testing::TestParamInfo<LocationKindCase>& info) { return std::string(info.param.name); });
 
 class TraceStoreDefinitionsTest : public testing::Test {
 protected:

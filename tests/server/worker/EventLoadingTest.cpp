@@ -8,6 +8,7 @@
 #include "worker/store/UniFmt.h"
 
 #include "../rpc/RpcTestSupport.h"
+#include "SessionLoadTestSupport.h"
 #include "WorkerTreeTestSupport.h"
 #include "support/ThreadWatch.h"
 
@@ -386,20 +387,20 @@ Reply mergeReplies(Reply all, Reply next, unsigned)
 
 Reply load(RpcRegistry& boss, std::uint64_t id, const Request& request)
 {
-    return boss.getCollective<Reply(std::uint64_t, Request)>(
-        Channel::DOWN, Priority::Low, Worker::SessionManager::loadEventsFunction, mergeReplies)(id, request);
+    return boss.getCollective<Reply(std::uint64_t, std::uint64_t, Request)>(Channel::DOWN, Priority::Low,
+        Worker::SessionManager::loadEventsFunction, mergeReplies)(id, workertreetest::firstLoad, request);
 }
 
 std::future<Reply> startLoad(RpcRegistry& boss, std::uint64_t id, const Request& request)
 {
-    return boss.getAsyncCollective<Reply(std::uint64_t, Request)>(
-        Channel::DOWN, Priority::Low, Worker::SessionManager::loadEventsFunction, mergeReplies)(id, request);
+    return boss.getAsyncCollective<Reply(std::uint64_t, std::uint64_t, Request)>(Channel::DOWN, Priority::Low,
+        Worker::SessionManager::loadEventsFunction, mergeReplies)(id, workertreetest::firstLoad, request);
 }
 
 void abort(RpcRegistry& boss, std::uint64_t id)
 {
-    boss.getCollective<void(std::uint64_t)>(Channel::DOWN, Priority::High, Worker::SessionManager::abortLoadFunction)(
-        id);
+    boss.getCollective<void(std::uint64_t, std::uint64_t)>(
+        Channel::DOWN, Priority::High, Worker::SessionManager::abortLoadFunction)(id, workertreetest::firstLoad);
 }
 
 // Every worker's digest joined; a location reported twice fails.
@@ -617,7 +618,7 @@ TEST(EventLoadingTest, TwoSessionsLoadingAtOnceNeitherHangNorDuplicate)
         // batches of the session it runs: only an abort releases them.
         const auto start = [&](std::uint64_t id, std::uint32_t worker) {
             return boss.startCall(Channel::DOWN, Priority::Low, Worker::SessionManager::loadEventsFunction, worker,
-                intercom::meta::packArguments(id, Request {}));
+                intercom::meta::packArguments(id, workertreetest::firstLoad, Request {}));
         };
         std::vector<std::future<RpcRegistry::Results>> calls;
         calls.push_back(start(5, 1));

@@ -5,6 +5,7 @@
 
 #include "SessionLoadTestSupport.h"
 #include "WorkerTreeTestSupport.h"
+#include "support/TestGate.h"
 #include "support/ThreadWatch.h"
 
 #include "worker/session/SessionManager.h"
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,6 +40,16 @@ using intercom::RpcRegistry;
 
 constexpr const char* openTraceFunction = "test::openTrace";
 constexpr const char* reportFunction = "test::report";
+constexpr const char* holdFunction = "test::hold";
+
+// Keeps the low-priority thread of every worker that runs the hold function
+// busy until opened: a load sent meanwhile has reached the workers but has
+// not started on them.
+testsupport::TestGate& lowThreadHold()
+{
+    static testsupport::TestGate hold;
+    return hold;
+}
 
 // The trace: processes k with threads t, location ids k << 16 | t (sparse),
 // each process's location group 1000 + k and one file per process.
@@ -242,6 +254,7 @@ void registerTestFunctions(RpcRegistry& registry, Worker::SessionManager& manage
         session->setTraceFormat(std::move(reader));
     });
     registry.registerFunction(reportFunction, [&manager](std::uint64_t id) { return report(*manager.getSession(id)); });
+    registry.registerFunction(holdFunction, [](std::uint64_t) { lowThreadHold().pass(std::chrono::seconds(30)); });
 }
 
 // What the boss side of a run saw.
@@ -359,11 +372,11 @@ TEST(SessionExchangeErrorTest, AWorkersReadErrorReachesTheBossAndNobodyHangs)
     runTree(4, log, [&](RpcRegistry& boss) {
         openEverywhere(boss, id, script);
         workertreetest::readContextEverywhere(boss, id);
-        auto load = boss.getCollective<Stp::LoadEvents::WorkerReply(std::uint64_t, Ctp::LoadEvents::ClientRequest)>(
-            Channel::DOWN, Priority::Low, Worker::SessionManager::loadEventsFunction,
+        auto load = boss.getCollective<Stp::LoadEvents::WorkerReply(std::uint64_t, std::uint64_t,
+            Ctp::LoadEvents::ClientRequest)>(Channel::DOWN, Priority::Low, Worker::SessionManager::loadEventsFunction,
             [](Stp::LoadEvents::WorkerReply first, Stp::LoadEvents::WorkerReply, unsigned) { return first; });
         try {
-            load(id, workertreetest::loadEverything());
+            load(id, workertreetest::firstLoad, workertreetest::loadEverything());
             ADD_FAILURE() << "the worker's read error must reach the boss";
         } catch (const Ctp::Error& error) {
             EXPECT_EQ(error.type(), Ctp::Error::TraceReadFailed);
@@ -379,9 +392,9 @@ TEST(SessionExchangeErrorTest, CallsForAnUnknownSessionFailAtTheCaller)
 {
     BossLog log;
     runTree(2, log, [&](RpcRegistry& boss) {
-        auto abort = boss.getFunction<void(std::uint64_t)>(
+        auto abort = boss.getFunction<void(std::uint64_t, std::uint64_t)>(
             Channel::DOWN, Priority::High, Worker::SessionManager::abortLoadFunction);
-        EXPECT_THROW(abort(1, 999), std::out_of_range);
+        EXPECT_THROW(abort(1, 999, workertreetest::firstLoad), std::out_of_range);
         auto enqueue = boss.getFunction<void(std::uint64_t, UniFmtTypes::EventsPerWorker, bool)>(
             Channel::DOWN, Priority::High, Worker::ProxyWorker::enqueueEventsToDistributeFunction);
         EXPECT_THROW(enqueue(2, 999, UniFmtTypes::EventsPerWorker {}, true), std::out_of_range);
@@ -413,7 +426,9 @@ TEST(SessionExchangeErrorTest, SessionsAreFiledByIdUntilClosed)
         // Closing an unknown id is no error; a closed id is unknown.
         call(Worker::SessionManager::closeTraceFunction, 999);
         call(Worker::SessionManager::closeTraceFunction, id);
-        EXPECT_THROW(call(Worker::SessionManager::abortLoadFunction, id), std::out_of_range);
+        EXPECT_THROW(boss.getCollective<void(std::uint64_t, std::uint64_t)>(Channel::DOWN, Priority::Low,
+                         Worker::SessionManager::abortLoadFunction)(id, workertreetest::firstLoad),
+            std::out_of_range);
     });
     ASSERT_EQ(after.size(), before.size());
     for (std::size_t i = 0; i < after.size(); ++i)
@@ -434,15 +449,15 @@ TEST(SessionExchangeErrorTest, AbortReleasesALoadWaitingForAWorkerThatNeverLoads
         workertreetest::readContextEverywhere(boss, id);
         std::future<RpcRegistry::Results> load
             = boss.startCall(Channel::DOWN, Priority::Low, Worker::SessionManager::loadEventsFunction, 1,
-                intercom::meta::packArguments(id, workertreetest::loadEverything()));
-        // The abort must come after the load has begun, which clears the
-        // session's abort mark: the progress drops from the context's 1.0.
+                intercom::meta::packArguments(id, workertreetest::firstLoad, workertreetest::loadEverything()));
+        // The abort comes after the load has begun, so that it releases a
+        // waiting load: the progress drops from the context's 1.0.
         auto status = boss.getFunction<Stp::Status::WorkerReply(std::uint64_t)>(
             Channel::DOWN, Priority::High, Worker::SessionManager::getStatusFunction);
         ASSERT_TRUE(testsupport::eventually([&] { return status(1, id).progress < 1.0; }));
         EXPECT_EQ(load.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
-        boss.getFunction<void(std::uint64_t)>(Channel::DOWN, Priority::High, Worker::SessionManager::abortLoadFunction)(
-            1, id);
+        boss.getFunction<void(std::uint64_t, std::uint64_t)>(
+            Channel::DOWN, Priority::High, Worker::SessionManager::abortLoadFunction)(1, id, workertreetest::firstLoad);
         try {
             load.get();
             ADD_FAILURE() << "an aborted load must fail";
@@ -450,6 +465,65 @@ TEST(SessionExchangeErrorTest, AbortReleasesALoadWaitingForAWorkerThatNeverLoads
             EXPECT_EQ(error.type(), Ctp::Error::Unspecified);
         }
     });
+}
+
+// An abort that reaches the workers after the boss sent a load but before
+// the workers started it (the load waits behind another call on each of
+// them) stops that load as it starts; an abort of an earlier load leaves it
+// alone.
+TEST(SessionExchangeErrorTest, AnAbortBeforeTheLoadStartsStopsItAndAnEarlierOneDoesNot)
+{
+    struct Row {
+        const char* what;
+        std::uint64_t abortedGeneration;
+        std::uint64_t loadGeneration;
+        bool stops;
+    };
+    const std::vector<Row> rows {
+        { "abort of the waiting load", 2, 2, true },
+        { "abort of an earlier load", 1, 2, false },
+        { "abort of every load up to a later one", 3, 2, true },
+    };
+    TraceScript script;
+    script.pairs = 10;
+    for (const std::uint32_t workers : { 1u, 2u, 4u }) {
+        BossLog log;
+        runTree(workers, log, [&](RpcRegistry& boss) {
+            std::uint64_t id = 30;
+            for (const Row& row : rows) {
+                SCOPED_TRACE(std::to_string(workers) + " workers, " + row.what);
+                ++id;
+                openEverywhere(boss, id, script);
+                workertreetest::readContextEverywhere(boss, id);
+                lowThreadHold().close();
+                std::future<void> held
+                    = boss.getAsyncCollective<void(std::uint64_t)>(Channel::DOWN, Priority::Low, holdFunction)(id);
+                std::future<Stp::LoadEvents::WorkerReply> load = boss.getAsyncCollective<Stp::LoadEvents::WorkerReply(
+                    std::uint64_t, std::uint64_t, Ctp::LoadEvents::ClientRequest)>(Channel::DOWN, Priority::Low,
+                    Worker::SessionManager::loadEventsFunction,
+                    [](Stp::LoadEvents::WorkerReply kept, Stp::LoadEvents::WorkerReply, unsigned) { return kept; })(
+                    id, row.loadGeneration, workertreetest::loadEverything());
+                boss.getCollective<void(std::uint64_t, std::uint64_t)>(Channel::DOWN, Priority::High,
+                    Worker::SessionManager::abortLoadFunction)(id, row.abortedGeneration);
+                EXPECT_EQ(load.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+                lowThreadHold().open();
+                held.get();
+                if (row.stops) {
+                    try {
+                        load.get();
+                        ADD_FAILURE() << "an aborted load must fail";
+                    } catch (const Ctp::Error& error) {
+                        EXPECT_EQ(error.type(), Ctp::Error::Unspecified);
+                        EXPECT_EQ(std::string(error.what()), "The load was aborted.");
+                    }
+                } else {
+                    EXPECT_NO_THROW(load.get());
+                }
+                boss.getCollective<void(std::uint64_t)>(
+                    Channel::DOWN, Priority::High, Worker::SessionManager::closeTraceFunction)(id);
+            }
+        });
+    }
 }
 
 } // namespace

@@ -42,18 +42,22 @@ inline Stp::OpenTrace::ReadContextReply readContextEverywhere(
     return call(id, data);
 }
 
+// The generation of a session's first load, as the boss numbers loads.
+inline constexpr std::uint64_t firstLoad = 1;
+
 // Reads the context, then loads with request; a worker's failure is rethrown
 // here as the server would see it.
 inline Stp::LoadEvents::WorkerReply loadThroughSession(
     intercom::RpcRegistry& boss, std::uint64_t id, const Ctp::LoadEvents::ClientRequest& request = loadEverything())
 {
     readContextEverywhere(boss, id);
-    auto load = boss.getCollective<Stp::LoadEvents::WorkerReply(std::uint64_t, Ctp::LoadEvents::ClientRequest)>(
-        intercom::Channel::DOWN, intercom::Priority::Low, Worker::SessionManager::loadEventsFunction,
+    auto load = boss.getCollective<Stp::LoadEvents::WorkerReply(
+        std::uint64_t, std::uint64_t, Ctp::LoadEvents::ClientRequest)>(intercom::Channel::DOWN, intercom::Priority::Low,
+        Worker::SessionManager::loadEventsFunction,
         [](Stp::LoadEvents::WorkerReply kept, Stp::LoadEvents::WorkerReply next, unsigned rank) {
             return rank == 0 ? next : kept;
         });
-    return load(id, request);
+    return load(id, firstLoad, request);
 }
 
 } // namespace workertreetest

@@ -198,15 +198,18 @@ TEST_P(WorkerFunctionRegistrationTest, TheNewFunctionsAnswerByName)
                 EXPECT_EQ(statusOf(boss, id + 1000), (Stp::Status::WorkerReply { 0, 0.0, -1.0 }));
             } },
         { "open of a file of no known format", Manager::openTraceFunction,
-            [&](std::uint64_t id) { return packArguments(id, openRequest(text, false)); }, "Ctp::Error 1", nullptr },
+            [&](std::uint64_t id) { return packArguments(id, openRequest(text, false)); },
+            "'" + text + "' is not a trace file this server can read.", nullptr },
         { "chunk for a trace opened without streaming", Manager::appendFileChunkFunction,
             [](std::uint64_t id) { return packArguments(id, std::vector<std::byte>(3, std::byte { 1 })); },
             "Cannot append a file chunk without an OpenTrace request enabling streaming!", nullptr },
         // Only Chrome trace files stream, and no Chrome reader is registered.
         { "streamed open of an OTF2 name", Manager::openTraceFunction,
-            [](std::uint64_t id) { return packArguments(id, openRequest("a.otf2", true)); }, "Ctp::Error 1", nullptr },
+            [](std::uint64_t id) { return packArguments(id, openRequest("a.otf2", true)); },
+            "'a.otf2' is not a trace file this server can read.", nullptr },
         { "streamed open of a Chrome name", Manager::openTraceFunction,
-            [](std::uint64_t id) { return packArguments(id, openRequest("a.json", true)); }, "Ctp::Error 1", nullptr },
+            [](std::uint64_t id) { return packArguments(id, openRequest("a.json", true)); },
+            "'a.json' is not a trace file this server can read.", nullptr },
         // The chunk queue of the streamed open takes the bytes and the end.
         { "chunk of a streamed open", Manager::appendFileChunkFunction,
             [](std::uint64_t id) { return packArguments(id, std::vector<std::byte>(4, std::byte { 7 })); }, "",
@@ -236,7 +239,7 @@ TEST_P(WorkerFunctionRegistrationTest, TheNewFunctionsAnswerByName)
             },
             "Non-existing location token specified!", nullptr },
         { "abort of a session that is not loading", Manager::abortLoadFunction,
-            [](std::uint64_t id) { return packArguments(id); }, "", nullptr },
+            [](std::uint64_t id) { return packArguments(id, std::uint64_t { 1 }); }, "", nullptr },
     };
 
     const std::uint64_t id = 12;

@@ -136,7 +136,7 @@ TEST_P(TraceSessionInternalTest, FailedOpenStopsPollingWithTheServersText)
     const fs::path missing = dir.path() / "missing.otf2";
     run.session.openTrace(QString::fromStdString(missing.string()), false);
     ASSERT_TRUE(spinUntil([&] { return !run.heard.errors.empty(); }));
-    EXPECT_TRUE(run.heard.errors.front().text.contains(QStringLiteral("File does not exist")))
+    EXPECT_TRUE(run.heard.errors.front().text.contains(QString::fromStdString(missing.string())))
         << run.heard.errors.front().text.toStdString();
     EXPECT_NE(run.heard.errors.front().error, 0);
     EXPECT_FALSE(run.session.isPollingProgress());

@@ -77,9 +77,10 @@ public:
         rpc.getCollectiveImpl<Stp::OpenTrace::ReadContextReply, Stp::OpenTrace::ContextData>(Channel::DOWN,
             Priority::Low, Worker::SessionManager::readContextFunction, keepFirst,
             std::tuple<Stp::OpenTrace::ContextData> {})(Stp::OpenTrace::ContextData {});
-        rpc.getCollectiveImpl<Stp::LoadEvents::WorkerReply, Ctp::LoadEvents::ClientRequest>(Channel::DOWN,
-            Priority::Low, Worker::SessionManager::loadEventsFunction, keepFirst,
-            std::tuple<Ctp::LoadEvents::ClientRequest> {})(workertreetest::loadEverything());
+        rpc.getCollectiveImpl<Stp::LoadEvents::WorkerReply, std::uint64_t, Ctp::LoadEvents::ClientRequest>(
+            Channel::DOWN, Priority::Low, Worker::SessionManager::loadEventsFunction, keepFirst,
+            std::tuple<std::uint64_t, Ctp::LoadEvents::ClientRequest> {})(
+            workertreetest::firstLoad, workertreetest::loadEverything());
         m_session.m_traceOpen = true;
     }
 

@@ -81,7 +81,8 @@ inline void runScriptedWorker(std::unique_ptr<intercom::RpcRegistry> registry, c
     });
     registry->registerFunction(
         Manager::getStatusFunction, [&script, rank](std::uint64_t) { return script.status(rank); });
-    registry->registerFunction(Manager::abortLoadFunction, [&script, rank](std::uint64_t) { script.abortLoad(rank); });
+    registry->registerFunction(
+        Manager::abortLoadFunction, [&script, rank](std::uint64_t, std::uint64_t) { script.abortLoad(rank); });
     registry->finalizeCallbacks();
     if (rank == 0) {
         auto announce = registry->getFunction<void(std::uint64_t)>(

@@ -191,8 +191,17 @@ struct FailureRow {
     // Builds the failing request from the test directory.
     std::function<UniParListC(const fs::path&)> make;
     std::int64_t type;
-    const char* messageStart;
+    // The start of the error text, from the test directory.
+    std::function<std::string(const fs::path&)> messageStart;
 };
+
+// The text of a failed open names the file in the server's own words; where
+// in the server it failed is for the server's log alone.
+void expectUserText(const std::string& text)
+{
+    for (const char* internal : { "Thrown in", "Rank", "Channel", "Ctp::Error" })
+        EXPECT_EQ(text.find(internal), std::string::npos) << text;
+}
 
 void PrintTo(const FailureRow& row, std::ostream* out)
 {
@@ -210,7 +219,8 @@ TEST_P(OpenLoadFailureTest, FailsWithTheErrorAndLeavesTheSessionUsable)
     ASSERT_TRUE(client.connect());
 
     const UniParListC failed = ask(client, GetParam().make(dir.path()));
-    expectError(failed, GetParam().type, GetParam().messageStart);
+    expectError(failed, GetParam().type, GetParam().messageStart(dir.path()));
+    expectUserText(textAt(failed, Ctp::ReplyKey::ErrorMessage));
 
     // No trace is open after the failure.
     expectError(ask(client, request(Ctp::GET_CONTEXT, 20)), 0, "");
@@ -256,6 +266,11 @@ UniParListC openFifo(const fs::path& dir)
     return openRequest(fifo.string(), false, 10);
 }
 
+UniParListC openSystemFile(const fs::path&)
+{
+    return openRequest("/etc/passwd", false, 10);
+}
+
 UniParListC openAddress(const fs::path&)
 {
     return openRequest("http://127.0.0.1:9/traces.otf2", false, 10);
@@ -286,15 +301,32 @@ UniParListC openWithNumericFlag(const fs::path& dir)
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, OpenLoadFailureTest,
-    testing::Values(
-        FailureRow { "LoadWithoutOpen", loadWithoutOpen, Ctp::Error::ServerException, "Invalid worker reply future" },
-        FailureRow { "MissingFile", openMissing, Ctp::Error::FileDoesNotExist, "File does not exist" },
-        FailureRow { "UnknownFormat", openUnknownFormat, Ctp::Error::UnknownTraceFormat, "" },
-        FailureRow { "Directory", openDirectory, Ctp::Error::UnknownTraceFormat, "" },
-        FailureRow { "Fifo", openFifo, Ctp::Error::TraceOpenFailed, "Not a regular file" },
-        FailureRow { "NetworkAddress", openAddress, Ctp::Error::FileDoesNotExist, "File does not exist" },
-        FailureRow { "NoPayload", openWithoutPayload, Ctp::Error::ServerException, "" },
-        FailureRow { "NumericFlag", openWithNumericFlag, Ctp::Error::ServerException, "" }),
+    testing::Values(FailureRow { "LoadWithoutOpen", loadWithoutOpen, Ctp::Error::ServerException,
+                        [](const fs::path&) { return "Invalid worker reply future"; } },
+        FailureRow { "MissingFile", openMissing, Ctp::Error::FileDoesNotExist,
+            [](const fs::path& dir) {
+                return "Cannot open '" + (dir / "missing" / "traces.otf2").string() + "': the file does not exist.";
+            } },
+        FailureRow { "UnknownFormat", openUnknownFormat, Ctp::Error::UnknownTraceFormat,
+            [](const fs::path& dir) {
+                return "'" + (dir / "notes.unknownformat").string() + "' is not a trace file this server can read.";
+            } },
+        FailureRow { "SystemFile", openSystemFile, Ctp::Error::UnknownTraceFormat,
+            [](const fs::path&) { return "'/etc/passwd' is not a trace file this server can read."; } },
+        FailureRow { "Directory", openDirectory, Ctp::Error::UnknownTraceFormat,
+            [](const fs::path& dir) {
+                return "'" + (dir / "folder.otf2").string()
+                    + "' is a folder without exactly one trace file this server can read.";
+            } },
+        FailureRow { "Fifo", openFifo, Ctp::Error::TraceOpenFailed,
+            [](const fs::path& dir) {
+                return "Cannot open '" + (dir / "pipe.otf2").string() + "': it is not a regular file.";
+            } },
+        FailureRow { "NetworkAddress", openAddress, Ctp::Error::FileDoesNotExist,
+            [](const fs::path&) { return "Cannot open 'http://127.0.0.1:9/traces.otf2': the file does not exist."; } },
+        FailureRow { "NoPayload", openWithoutPayload, Ctp::Error::ServerException, [](const fs::path&) { return ""; } },
+        FailureRow {
+            "NumericFlag", openWithNumericFlag, Ctp::Error::ServerException, [](const fs::path&) { return ""; } }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A second open while a trace is open is refused and closes the first; the

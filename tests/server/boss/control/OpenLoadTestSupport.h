@@ -123,7 +123,6 @@ inline void expectError(const UniParListC& reply, std::int64_t type, const std::
 {
     EXPECT_TRUE(isError(reply));
     EXPECT_EQ(intAt(reply, Ctp::ReplyKey::ErrorCode), type);
-    // A worker's error text may carry where it was raised after its own.
     EXPECT_EQ(textAt(reply, Ctp::ReplyKey::ErrorMessage).substr(0, messageStart.size()), messageStart)
         << textAt(reply, Ctp::ReplyKey::ErrorMessage);
     EXPECT_FALSE(valueAt(reply, Ctp::ReplyKey::Payload));

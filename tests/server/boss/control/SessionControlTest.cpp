@@ -4,11 +4,19 @@
 
 #include "ControlTestSupport.h"
 #include "server/boss/service/TestHandlers.h"
+#include "support/TestGate.h"
+#include "support/ThreadWatch.h"
+
+#include "boss/control/LoadQueue.h"
+#include "boss/requests/RequestHandler.h"
+#include "boss/requests/SessionInterface.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -66,7 +74,99 @@ void expectServing(Client& client, std::int32_t queryRef)
     EXPECT_FALSE(isError(*reply));
 }
 
+// Keeps the workers' low-priority threads busy: a request whose handler
+// runs the workers' hold function, which waits until the hold opens.
+constexpr std::uint32_t HoldWorkers = 60020;
+constexpr const char* holdFunction = "test::holdLowThread";
+
+testsupport::TestGate& workerHold()
+{
+    static testsupport::TestGate hold;
+    return hold;
+}
+
+void registerHold(intercom::RpcRegistry& registry, Worker::SessionManager&)
+{
+    registry.registerFunction(holdFunction, [](std::uint64_t) { workerHold().pass(30s); });
+}
+
+class HoldWorkersRequest : public Boss::RequestHandler {
+public:
+    HoldWorkersRequest(Boss::SessionInterface& session, const UniParListC& request)
+        : RequestHandler(request)
+        , m_session(session)
+    {
+    }
+    void execute() override
+    {
+        m_call = m_session.m_rpc.getCollective<std::future<void>()>(
+            intercom::Channel::DOWN, intercom::Priority::Low, holdFunction)();
+    }
+    std::optional<Replies> takeReplies() override
+    {
+        return collectReply(m_call, [this] {
+            UniParListC reply = makeReply();
+            writeReplyHeader(reply);
+            Replies replies;
+            replies.push_back(std::move(reply));
+            return std::optional<Replies>(std::move(replies));
+        });
+    }
+
+private:
+    Boss::SessionInterface& m_session;
+    intercom::CallFuture<void> m_call;
+};
+
+const bool holdRegistered
+    = Boss::RequestHandlerFactory::registerRequest<HoldWorkersRequest>(static_cast<Ctp::Command>(HoldWorkers));
+
 class SessionControlTest : public testing::TestWithParam<std::uint32_t> { };
+
+// An abort that comes after the boss sent the load, while the load still
+// waits on the workers behind another session's call, stops that load when
+// it starts there. (Should the abort overtake the load in the boss instead,
+// the boss stops it before sending it: the reply is the same.)
+TEST_P(SessionControlTest, AnAbortBeforeTheWorkersStartTheLoadStopsIt)
+{
+    RealServer server(GetParam(), {}, registerHold);
+    Client client;
+    ASSERT_TRUE(client.connect());
+    ASSERT_TRUE(openTrace(client, 1));
+
+    Client holder;
+    ASSERT_TRUE(holder.connect());
+    workerHold().close();
+    // Opened however the test ends, so that the workers stop.
+    struct OpenAtEnd {
+        ~OpenAtEnd() { workerHold().open(); }
+    } openAtEnd;
+    ASSERT_EQ(holder.send(request(HoldWorkers, 1)), ServiceApiC::Success);
+    ASSERT_TRUE(workerHold().waitEntered(static_cast<int>(GetParam()), 10s));
+
+    ASSERT_EQ(client.send(loadRequest(2)), ServiceApiC::Success);
+    // The load has its turn: it goes to the workers as it takes it.
+    ASSERT_TRUE(testsupport::eventually([] { return Boss::LoadQueue::instance().size() == 1; }));
+    ASSERT_EQ(client.send(request(Ctp::ABORT_LOAD, 3)), ServiceApiC::Success);
+    expectPlainReply(replyTo(client, 3), Ctp::ABORT_LOAD, 3);
+    workerHold().open();
+
+    const std::optional<UniParListC> loaded = replyTo(client, 2, nullptr, 30s);
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(isError(*loaded));
+    EXPECT_EQ(intAt(*loaded, Ctp::ReplyKey::ErrorCode), Ctp::Error::Unspecified);
+    EXPECT_EQ(textAt(*loaded, Ctp::ReplyKey::ErrorMessage), "The load was aborted.");
+    expectPlainReply(replyTo(holder, 1), HoldWorkers, 1);
+
+    // The abort was this load's alone: the trace opens and loads again.
+    ASSERT_TRUE(openTrace(client, 4));
+    ASSERT_EQ(client.send(loadRequest(5)), ServiceApiC::Success);
+    const std::optional<UniParListC> again = replyTo(client, 5, nullptr, 30s);
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(isError(*again)) << textAt(*again, Ctp::ReplyKey::ErrorMessage);
+    EXPECT_TRUE(shutDown(holder));
+    EXPECT_TRUE(server.finishedWithin(5s));
+}
 
 // An abort sent while a load is pending is served at once, always as a
 // success; the load ends (cut short or, when the abort came too late,

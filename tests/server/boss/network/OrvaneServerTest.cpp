@@ -7,9 +7,12 @@
 
 #include "boss/files/FileMessages.h"
 #include "boss/network/CrAuthentication.h"
+#include "support/Otf2ArchiveWriter.h"
 #include "support/TempDir.h"
 
+#include "serialization/CtpError.h"
 #include "serialization/Frame.h"
+#include "serialization/OpenTraceMessages.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -491,6 +494,79 @@ TEST(OrvaneServerTest, FilesAreServedOnlyBelowTheRoots)
     EXPECT_FALSE(fileExistsOnServer(*client, (other.path() / "outside.osettings").string(), 2));
     EXPECT_FALSE(fileExistsOnServer(
         *client, (served.path() / ".." / other.path().filename() / "outside.osettings").string(), 3));
+}
+
+} // namespace
+
+namespace {
+
+// The reply to an open of path: the error type and text, or type -1 for a
+// trace that opened. Lists of other requests (thumbnails) are passed over.
+std::pair<std::int64_t, std::string> openOnServer(
+    ConnectionSocket& connection, const std::string& path, std::int32_t queryRef)
+{
+    UniParListC list = request(Ctp::OPEN_TRACE, queryRef);
+    list.insert(Ctp::RequestKey::Payload, Ctp::OpenTrace::ClientRequest { path, false });
+    EXPECT_TRUE(connection.send(list));
+    for (;;) {
+        const std::optional<UniParListC> reply = receiveWithin(connection);
+        if (!reply)
+            return { -2, "no reply" };
+        if (reply->find<std::int32_t>(Ctp::ReplyKey::QueryReference) != queryRef)
+            continue;
+        if (reply->find<std::int32_t>(Ctp::ReplyKey::Status) != 1)
+            return { -1, "" };
+        return { reply->find<std::int32_t>(Ctp::ReplyKey::ErrorCode).value_or(0),
+            reply->find<std::string>(Ctp::ReplyKey::ErrorMessage).value_or("") };
+    }
+}
+
+std::string writeTrace(const fs::path& dir)
+{
+    otf2test::Otf2ArchiveWriter w;
+    w.region({ .id = 1, .name = "main" });
+    w.locationGroup({ .id = 0, .name = "MPI Rank 0" });
+    w.location({ .id = 0, .name = "Master thread", .group = 0 });
+    w.enter(0, 10, 1).leave(0, 20, 1);
+    return w.write(dir / "archive").string();
+}
+
+// Traces open only below the --root directories too; one outside answers
+// exactly as a missing one, whatever it is. The texts name the file; where
+// the server failed is in its log only.
+TEST(OrvaneServerTest, TracesOpenOnlyBelowTheRoots)
+{
+    testsupport::TempDir served;
+    testsupport::TempDir other;
+    const std::string inside = writeTrace(served.path());
+    const std::string outside = writeTrace(other.path());
+    const std::string notes = (served.path() / "notes.txt").string();
+    std::ofstream(notes) << "no trace";
+    fs::create_symlink(other.path() / "archive", served.path() / "link");
+    Running server({ "--root", served.path().string() });
+    ASSERT_NE(server.port, 0) << server.process.errors();
+    auto client = login(server.port, server.user, server.process.password());
+    ASSERT_TRUE(client);
+
+    const auto missing = [](const std::string& path) {
+        return std::pair<std::int64_t, std::string> { Ctp::Error::FileDoesNotExist,
+            "Cannot open '" + path + "': the file does not exist." };
+    };
+    const std::string escape = (served.path() / ".." / other.path().filename() / "archive" / "traces.otf2").string();
+    const std::string linked = (served.path() / "link" / "traces.otf2").string();
+    const std::string absent = (served.path() / "absent" / "traces.otf2").string();
+    EXPECT_EQ(openOnServer(*client, outside, 1), missing(outside));
+    EXPECT_EQ(openOnServer(*client, escape, 2), missing(escape));
+    EXPECT_EQ(openOnServer(*client, linked, 3), missing(linked));
+    EXPECT_EQ(openOnServer(*client, "/etc/passwd", 4), missing("/etc/passwd"));
+    EXPECT_EQ(openOnServer(*client, absent, 5), missing(absent));
+
+    EXPECT_EQ(openOnServer(*client, notes, 6),
+        (std::pair<std::int64_t, std::string> {
+            Ctp::Error::UnknownTraceFormat, "'" + notes + "' is not a trace file this server can read." }));
+    EXPECT_TRUE(server.process.waitForError("worker::session::openTrace failed on Rank"));
+
+    EXPECT_EQ(openOnServer(*client, inside, 7), (std::pair<std::int64_t, std::string> { -1, "" }));
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 namespace {
 
 using namespace servertest;
@@ -45,7 +48,9 @@ TEST_P(SessionOverTcpTest, TheProgramAnswersASessionAsTheInProcessServerDoes)
         anchor = sessiontest::writeFixture(dir.path());
     }
 
-    ServerProcess process({ "--ports", "0", "--workers", "2" });
+    // The program opens traces only below its roots.
+    const std::string root = std::filesystem::path(anchor).parent_path().string();
+    ServerProcess process({ "--ports", "0", "--workers", "2", "--root", root });
     const std::uint16_t port = process.port();
     ASSERT_NE(port, 0) << process.errors();
     const std::string user = process.user();

@@ -14,6 +14,8 @@
 #include "worker/session/SessionManager.h"
 #include "worker/store/ThumbnailTypes.h"
 
+#include "support/TestGate.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -48,52 +50,13 @@ inline const char* const slowCallBackFunction = "test::slowCallBack";
 inline constexpr std::chrono::milliseconds workerDelay { 150 };
 
 // A process-wide gate for Gated requests.
-class Gate {
+class Gate : public testsupport::TestGate {
 public:
     static Gate& instance()
     {
         static Gate gate;
         return gate;
     }
-    void close()
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = false;
-        m_entered = 0;
-    }
-    void open()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_open = true;
-        }
-        m_changed.notify_all();
-    }
-    bool isOpen()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_open;
-    }
-    void enter()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            ++m_entered;
-        }
-        m_changed.notify_all();
-    }
-    // Whether a Gated request has started within limit.
-    bool waitEntered(int count, std::chrono::milliseconds limit)
-    {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, limit, [this, count] { return m_entered >= count; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = false;
-    int m_entered = 0;
 };
 
 class EchoRequest : public Boss::RequestHandler {

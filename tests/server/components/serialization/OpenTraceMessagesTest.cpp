@@ -80,10 +80,11 @@ TEST(OpenTraceMessages, BossRequestCarriesTheClientsRequestAndTheStreamingChoice
     request.request.fileName = "/traces/a.otf2";
     request.request.loadEvents = true;
     EXPECT_EQ(hexOf(request),
-        hex(W::a({ W::m({ { "FileName", "/traces/a.otf2" }, { "LoadEvents", W::b(true) } }), W::b(false), 0 })
+        hex(W::a({ W::m({ { "FileName", "/traces/a.otf2" }, { "LoadEvents", W::b(true) } }), W::b(false), 0, 0 })
                 .bytes()));
     request.streaming = true;
     request.fileSize = 1ull << 40;
+    request.loadGeneration = 7;
     EXPECT_EQ(roundTrip(request), request);
 
     // Only the name: no streaming, no events, no size.
@@ -92,6 +93,7 @@ TEST(OpenTraceMessages, BossRequestCarriesTheClientsRequestAndTheStreamingChoice
     EXPECT_FALSE(named.request.loadEvents);
     EXPECT_FALSE(named.streaming);
     EXPECT_EQ(named.fileSize, 0u);
+    EXPECT_EQ(named.loadGeneration, 0u);
     EXPECT_EQ(
         decodeAs<Stp::OpenTrace::BossRequest>(W::a({ W::m({ { "FileName", W::bin("b.otf2") } }) })).request.fileName,
         "b.otf2");
