@@ -9,10 +9,10 @@
 #include "worker/session/SessionManager.h"
 #include "worker/session/WorkerSession.h"
 #include "worker/statedb/EventBufferSearch.h"
+#include "worker/statedb/LocationTable.h"
 #include "worker/statedb/TdbStateStack.h"
 #include "worker/statedb/TdbStateTree.h"
 #include "worker/store/IoEventStore.h"
-#include "worker/store/LocationTable.h"
 
 #include "rpc/RpcRegistry.h"
 #include "serialization/CtpError.h"

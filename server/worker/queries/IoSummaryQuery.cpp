@@ -5,8 +5,8 @@
 #include "worker/queries/QueryBuildingBlocks.h"
 #include "worker/session/SessionInterface.h"
 #include "worker/session/SessionManager.h"
+#include "worker/statedb/LocationTable.h"
 #include "worker/store/IoEventStore.h"
-#include "worker/store/LocationTable.h"
 #include "worker/store/WorkerDefinitionTables.h"
 
 #include "rpc/RpcRegistry.h"

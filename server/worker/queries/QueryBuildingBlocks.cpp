@@ -1,6 +1,6 @@
 #include "worker/queries/QueryBuildingBlocks.h"
 
-#include "worker/store/LocationTable.h"
+#include "worker/statedb/LocationTable.h"
 
 #include "serialization/CompressedSetWire.h"
 

@@ -4,10 +4,10 @@
 #include "worker/signals/TransformSignals.h"
 
 #include "worker/session/SessionInterface.h"
+#include "worker/statedb/AttributeDefinitions.h"
+#include "worker/statedb/LocationTable.h"
 #include "worker/statedb/StateDefinitions.h"
-#include "worker/store/AttributeDefinitions.h"
 #include "worker/store/CounterStore.h"
-#include "worker/store/LocationTable.h"
 #include "worker/store/WorkerDefinitionTables.h"
 
 #include "serialization/CtpError.h"
