@@ -4,12 +4,12 @@
 #include "worker/queries/GroupTimelines.h"
 
 #include "worker/queries/QueryBuildingBlocks.h"
-#include "worker/queries/QueryLimits.h"
 #include "worker/session/SessionInterface.h"
 #include "worker/session/SessionManager.h"
 #include "worker/session/WorkerSession.h"
 #include "worker/statedb/EventBufferSearch.h"
 #include "worker/statedb/LocationTable.h"
+#include "worker/statedb/QueryLimits.h"
 #include "worker/statedb/TdbStateStack.h"
 #include "worker/statedb/TdbStateTree.h"
 #include "worker/store/IoEventStore.h"

@@ -11,7 +11,7 @@
 
 #include "rpc/RpcRegistry.h"
 #include "serialization/TimelineSegments.h"
-#include "worker/queries/QueryLimits.h"
+#include "worker/statedb/QueryLimits.h"
 
 #include <algorithm>
 #include <limits>

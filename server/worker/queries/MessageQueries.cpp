@@ -2,9 +2,9 @@
 
 #include "worker/queries/CollectiveQueries.h"
 #include "worker/queries/GroupTimelines.h"
-#include "worker/queries/QueryLimits.h"
 #include "worker/session/SessionInterface.h"
 #include "worker/session/SessionManager.h"
+#include "worker/statedb/QueryLimits.h"
 #include "worker/store/MessageStore.h"
 #include "worker/store/WorkerDefinitionTables.h"
 

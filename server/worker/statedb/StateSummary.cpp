@@ -1,7 +1,7 @@
 #include "worker/statedb/StateSummary.h"
 
-#include "worker/queries/QueryLimits.h"
 #include "worker/statedb/EventBufferSearch.h"
+#include "worker/statedb/QueryLimits.h"
 #include "worker/statedb/TdbStateStack.h"
 #include "worker/statedb/TdbStateTree.h"
 #include "worker/statedb/TreeEventWalker.h"
