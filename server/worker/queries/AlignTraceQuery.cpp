@@ -1,11 +1,11 @@
 #include "worker/queries/AlignTraceQuery.h"
 
 #include "rpc/RpcRegistry.h"
-#include "worker/session/SessionInterface.h"
 #include "worker/session/SessionManager.h"
 #include "worker/session/WorkerSession.h"
 #include "worker/statedb/AlignmentPoint.h"
 #include "worker/statedb/MatchingTime.h"
+#include "worker/store/SessionInterface.h"
 #include "worker/store/UniFmt.h"
 
 #include <algorithm>

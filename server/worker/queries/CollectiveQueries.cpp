@@ -1,9 +1,9 @@
 #include "worker/queries/CollectiveQueries.h"
 
 #include "worker/queries/GroupTimelines.h"
-#include "worker/session/SessionInterface.h"
 #include "worker/session/SessionManager.h"
 #include "worker/store/CollectiveOperationStore.h"
+#include "worker/store/SessionInterface.h"
 
 #include "rpc/RpcRegistry.h"
 #include "serialization/TimelineSegments.h"

@@ -4,7 +4,6 @@
 #include "worker/queries/GroupTimelines.h"
 
 #include "worker/queries/QueryBuildingBlocks.h"
-#include "worker/session/SessionInterface.h"
 #include "worker/session/SessionManager.h"
 #include "worker/session/WorkerSession.h"
 #include "worker/statedb/EventBufferSearch.h"
@@ -13,6 +12,7 @@
 #include "worker/statedb/TdbStateStack.h"
 #include "worker/statedb/TdbStateTree.h"
 #include "worker/store/IoEventStore.h"
+#include "worker/store/SessionInterface.h"
 
 #include "rpc/RpcRegistry.h"
 #include "serialization/CtpError.h"

@@ -3,10 +3,10 @@
 #include "worker/queries/GroupTimelines.h"
 #include "worker/queries/IoStateTimelineQuery.h"
 #include "worker/queries/QueryBuildingBlocks.h"
-#include "worker/session/SessionInterface.h"
 #include "worker/session/SessionManager.h"
 #include "worker/statedb/LocationTable.h"
 #include "worker/store/IoEventStore.h"
+#include "worker/store/SessionInterface.h"
 #include "worker/store/WorkerDefinitionTables.h"
 
 #include "rpc/RpcRegistry.h"

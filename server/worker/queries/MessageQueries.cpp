@@ -2,10 +2,10 @@
 
 #include "worker/queries/CollectiveQueries.h"
 #include "worker/queries/GroupTimelines.h"
-#include "worker/session/SessionInterface.h"
 #include "worker/session/SessionManager.h"
 #include "worker/statedb/QueryLimits.h"
 #include "worker/store/MessageStore.h"
+#include "worker/store/SessionInterface.h"
 #include "worker/store/WorkerDefinitionTables.h"
 
 #include "rpc/RpcRegistry.h"

@@ -1,13 +1,13 @@
 #include "worker/queries/MetricQueries.h"
 
 #include "worker/queries/GroupTimelines.h"
-#include "worker/session/SessionInterface.h"
 #include "worker/session/SessionManager.h"
 #include "worker/session/WorkerSession.h"
 #include "worker/signals/MetricExpressionParser.h"
 #include "worker/signals/MetricSampling.h"
 #include "worker/signals/SignalGraphBuilder.h"
 #include "worker/statedb/QueryLimits.h"
+#include "worker/store/SessionInterface.h"
 
 #include "rpc/RpcRegistry.h"
 #include "serialization/CtpError.h"

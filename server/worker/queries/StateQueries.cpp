@@ -3,13 +3,13 @@
 #include "rpc/RpcRegistry.h"
 #include "worker/queries/CallTreeMerge.h"
 #include "worker/queries/GroupTimelines.h"
-#include "worker/session/SessionInterface.h"
 #include "worker/session/SessionManager.h"
 #include "worker/session/WorkerSession.h"
 #include "worker/statedb/CallLevelTimeline.h"
 #include "worker/statedb/CallTree.h"
 #include "worker/statedb/StateDetails.h"
 #include "worker/statedb/StateSummary.h"
+#include "worker/store/SessionInterface.h"
 
 #include <algorithm>
 #include <vector>

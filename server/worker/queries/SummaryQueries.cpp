@@ -2,12 +2,12 @@
 
 #include "rpc/RpcRegistry.h"
 #include "worker/queries/GroupTimelines.h"
-#include "worker/session/SessionInterface.h"
 #include "worker/session/SessionManager.h"
 #include "worker/session/WorkerSession.h"
 #include "worker/statedb/QueryLimits.h"
 #include "worker/statedb/StateSummary.h"
 #include "worker/statedb/TdbState.h"
+#include "worker/store/SessionInterface.h"
 
 #include "utils/Intervals.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "worker/session/ProxyWorker.h"
-#include "worker/session/SessionInterface.h"
+#include "worker/store/SessionInterface.h"
 #include "worker/store/ThumbnailTypes.h"
 
 #include "serialization/LoadEventsRequest.h"

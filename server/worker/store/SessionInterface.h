@@ -1,11 +1,11 @@
 #pragma once
 
-#include "worker/session/TraceState.h"
 #include "worker/store/CollectiveOperationStore.h"
 #include "worker/store/CounterStore.h"
 #include "worker/store/IoEventStore.h"
 #include "worker/store/MarkerStore.h"
 #include "worker/store/MessageStore.h"
+#include "worker/store/TraceState.h"
 #include "worker/store/UniFmtTypes.h"
 #include "worker/store/UnmatchedMessage.h"
 #include "worker/store/WorkerDefinitionTables.h"
