@@ -1,6 +1,5 @@
 #include "worker/signals/DataSignalSources.h"
 
-#include "worker/queries/QueryBuildingBlocks.h"
 #include "worker/statedb/LocationTable.h"
 
 #include <algorithm>

@@ -97,3 +97,10 @@ private:
     std::optional<std::pair<double, double>> m_timeRange;
     std::uint64_t m_unpackedFlags = 0;
 };
+
+class LocationTable;
+
+// The I/O record of a location: its representative's; none for a location
+// the table does not know.
+const IoEventStore::IoEventGroup* findIoRecord(
+    const IoEventStore& store, const LocationTable& locations, std::int32_t location);
