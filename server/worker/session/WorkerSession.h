@@ -141,7 +141,7 @@ public:
     // The reader of the opened trace; set once when the trace is opened,
     // before any other worker ships to this session.
     void setTraceFormat(std::unique_ptr<UniFmt> reader);
-    UniFmt* traceFormat() const { return m_traceFormat.get(); }
+    UniFmt* traceFormat() const override { return m_traceFormat.get(); }
 
     // std::bad_function_call without a channel to the boss.
     void sendThumbnails(Ctp::Thumbnail::Thumbnails thumbnails);

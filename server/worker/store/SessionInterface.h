@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+class UniFmt;
+
 namespace Worker {
 
 // Records waiting to go to other workers, by worker index.
@@ -50,6 +52,8 @@ public:
     // when last is set; a shipped entry is left empty, the map keeps it.
     virtual void sendUnmatchedMessages(PendingUnmatchedMessages& pending, bool last) = 0;
     virtual void sendEventsToDistribute(PendingEvents& pending, bool last) = 0;
+    // The reader that fills the session, once it has one.
+    virtual UniFmt* traceFormat() const { return nullptr; }
 
     // --- The per-trace state and the session's stores ---------------------
     TraceState& state() { return m_state; }
