@@ -1,4 +1,4 @@
-#include "worker/session/SessionSummary.h"
+#include "worker/store/SessionSummary.h"
 
 #include "worker/statedb/TdbStateTree.h"
 #include "worker/store/SessionInterface.h"
