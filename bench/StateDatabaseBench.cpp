@@ -10,7 +10,7 @@
 #include "worker/statedb/StateDefinitions.h"
 #include "worker/statedb/TdbStateStack.h"
 #include "worker/statedb/TdbStateTree.h"
-#include "worker/store/WorkerTraceData.h"
+#include "worker/statedb/WorkerTraceData.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>

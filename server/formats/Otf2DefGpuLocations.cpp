@@ -3,7 +3,7 @@
 
 #include "formats/Otf2Data.h"
 #include "formats/Otf2Format.h"
-#include "worker/store/LocationTable.h"
+#include "worker/statedb/LocationTable.h"
 
 #include <regex>
 

@@ -3,8 +3,8 @@
 #include "formats/ChromeTraceFormat.h"
 #include "formats/Otf1Format.h"
 #include "formats/Otf2Format.h"
-#include "worker/session/SessionInterface.h"
 #include "worker/session/TraceFormats.h"
+#include "worker/store/SessionInterface.h"
 
 #include <memory>
 #include <string>

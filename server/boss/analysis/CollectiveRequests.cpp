@@ -11,7 +11,7 @@
 #include "serialization/MsgPack.h"
 #include "worker/queries/CollectiveQueries.h"
 #include "worker/queries/GroupTimelines.h"
-#include "worker/queries/QueryLimits.h"
+#include "worker/statedb/QueryLimits.h"
 
 #include <algorithm>
 #include <compare>

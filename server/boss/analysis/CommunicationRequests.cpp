@@ -10,7 +10,7 @@
 
 #include "serialization/CtpError.h"
 #include "worker/queries/MessageQueries.h"
-#include "worker/queries/QueryLimits.h"
+#include "worker/statedb/QueryLimits.h"
 
 #include <stdexcept>
 #include <string>

@@ -11,7 +11,7 @@
 #include "serialization/CtpError.h"
 #include "serialization/IoSummaryMessages.h"
 #include "worker/queries/IoSummaryQuery.h"
-#include "worker/queries/QueryLimits.h"
+#include "worker/statedb/QueryLimits.h"
 
 #include <stdexcept>
 #include <unordered_map>

@@ -4,7 +4,7 @@
 
 #include "serialization/CtpError.h"
 #include "worker/queries/MetricQueries.h"
-#include "worker/queries/QueryLimits.h"
+#include "worker/statedb/QueryLimits.h"
 
 #include <cmath>
 #include <string>

@@ -9,8 +9,8 @@
 #include "boss/merge/SummaryMerge.h"
 
 #include "serialization/CtpError.h"
-#include "worker/queries/QueryLimits.h"
 #include "worker/queries/SummaryQueries.h"
+#include "worker/statedb/QueryLimits.h"
 
 #include <string>
 

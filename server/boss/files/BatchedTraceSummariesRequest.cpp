@@ -6,7 +6,7 @@
 #include "formats/TraceFormatRegistration.h"
 #include "rpc/RpcRegistry.h"
 #include "serialization/CtpError.h"
-#include "worker/queries/QueryLimits.h"
+#include "worker/statedb/QueryLimits.h"
 
 #include <mutex>
 #include <tuple>

@@ -2,7 +2,7 @@
 
 #include "boss/requests/SessionInterface.h"
 
-#include "worker/queries/QueryLimits.h"
+#include "worker/statedb/QueryLimits.h"
 
 #include <algorithm>
 #include <limits>

@@ -2,7 +2,7 @@
 
 #include "boss/merge/ElementMerge.h"
 
-#include "worker/queries/QueryLimits.h"
+#include "worker/statedb/QueryLimits.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 #include "boss/merge/StateQueryMerge.h"
 
 #include "serialization/CtpError.h"
-#include "worker/queries/QueryLimits.h"
+#include "worker/statedb/QueryLimits.h"
 
 #include <cmath>
 #include <stdexcept>

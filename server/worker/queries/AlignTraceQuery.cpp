@@ -1,11 +1,10 @@
 #include "worker/queries/AlignTraceQuery.h"
 
 #include "rpc/RpcRegistry.h"
-#include "worker/session/SessionInterface.h"
-#include "worker/session/SessionManager.h"
-#include "worker/session/WorkerSession.h"
+#include "worker/queries/SessionLookup.h"
 #include "worker/statedb/AlignmentPoint.h"
 #include "worker/statedb/MatchingTime.h"
+#include "worker/store/SessionInterface.h"
 #include "worker/store/UniFmt.h"
 
 #include <algorithm>
@@ -39,15 +38,16 @@ Ctp::AlignTrace::ServerReply alignTrace(
     return reply;
 }
 
-void registerAlignTraceFunction(intercom::RpcRegistry& registry, SessionManager& manager)
+void registerAlignTraceFunction(intercom::RpcRegistry& registry, SessionLookup& sessions)
 {
-    registry.registerFunction(alignTraceFunction, [&manager](std::uint64_t id, Ctp::AlignTrace::ClientRequest request) {
-        Session* session = manager.getSession(id);
-        const UniFmt* format = session->traceFormat();
-        const bool assigned
-            = format ? format->workerOfLocation(request.location) == session->workerRank() : session->isMaster();
-        return alignTrace(*session, assigned, request);
-    });
+    registry.registerFunction(
+        alignTraceFunction, [&sessions](std::uint64_t id, Ctp::AlignTrace::ClientRequest request) {
+            SessionInterface* session = sessions.getSession(id);
+            const UniFmt* format = session->traceFormat();
+            const bool assigned
+                = format ? format->workerOfLocation(request.location) == session->workerRank() : session->isMaster();
+            return alignTrace(*session, assigned, request);
+        });
 }
 
 } // namespace Worker

@@ -12,12 +12,12 @@ class RpcRegistry;
 namespace Worker {
 
 class SessionInterface;
-class SessionManager;
+class SessionLookup;
 
 inline constexpr const char* alignTraceFunction = "worker::session::alignTrace";
 
 // Registers alignTraceFunction, taking the session id and the request.
-void registerAlignTraceFunction(intercom::RpcRegistry& registry, SessionManager& manager);
+void registerAlignTraceFunction(intercom::RpcRegistry& registry, SessionLookup& sessions);
 
 // Only the worker that owns the location answers with it; every other one
 // answers the default reply (location -1). With an empty profile the reply

@@ -1,9 +1,9 @@
 #include "worker/queries/CollectiveQueries.h"
 
 #include "worker/queries/GroupTimelines.h"
-#include "worker/session/SessionInterface.h"
-#include "worker/session/SessionManager.h"
+#include "worker/queries/SessionLookup.h"
 #include "worker/store/CollectiveOperationStore.h"
+#include "worker/store/SessionInterface.h"
 
 #include "rpc/RpcRegistry.h"
 #include "serialization/TimelineSegments.h"
@@ -194,23 +194,23 @@ Ctp::CollectiveOperationTimeline::ServerReply getCollectiveOperationTimeline(
     return reply;
 }
 
-void registerCollectiveQueryFunctions(intercom::RpcRegistry& registry, SessionManager& manager)
+void registerCollectiveQueryFunctions(intercom::RpcRegistry& registry, SessionLookup& sessions)
 {
     registry.registerFunction(getCollectiveOperationSelectionFunction,
-        [&manager](std::uint64_t id, Ctp::CollectiveOperationSummary::ClientRequest request) {
-            return selectOperations(manager.getSession(id)->collectiveOperations(), request);
+        [&sessions](std::uint64_t id, Ctp::CollectiveOperationSummary::ClientRequest request) {
+            return selectOperations(sessions.getSession(id)->collectiveOperations(), request);
         });
     registry.registerFunction(getCollectiveOperationSummaryFunction,
-        [&manager](std::uint64_t id, Stp::CollectiveOperationSelection selection) {
-            return summarize(manager.getSession(id)->collectiveOperations(), selection);
+        [&sessions](std::uint64_t id, Stp::CollectiveOperationSelection selection) {
+            return summarize(sessions.getSession(id)->collectiveOperations(), selection);
         });
     registry.registerFunction(getCollectiveOperationDetailsFunction,
-        [&manager](std::uint64_t id, Ctp::CollectiveOperationDetails::ClientRequest request) {
-            return getCollectiveOperationDetails(*manager.getSession(id), request);
+        [&sessions](std::uint64_t id, Ctp::CollectiveOperationDetails::ClientRequest request) {
+            return getCollectiveOperationDetails(*sessions.getSession(id), request);
         });
     registry.registerFunction(getCollectiveOperationTimelineFunction,
-        [&manager](std::uint64_t id, Stp::CollectiveOperationTimeline::BossRequest request) {
-            return getCollectiveOperationTimeline(*manager.getSession(id), request);
+        [&sessions](std::uint64_t id, Stp::CollectiveOperationTimeline::BossRequest request) {
+            return getCollectiveOperationTimeline(*sessions.getSession(id), request);
         });
 }
 

@@ -20,7 +20,7 @@ class RpcRegistry;
 namespace Worker {
 
 class SessionInterface;
-class SessionManager;
+class SessionLookup;
 
 inline constexpr const char* getCollectiveOperationSelectionFunction
     = "worker::session::getCollectiveOperationSelection";
@@ -28,7 +28,7 @@ inline constexpr const char* getCollectiveOperationSummaryFunction = "worker::se
 inline constexpr const char* getCollectiveOperationDetailsFunction = "worker::session::getCollectiveOperationDetails";
 inline constexpr const char* getCollectiveOperationTimelineFunction = "worker::session::getCollectiveOperationTimeline";
 
-void registerCollectiveQueryFunctions(intercom::RpcRegistry& registry, SessionManager& manager);
+void registerCollectiveQueryFunctions(intercom::RpcRegistry& registry, SessionLookup& sessions);
 
 // The operations overlapping the window (an end at the start is out, a
 // start at the stop is in) whose type and communicator pass the filter;

@@ -4,15 +4,14 @@
 #include "worker/queries/GroupTimelines.h"
 
 #include "worker/queries/QueryBuildingBlocks.h"
-#include "worker/queries/QueryLimits.h"
-#include "worker/session/SessionInterface.h"
-#include "worker/session/SessionManager.h"
-#include "worker/session/WorkerSession.h"
+#include "worker/queries/SessionLookup.h"
 #include "worker/statedb/EventBufferSearch.h"
+#include "worker/statedb/LocationTable.h"
+#include "worker/statedb/QueryLimits.h"
 #include "worker/statedb/TdbStateStack.h"
 #include "worker/statedb/TdbStateTree.h"
 #include "worker/store/IoEventStore.h"
-#include "worker/store/LocationTable.h"
+#include "worker/store/SessionInterface.h"
 
 #include "rpc/RpcRegistry.h"
 #include "serialization/CtpError.h"
@@ -306,23 +305,23 @@ Stp::IoTimeline::WorkerReply getIoTimeline(SessionInterface& session, const Ctp:
 
 // ------------------------------------------------------------ RPC binding
 
-void registerTimelineFunctions(intercom::RpcRegistry& registry, SessionManager& manager)
+void registerTimelineFunctions(intercom::RpcRegistry& registry, SessionLookup& sessions)
 {
     registry.registerFunction(
-        getStateTimelineFunction, [&manager](std::uint64_t id, Ctp::StateTimeline::ClientRequest request) {
-            return getStateTimeline(*manager.getSession(id), request);
+        getStateTimelineFunction, [&sessions](std::uint64_t id, Ctp::StateTimeline::ClientRequest request) {
+            return getStateTimeline(*sessions.getSession(id), request);
         });
     registry.registerFunction(
-        getIoTimelineFunction, [&manager](std::uint64_t id, Ctp::IoTimeline::ClientRequest request) {
-            return getIoTimeline(*manager.getSession(id), request);
+        getIoTimelineFunction, [&sessions](std::uint64_t id, Ctp::IoTimeline::ClientRequest request) {
+            return getIoTimeline(*sessions.getSession(id), request);
         });
     registry.registerFunction(
-        getMessageTimelineFunction, [&manager](std::uint64_t id, Ctp::MessageTimeline::ClientRequest request) {
-            return getMessageTimeline(*manager.getSession(id), request);
+        getMessageTimelineFunction, [&sessions](std::uint64_t id, Ctp::MessageTimeline::ClientRequest request) {
+            return getMessageTimeline(*sessions.getSession(id), request);
         });
     registry.registerFunction(
-        getIoDetailsFunction, [&manager](std::uint64_t id, Ctp::IoDetails::ClientRequest request) {
-            return getIoDetails(*manager.getSession(id), request);
+        getIoDetailsFunction, [&sessions](std::uint64_t id, Ctp::IoDetails::ClientRequest request) {
+            return getIoDetails(*sessions.getSession(id), request);
         });
 }
 

@@ -29,7 +29,7 @@ namespace Worker {
 
 class MessageTypeTable;
 class SessionInterface;
-class SessionManager;
+class SessionLookup;
 
 inline constexpr const char* getStateTimelineFunction = "worker::session::getStateTimeline";
 inline constexpr const char* getIoTimelineFunction = "worker::session::getIoTimeline";
@@ -38,7 +38,7 @@ inline constexpr const char* getIoDetailsFunction = "worker::session::getIoDetai
 
 // Registers the three timeline functions and the I/O details, each taking the session id and
 // the client's request.
-void registerTimelineFunctions(intercom::RpcRegistry& registry, SessionManager& manager);
+void registerTimelineFunctions(intercom::RpcRegistry& registry, SessionLookup& sessions);
 
 // Bounds on the sizes a timeline request may ask for; beyond them the
 // request is refused with Ctp::Error (InvalidArgument) before anything is

@@ -2,9 +2,9 @@
 
 #include "worker/queries/GroupTimelines.h"
 #include "worker/queries/QueryBuildingBlocks.h"
-#include "worker/session/SessionInterface.h"
+#include "worker/statedb/LocationTable.h"
 #include "worker/store/IoEventStore.h"
-#include "worker/store/LocationTable.h"
+#include "worker/store/SessionInterface.h"
 
 #include "serialization/CtpError.h"
 #include "serialization/StateIntervalList.h"

@@ -3,15 +3,15 @@
 #include "worker/queries/GroupTimelines.h"
 #include "worker/queries/IoStateTimelineQuery.h"
 #include "worker/queries/QueryBuildingBlocks.h"
-#include "worker/session/SessionInterface.h"
-#include "worker/session/SessionManager.h"
+#include "worker/queries/SessionLookup.h"
+#include "worker/statedb/LocationTable.h"
 #include "worker/store/IoEventStore.h"
-#include "worker/store/LocationTable.h"
+#include "worker/store/SessionInterface.h"
 #include "worker/store/WorkerDefinitionTables.h"
 
 #include "rpc/RpcRegistry.h"
 #include "serialization/TimelineSegments.h"
-#include "worker/queries/QueryLimits.h"
+#include "worker/statedb/QueryLimits.h"
 
 #include <algorithm>
 #include <limits>
@@ -168,19 +168,19 @@ Stp::IoSummaryTimeline::WorkerReply getIoSummaryTimeline(
     return reply;
 }
 
-void registerIoAnalysisFunctions(intercom::RpcRegistry& registry, SessionManager& manager)
+void registerIoAnalysisFunctions(intercom::RpcRegistry& registry, SessionLookup& sessions)
 {
     registry.registerFunction(
-        getIoSummaryFunction, [&manager](std::uint64_t id, Ctp::IoSummary::ClientRequest request) {
-            return getIoSummary(*manager.getSession(id), request);
+        getIoSummaryFunction, [&sessions](std::uint64_t id, Ctp::IoSummary::ClientRequest request) {
+            return getIoSummary(*sessions.getSession(id), request);
         });
     registry.registerFunction(
-        getIoSummaryTimelineFunction, [&manager](std::uint64_t id, Ctp::IoSummaryTimeline::ClientRequest request) {
-            return getIoSummaryTimeline(*manager.getSession(id), request);
+        getIoSummaryTimelineFunction, [&sessions](std::uint64_t id, Ctp::IoSummaryTimeline::ClientRequest request) {
+            return getIoSummaryTimeline(*sessions.getSession(id), request);
         });
     registry.registerFunction(
-        getIoStateTimelineFunction, [&manager](std::uint64_t id, Ctp::IoStateTimeline::ClientRequest request) {
-            return getIoStateTimeline(*manager.getSession(id), request);
+        getIoStateTimelineFunction, [&sessions](std::uint64_t id, Ctp::IoStateTimeline::ClientRequest request) {
+            return getIoStateTimeline(*sessions.getSession(id), request);
         });
 }
 

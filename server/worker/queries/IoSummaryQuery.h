@@ -19,7 +19,7 @@ class RpcRegistry;
 namespace Worker {
 
 class SessionInterface;
-class SessionManager;
+class SessionLookup;
 
 inline constexpr const char* getIoSummaryFunction = "worker::session::getIoSummary";
 inline constexpr const char* getIoSummaryTimelineFunction = "worker::session::getIoSummaryTimeline";
@@ -50,6 +50,6 @@ Stp::IoSummaryTimeline::WorkerReply getIoSummaryTimeline(
     const SessionInterface& session, const Ctp::IoSummaryTimeline::ClientRequest& request);
 
 // The I/O summary, its timeline and the I/O state timeline.
-void registerIoAnalysisFunctions(intercom::RpcRegistry& registry, SessionManager& manager);
+void registerIoAnalysisFunctions(intercom::RpcRegistry& registry, SessionLookup& sessions);
 
 } // namespace Worker

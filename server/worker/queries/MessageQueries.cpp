@@ -2,10 +2,10 @@
 
 #include "worker/queries/CollectiveQueries.h"
 #include "worker/queries/GroupTimelines.h"
-#include "worker/queries/QueryLimits.h"
-#include "worker/session/SessionInterface.h"
-#include "worker/session/SessionManager.h"
+#include "worker/queries/SessionLookup.h"
+#include "worker/statedb/QueryLimits.h"
 #include "worker/store/MessageStore.h"
+#include "worker/store/SessionInterface.h"
 #include "worker/store/WorkerDefinitionTables.h"
 
 #include "rpc/RpcRegistry.h"
@@ -214,21 +214,21 @@ Stp::MessageSummaryTimeline::WorkerReply getMessageSummaryTimeline(
     return reply;
 }
 
-void registerMessageQueryFunctions(intercom::RpcRegistry& registry, SessionManager& manager)
+void registerMessageQueryFunctions(intercom::RpcRegistry& registry, SessionLookup& sessions)
 {
     registry.registerFunction(
-        getMessageSummaryFunction, [&manager](std::uint64_t id, Ctp::MessageSummary::ClientRequest request) {
-            return getMessageSummary(*manager.getSession(id), request);
+        getMessageSummaryFunction, [&sessions](std::uint64_t id, Ctp::MessageSummary::ClientRequest request) {
+            return getMessageSummary(*sessions.getSession(id), request);
         });
     registry.registerFunction(
-        getCommunicationMatrixFunction, [&manager](std::uint64_t id, Ctp::CommunicationMatrix::ClientRequest request) {
-            return getCommunicationMatrix(*manager.getSession(id), request);
+        getCommunicationMatrixFunction, [&sessions](std::uint64_t id, Ctp::CommunicationMatrix::ClientRequest request) {
+            return getCommunicationMatrix(*sessions.getSession(id), request);
         });
     registry.registerFunction(getMessageSummaryTimelineFunction,
-        [&manager](std::uint64_t id, Ctp::MessageSummaryTimeline::ClientRequest request) {
-            return getMessageSummaryTimeline(*manager.getSession(id), request);
+        [&sessions](std::uint64_t id, Ctp::MessageSummaryTimeline::ClientRequest request) {
+            return getMessageSummaryTimeline(*sessions.getSession(id), request);
         });
-    registerCollectiveQueryFunctions(registry, manager);
+    registerCollectiveQueryFunctions(registry, sessions);
 }
 
 } // namespace Worker

@@ -19,7 +19,7 @@ namespace Worker {
 
 class MessageTypeTable;
 class SessionInterface;
-class SessionManager;
+class SessionLookup;
 
 inline constexpr const char* getMessageSummaryFunction = "worker::session::getMessageSummary";
 inline constexpr const char* getCommunicationMatrixFunction = "worker::session::getCommunicationMatrix";
@@ -27,7 +27,7 @@ inline constexpr const char* getMessageSummaryTimelineFunction = "worker::sessio
 
 // Registers the three functions above, each taking the session id and the
 // client's request, and the collective operation queries.
-void registerMessageQueryFunctions(intercom::RpcRegistry& registry, SessionManager& manager);
+void registerMessageQueryFunctions(intercom::RpcRegistry& registry, SessionLookup& sessions);
 
 // The five tables of the messages one location sent in [start, stop], both
 // ends inclusive; empty unless start < stop.

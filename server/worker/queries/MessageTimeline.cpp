@@ -4,8 +4,8 @@
 
 #include "worker/queries/GroupTimelines.h"
 
-#include "worker/session/SessionInterface.h"
 #include "worker/store/MessageStore.h"
+#include "worker/store/SessionInterface.h"
 #include "worker/store/WorkerDefinitionTables.h"
 
 #include "serialization/TimelineSegments.h"

@@ -1,13 +1,12 @@
 #include "worker/queries/MetricQueries.h"
 
 #include "worker/queries/GroupTimelines.h"
-#include "worker/queries/QueryLimits.h"
-#include "worker/session/SessionInterface.h"
-#include "worker/session/SessionManager.h"
-#include "worker/session/WorkerSession.h"
+#include "worker/queries/SessionLookup.h"
 #include "worker/signals/MetricExpressionParser.h"
 #include "worker/signals/MetricSampling.h"
 #include "worker/signals/SignalGraphBuilder.h"
+#include "worker/statedb/QueryLimits.h"
+#include "worker/store/SessionInterface.h"
 
 #include "rpc/RpcRegistry.h"
 #include "serialization/CtpError.h"
@@ -135,15 +134,15 @@ Stp::MetricTimeline::WorkerReply computeMetricTimeline(
     return reply;
 }
 
-void registerMetricFunctions(intercom::RpcRegistry& registry, SessionManager& manager)
+void registerMetricFunctions(intercom::RpcRegistry& registry, SessionLookup& sessions)
 {
     registry.registerFunction(
-        getMetricHistogramFunction, [&manager](std::uint64_t id, Ctp::MetricHistogram::ClientRequest request) {
-            return computeMetricHistogram(*manager.getSession(id), request);
+        getMetricHistogramFunction, [&sessions](std::uint64_t id, Ctp::MetricHistogram::ClientRequest request) {
+            return computeMetricHistogram(*sessions.getSession(id), request);
         });
     registry.registerFunction(
-        getMetricTimelineFunction, [&manager](std::uint64_t id, Stp::MetricTimeline::BossRequest request) {
-            return computeMetricTimeline(*manager.getSession(id), request);
+        getMetricTimelineFunction, [&sessions](std::uint64_t id, Stp::MetricTimeline::BossRequest request) {
+            return computeMetricTimeline(*sessions.getSession(id), request);
         });
 }
 

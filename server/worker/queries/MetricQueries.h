@@ -17,7 +17,7 @@ class RpcRegistry;
 namespace Worker {
 
 class SessionInterface;
-class SessionManager;
+class SessionLookup;
 
 inline constexpr const char* getMetricHistogramFunction = "worker::session::getMetricHistogram";
 inline constexpr const char* getMetricTimelineFunction = "worker::session::getMetricTimeline";
@@ -46,6 +46,6 @@ Stp::MetricHistogram::WorkerReply computeMetricHistogram(
 Stp::MetricTimeline::WorkerReply computeMetricTimeline(
     SessionInterface& session, const Stp::MetricTimeline::BossRequest& request);
 
-void registerMetricFunctions(intercom::RpcRegistry& registry, SessionManager& manager);
+void registerMetricFunctions(intercom::RpcRegistry& registry, SessionLookup& sessions);
 
 } // namespace Worker

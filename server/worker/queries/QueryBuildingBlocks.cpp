@@ -1,12 +1,9 @@
 #include "worker/queries/QueryBuildingBlocks.h"
 
-#include "worker/store/LocationTable.h"
-
 #include "serialization/CompressedSetWire.h"
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 IoStatistics IoStatistics::fromOperation(double begin, double end, double size)
 {
@@ -112,15 +109,6 @@ int MessageMatchKey::compare(const MessageMatchKey& other) const
 {
     const auto order = *this <=> other;
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
-}
-
-const IoEventStore::IoEventGroup* findIoRecord(
-    const IoEventStore& store, const LocationTable& locations, std::int32_t location)
-{
-    const std::optional<std::uint32_t> position = locations.find(location);
-    if (!position)
-        return nullptr;
-    return store.findGroup(locations.entry(*position).representative);
 }
 
 IoFlagBits flagBitsOf(const IoEventStore& store)

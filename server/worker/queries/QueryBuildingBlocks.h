@@ -1,8 +1,8 @@
 #pragma once
 
 // Pieces that the worker's I/O and message queries share: the statistics of
-// I/O operations, the compiled I/O filter, the lookups of a location's I/O
-// record and of flag bits, and the key of pending message halves.
+// I/O operations, the compiled I/O filter, the lookups of flag bits, and the
+// key of pending message halves.
 
 #include "serialization/TimelineRows.h"
 #include "utils/CompressedSet.h"
@@ -56,12 +56,6 @@ IoStatistics& accumulateIoStatistics(IoStatisticsTable& table, std::int32_t key,
 // The session's I/O flag table: flag id to its bit number (0 to 31).
 using IoFlagBits = std::map<std::int32_t, std::uint32_t>;
 
-class LocationTable;
-
-// The I/O record of a location: its representative's; none for a location
-// the table does not know.
-const IoEventStore::IoEventGroup* findIoRecord(
-    const IoEventStore& store, const LocationTable& locations, std::int32_t location);
 // Flag id to its bit in the store's flag words.
 IoFlagBits flagBitsOf(const IoEventStore& store);
 // The flag ids of a flag word, in bit order, for the bits the table covers.

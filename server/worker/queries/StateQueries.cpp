@@ -3,13 +3,12 @@
 #include "rpc/RpcRegistry.h"
 #include "worker/queries/CallTreeMerge.h"
 #include "worker/queries/GroupTimelines.h"
-#include "worker/session/SessionInterface.h"
-#include "worker/session/SessionManager.h"
-#include "worker/session/WorkerSession.h"
+#include "worker/queries/SessionLookup.h"
 #include "worker/statedb/CallLevelTimeline.h"
 #include "worker/statedb/CallTree.h"
 #include "worker/statedb/StateDetails.h"
 #include "worker/statedb/StateSummary.h"
+#include "worker/store/SessionInterface.h"
 
 #include <algorithm>
 #include <vector>
@@ -68,22 +67,22 @@ CallLevelTimelineReply getCallLevelTimeline(
     return reply;
 }
 
-void registerStateQueryFunctions(intercom::RpcRegistry& registry, SessionManager& manager)
+void registerStateQueryFunctions(intercom::RpcRegistry& registry, SessionLookup& sessions)
 {
-    registry.registerFunction(getCallTreeFunction, [&manager](std::uint64_t id, Ctp::CallTree::ClientRequest request) {
-        return getCallTree(*manager.getSession(id), request);
+    registry.registerFunction(getCallTreeFunction, [&sessions](std::uint64_t id, Ctp::CallTree::ClientRequest request) {
+        return getCallTree(*sessions.getSession(id), request);
     });
     registry.registerFunction(
-        getStateSummaryFunction, [&manager](std::uint64_t id, Ctp::StateSummary::ClientRequest request) {
-            return getStateSummary(*manager.getSession(id), request);
+        getStateSummaryFunction, [&sessions](std::uint64_t id, Ctp::StateSummary::ClientRequest request) {
+            return getStateSummary(*sessions.getSession(id), request);
         });
     registry.registerFunction(
-        getStateDetailsFunction, [&manager](std::uint64_t id, Ctp::StateDetails::ClientRequest request) {
-            return getStateDetails(*manager.getSession(id), request);
+        getStateDetailsFunction, [&sessions](std::uint64_t id, Ctp::StateDetails::ClientRequest request) {
+            return getStateDetails(*sessions.getSession(id), request);
         });
     registry.registerFunction(
-        getCallLevelTimelineFunction, [&manager](std::uint64_t id, Ctp::CallLevelTimeline::ClientRequest request) {
-            return getCallLevelTimeline(*manager.getSession(id), request);
+        getCallLevelTimelineFunction, [&sessions](std::uint64_t id, Ctp::CallLevelTimeline::ClientRequest request) {
+            return getCallLevelTimeline(*sessions.getSession(id), request);
         });
 }
 

@@ -17,7 +17,7 @@ class RpcRegistry;
 namespace Worker {
 
 class SessionInterface;
-class SessionManager;
+class SessionLookup;
 
 inline constexpr const char* getCallTreeFunction = "worker::session::getCallTree";
 inline constexpr const char* getStateSummaryFunction = "worker::session::getStateSummary";
@@ -29,7 +29,7 @@ using CallLevelTimelineReply
 
 // Registers the four functions above, each taking the session id and the
 // client's request.
-void registerStateQueryFunctions(intercom::RpcRegistry& registry, SessionManager& manager);
+void registerStateQueryFunctions(intercom::RpcRegistry& registry, SessionLookup& sessions);
 
 // The merged call tree of the own locations; its root record has empty
 // ranges and counts the locations that had a tree.

@@ -2,12 +2,11 @@
 
 #include "rpc/RpcRegistry.h"
 #include "worker/queries/GroupTimelines.h"
-#include "worker/queries/QueryLimits.h"
-#include "worker/session/SessionInterface.h"
-#include "worker/session/SessionManager.h"
-#include "worker/session/WorkerSession.h"
+#include "worker/queries/SessionLookup.h"
+#include "worker/statedb/QueryLimits.h"
 #include "worker/statedb/StateSummary.h"
 #include "worker/statedb/TdbState.h"
+#include "worker/store/SessionInterface.h"
 
 #include "utils/Intervals.h"
 
@@ -180,23 +179,23 @@ Ctp::SummaryTimeline::ServerReply getSummaryTimeline(
     return reply;
 }
 
-void registerSummaryQueryFunctions(intercom::RpcRegistry& registry, SessionManager& manager)
+void registerSummaryQueryFunctions(intercom::RpcRegistry& registry, SessionLookup& sessions)
 {
     registry.registerFunction(
-        getIdleSummaryFunction, [&manager](std::uint64_t id, Ctp::IdleSummary::ClientRequest request) {
+        getIdleSummaryFunction, [&sessions](std::uint64_t id, Ctp::IdleSummary::ClientRequest request) {
             // The streams the trace reader recognised, as it recorded them
             // in the location table.
-            SessionInterface& session = *manager.getSession(id);
+            SessionInterface& session = *sessions.getSession(id);
             const LocationTable& table = session.locationTable();
             return getIdleSummary(session, IdleGrouping { table.groupingPairs(), table.groupingValues() }, request);
         });
     registry.registerFunction(getLocationStateSummaryFunction,
-        [&manager](std::uint64_t id, Ctp::LocationStateSummary::ClientRequest request) {
-            return getLocationStateSummary(*manager.getSession(id), request);
+        [&sessions](std::uint64_t id, Ctp::LocationStateSummary::ClientRequest request) {
+            return getLocationStateSummary(*sessions.getSession(id), request);
         });
     registry.registerFunction(
-        getSummaryTimelineFunction, [&manager](std::uint64_t id, Ctp::SummaryTimeline::ClientRequest request) {
-            return getSummaryTimeline(*manager.getSession(id), request);
+        getSummaryTimelineFunction, [&sessions](std::uint64_t id, Ctp::SummaryTimeline::ClientRequest request) {
+            return getSummaryTimeline(*sessions.getSession(id), request);
         });
 }
 

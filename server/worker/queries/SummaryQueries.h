@@ -22,7 +22,7 @@ class RpcRegistry;
 namespace Worker {
 
 class SessionInterface;
-class SessionManager;
+class SessionLookup;
 
 inline constexpr const char* getIdleSummaryFunction = "worker::session::getIdleSummary";
 inline constexpr const char* getLocationStateSummaryFunction = "worker::session::getLocationStateSummary";
@@ -30,7 +30,7 @@ inline constexpr const char* getSummaryTimelineFunction = "worker::session::getS
 
 // Registers the three functions above, each taking the session id and the
 // client's request.
-void registerSummaryQueryFunctions(intercom::RpcRegistry& registry, SessionManager& manager);
+void registerSummaryQueryFunctions(intercom::RpcRegistry& registry, SessionLookup& sessions);
 
 // Which locations form a GPU stream: per location a pair (device, host
 // node) and optionally a context value. A location without a pair is no

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "worker/session/SessionInterface.h"
+#include "worker/store/SessionInterface.h"
 
 namespace Worker {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "worker/queries/SessionLookup.h"
 #include "worker/session/WorkerSession.h"
 
 #include <condition_variable>
@@ -18,7 +19,7 @@ namespace Worker {
 // One per worker thread: owns the worker's RPC endpoint, registers the
 // worker functions on it, tells the boss how many workers there are and
 // keeps the worker's sessions by id until the boss asks it to shut down.
-class SessionManager {
+class SessionManager : public SessionLookup {
 public:
     static constexpr const char* openSessionFunction = "worker::openSession";
     static constexpr const char* closeTraceFunction = "worker::closeTrace";
@@ -44,14 +45,14 @@ public:
     SessionManager(
         std::unique_ptr<intercom::RpcRegistry> registry, std::uint64_t maxOpenFiles, const Registrations& extra = {});
     // Tears down as waitForShutdown does.
-    ~SessionManager();
+    ~SessionManager() override;
     SessionManager(const SessionManager&) = delete;
     SessionManager& operator=(const SessionManager&) = delete;
 
     // The session filed under id; std::out_of_range "unordered_map::at" for
     // an unknown id. Closing a session while a call for it runs must not
     // happen: the boss serialises a session's calls with its closing.
-    Session* getSession(std::uint64_t id) const;
+    Session* getSession(std::uint64_t id) const override;
     // A second open of an id keeps the first session.
     void openSession(std::uint64_t id);
     // An unknown id is no error.

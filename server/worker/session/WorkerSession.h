@@ -1,7 +1,7 @@
 #pragma once
 
 #include "worker/session/ProxyWorker.h"
-#include "worker/session/SessionInterface.h"
+#include "worker/store/SessionInterface.h"
 #include "worker/store/ThumbnailTypes.h"
 
 #include "serialization/LoadEventsRequest.h"
@@ -150,7 +150,7 @@ public:
     // The reader of the opened trace; set once when the trace is opened,
     // before any other worker ships to this session.
     void setTraceFormat(std::unique_ptr<UniFmt> reader);
-    UniFmt* traceFormat() const { return m_traceFormat.get(); }
+    UniFmt* traceFormat() const override { return m_traceFormat.get(); }
 
     // std::bad_function_call without a channel to the boss.
     void sendThumbnails(Ctp::Thumbnail::Thumbnails thumbnails);

@@ -1,7 +1,6 @@
 #include "worker/signals/DataSignalSources.h"
 
-#include "worker/queries/QueryBuildingBlocks.h"
-#include "worker/store/LocationTable.h"
+#include "worker/statedb/LocationTable.h"
 
 #include <algorithm>
 #include <limits>

@@ -3,11 +3,11 @@
 #include "worker/signals/OperatorSignals.h"
 #include "worker/signals/TransformSignals.h"
 
-#include "worker/session/SessionInterface.h"
+#include "worker/statedb/AttributeDefinitions.h"
+#include "worker/statedb/LocationTable.h"
 #include "worker/statedb/StateDefinitions.h"
-#include "worker/store/AttributeDefinitions.h"
 #include "worker/store/CounterStore.h"
-#include "worker/store/LocationTable.h"
+#include "worker/store/SessionInterface.h"
 #include "worker/store/WorkerDefinitionTables.h"
 
 #include "serialization/CtpError.h"

@@ -1,6 +1,6 @@
 #include "worker/statedb/CallLevelTimeline.h"
 
-#include "worker/queries/QueryLimits.h"
+#include "worker/statedb/QueryLimits.h"
 #include "worker/statedb/StateDefinitions.h"
 #include "worker/statedb/TdbStateStack.h"
 

@@ -1,8 +1,8 @@
 #include "worker/statedb/CallTree.h"
 
-#include "worker/queries/QueryLimits.h"
 #include "worker/statedb/CallTreeBuildNode.h"
 #include "worker/statedb/EventBufferSearch.h"
+#include "worker/statedb/QueryLimits.h"
 #include "worker/statedb/TdbStateStack.h"
 #include "worker/statedb/TdbStateTree.h"
 #include "worker/statedb/TreeEventWalker.h"

@@ -1,11 +1,11 @@
 #include "worker/statedb/StateSummary.h"
 
-#include "worker/queries/QueryLimits.h"
 #include "worker/statedb/EventBufferSearch.h"
+#include "worker/statedb/QueryLimits.h"
 #include "worker/statedb/TdbStateStack.h"
 #include "worker/statedb/TdbStateTree.h"
 #include "worker/statedb/TreeEventWalker.h"
-#include "worker/store/WorkerTraceData.h"
+#include "worker/statedb/WorkerTraceData.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "serialization/CtpError.h"
 #include "worker/statedb/FunctionFilterRules.h"
-#include "worker/store/WorkerTraceData.h"
+#include "worker/statedb/WorkerTraceData.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "worker/statedb/TdbStateTree.h"
 
-#include "worker/store/WorkerTraceData.h"
+#include "worker/statedb/WorkerTraceData.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "worker/store/AttributeDefinitions.h"
+#include "worker/statedb/AttributeDefinitions.h"
 #include "worker/store/UniFmtTypes.h"
 
 #include <cstdint>

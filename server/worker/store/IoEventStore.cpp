@@ -1,5 +1,7 @@
 #include "worker/store/IoEventStore.h"
 
+#include "worker/statedb/LocationTable.h"
+
 #include "utils/FlagMask.h"
 
 #include <algorithm>
@@ -88,4 +90,13 @@ void IoEventStore::addEvent(const UniFmtTypes::IoEvent& event)
         m_timeRange.emplace(record.start, record.end);
     }
     ++m_eventCount;
+}
+
+const IoEventStore::IoEventGroup* findIoRecord(
+    const IoEventStore& store, const LocationTable& locations, std::int32_t location)
+{
+    const std::optional<std::uint32_t> position = locations.find(location);
+    if (!position)
+        return nullptr;
+    return store.findGroup(locations.entry(*position).representative);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "worker/statedb/AttributeDefinitions.h"
 #include "worker/store/AttributeCollector.h"
-#include "worker/store/AttributeDefinitions.h"
 #include "worker/store/EventAttributeTable.h"
 #include "worker/store/UniFmtTypes.h"
 
@@ -97,3 +97,10 @@ private:
     std::optional<std::pair<double, double>> m_timeRange;
     std::uint64_t m_unpackedFlags = 0;
 };
+
+class LocationTable;
+
+// The I/O record of a location: its representative's; none for a location
+// the table does not know.
+const IoEventStore::IoEventGroup* findIoRecord(
+    const IoEventStore& store, const LocationTable& locations, std::int32_t location);

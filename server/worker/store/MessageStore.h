@@ -1,7 +1,7 @@
 #pragma once
 
+#include "worker/statedb/AttributeDefinitions.h"
 #include "worker/store/AttributeCollector.h"
-#include "worker/store/AttributeDefinitions.h"
 #include "worker/store/EventAttributeTable.h"
 #include "worker/store/UniFmtTypes.h"
 

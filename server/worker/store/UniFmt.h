@@ -1,11 +1,11 @@
 #pragma once
 
-#include "worker/session/SessionInterface.h"
 #include "worker/statedb/StateDefinitions.h"
 #include "worker/store/CounterStore.h"
 #include "worker/store/LoadSelection.h"
 #include "worker/store/MessageMatching.h"
 #include "worker/store/OwnerRule.h"
+#include "worker/store/SessionInterface.h"
 #include "worker/store/ThumbnailTypes.h"
 #include "worker/store/TraceStoreExchange.h"
 #include "worker/store/UniFmtTypes.h"

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "worker/statedb/LocationTable.h"
 #include "worker/statedb/StateDefinitions.h"
 #include "worker/store/CounterIoDefinitions.h"
-#include "worker/store/LocationTable.h"
 #include "worker/store/MessageStore.h"
 #include "worker/store/UniFmtTypes.h"
 

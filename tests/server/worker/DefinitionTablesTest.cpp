@@ -3,8 +3,8 @@
 
 #include "TraceStoreTestSupport.h"
 
-#include "worker/session/SessionSummary.h"
 #include "worker/store/CounterIoDefinitions.h"
+#include "worker/store/SessionSummary.h"
 #include "worker/store/WorkerDefinitionTables.h"
 
 #include <gtest/gtest.h>

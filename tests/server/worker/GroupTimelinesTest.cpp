@@ -4,7 +4,7 @@
 
 #include "worker/queries/GroupTimelines.h"
 
-#include "worker/queries/QueryLimits.h"
+#include "worker/statedb/QueryLimits.h"
 #include "worker/statedb/TdbStateTree.h"
 #include "worker/store/OwnerRule.h"
 #include "worker/store/WorkerDefinitionTables.h"

@@ -3,7 +3,7 @@
 // string ids that stores collected end up in the attribute definitions.
 
 #include "worker/queries/IdPairOrder.h"
-#include "worker/store/AttributeDefinitions.h"
+#include "worker/statedb/AttributeDefinitions.h"
 #include "worker/store/IdDefaults.h"
 
 #include "utils/CompressedSet.h"

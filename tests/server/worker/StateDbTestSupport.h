@@ -6,7 +6,7 @@
 #include "worker/statedb/TdbStateStack.h"
 #include "worker/statedb/TdbStateTree.h"
 #include "worker/statedb/TreeEventWalker.h"
-#include "worker/store/WorkerTraceData.h"
+#include "worker/statedb/WorkerTraceData.h"
 
 #include <cstdint>
 #include <limits>

@@ -1,7 +1,7 @@
 #include "worker/statedb/StateDefinitions.h"
 #include "serialization/CtpError.h"
+#include "worker/statedb/WorkerTraceData.h"
 #include "worker/store/SourceCodeLocationTable.h"
-#include "worker/store/WorkerTraceData.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "server/worker/StateQueryCases.h"
 
 #include "serialization/CtpError.h"
-#include "worker/queries/QueryLimits.h"
+#include "worker/statedb/QueryLimits.h"
 
 #include <gtest/gtest.h>
 

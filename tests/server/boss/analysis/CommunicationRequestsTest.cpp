@@ -21,9 +21,9 @@
 #include "serialization/Command.h"
 #include "serialization/CommunicationMessages.h"
 #include "serialization/CtpError.h"
-#include "worker/queries/QueryLimits.h"
 #include "worker/session/SessionManager.h"
 #include "worker/session/WorkerSession.h"
+#include "worker/statedb/QueryLimits.h"
 
 #include <gtest/gtest.h>
 #include <msgpack.hpp>

@@ -7,7 +7,7 @@
 #include "boss/files/BatchedTraceSummariesRequest.h"
 #include "boss/files/FileRoots.h"
 #include "serialization/CtpError.h"
-#include "worker/queries/QueryLimits.h"
+#include "worker/statedb/QueryLimits.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "boss/files/ThumbnailMessages.h"
 #include "serialization/Command.h"
 #include "serialization/CtpError.h"
-#include "worker/queries/QueryLimits.h"
+#include "worker/statedb/QueryLimits.h"
 
 #include <gtest/gtest.h>
 

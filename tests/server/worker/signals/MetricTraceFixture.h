@@ -6,7 +6,7 @@
 // worker reads the locations l with l % workers == rank, so the exchange
 // brings every record to its owner.
 
-#include "worker/session/SessionInterface.h"
+#include "worker/store/SessionInterface.h"
 #include "worker/store/UniFmt.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "worker/store/AttributeDefinitions.h"
-#include "worker/store/LocationTable.h"
+#include "worker/statedb/AttributeDefinitions.h"
+#include "worker/statedb/LocationTable.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "worker/queries/QueryLimits.h"
+#include "worker/statedb/QueryLimits.h"
 
 #include "serialization/CtpError.h"
 

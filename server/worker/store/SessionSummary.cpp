@@ -1,7 +1,7 @@
-#include "worker/session/SessionSummary.h"
+#include "worker/store/SessionSummary.h"
 
-#include "worker/session/SessionInterface.h"
 #include "worker/statedb/TdbStateTree.h"
+#include "worker/store/SessionInterface.h"
 
 #include <algorithm>
 #include <cmath>

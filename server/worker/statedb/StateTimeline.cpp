@@ -1,6 +1,6 @@
 // The state timeline of one location, in both database forms.
 
-#include "worker/queries/QueryLimits.h"
+#include "worker/statedb/QueryLimits.h"
 #include "worker/statedb/TdbStateStack.h"
 #include "worker/statedb/TdbStateTree.h"
 

@@ -5,8 +5,8 @@
 // all of it: the frames open at the window start are taken as entered
 // there, whether or not they end inside the window.
 
-#include "worker/queries/QueryLimits.h"
 #include "worker/statedb/EventBufferSearch.h"
+#include "worker/statedb/QueryLimits.h"
 #include "worker/statedb/TdbStateStack.h"
 #include "worker/statedb/TdbStateTree.h"
 #include "worker/statedb/TreeEventWalker.h"

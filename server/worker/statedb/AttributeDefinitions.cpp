@@ -1,4 +1,4 @@
-#include "worker/store/AttributeDefinitions.h"
+#include "worker/statedb/AttributeDefinitions.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "worker/session/TraceState.h"
+#include "worker/store/TraceState.h"
 
 namespace Worker {
 

@@ -1,4 +1,4 @@
-#include "worker/store/LocationTable.h"
+#include "worker/statedb/LocationTable.h"
 
 #include <string>
 

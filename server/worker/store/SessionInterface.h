@@ -1,11 +1,11 @@
 #pragma once
 
-#include "worker/session/TraceState.h"
 #include "worker/store/CollectiveOperationStore.h"
 #include "worker/store/CounterStore.h"
 #include "worker/store/IoEventStore.h"
 #include "worker/store/MarkerStore.h"
 #include "worker/store/MessageStore.h"
+#include "worker/store/TraceState.h"
 #include "worker/store/UniFmtTypes.h"
 #include "worker/store/UnmatchedMessage.h"
 #include "worker/store/WorkerDefinitionTables.h"
@@ -16,6 +16,8 @@
 #include <set>
 #include <utility>
 #include <vector>
+
+class UniFmt;
 
 namespace Worker {
 
@@ -50,6 +52,8 @@ public:
     // when last is set; a shipped entry is left empty, the map keeps it.
     virtual void sendUnmatchedMessages(PendingUnmatchedMessages& pending, bool last) = 0;
     virtual void sendEventsToDistribute(PendingEvents& pending, bool last) = 0;
+    // The reader that fills the session, once it has one.
+    virtual UniFmt* traceFormat() const { return nullptr; }
 
     // --- The per-trace state and the session's stores ---------------------
     TraceState& state() { return m_state; }

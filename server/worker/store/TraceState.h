@@ -3,8 +3,8 @@
 #include "worker/statedb/StateDefinitions.h"
 #include "worker/statedb/TdbStateStack.h"
 #include "worker/statedb/TdbStateTree.h"
+#include "worker/statedb/WorkerTraceData.h"
 #include "worker/store/SourceCodeLocationTable.h"
-#include "worker/store/WorkerTraceData.h"
 
 #include <cstdint>
 #include <unordered_map>

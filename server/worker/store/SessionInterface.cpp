@@ -1,4 +1,4 @@
-#include "worker/session/SessionInterface.h"
+#include "worker/store/SessionInterface.h"
 
 namespace Worker {
 

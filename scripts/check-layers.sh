@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Fails when a file includes a header of a layer above its own. The layers,
+# lowest first, as "folder:include prefix"; a folder may include its own
+# layer and those before it. The client's folders (src/*) and the server
+# program (server/app) are above them all.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+layers=(
+    components/utils:utils
+    server/components/serialization:serialization
+    server/rpc:rpc
+    server/worker/names:worker/names
+    server/worker/statedb:worker/statedb
+    server/worker/store:worker/store
+    server/worker/signals:worker/signals
+    server/worker/queries:worker/queries
+    server/worker/session:worker/session
+    server/formats:formats
+    server/boss:boss
+)
+top=(app)
+for folder in src/*/; do
+    top+=("$(basename "$folder")")
+done
+
+failed=0
+for ((i = 0; i < ${#layers[@]}; ++i)); do
+    folder=${layers[i]%%:*}
+    above=("${top[@]}")
+    for ((j = i + 1; j < ${#layers[@]}; ++j)); do
+        above+=("${layers[j]#*:}")
+    done
+    pattern="^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($(IFS='|'; echo "${above[*]}"))/"
+    if grep -rnE --include='*.h' --include='*.cpp' "$pattern" "$folder" >&2; then
+        echo "  ^ $folder includes a layer above it" >&2
+        failed=1
+    fi
+done
+
+if ((failed)); then
+    echo "Layer order (lowest first): ${layers[*]%%:*}, then server/app and src/*" >&2
+    exit 1
+fi
