@@ -6,10 +6,10 @@
 // reads back as the same number, so two different times never print alike.
 
 #include "serialization/RecordRules.h"
-#include "worker/session/SessionInterface.h"
+#include "worker/statedb/LocationTable.h"
 #include "worker/statedb/StateDefinitions.h"
 #include "worker/statedb/TdbStateStack.h"
-#include "worker/store/LocationTable.h"
+#include "worker/store/SessionInterface.h"
 
 #include <algorithm>
 #include <array>
