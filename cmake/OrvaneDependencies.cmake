@@ -7,6 +7,9 @@ find_package(PkgConfig REQUIRED)
 # msgpack-cxx's CMake package links Boost's headers.
 find_package(Boost REQUIRED)
 find_package(msgpack REQUIRED CONFIG)
+# Nothing here packs Boost types; without those adaptors the wire library's
+# headers are a quarter shorter, and it uses its own copies of Boost's macros.
+set_property(TARGET msgpackc-cxx APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS MSGPACK_NO_BOOST)
 pkg_check_modules(LZ4 REQUIRED IMPORTED_TARGET liblz4)
 pkg_check_modules(OTF2 REQUIRED IMPORTED_TARGET otf2)
 find_package(OpenSSL REQUIRED)

@@ -4,6 +4,56 @@ include(GoogleTest)
 get_filename_component(ORVANE_TESTDATA_DIR "${CMAKE_SOURCE_DIR}/../shared/testdata" ABSOLUTE)
 find_package(GTest REQUIRED)
 
+# Test code is built for a quick build rather than quick code: at -O3 a test
+# file spends most of its compile time optimising the framework's macros,
+# while the time the tests run goes into the libraries under test, which keep
+# the build type's flags. Debug builds keep their own level. At -O1 GCC 12
+# takes some std::string concatenations for out-of-bounds copies (a false
+# alarm it does not raise at -O3).
+set(ORVANE_TEST_OPTIMIZATION
+    "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1;-Wno-array-bounds;-Wno-stringop-overflow>")
+
+# One precompiled header shared by every test: the test framework, the wire
+# library, Qt Core and the standard headers most tests include. Built once and
+# reused, since one per test would cost more than it saves. Reuse requires the
+# same flags everywhere, so every test takes this target's usage requirements;
+# -Winvalid-pch reports a test that falls back to parsing the headers.
+add_library(orvane_test_pch STATIC ${CMAKE_SOURCE_DIR}/tests/support/PrecompiledHeaders.cpp)
+target_link_libraries(orvane_test_pch PUBLIC GTest::gtest msgpackc-cxx Qt6::Core)
+target_compile_options(orvane_test_pch PUBLIC ${ORVANE_TEST_OPTIMIZATION} -Winvalid-pch)
+target_precompile_headers(orvane_test_pch PRIVATE
+    <gtest/gtest.h>
+    <msgpack.hpp>
+    <QByteArray>
+    <QHash>
+    <QList>
+    <QObject>
+    <QSet>
+    <QString>
+    <algorithm>
+    <atomic>
+    <chrono>
+    <cmath>
+    <cstdint>
+    <filesystem>
+    <fstream>
+    <functional>
+    <future>
+    <limits>
+    <map>
+    <memory>
+    <mutex>
+    <optional>
+    <set>
+    <sstream>
+    <stdexcept>
+    <string>
+    <thread>
+    <tuple>
+    <unordered_map>
+    <utility>
+    <vector>)
+
 # orvane_add_test(<name> SOURCES <files...> LIBS <targets...> [GUI] [SERVER])
 # GUI tests get a QApplication on the offscreen platform from their main.
 # SERVER tests start the stand-alone server program: CTest hands them its path
@@ -18,6 +68,8 @@ function(orvane_add_test name)
     else()
         target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gtest)
     endif()
+    target_link_libraries(${name} PRIVATE orvane_test_pch)
+    target_precompile_headers(${name} REUSE_FROM orvane_test_pch)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     set(server_environment)
     if(ARG_SERVER)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <msgpack.hpp>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,6 +35,3 @@ std::string priorityName(Priority priority);
 Channel replyChannelFor(Channel requestChannel);
 
 } // namespace intercom
-
-MSGPACK_ADD_ENUM(intercom::Channel);
-MSGPACK_ADD_ENUM(intercom::Priority);

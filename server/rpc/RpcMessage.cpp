@@ -1,5 +1,7 @@
 #include "rpc/RpcMessage.h"
 
+#include <msgpack.hpp>
+
 #include <typeinfo>
 #include <utility>
 

@@ -6,6 +6,8 @@
 #include "rpc/RpcResponse.h"
 #include "rpc/ThreadName.h"
 
+#include <msgpack.hpp>
+
 #include <algorithm>
 #include <stdexcept>
 #include <utility>

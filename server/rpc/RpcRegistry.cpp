@@ -1,5 +1,6 @@
 #include "rpc/RpcRegistry.h"
 
+#include "rpc/RpcEnumPacking.h"
 #include "rpc/RpcLog.h"
 
 #include <utility>

@@ -43,5 +43,3 @@ private:
 };
 
 } // namespace intercom
-
-MSGPACK_ADD_ENUM(intercom::RpcRequest::Mode);

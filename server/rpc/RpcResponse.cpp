@@ -2,6 +2,8 @@
 
 #include "serialization/WirePacker.h"
 
+#include <msgpack.hpp>
+
 #include <utility>
 
 namespace intercom {

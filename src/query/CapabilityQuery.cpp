@@ -6,6 +6,8 @@
 #include "serialization/MsgPack.h"
 #include "serialization/WirePacker.h"
 
+#include <msgpack.hpp>
+
 #include <QCoreApplication>
 
 #include <limits>

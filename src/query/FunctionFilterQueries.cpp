@@ -4,6 +4,8 @@
 #include "serialization/MsgPack.h"
 #include "serialization/WirePacker.h"
 
+#include <msgpack.hpp>
+
 #include <string_view>
 
 AddFunctionFilterQuery::AddFunctionFilterQuery(Receiver* receiver)

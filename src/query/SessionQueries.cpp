@@ -3,6 +3,8 @@
 #include "serialization/Envelope.h"
 #include "serialization/MsgPack.h"
 
+#include <msgpack.hpp>
+
 #include <string_view>
 
 UniParListC ProgressQuery::writeRequest(bool) const

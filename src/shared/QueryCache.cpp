@@ -2,6 +2,8 @@
 
 #include "serialization/Envelope.h"
 
+#include <msgpack.hpp>
+
 #include <QSettings>
 
 namespace {

@@ -6,6 +6,8 @@
 #include "serialization/Command.h"
 #include "serialization/Envelope.h"
 
+#include <msgpack.hpp>
+
 #include <QCoreApplication>
 #include <QDebug>
 

@@ -7,6 +7,8 @@
 #include "serialization/Frame.h"
 #include "serialization/SerializationException.h"
 
+#include <msgpack.hpp>
+
 #include <QDebug>
 
 #include <exception>

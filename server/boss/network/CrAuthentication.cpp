@@ -2,6 +2,8 @@
 
 #include "serialization/MsgPack.h"
 
+#include <msgpack.hpp>
+
 #include <crypt.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

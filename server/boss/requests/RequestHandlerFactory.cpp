@@ -5,6 +5,8 @@
 
 #include "serialization/Envelope.h"
 
+#include <msgpack.hpp>
+
 #include <exception>
 #include <iostream>
 #include <optional>

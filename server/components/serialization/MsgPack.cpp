@@ -3,6 +3,8 @@
 #include "serialization/ValueUnpacker.h"
 #include "serialization/ZonePool.h"
 
+#include <msgpack.hpp>
+
 #include <cstring>
 #include <limits>
 #include <sstream>

@@ -3,7 +3,8 @@
 #include "serialization/UniParInterface.h"
 #include "serialization/WirePacker.h"
 
-#include <msgpack.hpp>
+#include <msgpack/object.hpp>
+#include <msgpack/zone.hpp>
 
 #include <memory>
 
@@ -12,7 +13,9 @@
 // back when the value is destroyed.
 //
 // Records with msgpack-c's intrusive hooks (msgpack_pack / msgpack_unpack)
-// go in with store() and come out with load() or as().
+// go in with store() and come out with load() or as(). Other types go through
+// msgpack-c's adaptors, which this header leaves out to stay light: a file
+// that stores or loads them includes <msgpack.hpp>.
 class MsgPack : public UniParInterface {
 public:
     MsgPack();

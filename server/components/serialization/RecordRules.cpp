@@ -2,6 +2,8 @@
 
 #include "serialization/ValueUnpacker.h"
 
+#include <msgpack.hpp>
+
 #include <memory>
 
 namespace serialization {

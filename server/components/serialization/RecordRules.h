@@ -21,7 +21,13 @@
 // allocate more than a fixed multiple of the decoded object, and the
 // nesting they follow is that of the record types, not of the input.
 
-#include <msgpack.hpp>
+// Only the object model, the packer and the buffer: records never go through
+// msgpack-c's adaptors, so the header stays light for the many files that
+// only declare records.
+#include <msgpack/adaptor/check_container_size.hpp>
+#include <msgpack/object.hpp>
+#include <msgpack/pack.hpp>
+#include <msgpack/sbuffer.hpp>
 
 #include <array>
 #include <bit>

@@ -2,6 +2,8 @@
 
 #include "serialization/ByteBuffer.h"
 
+#include <msgpack.hpp>
+
 #include <iomanip>
 #include <ostream>
 #include <stdexcept>

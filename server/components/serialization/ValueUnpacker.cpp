@@ -2,6 +2,8 @@
 
 #include "serialization/WireLimits.h"
 
+#include <msgpack.hpp>
+
 #include <cstdint>
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <msgpack.hpp>
+#include <msgpack/object_fwd.hpp>
+#include <msgpack/zone.hpp>
 
 #include <cstddef>
 

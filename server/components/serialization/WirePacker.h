@@ -2,7 +2,7 @@
 
 #include "serialization/ByteBuffer.h"
 
-#include <msgpack.hpp>
+#include <msgpack/pack.hpp>
 
 #include <cstring>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <msgpack.hpp>
+#include <msgpack/zone.hpp>
 
 #include <cstddef>
 #include <memory>

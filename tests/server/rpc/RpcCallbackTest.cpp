@@ -1,5 +1,6 @@
 #include "rpc/Callback.h"
 #include "rpc/Channel.h"
+#include "rpc/RpcEnumPacking.h"
 
 #include <gtest/gtest.h>
 

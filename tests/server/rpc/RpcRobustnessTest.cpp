@@ -1,5 +1,6 @@
 #include "RpcTestSupport.h"
 
+#include "rpc/RpcEnumPacking.h"
 #include "rpc/RpcRequest.h"
 #include "rpc/RpcResponse.h"
 #include "rpc/SharedMemory.h"

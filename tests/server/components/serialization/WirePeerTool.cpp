@@ -13,6 +13,8 @@
 #include "serialization/SerializationException.h"
 #include "serialization/UniParListC.h"
 
+#include <msgpack.hpp>
+
 #include <cstdint>
 #include <fstream>
 #include <iostream>
