@@ -7,11 +7,12 @@ find_package(GTest REQUIRED)
 # Test code is built for a quick build rather than quick code: at -O3 a test
 # file spends most of its compile time optimising the framework's macros,
 # while the time the tests run goes into the libraries under test, which keep
-# the build type's flags. Debug builds keep their own level. At -O1 GCC 12
-# takes some std::string concatenations for out-of-bounds copies (a false
-# alarm it does not raise at -O3).
+# the build type's flags. Debug builds keep their own level. At -Og GCC 12
+# takes some std::string concatenations for out-of-bounds copies and the
+# wire library's zone for a mismatched free (false alarms it does not raise
+# at -O3).
 set(ORVANE_TEST_OPTIMIZATION
-    "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1;-Wno-array-bounds;-Wno-stringop-overflow>")
+    "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Og;-Wno-array-bounds;-Wno-stringop-overflow;-Wno-mismatched-new-delete>")
 
 # One precompiled header shared by every test: the test framework, the wire
 # library, Qt Core and the standard headers most tests include. Built once and
