@@ -14,4 +14,11 @@ void reportMalformedPair(const QVariant& variant)
     qInfo() << "Expected deserialized list with two values for pair!" << variant;
 }
 
+bool holdsList(const QVariant& variant)
+{
+    const QMetaType type = variant.metaType();
+    return type != QMetaType::fromType<QString>() && type != QMetaType::fromType<QByteArray>()
+        && variant.canConvert<QVariantList>();
+}
+
 } // namespace utils

@@ -36,6 +36,10 @@ template <typename T> QVariant toVariant(const T& value)
 void reportUnconvertible(const QVariant& variant);
 void reportMalformedPair(const QVariant& variant);
 
+// True when the variant holds a list of values. Qt would also iterate a
+// string or a byte array as one, character by character; those are not.
+bool holdsList(const QVariant& variant);
+
 template <typename T> struct IsPair : std::false_type {
 };
 template <typename A, typename B> struct IsPair<std::pair<A, B>> : std::true_type {
@@ -50,13 +54,25 @@ template <typename T> T fromVariant(const QVariant& variant)
     if (auto converted = tryFromVariant<T>(variant))
         return *converted;
     if constexpr (IsPair<T>::value) {
-        if (variant.canConvert<QVariantList>()) {
+        if (holdsList(variant)) {
             reportMalformedPair(variant);
             return T {};
         }
     }
     reportUnconvertible(variant);
     return T {};
+}
+
+// The converted value; the fallback when the variant is invalid (silently)
+// or does not convert (after the info message).
+template <typename T> T fromVariantOr(const QVariant& variant, const T& fallback)
+{
+    if (!variant.isValid())
+        return fallback;
+    if (auto converted = tryFromVariant<T>(variant))
+        return *converted;
+    reportUnconvertible(variant);
+    return fallback;
 }
 
 template <typename T> struct VariantCodec {
@@ -93,7 +109,7 @@ template <> struct VariantCodec<QVariant> {
 template <typename A, typename B> struct VariantCodec<std::pair<A, B>> {
     static std::optional<std::pair<A, B>> from(const QVariant& variant)
     {
-        if (!variant.canConvert<QVariantList>())
+        if (!holdsList(variant))
             return std::nullopt;
         const QVariantList list = variant.toList();
         if (list.size() != 2)
@@ -115,7 +131,7 @@ template <typename Sequence> struct SequenceCodec {
 
     static std::optional<Sequence> from(const QVariant& variant)
     {
-        if (!variant.canConvert<QVariantList>())
+        if (!holdsList(variant))
             return std::nullopt;
         Sequence result;
         for (const QVariant& item : variant.toList()) {

@@ -74,11 +74,7 @@ public:
         const auto it = m_entries.constFind(toKey(key));
         if (it == m_entries.cend())
             return T {};
-        if (auto converted = utils::tryFromVariant<T>(it->value))
-            return *converted;
-        if (it->value.isValid())
-            utils::reportUnconvertible(it->value);
-        return utils::fromVariant<T>(it->defaultValue);
+        return utils::fromVariantOr<T>(it->value, utils::fromVariant<T>(it->defaultValue));
     }
 
     template <typename T> void setValue(std::string_view key, const T& value)

@@ -56,6 +56,9 @@ TEST(QtVariantConversion, UnconvertibleValuesGiveDefaultAndOneMessage)
         { "list as rect", [&] { return utils::fromVariant<QRect>(list) == QRect(); }, unconvertible },
         { "text as enum", [&] { return utils::fromVariant<Shade>(text) == Shade {}; }, unconvertible },
         { "int as list", [&] { return utils::fromVariant<QList<int>>(QVariant(5)).isEmpty(); }, unconvertible },
+        { "text as list", [&] { return utils::fromVariant<QList<int>>(text).isEmpty(); }, unconvertible },
+        { "text as pair", [&] { return utils::fromVariant<std::pair<int, int>>(text) == std::pair<int, int>(); },
+            unconvertible },
         { "list with a bad element",
             [&] {
                 return utils::fromVariant<std::vector<int>>(QVariantList { 1, QStringLiteral("x") }).empty();
