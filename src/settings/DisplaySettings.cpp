@@ -77,10 +77,17 @@ QString DisplaySettings::toKey(std::string_view key)
     return QString::fromUtf8(key.data(), qsizetype(key.size()));
 }
 
-void DisplaySettings::insertKey(const std::string& key, const QVariant& defaultValue)
+void DisplaySettings::insertKey(
+    const std::string& key, const QVariant& defaultValue, std::function<bool(const QVariant&)> accepts)
 {
     const QString name = toKey(key);
     if (m_entries.contains(name))
         throw std::invalid_argument("Key " + key + " already exists!");
-    m_entries.insert(name, Entry { defaultValue, defaultValue, QDateTime::currentDateTime() });
+    m_entries.insert(name, Entry { defaultValue, defaultValue, QDateTime::currentDateTime(), std::move(accepts) });
+}
+
+void DisplaySettings::reportRefused(std::string_view key, const QVariant& value) const
+{
+    qInfo() << "Ignoring the value" << value << "of display preference key" << toKey(key) << "in display"
+            << displayId();
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,9 @@ public:
         // When the key was registered, last changed or last restored; kept in
         // memory only, for merging two sets of preferences.
         QDateTime changed;
+        // Whether a stored value is one the display can use; empty when any
+        // value of the key's type is.
+        std::function<bool(const QVariant&)> accepts;
     };
 
     // A typed handle of one key; copied freely, owns nothing.
@@ -63,18 +67,43 @@ public:
     // Throws std::invalid_argument when the key is registered already.
     template <typename T> Key<T> registerKey(const std::string& key, const T& defaultValue)
     {
-        insertKey(key, utils::toVariant(defaultValue));
+        insertKey(key, utils::toVariant(defaultValue), {});
         return Key<T>(this, key);
     }
 
+    // As above; a stored value that the predicate refuses (a restored step
+    // size of 0, an enumerator out of range) reads as the default.
+    template <typename T>
+    Key<T> registerKey(const std::string& key, const T& defaultValue, std::function<bool(const T&)> accepts)
+    {
+        insertKey(key, utils::toVariant(defaultValue), [accepts = std::move(accepts)](const QVariant& value) {
+            const auto converted = utils::tryFromVariant<T>(value);
+            return converted && accepts(*converted);
+        });
+        return Key<T>(this, key);
+    }
+
+    // A predicate for registerKey: lowest <= value <= highest, for numbers
+    // and enumerations alike.
+    template <typename T> static std::function<bool(const T&)> within(T lowest, T highest)
+    {
+        return [lowest, highest](const T& value) { return !(value < lowest) && !(highest < value); };
+    }
+
     // An unregistered key reads as a value-initialised T; a stored value
-    // that does not convert reads as the key's default, with one message.
+    // that does not convert, or that the key refuses, reads as the key's
+    // default, with one message.
     template <typename T> T value(std::string_view key) const
     {
         const auto it = m_entries.constFind(toKey(key));
         if (it == m_entries.cend())
             return T {};
-        return utils::fromVariantOr<T>(it->value, utils::fromVariant<T>(it->defaultValue));
+        const T fallback = utils::fromVariant<T>(it->defaultValue);
+        if (it->accepts && it->value.isValid() && utils::tryFromVariant<T>(it->value) && !it->accepts(it->value)) {
+            reportRefused(key, it->value);
+            return fallback;
+        }
+        return utils::fromVariantOr<T>(it->value, fallback);
     }
 
     template <typename T> void setValue(std::string_view key, const T& value)
@@ -109,7 +138,8 @@ protected:
 
 private:
     static QString toKey(std::string_view key);
-    void insertKey(const std::string& key, const QVariant& defaultValue);
+    void insertKey(const std::string& key, const QVariant& defaultValue, std::function<bool(const QVariant&)> accepts);
+    void reportRefused(std::string_view key, const QVariant& value) const;
 
     QHash<QString, Entry> m_entries;
     QString m_instanceId;

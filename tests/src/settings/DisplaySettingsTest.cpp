@@ -187,6 +187,38 @@ TEST(DisplaySettings, RestoredValuesOfAnotherTypeReadThroughConversion)
     }
 }
 
+// A key with a predicate reads a restored value it refuses as its default.
+TEST(DisplaySettings, RefusedValuesReadAsTheDefault)
+{
+    class Bounded : public SampleSettings {
+    public:
+        Key<unsigned int> step = registerKey<unsigned int>("step", 8, within(1u, 1024u));
+        Key<Order> direction
+            = registerKey<Order>("direction", Order::Ascending, within(Order::Ascending, Order::Descending));
+    };
+    struct Row {
+        const char* key;
+        QVariant restored;
+        std::function<bool(const Bounded&)> reads;
+        int messages;
+    };
+    const std::vector<Row> rows {
+        { "step", 0u, [](const Bounded& s) { return s.step.value() == 8; }, 1 },
+        { "step", 5000, [](const Bounded& s) { return s.step.value() == 8; }, 1 },
+        { "step", 16, [](const Bounded& s) { return s.step.value() == 16; }, 0 },
+        { "step", "x", [](const Bounded& s) { return s.step.value() == 8; }, 1 },
+        { "direction", 7, [](const Bounded& s) { return s.direction.value() == Order::Ascending; }, 1 },
+        { "direction", 1, [](const Bounded& s) { return s.direction.value() == Order::Descending; }, 0 },
+    };
+    for (const Row& row : rows) {
+        Bounded settings;
+        settings.restoreState({ { row.key, row.restored } });
+        MessageLog log({ QtInfoMsg });
+        EXPECT_TRUE(row.reads(settings)) << row.key << " " << row.restored.toString().toStdString();
+        EXPECT_EQ(log.lines().size(), row.messages) << row.key << " " << row.restored.toString().toStdString();
+    }
+}
+
 TEST(DisplaySettings, DestructionAnnouncesItselfFirst)
 {
     auto settings = std::make_unique<SampleSettings>();
