@@ -1,6 +1,7 @@
 #include "settings/LoadedTraceInfo.h"
 
 #include <QIcon>
+#include <QSet>
 #include <QVariantHash>
 
 #include <gtest/gtest.h>
