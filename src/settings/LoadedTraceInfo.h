@@ -32,3 +32,11 @@ struct LoadedTraceInfo {
     // The recent trace menu's text.
     QString displayText() const;
 };
+
+template <> struct utils::VariantCodec<LoadedTraceInfo> {
+    static std::optional<LoadedTraceInfo> from(const QVariant& variant)
+    {
+        return LoadedTraceInfo::fromVariant(variant);
+    }
+    static QVariant to(const LoadedTraceInfo& value) { return value.toVariant(); }
+};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/QtVariantConversion.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -41,4 +43,14 @@ struct ServerConfiguration {
 
     // The port a location text shows: the socket's or the remote shell's.
     int effectivePort() const { return type == Socket ? socketPort : sshPort; }
+};
+
+// Stored lists of configurations read element by element; a stored element
+// always reads, with defaults for what it lacks.
+template <> struct utils::VariantCodec<ServerConfiguration> {
+    static std::optional<ServerConfiguration> from(const QVariant& variant)
+    {
+        return ServerConfiguration::fromVariant(variant);
+    }
+    static QVariant to(const ServerConfiguration& value) { return value.toVariant(); }
 };
