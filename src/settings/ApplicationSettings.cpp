@@ -1,6 +1,10 @@
 #include "settings/ApplicationSettings.h"
 
+#include "widgets/base/DarkLightStyle.h"
+
 #include "utils/FileAccess.h"
+
+#include <QApplication>
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -18,6 +22,8 @@ const QString defaultServerSettingsKey = QStringLiteral("defaultServerSettings")
 const QString favoriteDirectoriesKey = QStringLiteral("favoriteDirectories");
 const QString lastFileOpenDirectoryKey = QStringLiteral("lastFileOpenDirectory");
 const QString lastFileOpenDirectoriesKey = QStringLiteral("lastFileOpenDirectories");
+const QString chartAppearanceFontKey = QStringLiteral("chartAppearanceFont");
+const QString currentThemeKey = QStringLiteral("currentTheme");
 const QString plinkKey = QStringLiteral("PLink");
 const QString processSelectionHistoryKey = QStringLiteral("processSelectionHistory");
 // Written by older releases; read, never written or removed.
@@ -74,6 +80,7 @@ ApplicationSettings::ApplicationSettings(QObject* parent)
     , collapseSimilarWorkflowTasks(*this, QStringLiteral("collapseSimilarWorkflowTasks"), true)
     , latestVersion(*this, QStringLiteral("latestVersion"), QStringLiteral("9.11.0"))
 {
+    applyChartStyles();
     readSettings();
 }
 
@@ -87,6 +94,11 @@ void ApplicationSettings::readSettings()
         m_serverParallelism = utils::fromVariantOr<int>(m_settings.value(serverParallelismKey), coreCount());
     m_favoriteDirectories = m_settings.value(favoriteDirectoriesKey).toStringList();
     m_lastFileOpenDirectory = m_settings.value(lastFileOpenDirectoryKey).toString();
+    if (const QVariant stored = m_settings.value(chartAppearanceFontKey); stored.isValid()) {
+        QFont font;
+        if (font.fromString(stored.toString()))
+            m_chartAppearance.font = font;
+    }
     m_plinkPath = m_settings.value(plinkKey).toString();
     if (m_settings.contains(defaultServerSettingsKey))
         m_defaultServer = ServerConfiguration::fromVariant(m_settings.value(defaultServerSettingsKey));
@@ -101,6 +113,8 @@ void ApplicationSettings::readSettings()
                 m_lastFileOpenDirectories.append(directory);
         }
     }
+    if (m_settings.contains(currentThemeKey))
+        setCurrentTheme(m_settings.value(currentThemeKey).toInt());
 }
 
 void ApplicationSettings::readRecentServers()
@@ -290,4 +304,89 @@ void ApplicationSettings::addProcessSelectionHistory(const QString& expression)
         return;
     pushFront(m_processSelectionHistory, expression, maxProcessSelectionHistory);
     m_settings.setValue(processSelectionHistoryKey, m_processSelectionHistory);
+}
+
+void ApplicationSettings::applyChartStyles()
+{
+    QLinearGradient translucent(0, 0, 0, 1);
+    translucent.setCoordinateMode(QGradient::ObjectBoundingMode);
+    translucent.setColorAt(0, QColor(243, 233, 0, 210));
+    translucent.setColorAt(1, QColor(238, 207, 0, 210));
+    const QPen highlight(QColor(240, 216, 0), 1, Qt::SolidLine);
+    m_chartStyle.outlinePen = QPen(QColor(0, 0, 0, 160), 3, Qt::SolidLine);
+    m_chartStyle.fillBrush = QBrush(QColor(255, 255, 255, 96), Qt::SolidPattern);
+    m_chartStyle.minimumWidth = 10;
+    m_chartStyle.pen = QPen();
+    m_chartStyle.gradient = translucent;
+    m_chartStyle.highlightPen = highlight;
+
+    QLinearGradient opaque(0, 0, 0, 1);
+    opaque.setCoordinateMode(QGradient::ObjectBoundingMode);
+    opaque.setColorAt(0, QColor(243, 233, 0));
+    opaque.setColorAt(1, QColor(238, 207, 0));
+    m_chartGradient.gradient = opaque;
+    m_chartGradient.pen = highlight;
+    m_chartGradient.font = QFont();
+    m_chartGradient.shadowColor = QColor(0, 0, 0, 178);
+    m_chartGradient.color = QColor(243, 233, 0);
+}
+
+void ApplicationSettings::setChartAppearanceFont(const QFont& font)
+{
+    if (font == m_chartAppearance.font)
+        return;
+    m_chartAppearance.font = font;
+    if (font == QFont())
+        m_settings.remove(chartAppearanceFontKey);
+    else
+        m_settings.setValue(chartAppearanceFontKey, font.toString());
+    emit fontChanged();
+}
+
+QPalette ApplicationSettings::palette() const
+{
+    if (m_currentTheme == DarkLightStyle::SystemTheme)
+        return qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::style()->standardPalette()
+                                                                         : QPalette();
+    return DarkLightStyle(m_currentTheme).standardPalette();
+}
+
+QPen ApplicationSettings::themed(QPen pen) const
+{
+    pen.setColor(palette().color(QPalette::Text));
+    return pen;
+}
+
+QPen ApplicationSettings::axisPen() const
+{
+    return themed(m_chartAppearance.axisPen);
+}
+
+QPen ApplicationSettings::gridPen() const
+{
+    return themed(m_chartAppearance.gridPen);
+}
+
+QPen ApplicationSettings::minorGridPen() const
+{
+    QPen pen = gridPen();
+    QColor color = pen.color();
+    color.setAlpha(47);
+    pen.setColor(color);
+    return pen;
+}
+
+void ApplicationSettings::setCurrentTheme(int theme)
+{
+    if (theme == m_currentTheme)
+        return;
+    m_currentTheme = theme;
+    if (theme != DarkLightStyle::SystemTheme)
+        m_settings.setValue(currentThemeKey, theme);
+    else
+        m_settings.remove(currentThemeKey);
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    QApplication::setPalette(palette());
+    m_chartStyle.outlinePen.setColor(QApplication::palette().color(QPalette::Text));
 }

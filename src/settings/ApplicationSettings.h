@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/ChartAppearance.h"
 #include "settings/LoadedTraceInfo.h"
 #include "shared/ServerConfiguration.h"
 
@@ -7,6 +8,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPalette>
 #include <QRect>
 #include <QSettings>
 #include <QSize>
@@ -112,6 +114,24 @@ public:
     // The external plink program for SSH connections; empty when none.
     const QString& plinkPath() const { return m_plinkPath; }
 
+    // The chart font and the fixed pens, brushes and colours of the charts.
+    const ChartAppearance& chartAppearanceFont() const { return m_chartAppearance; }
+    // Stored unless it is the default font; emits fontChanged on a change.
+    void setChartAppearanceFont(const QFont& font);
+    const ChartStyle& chartAppearancePen() const { return m_chartStyle; }
+    const ChartGradientStyle& chartGradient() const { return m_chartGradient; }
+    // Fresh copies coloured for the current theme.
+    QPen axisPen() const;
+    QPen gridPen() const;
+    QPen minorGridPen() const;
+
+    // 0 the platform's own theme, 1 light, 2 dark.
+    int currentTheme() const { return m_currentTheme; }
+    // Stores the theme and, with a QApplication, applies its palette.
+    void setCurrentTheme(int theme);
+    // The palette of the current theme.
+    QPalette palette() const;
+
 signals:
     void updateRecentFileList();
     void fontChanged();
@@ -124,6 +144,9 @@ private:
     std::list<LoadedTraceInfo> storedRecentTraceFiles() const;
     std::list<LoadedTraceInfo> convertLegacyRecentTraceFiles() const;
     void writeRecentServers();
+    void applyChartStyles();
+    // The pen in the current theme's text colour.
+    QPen themed(QPen pen) const;
 
     // Declared first: every member below reads or writes it.
     QSettings m_settings;
@@ -132,6 +155,10 @@ private:
     QList<ServerConfiguration> m_recentServers;
     ServerConfiguration m_defaultServer;
     QStringList m_favoriteDirectories;
+    int m_currentTheme = 0;
+    ChartAppearance m_chartAppearance;
+    ChartStyle m_chartStyle;
+    ChartGradientStyle m_chartGradient;
     QString m_lastFileOpenDirectory;
     QStringList m_lastFileOpenDirectories;
     QString m_plinkPath;
