@@ -4,6 +4,8 @@
 
 #include "query/FileTransferQueries.h"
 
+#include "support/MessageLog.h"
+
 #include "serialization/Command.h"
 #include "serialization/Envelope.h"
 #include "serialization/MsgPack.h"
@@ -99,17 +101,9 @@ public:
     std::optional<Data> kept;
 };
 
-QStringList& warnings()
-{
-    static QStringList lines;
-    return lines;
-}
-
 TEST(FileTransferQueriesTest, UnsuccessfulUploadIsLoggedAndDelivered)
 {
-    warnings().clear();
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings().append(text); });
+    const testsupport::MessageLog log({ QtWarningMsg });
     Keeper<UploadFileData, Ctp::UPLOAD_FILE> keeper;
     UploadFileQuery query(&keeper, { "/x.osettings", {} });
     BaseQueryData header;
@@ -118,13 +112,12 @@ TEST(FileTransferQueriesTest, UnsuccessfulUploadIsLoggedAndDelivered)
     header.queryId = 4;
     header.transactionId = 9;
     query.receiveReply(UniParListC(), header);
-    qInstallMessageHandler(previous);
     ASSERT_TRUE(keeper.kept);
     EXPECT_FALSE(keeper.kept->success);
     EXPECT_EQ(keeper.kept->type, 11);
-    ASSERT_EQ(warnings().size(), 2);
-    EXPECT_EQ(warnings()[0], "Query 4 from transaction 9 returned unsuccessful!");
-    EXPECT_TRUE(warnings()[1].startsWith("success : false\n")) << warnings()[1].toStdString();
+    ASSERT_EQ(log.lines().size(), 2);
+    EXPECT_EQ(log.lines()[0], "Query 4 from transaction 9 returned unsuccessful!");
+    EXPECT_TRUE(log.lines()[1].startsWith("success : false\n")) << log.lines()[1].toStdString();
 }
 
 } // namespace
