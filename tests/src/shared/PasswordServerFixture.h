@@ -10,6 +10,8 @@
 #include "server/boss/network/ServerProcessSupport.h"
 #include "support/TempDir.h"
 
+#include "shared/ServerConfiguration.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -43,6 +45,18 @@ protected:
     {
         if (s_port == 0)
             GTEST_SKIP() << "the server did not start: " << s_server->errors();
+    }
+
+    // The server over loopback, logged in as its operator.
+    static ServerConfiguration loginConfiguration()
+    {
+        ServerConfiguration configuration;
+        configuration.server = QStringLiteral("127.0.0.1");
+        configuration.port = s_port;
+        configuration.authenticationType = 1;
+        configuration.user = QString::fromStdString(s_user);
+        configuration.password = QString::fromStdString(s_password);
+        return configuration;
     }
 
     static inline std::unique_ptr<testsupport::TempDir> s_dir;
