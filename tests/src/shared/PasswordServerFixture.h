@@ -52,10 +52,10 @@ protected:
     {
         ServerConfiguration configuration;
         configuration.server = QStringLiteral("127.0.0.1");
-        configuration.port = s_port;
+        configuration.socketPort = s_port;
         configuration.authenticationType = 1;
-        configuration.user = QString::fromStdString(s_user);
-        configuration.password = QString::fromStdString(s_password);
+        configuration.displayUser = QString::fromStdString(s_user);
+        configuration.auxiliaryText = QString::fromStdString(s_password);
         return configuration;
     }
 
