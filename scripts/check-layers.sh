@@ -28,16 +28,16 @@ layers=(
 )
 # Widgets above the settings (src/widgets, outside base) and one folder per
 # display start with a capital letter.
-top=(app view 'widgets/[A-Z]' 'display/[A-Z]')
+top=(app/ view/ 'widgets/[A-Z]' 'display/[A-Z]')
 
 failed=0
 for ((i = 0; i < ${#layers[@]}; ++i)); do
     folder=${layers[i]%%:*}
     above=("${top[@]}")
     for ((j = i + 1; j < ${#layers[@]}; ++j)); do
-        above+=("${layers[j]#*:}")
+        above+=("${layers[j]#*:}/")
     done
-    pattern="^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($(IFS='|'; echo "${above[*]}"))/"
+    pattern="^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($(IFS='|'; echo "${above[*]}"))"
     if grep -rnE --include='*.h' --include='*.cpp' "$pattern" "$folder" >&2; then
         echo "  ^ $folder includes a layer above it" >&2
         failed=1
