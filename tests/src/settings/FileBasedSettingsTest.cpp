@@ -6,7 +6,6 @@
 
 #include "settings/FileBasedSettings.h"
 #include "settings/SettingsFile.h"
-#include "shared/TraceSession.h"
 
 #include <QSignalSpy>
 
@@ -51,18 +50,11 @@ TEST(FileBasedSettingsNameTest, BasePathOfATrace)
         EXPECT_EQ(FileBasedSettings::basePathOf(row.trace), row.base) << row.trace.toStdString();
 }
 
-class FileBasedSettingsTest : public PasswordServerTest {
+class FileBasedSettingsTest : public LoggedInServerTest {
 protected:
     void SetUp() override
     {
-        PasswordServerTest::SetUp();
-        if (IsSkipped())
-            return;
-        ASSERT_EQ(m_session.connectToServer(loginConfiguration()), 0);
-        ASSERT_TRUE(spinUntil([&] {
-            return m_session.connection()
-                && m_session.connection()->state() == TransactionalServerConnection::State::Ready;
-        }));
+        LoggedInServerTest::SetUp();
         m_base = qPath(fs::path(s_archive).replace_extension());
     }
     void TearDown() override { fs::remove(fs::path(s_archive).replace_extension(".osettings")); }
@@ -97,7 +89,6 @@ protected:
         return saved.count() > 0 && saved.front().front().toBool();
     }
 
-    TraceSession m_session { nullptr };
     QString m_base;
 };
 

@@ -7,7 +7,6 @@
 
 #include "query/FileTransferQueries.h"
 #include "serialization/CtpError.h"
-#include "shared/TraceSession.h"
 
 #include <gtest/gtest.h>
 
@@ -30,20 +29,8 @@ std::vector<std::byte> bytesOf(const std::string& text)
     return bytes;
 }
 
-class FileTransferServerTest : public PasswordServerTest {
+class FileTransferServerTest : public LoggedInServerTest {
 protected:
-    void SetUp() override
-    {
-        PasswordServerTest::SetUp();
-        if (IsSkipped())
-            return;
-        ASSERT_EQ(m_session.connectToServer(loginConfiguration()), 0);
-        ASSERT_TRUE(spinUntil([&] {
-            return m_session.connection()
-                && m_session.connection()->state() == TransactionalServerConnection::State::Ready;
-        }));
-    }
-
     UploadFileData upload(const fs::path& path, const std::vector<std::byte>& contents)
     {
         Keeper<UploadFileQuery> keeper;
@@ -60,8 +47,6 @@ protected:
         Keeper<DownloadFileQuery> keeper;
         return ask(m_session.connection(), std::make_unique<DownloadFileQuery>(&keeper, request), keeper);
     }
-
-    TraceSession m_session { nullptr };
 };
 
 TEST_F(FileTransferServerTest, UploadedFileDownloadsAgain)

@@ -11,6 +11,7 @@
 #include "support/TempDir.h"
 
 #include "shared/ServerConfiguration.h"
+#include "shared/TraceSession.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,24 @@ protected:
     static inline std::uint16_t s_port = 0;
     static inline std::string s_user;
     static inline const std::string s_password = "a long operator secret";
+};
+
+// A trace session connected and logged in to the server before each test.
+class LoggedInServerTest : public PasswordServerTest {
+protected:
+    void SetUp() override
+    {
+        PasswordServerTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_EQ(m_session.connectToServer(loginConfiguration()), 0);
+        ASSERT_TRUE(spinUntil([&] {
+            return m_session.connection()
+                && m_session.connection()->state() == TransactionalServerConnection::State::Ready;
+        }));
+    }
+
+    TraceSession m_session { nullptr };
 };
 
 } // namespace connectiontest
