@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -56,9 +57,11 @@ int typeRank(std::int32_t type)
 // Keys that steer the reader instead of becoming attributes.
 bool isReservedKey(const std::string& key)
 {
-    static const std::set<std::string> reserved = { "BeginNs", "DurationNs", "EndNs", "cc", "parent_pid", "labels",
+    // Asked for every argument of every event: a scan of a dozen short
+    // names beats a tree of strings.
+    static constexpr std::string_view reserved[] = { "BeginNs", "DurationNs", "EndNs", "cc", "parent_pid", "labels",
         "timing", "name", "Name", "mode", "unit", "type" };
-    return reserved.count(key) != 0;
+    return std::find(std::begin(reserved), std::end(reserved), key) != std::end(reserved);
 }
 
 // A text that is a whole number, in base 10 or another notation.
@@ -253,6 +256,8 @@ ChromeTraceParser::RawArguments ChromeTraceParser::readArguments(
         // so do numbers of keys that are texts already.
         if (type == textAttributeType || wasText)
             stringId(printed(value));
+        else
+            noteValueBeforeText(key);
         if (keep && !isReservedKey(path) && !value.isNull())
             kept.emplace_back(key, std::move(value));
     }
@@ -329,7 +334,10 @@ void ChromeTraceParser::warn(
     // Warnings about events belong to the pass that hands them over.
     if (!mine || !m_eventsPass)
         return;
-    warnings::add(m_store.warnings(), type, title, detail, 1, -1.0);
+    if (m_keepEvents)
+        m_deferredWarnings.add(type, title, detail);
+    else
+        warnings::add(m_store.warnings(), type, title, detail, 1, -1.0);
 }
 
 void ChromeTraceParser::handleMember(const std::string& path, const ChromeJsonValue& value)
@@ -462,7 +470,6 @@ std::int32_t ChromeTraceParser::counterId(const std::string& name)
     if (added) {
         m_counters.push_back(name);
         m_counterThreads.emplace_back();
-        m_lastCounterThread.push_back(-1);
     }
     return found->second;
 }
@@ -592,10 +599,7 @@ void ChromeTraceParser::handleEvent(ChromeRawEvent& event)
                 continue;
             }
             const std::int32_t counter = counterId(path == "args" ? event.name : event.name + "." + path);
-            if (m_lastCounterThread[counter] != thread) {
-                m_counterThreads[counter].insert(thread);
-                m_lastCounterThread[counter] = thread;
-            }
+            m_counterThreads[counter].insert(thread);
             if (m_eventsPass && ownsProcess(process))
                 ownEvents(thread).samples.push_back({ ts, event.ordinal, counter, number });
         }
@@ -692,7 +696,7 @@ void ChromeTraceParser::handleIoEvent(ChromeRawEvent& event, std::int32_t proces
         || !resourceId(event, event.roid, "operation id", operation))
         return;
     noteTime(ts, end);
-    if (!m_eventsPass || !ownsProcess(process) || !m_store.loadsIoEvents())
+    if (!m_eventsPass || !ownsProcess(process))
         return;
     ownEvents(thread).io.push_back({ ts, end, event.ordinal, handle, operation, std::move(arguments) });
 }
@@ -868,7 +872,7 @@ void ChromeTraceParser::handleFlow(const ChromeRawEvent& event, char phase, std:
     auto [found, added]
         = m_flowCategoryByName.try_emplace(event.category, static_cast<std::int32_t>(m_flowCategories.size()));
     if (added)
-        m_flowCategories.emplace_back(event.category, std::set<std::int32_t> {});
+        m_flowCategories.emplace_back(event.category, ThreadSet {});
     const std::int32_t category = found->second;
     m_flowCategories[category].second.insert(thread);
     const FlowPoint point { phase, thread, ts, event.ordinal, stringId(event.name) };
@@ -883,7 +887,7 @@ void ChromeTraceParser::handleFlow(const ChromeRawEvent& event, char phase, std:
         scope = -2 - std::int64_t { process };
     // Paired in file order: the first with the second, the third with the
     // fourth.
-    auto [open, fresh] = m_openFlows.try_emplace({ category, scope, key }, point);
+    auto [open, fresh] = m_openFlows.try_emplace({ category, scope, std::move(key) }, point);
     if (fresh)
         return;
     const FlowPoint stored = open->second;
@@ -906,6 +910,31 @@ void ChromeTraceParser::matchFlowEvents(std::int32_t category, const FlowPoint& 
         m_flowMessages.push_back({ category, start, partner });
 }
 
+void ChromeTraceParser::ThreadSet::insert(std::int32_t thread)
+{
+    const auto index = static_cast<std::size_t>(thread);
+    if (m_members.size() <= index)
+        m_members.resize(index + 1, false);
+    m_members[index] = true;
+}
+
+std::vector<std::int32_t> ChromeTraceParser::ThreadSet::members() const
+{
+    std::vector<std::int32_t> result;
+    for (std::size_t thread = 0; thread < m_members.size(); ++thread) {
+        if (m_members[thread])
+            result.push_back(static_cast<std::int32_t>(thread));
+    }
+    return result;
+}
+
+std::size_t ChromeTraceParser::FlowKeyHash::operator()(const FlowKey& key) const
+{
+    const std::size_t numbers = std::hash<std::uint64_t> {}(
+        static_cast<std::uint64_t>(key.scope) * 31 + static_cast<std::uint32_t>(key.category));
+    return numbers ^ (std::hash<std::string> {}(key.id) + 0x9e3779b97f4a7c15ULL + (numbers << 6) + (numbers >> 2));
+}
+
 std::int32_t ChromeTraceParser::locationOfThread(std::int32_t thread) const
 {
     return static_cast<std::int32_t>(m_processes.size()) + thread;
@@ -920,8 +949,31 @@ void ChromeTraceParser::finishPass()
         definePendingFrames();
         defineEverything();
     }
-    if (m_eventsPass)
+    if (m_eventsPass && !m_keepEvents)
         storeEvents();
+    for (std::size_t key = 0; key < m_valueBeforeText.size(); ++key)
+        m_lateTextKey = m_lateTextKey || (m_valueBeforeText[key] && m_tables.keys[key].second == textAttributeType);
+}
+
+void ChromeTraceParser::noteValueBeforeText(std::int32_t key)
+{
+    if (m_valueBeforeText.size() <= static_cast<std::size_t>(key))
+        m_valueBeforeText.resize(m_tables.keys.size(), false);
+    m_valueBeforeText[key] = true;
+}
+
+void ChromeTraceParser::keepEventsForLater()
+{
+    m_keepEvents = m_eventsPass;
+}
+
+void ChromeTraceParser::storeKeptEvents()
+{
+    if (!m_keepEvents)
+        return;
+    m_keepEvents = false;
+    m_deferredWarnings.replayInto(m_store.warnings());
+    storeEvents();
 }
 
 void ChromeTraceParser::defineEverything()
@@ -954,7 +1006,7 @@ void ChromeTraceParser::defineEverything()
         // Timing 2: each value holds at its point in time.
         store.defineCounter(static_cast<std::int32_t>(c), -1, m_counters[c], "", 0, pointTiming);
         std::vector<std::int32_t> locations;
-        for (const std::int32_t thread : m_counterThreads[c])
+        for (const std::int32_t thread : m_counterThreads[c].members())
             locations.push_back(locationOfThread(thread));
         store.defineCounterAssignment(static_cast<std::int32_t>(c), std::move(locations));
     }
@@ -998,7 +1050,7 @@ void ChromeTraceParser::defineEverything()
         Ctp::Context::LocationGroup group;
         group.name = m_flowCategories[k].first;
         group.type = flowGroupType;
-        for (const std::int32_t thread : m_flowCategories[k].second)
+        for (const std::int32_t thread : m_flowCategories[k].second.members())
             group.members.push_back(locationOfThread(thread));
         store.defineLocationGroup(firstFlowGroup + static_cast<std::int32_t>(k), std::move(group));
     }
@@ -1079,7 +1131,8 @@ void ChromeTraceParser::storeEvents()
             else
                 storeThreadContexts(thread, events);
         }
-        storeThreadIo(thread, events);
+        if (m_store.loadsIoEvents())
+            storeThreadIo(thread, events);
         std::stable_sort(
             events.samples.begin(), events.samples.end(), [](const Sample& a, const Sample& b) { return a.ts < b.ts; });
         for (const Sample& sample : events.samples)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/ChromeDeferredWarnings.h"
 #include "formats/ChromeJsonReader.h"
 
 #include <cstdint>
@@ -111,9 +112,20 @@ public:
     void noteDroppedFrames(std::uint64_t count);
     // A scalar of a top-level member other than the event list.
     void handleMember(const std::string& path, const ChromeJsonValue& value);
+    // Keeps the events of this pass, and the warnings about them, for
+    // storeKeptEvents() instead of handing them over at the end of the pass:
+    // one reading serves the definitions and a later load.
+    void keepEventsForLater();
     // Hands the definitions (definitions pass) and the kept events (events
-    // pass) to the store.
+    // pass, unless kept for later) to the store.
     void finishPass();
+    // The events kept by keepEventsForLater(), with their warnings, to the
+    // store as the end of an events pass would have handed them.
+    void storeKeptEvents();
+    // Whether the kept events may differ from those of a separate events
+    // pass: a key that holds texts had other values before its first text,
+    // which only a pass that knows the key's final type gives string ids.
+    bool keptEventsNeedOwnPass() const { return m_keepEvents && m_lateTextKey; }
 
     // The text of a string-typed argument of a converted argument map; none
     // for another type, a missing key or an unknown string id.
@@ -140,6 +152,26 @@ private:
         bool textKey = false;
         std::string name;
         bool named = false;
+    };
+    // Threads by number, without a tree node per insert; walked in number
+    // order.
+    class ThreadSet {
+    public:
+        void insert(std::int32_t thread);
+        std::vector<std::int32_t> members() const;
+
+    private:
+        std::vector<bool> m_members;
+    };
+    // A flow waiting for its partner: category, scope and id.
+    struct FlowKey {
+        std::int32_t category = -1;
+        std::int64_t scope = -1;
+        std::string id;
+        bool operator==(const FlowKey&) const = default;
+    };
+    struct FlowKeyHash {
+        std::size_t operator()(const FlowKey& key) const;
     };
     // Raw argument values of an owned state, converted at the end of the
     // pass with the keys' final types.
@@ -232,6 +264,7 @@ private:
     // Merges type into the key's type (text wins over duration over double
     // over integer over none).
     void mergeArgumentType(std::int32_t key, std::int32_t type);
+    void noteValueBeforeText(std::int32_t key);
     // Types the event's arguments and keeps what an owned state needs.
     // Kept values are moved out of args.
     RawArguments readArguments(std::vector<std::pair<std::string, ChromeJsonValue>>& args, bool keep);
@@ -309,15 +342,13 @@ private:
     std::unordered_map<std::string, std::int32_t> m_counterByName;
     std::vector<std::string> m_counters;
     // The locations that report each counter.
-    std::vector<std::set<std::int32_t>> m_counterThreads;
-    // The thread last added to each counter's set, to skip repeats.
-    std::vector<std::int32_t> m_lastCounterThread;
+    std::vector<ThreadSet> m_counterThreads;
     std::unordered_map<std::string, std::int32_t> m_stringIds;
     std::unordered_map<std::string, std::int32_t> m_argumentKeys;
     std::unordered_map<std::string, std::int32_t> m_flowCategoryByName;
-    std::vector<std::pair<std::string, std::set<std::int32_t>>> m_flowCategories;
-    // Flow events waiting for their partner, by (category, scope, id).
-    std::map<std::tuple<std::int32_t, std::int64_t, std::string>, FlowPoint> m_openFlows;
+    std::vector<std::pair<std::string, ThreadSet>> m_flowCategories;
+    // Flow events waiting for their partner.
+    std::unordered_map<FlowKey, FlowPoint, FlowKeyHash> m_openFlows;
     std::vector<FlowMessage> m_flowMessages;
     std::unordered_map<std::int32_t, ThreadEvents> m_ownEvents;
     std::int32_t m_lastOwnThread = -1;
@@ -328,6 +359,12 @@ private:
     std::int32_t m_nextCallingContextId = 0;
     std::vector<ContextDefinition> m_contextDefinitions;
     std::vector<ResourceDefinition> m_resources;
+    bool m_keepEvents = false;
+    // Per argument key: a value other than a text came while the key held
+    // no text yet.
+    std::vector<bool> m_valueBeforeText;
+    bool m_lateTextKey = false;
+    ChromeDeferredWarnings m_deferredWarnings;
     bool m_commentHeaderWritten = false;
     bool m_anyTime = false;
     double m_minTs = 0.0;
