@@ -243,33 +243,109 @@ void ChromeTraceParser::mergeArgumentType(std::int32_t key, std::int32_t type)
     recorded = std::min(typeRank(recorded), typeRank(type)) == typeRank(recorded) ? recorded : type;
 }
 
-ChromeTraceParser::RawArguments ChromeTraceParser::readArguments(
-    std::vector<std::pair<std::string, ChromeJsonValue>>& args, bool keep)
+void ChromeTraceParser::readArguments(
+    const std::vector<std::pair<std::string, ChromeJsonValue>>& args, bool keep, KeptArguments& kept)
 {
-    RawArguments kept;
-    for (auto& [path, value] : args) {
+    for (const auto& [path, value] : args) {
         const std::int32_t key = argumentKeyId(path);
         const std::int32_t type = valueType(value);
         const bool wasText = m_tables.keys[key].second == textAttributeType;
         mergeArgumentType(key, type);
         // Texts get their ids as they come, in file order on every worker;
         // so do numbers of keys that are texts already.
+        std::int32_t text = -1;
         if (type == textAttributeType || wasText)
-            stringId(printed(value));
+            text = stringId(printed(value));
         else
             noteValueBeforeText(key);
-        if (keep && !isReservedKey(path) && !value.isNull())
-            kept.emplace_back(key, std::move(value));
+        if (!keep || isReservedKey(path) || value.isNull())
+            continue;
+        // A key that holds texts keeps them: the id is all the conversion needs.
+        if (text >= 0) {
+            KeptArgument argument {};
+            argument.value.integer = text;
+            argument.key = key;
+            argument.kind = KeptArgument::Kind::StringId;
+            kept.push_back(argument);
+        } else
+            kept.push_back(keptArgument(key, value));
     }
-    return kept;
+}
+
+ChromeTraceParser::KeptArgument ChromeTraceParser::keptArgument(std::int32_t key, const ChromeJsonValue& value)
+{
+    using Kind = KeptArgument::Kind;
+    KeptArgument argument {};
+    argument.key = key;
+    if (const auto* b = std::get_if<bool>(&value.value)) {
+        argument.kind = Kind::Boolean;
+        argument.value.integer = *b ? 1 : 0;
+    } else if (const auto* i = std::get_if<std::int64_t>(&value.value)) {
+        argument.kind = Kind::Integer;
+        argument.value.integer = *i;
+    } else if (const auto* u = std::get_if<std::uint64_t>(&value.value)) {
+        argument.kind = Kind::Unsigned;
+        argument.value.unsignedValue = *u;
+    } else if (const auto* d = std::get_if<double>(&value.value)) {
+        argument.kind = Kind::Double;
+        argument.value.number = *d;
+    } else if (const std::string* text = value.text()) {
+        argument.kind = Kind::Text;
+        argument.value.unsignedValue = m_keptTexts.size();
+        m_keptTexts.push_back(*text);
+    } else
+        argument.kind = Kind::Null;
+    return argument;
+}
+
+ChromeJsonValue ChromeTraceParser::valueOf(const KeptArgument& argument) const
+{
+    using Kind = KeptArgument::Kind;
+    switch (argument.kind) {
+    case Kind::Boolean:
+        return ChromeJsonValue { argument.value.integer != 0 };
+    case Kind::Integer:
+        return ChromeJsonValue { argument.value.integer };
+    case Kind::Unsigned:
+        return ChromeJsonValue { argument.value.unsignedValue };
+    case Kind::Double:
+        return ChromeJsonValue { argument.value.number };
+    case Kind::Text:
+        return ChromeJsonValue { m_keptTexts[argument.value.unsignedValue] };
+    case Kind::StringId:
+        return ChromeJsonValue { m_tables.strings[static_cast<std::size_t>(argument.value.integer)] };
+    case Kind::Null:
+        break;
+    }
+    return ChromeJsonValue {};
+}
+
+ChromeTraceParser::ArgumentRange ChromeTraceParser::keepArguments(ThreadEvents& events)
+{
+    ArgumentRange range;
+    if (m_readArguments.empty())
+        return range;
+    if (events.arguments.size() + m_readArguments.size() > std::numeric_limits<std::uint32_t>::max())
+        throw Ctp::Error(Ctp::Error::TraceReadFailed, "A thread has more event arguments than the reader can keep.");
+    range.first = static_cast<std::uint32_t>(events.arguments.size());
+    range.count = static_cast<std::uint32_t>(m_readArguments.size());
+    events.arguments.insert(events.arguments.end(), m_readArguments.begin(), m_readArguments.end());
+    m_readArguments.clear();
+    return range;
 }
 
 std::unordered_map<std::int32_t, double> ChromeTraceParser::convertArguments(
-    const RawArguments& arguments, std::int32_t process)
+    const KeptArgument* begin, const KeptArgument* end, std::int32_t process)
 {
     std::unordered_map<std::int32_t, double> result;
-    for (const auto& [key, value] : arguments) {
+    for (const KeptArgument* argument = begin; argument != end; ++argument) {
+        const std::int32_t key = argument->key;
         const std::int32_t type = m_tables.keys[key].second;
+        if (type == textAttributeType && argument->kind == KeptArgument::Kind::StringId) {
+            result.emplace(key, static_cast<double>(argument->value.integer));
+            continue;
+        }
+        const ChromeJsonValue value = valueOf(*argument);
         if (type != textAttributeType) {
             double number = 0.0;
             if (numberOf(value, number))
@@ -289,10 +365,12 @@ std::unordered_map<std::int32_t, double> ChromeTraceParser::convertArguments(
     return result;
 }
 
-ChromeTraceParser::FlatMap<int, double> ChromeTraceParser::argumentMap(const RawArguments& arguments) const
+ChromeTraceParser::FlatMap<int, double> ChromeTraceParser::argumentMap(const KeptArguments& arguments) const
 {
     FlatMap<int, double> result;
-    for (const auto& [key, value] : arguments) {
+    for (const KeptArgument& argument : arguments) {
+        const std::int32_t key = argument.key;
+        const ChromeJsonValue value = valueOf(argument);
         if (m_tables.keys[key].second == textAttributeType) {
             if (const auto found = m_stringIds.find(printed(value)); found != m_stringIds.end())
                 result.append(key, found->second);
@@ -303,6 +381,17 @@ ChromeTraceParser::FlatMap<int, double> ChromeTraceParser::argumentMap(const Raw
             result.append(key, number);
     }
     return result;
+}
+
+std::string_view ChromeTraceParser::markName(const Mark& mark) const
+{
+    if (mark.function >= 0)
+        return m_functions[mark.function].first;
+    if (mark.endName >= 0)
+        return m_functions[mark.endName].first;
+    if (mark.endName == -1)
+        return {};
+    return m_keptTexts[static_cast<std::size_t>(-2 - mark.endName)];
 }
 
 std::optional<std::string_view> ChromeTraceParser::stringAttribute(
@@ -530,9 +619,9 @@ void ChromeTraceParser::handleEvent(ChromeRawEvent& event)
         return;
     const char phase = event.phase.front();
     // Arguments are typed on every worker, whoever handles the event.
-    RawArguments arguments;
+    m_readArguments.clear();
     if (phase != 'C')
-        arguments = readArguments(event.args, phase == 'B' || phase == 'X' || phase == 'r');
+        readArguments(event.args, phase == 'B' || phase == 'X' || phase == 'r', m_readArguments);
     std::string title, detail;
     const bool located = phase == 'B' || phase == 'E' || phase == 'X' || phase == 'C' || phase == 'M' || phase == 's'
         || phase == 't' || phase == 'f' || phase == 'r';
@@ -583,7 +672,7 @@ void ChromeTraceParser::handleEvent(ChromeRawEvent& event)
         return;
     }
     if (phase == 'r') {
-        handleIoEvent(event, process, ts, std::move(arguments));
+        handleIoEvent(event, process, ts);
         return;
     }
     if (phase == 'C') {
@@ -601,7 +690,7 @@ void ChromeTraceParser::handleEvent(ChromeRawEvent& event)
             const std::int32_t counter = counterId(path == "args" ? event.name : event.name + "." + path);
             m_counterThreads[counter].insert(thread);
             if (m_eventsPass && ownsProcess(process))
-                ownEvents(thread).samples.push_back({ ts, event.ordinal, counter, number });
+                ownEvents(thread).samples.push_back({ ts, counter, number });
         }
         return;
     }
@@ -617,12 +706,25 @@ void ChromeTraceParser::handleEvent(ChromeRawEvent& event)
     const std::int32_t function = phase == 'E' ? -1 : functionId(event.name, event.category);
     if (!m_eventsPass || !ownsProcess(process))
         return;
-    const std::optional<std::uint64_t> context = contextOf(event, process);
+    const ContextArgument context = contextOf(event, process);
     ThreadEvents& own = ownEvents(thread);
-    if (phase == 'X')
-        own.slices.push_back({ ts, end, function, event.ordinal, std::move(arguments), context });
-    else
-        own.marks.push_back({ ts, event.ordinal, function, event.name, std::move(arguments), context });
+    const ArgumentRange arguments = keepArguments(own);
+    if (phase == 'X') {
+        own.slices.push_back({ ts, end, function, event.ordinal, arguments, context });
+        return;
+    }
+    // A begin's name is its function's; an end names a function or keeps
+    // its text.
+    std::int32_t endName = -1;
+    if (phase == 'E' && !event.name.empty()) {
+        if (const auto found = m_functionByName.find(event.name); found != m_functionByName.end())
+            endName = found->second;
+        else {
+            endName = -2 - static_cast<std::int32_t>(m_keptTexts.size());
+            m_keptTexts.push_back(event.name);
+        }
+    }
+    own.marks.push_back({ ts, event.ordinal, function, endName, arguments, context });
 }
 
 ChromeTraceParser::ThreadEvents& ChromeTraceParser::ownEvents(std::int32_t thread)
@@ -652,19 +754,19 @@ bool ChromeTraceParser::endOf(const ChromeRawEvent& event, std::int32_t process,
     return true;
 }
 
-std::optional<std::uint64_t> ChromeTraceParser::contextOf(const ChromeRawEvent& event, std::int32_t process)
+ChromeTraceParser::ContextArgument ChromeTraceParser::contextOf(const ChromeRawEvent& event, std::int32_t process)
 {
     for (const auto& [path, value] : event.args) {
         if (path != "cc")
             continue;
         std::uint64_t context = 0;
         if (value.toExactUnsigned(context))
-            return context;
+            return { context, true };
         warn(process, UniFmt::RangeViolated, "Invalid calling context",
             [&] { return "\"" + value.toString().substr(0, 200) + "\" in " + describe(event); });
-        return std::nullopt;
+        return {};
     }
-    return std::nullopt;
+    return {};
 }
 
 bool ChromeTraceParser::resourceId(
@@ -684,7 +786,7 @@ bool ChromeTraceParser::resourceId(
     return false;
 }
 
-void ChromeTraceParser::handleIoEvent(ChromeRawEvent& event, std::int32_t process, double ts, RawArguments arguments)
+void ChromeTraceParser::handleIoEvent(ChromeRawEvent& event, std::int32_t process, double ts)
 {
     const std::int32_t thread = threadOf(event, process, 'r');
     if (thread < 0)
@@ -698,7 +800,8 @@ void ChromeTraceParser::handleIoEvent(ChromeRawEvent& event, std::int32_t proces
     noteTime(ts, end);
     if (!m_eventsPass || !ownsProcess(process))
         return;
-    ownEvents(thread).io.push_back({ ts, end, event.ordinal, handle, operation, std::move(arguments) });
+    ThreadEvents& own = ownEvents(thread);
+    own.io.push_back({ ts, end, event.ordinal, handle, operation, keepArguments(own) });
 }
 
 void ChromeTraceParser::handleResourceMetadata(const ChromeRawEvent& event)
@@ -711,7 +814,7 @@ void ChromeTraceParser::handleResourceMetadata(const ChromeRawEvent& event)
         || !resourceId(event, event.roid, "operation id", resource.operation) || !m_definitionsPass)
         return;
     for (const auto& [path, value] : event.args)
-        resource.arguments.emplace_back(argumentKeyId(path), value);
+        resource.arguments.push_back(keptArgument(argumentKeyId(path), value));
     m_resources.push_back(std::move(resource));
 }
 
@@ -730,7 +833,7 @@ void ChromeTraceParser::handleStackFrame(ChromeStackFrame& frame)
         read.functionId = functionId(frame.name, frame.category);
     if (!frame.name.empty())
         read.functionId = functionId(frame.name, std::string());
-    read.args = readArguments(frame.args, true);
+    readArguments(frame.args, true, read.args);
     for (const std::string& key : frame.unknownKeys)
         warn(-1, UniFmt::PropertyIgnored, key, [] { return std::string("Unknown event key for stackFrame"); });
     if (frame.argsTruncated)
@@ -875,7 +978,7 @@ void ChromeTraceParser::handleFlow(const ChromeRawEvent& event, char phase, std:
         m_flowCategories.emplace_back(event.category, ThreadSet {});
     const std::int32_t category = found->second;
     m_flowCategories[category].second.insert(thread);
-    const FlowPoint point { phase, thread, ts, event.ordinal, stringId(event.name) };
+    const FlowPoint point { phase, thread, ts, stringId(event.name) };
     if (!m_eventsPass)
         return;
     // Flows of one scope pair only within that thread or process.
@@ -1152,8 +1255,8 @@ void ChromeTraceParser::storeThreadStates(std::int32_t thread, ThreadEvents& eve
     // closes the innermost open begin.
     std::stable_sort(
         events.marks.begin(), events.marks.end(), [](const Mark& a, const Mark& b) { return a.ts < b.ts; });
-    std::vector<Mark*> open;
-    for (Mark& mark : events.marks) {
+    std::vector<const Mark*> open;
+    for (const Mark& mark : events.marks) {
         if (mark.function >= 0) {
             open.push_back(&mark);
             continue;
@@ -1163,22 +1266,22 @@ void ChromeTraceParser::storeThreadStates(std::int32_t thread, ThreadEvents& eve
                 [&] { return "event #" + std::to_string(mark.ordinal); });
             continue;
         }
-        Mark& begin = *open.back();
+        const Mark& begin = *open.back();
         open.pop_back();
-        if (!mark.name.empty() && mark.name != begin.name)
+        const std::string_view name = markName(mark);
+        if (!name.empty() && name != markName(begin))
             warn(process, UniFmt::EventMatchingIrregular, "End event does not match its begin", [&] {
-                return "\"" + mark.name.substr(0, 200) + "\" closes \"" + begin.name.substr(0, 200) + "\" (event #"
-                    + std::to_string(mark.ordinal) + ")";
+                return "\"" + std::string(name.substr(0, 200)) + "\" closes \""
+                    + std::string(markName(begin).substr(0, 200)) + "\" (event #" + std::to_string(mark.ordinal) + ")";
             });
-        events.slices.push_back(
-            { begin.ts, mark.ts, begin.function, begin.ordinal, std::move(begin.arguments), begin.context });
+        events.slices.push_back({ begin.ts, mark.ts, begin.function, begin.ordinal, begin.arguments, begin.context });
     }
     // What is still open ends with the trace.
-    for (Mark* begin : open) {
+    for (const Mark* begin : open) {
         warn(process, UniFmt::EventMatchingIrregular, "Begin event without end",
             [&] { return "event #" + std::to_string(begin->ordinal); });
         events.slices.push_back(
-            { begin->ts, m_maxTs, begin->function, begin->ordinal, std::move(begin->arguments), begin->context });
+            { begin->ts, m_maxTs, begin->function, begin->ordinal, begin->arguments, begin->context });
     }
 
     // Outer slices first: earlier start, then later end, then file order.
@@ -1212,7 +1315,7 @@ void ChromeTraceParser::storeThreadStates(std::int32_t thread, ThreadEvents& eve
         event.location = location;
         event.time = relative(slice.start);
         event.function = slice.function;
-        event.attributes = convertArguments(slice.arguments, process);
+        event.attributes = convertArguments(events, slice.arguments, process);
         m_store.addStackStateEvent(std::move(event));
         ends.push_back(slice.end);
     }
@@ -1228,7 +1331,7 @@ void ChromeTraceParser::storeThreadContexts(std::int32_t thread, ThreadEvents& e
         // A complete event's leave follows its enter.
         bool laterHalf = false;
         bool enter = false;
-        std::optional<std::uint64_t> context;
+        ContextArgument context;
     };
     std::vector<Point> points;
     points.reserve(events.marks.size() + 2 * events.slices.size());
@@ -1246,9 +1349,9 @@ void ChromeTraceParser::storeThreadContexts(std::int32_t thread, ThreadEvents& e
     const std::int32_t location = locationOfThread(thread);
     for (const Point& point : points) {
         // A trace with stack frames names its states only by them.
-        if (!point.context)
+        if (!point.context.present)
             continue;
-        const auto found = m_tables.callingContexts.find(*point.context);
+        const auto found = m_tables.callingContexts.find(point.context.id);
         if (found == m_tables.callingContexts.end()) {
             warn(process, UniFmt::EventIgnored, "State Event",
                 [] { return std::string("Does not have a stack frame"); });
@@ -1275,7 +1378,7 @@ void ChromeTraceParser::storeThreadIo(std::int32_t thread, ThreadEvents& events)
         event.endTime = relative(operation.end);
         event.handle = operation.handle;
         event.operation = operation.operation;
-        event.attributes = convertArguments(operation.arguments, process);
+        event.attributes = convertArguments(events, operation.arguments, process);
         m_store.addIoEvent(std::move(event));
     }
 }

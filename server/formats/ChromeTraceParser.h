@@ -173,26 +173,50 @@ private:
     struct FlowKeyHash {
         std::size_t operator()(const FlowKey& key) const;
     };
-    // Raw argument values of an owned state, converted at the end of the
-    // pass with the keys' final types.
-    using RawArguments = std::vector<std::pair<std::int32_t, ChromeJsonValue>>;
+    // An argument value of an owned event, converted at the end of the
+    // pass with its key's final type: the value itself, or the string id
+    // its text got when it was read. Kept in flat pools, not per event.
+    struct KeptArgument {
+        enum class Kind : std::uint8_t { Null, Boolean, Integer, Unsigned, Double, Text, StringId };
+        union Value {
+            std::int64_t integer;
+            std::uint64_t unsignedValue;
+            double number;
+        };
+        // Text: the index in m_keptTexts; StringId: the string id.
+        Value value;
+        std::int32_t key;
+        Kind kind;
+    };
+    using KeptArguments = std::vector<KeptArgument>;
+    // An event's arguments in its thread's pool.
+    struct ArgumentRange {
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+    };
+    // The "cc" argument of a state event.
+    struct ContextArgument {
+        std::uint64_t id = 0;
+        bool present = false;
+    };
     // A "B" or "E" of an owned thread.
     struct Mark {
         double ts = 0.0;
         std::uint64_t ordinal = 0;
         std::int32_t function = -1; // -1: an end
-        std::string name;
-        RawArguments arguments;
-        // The "cc" argument.
-        std::optional<std::uint64_t> context;
+        // An end's name: -1 when it has none, a function id, or -2 - its
+        // index in m_keptTexts.
+        std::int32_t endName = -1;
+        ArgumentRange arguments;
+        ContextArgument context;
     };
     struct Slice {
         double start = 0.0;
         double end = 0.0;
         std::int32_t function = -1;
         std::uint64_t ordinal = 0;
-        RawArguments arguments;
-        std::optional<std::uint64_t> context;
+        ArgumentRange arguments;
+        ContextArgument context;
     };
     // An "r" event of an owned thread.
     struct IoOperation {
@@ -201,15 +225,16 @@ private:
         std::uint64_t ordinal = 0;
         std::int32_t handle = -1;
         std::int32_t operation = -1;
-        RawArguments arguments;
+        ArgumentRange arguments;
     };
     struct Sample {
         double ts = 0.0;
-        std::uint64_t ordinal = 0;
         std::int32_t counter = -1;
         double value = 0.0;
     };
     struct ThreadEvents {
+        // The arguments of the marks, slices and I/O operations.
+        KeptArguments arguments;
         std::vector<Mark> marks;
         std::vector<Slice> slices;
         std::vector<Sample> samples;
@@ -218,7 +243,7 @@ private:
     // A frame of "callingContexts" while the definitions pass reads them.
     struct StackFrame {
         std::int32_t functionId = -1;
-        RawArguments args;
+        KeptArguments args;
         std::uint64_t parent = 0;
         bool hasParent = false;
     };
@@ -226,7 +251,7 @@ private:
         std::int32_t id = -1;
         std::int32_t function = -1;
         std::int32_t parent = -1;
-        RawArguments properties;
+        KeptArguments properties;
     };
     // A "resource_*" metadata event, defined at the end of the pass.
     struct ResourceDefinition {
@@ -235,13 +260,12 @@ private:
         std::int32_t file = -1;
         std::int32_t handle = -1;
         std::int32_t operation = -1;
-        RawArguments arguments;
+        KeptArguments arguments;
     };
     struct FlowPoint {
         char phase = 0;
         std::int32_t thread = -1;
         double ts = 0.0;
-        std::uint64_t ordinal = 0;
         std::int32_t nameId = -1;
     };
     // A paired flow whose start this worker owns.
@@ -265,11 +289,30 @@ private:
     // over integer over none).
     void mergeArgumentType(std::int32_t key, std::int32_t type);
     void noteValueBeforeText(std::int32_t key);
-    // Types the event's arguments and keeps what an owned state needs.
-    // Kept values are moved out of args.
-    RawArguments readArguments(std::vector<std::pair<std::string, ChromeJsonValue>>& args, bool keep);
-    std::unordered_map<std::int32_t, double> convertArguments(const RawArguments& arguments, std::int32_t process);
-    FlatMap<int, double> argumentMap(const RawArguments& arguments) const;
+    // Types the event's arguments and, when keep, appends what an owned
+    // state needs to kept.
+    void readArguments(
+        const std::vector<std::pair<std::string, ChromeJsonValue>>& args, bool keep, KeptArguments& kept);
+    // A value as it came, to be converted later.
+    KeptArgument keptArgument(std::int32_t key, const ChromeJsonValue& value);
+    ChromeJsonValue valueOf(const KeptArgument& argument) const;
+    // Moves the arguments read last (m_readArguments) into a thread's pool.
+    ArgumentRange keepArguments(ThreadEvents& events);
+    std::unordered_map<std::int32_t, double> convertArguments(
+        const KeptArgument* begin, const KeptArgument* end, std::int32_t process);
+    std::unordered_map<std::int32_t, double> convertArguments(const KeptArguments& arguments, std::int32_t process)
+    {
+        return convertArguments(arguments.data(), arguments.data() + arguments.size(), process);
+    }
+    std::unordered_map<std::int32_t, double> convertArguments(
+        const ThreadEvents& events, ArgumentRange range, std::int32_t process)
+    {
+        const KeptArgument* first = events.arguments.data() + range.first;
+        return convertArguments(first, first + range.count, process);
+    }
+    FlatMap<int, double> argumentMap(const KeptArguments& arguments) const;
+    // The name a mark was given in the file.
+    std::string_view markName(const Mark& mark) const;
     // The display name of a process or thread from its metadata.
     static std::string displayName(
         const std::string& name, const std::string& labels, const std::string& key, bool textKey, const char* prefix);
@@ -291,13 +334,13 @@ private:
     // "resource_*" metadata: I/O paradigms, operations, files and handles.
     void handleResourceMetadata(const ChromeRawEvent& event);
     void handleFlow(const ChromeRawEvent& event, char phase, std::int32_t process, double ts);
-    void handleIoEvent(ChromeRawEvent& event, std::int32_t process, double ts, RawArguments arguments);
+    void handleIoEvent(ChromeRawEvent& event, std::int32_t process, double ts);
     // The end of an event with "dur"; false (after a warning) when it has
     // none or an invalid one.
     bool endOf(const ChromeRawEvent& event, std::int32_t process, double start, double& end);
     // The "cc" argument of a state event; none (after a warning when
     // invalid) when it has none.
-    std::optional<std::uint64_t> contextOf(const ChromeRawEvent& event, std::int32_t process);
+    ContextArgument contextOf(const ChromeRawEvent& event, std::int32_t process);
     // A resource id of an event; -1 when absent, false (after a warning)
     // when it is no 32-bit integer.
     bool resourceId(const ChromeRawEvent& event, const ChromeJsonValue& value, const char* what, std::int32_t& out);
@@ -351,6 +394,11 @@ private:
     std::unordered_map<FlowKey, FlowPoint, FlowKeyHash> m_openFlows;
     std::vector<FlowMessage> m_flowMessages;
     std::unordered_map<std::int32_t, ThreadEvents> m_ownEvents;
+    // The kept arguments of the event at hand, before it has a thread.
+    KeptArguments m_readArguments;
+    // Texts of kept arguments that have no string id (yet), and names of
+    // ends that name no function.
+    std::vector<std::string> m_keptTexts;
     std::int32_t m_lastOwnThread = -1;
     ThreadEvents* m_lastOwnEvents = nullptr;
     // Frames whose parent is not defined yet, in arrival order.
