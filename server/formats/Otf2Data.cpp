@@ -38,6 +38,12 @@ OTF2_CallbackCode globalEvtUnknown(
     }
 }
 
+OTF2_CallbackCode localEvtUnknown(
+    OTF2_LocationRef location, OTF2_TimeStamp time, std::uint64_t, void* userData, OTF2_AttributeList* attributeList)
+{
+    return globalEvtUnknown(location, time, userData, attributeList);
+}
+
 } // namespace
 
 void registerFrameCallbacks(Otf2CallbackSets& sets)
@@ -46,6 +52,7 @@ void registerFrameCallbacks(Otf2CallbackSets& sets)
         sets.globalDefCallbacks, define<"Unknown", &Otf2Data::HandleUnknownDefinition>);
     OTF2_GlobalDefReaderCallbacks_SetStringCallback(sets.globalDefCallbacks, define<"String", &Otf2Data::HandleString>);
     OTF2_GlobalEvtReaderCallbacks_SetUnknownCallback(sets.globalEvtCallbacks, globalEvtUnknown);
+    OTF2_EvtReaderCallbacks_SetUnknownCallback(sets.localEvtCallbacks, localEvtUnknown);
     OTF2_GlobalSnapReaderCallbacks_SetUnknownCallback(sets.globalSnapCallbacks, globalEvtUnknown);
     OTF2_MarkerReaderCallbacks_SetUnknownCallback(
         sets.markerCallbacks, define<"Unknown", &Otf2Data::HandleUnknownMarker>);
