@@ -355,6 +355,8 @@ bool Otf2Format::readEvents()
 
     const OTF2_ErrorCode defFiles = OTF2_Reader_OpenDefFiles(data.m_reader);
     data.m_hasLocalDefinitions = defFiles == OTF2_SUCCESS;
+    if (data.m_hasLocalDefinitions)
+        data.locateLocalFiles();
     if (defFiles != OTF2_SUCCESS && defFiles != OTF2_ERROR_ENOENT)
         throw Ctp::Error(Ctp::Error::TraceOpenFailed, "OTF2_Reader_OpenDefFiles failed.");
     if (OTF2_Reader_OpenEvtFiles(data.m_reader) != OTF2_SUCCESS) {
