@@ -172,11 +172,11 @@ bool SettingsPayloadScanner::stringList()
 
 bool SettingsPayloadScanner::color()
 {
-    std::uint8_t spec = 0;
-    if (!readU8(spec))
+    std::uint8_t colorModel = 0;
+    if (!readU8(colorModel))
         return false;
-    // QColor::Spec: Invalid, Rgb, Hsv, Cmyk, Hsl, ExtendedRgb.
-    if (spec > 5)
+    // Invalid, Rgb, Hsv, Cmyk, Hsl, ExtendedRgb: the colour models QColor streams.
+    if (colorModel > 5)
         return fail(Verdict::Malformed);
     return skip(colorSize - 1);
 }
