@@ -7,6 +7,7 @@
 
 #include "support/CategoryFileRoundTrip.h"
 #include "support/MessageLog.h"
+#include "support/WrongTypedStates.h"
 
 #include <QSignalSpy>
 
@@ -248,12 +249,7 @@ TEST(MarkerAppearanceSettings, WrongTypedValuesReadAsDefaults)
             QVariantList { QVariantHash {
                 { "name", "M" }, { "groupName", "G" }, { "saveState", QVariantHash { { "fillBrush", brush } } } } } } };
     };
-    struct Row {
-        const char* what;
-        QVariantHash state;
-        std::function<bool(const MarkerAppearanceSettings&)> reads;
-    };
-    const std::vector<Row> rows {
+    testsupport::expectWrongTypesReadAsDefaults<MarkerAppearanceSettings>({
         { "brush", colour(notAValue), [](const auto& s) { return s.markerFillBrush("M", "G", 1) == QBrush(); } },
         { "colour table", { { "markers", 5 } }, [](const auto& s) { return s.markers().empty(); } },
         { "event time",
@@ -271,14 +267,7 @@ TEST(MarkerAppearanceSettings, WrongTypedValuesReadAsDefaults)
                 return s.customMarkers.value(7).severity == 0 && s.customMarkers.value(7).name == "K";
             } },
         { "group table", { { "customGroups", "groups" } }, [](const auto& s) { return s.customGroups.isEmpty(); } },
-    };
-    for (const Row& row : rows) {
-        MarkerAppearanceSettings settings;
-        MessageLog log({ QtInfoMsg });
-        settings.restoreState(row.state);
-        EXPECT_EQ(log.lines().size(), 1) << row.what;
-        EXPECT_TRUE(row.reads(settings)) << row.what;
-    }
+    });
 }
 
 TEST(MarkerAppearanceSettings, MergesCustomMarkersIntoTheContext)

@@ -9,6 +9,7 @@
 #include "settings/NameColors.h"
 #include "support/CategoryFileRoundTrip.h"
 #include "support/MessageLog.h"
+#include "support/WrongTypedStates.h"
 
 #include <QImage>
 #include <QSignalSpy>
@@ -285,13 +286,8 @@ TEST(StateAppearanceSettings, WrongTypedValuesReadAsDefaults)
         return QVariantHash { { "schemas",
             QVariantHash { { "S", wrap({ { "stateGroups", QVariantHash { { "G", wrap(group) } } } }) } } } };
     };
-    struct Row {
-        const char* what;
-        QVariantHash state;
-        std::function<bool(StateAppearanceSettings&)> reads;
-    };
     const QVariantList notAValue { 1, 2 };
-    const std::vector<Row> rows {
+    testsupport::expectWrongTypesReadAsDefaults<StateAppearanceSettings>({
         { "schemas", { { "schemas", 5 } }, [](auto& s) { return s.schemas.isEmpty(); } },
         { "group colour", oneGroup({ { "fillBrush", notAValue }, { "isUserGroup", true } }),
             [](auto& s) {
@@ -314,14 +310,7 @@ TEST(StateAppearanceSettings, WrongTypedValuesReadAsDefaults)
                 QVariantHash { { "S",
                     wrap({ { "stateMapping", QVariantHash { { "G", QVariantHash { { "f", notAValue } } } } } }) } } } },
             [](auto& s) { return s.schemas["S"].stateMapping["G"]["f"].isEmpty(); } },
-    };
-    for (const Row& row : rows) {
-        StateAppearanceSettings settings;
-        MessageLog log({ QtInfoMsg });
-        settings.restoreState(row.state);
-        EXPECT_EQ(log.lines().size(), 1) << row.what;
-        EXPECT_TRUE(row.reads(settings)) << row.what;
-    }
+    });
 }
 
 TEST(StateAppearanceSettings, IconsAreTintedOncePerColour)
