@@ -1,7 +1,6 @@
 #include "settings/CollectiveAppearanceSettings.h"
 
-#include "support/MessageLog.h"
-#include "support/SettingsFileRoundTrip.h"
+#include "support/SettingsCategoryChecks.h"
 
 #include <QLinearGradient>
 #include <QSignalSpy>
@@ -13,7 +12,7 @@
 
 namespace {
 
-using testsupport::MessageLog;
+using WrongTyped = testsupport::WrongTypedRow<CollectiveAppearanceSettings>;
 
 const QPen black = QPen(QBrush(Qt::black), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
 
@@ -168,22 +167,14 @@ TEST(CollectiveAppearanceSettings, SavedStateRoundTrips)
     edited.restoreState({ { "defaultCirclePen", QPen(QBrush(Qt::magenta), 2.0) } });
 
     const QPen burst(QBrush(Qt::yellow), 2.0);
-    struct Row {
-        const char* via;
-        std::function<QVariantHash()> state;
-    };
-    const std::vector<Row> rows {
-        { "saveState", [&] { return edited.saveState(); } },
-        { "settings file", [&] { return testsupport::throughSettingsFile(edited); } },
-    };
-    for (const Row& row : rows) {
+    for (const testsupport::SavedState& row : testsupport::savedStates(edited)) {
         CollectiveAppearanceSettings restored;
         restored.setCollectiveAppearance("MPI_Bcast", filled(Qt::white));
         restored.setBurstPen(burst);
         restored.clear();
         QSignalSpy changes(&restored, &BaseSettings::change);
         QSignalSpy redraws(&restored, &CollectiveAppearanceSettings::collectiveSettingChanged);
-        restored.restoreState(row.state());
+        restored.restoreState(row.state);
 
         EXPECT_EQ(restored.collectives(), edited.collectives()) << row.via;
         EXPECT_EQ(restored.communicators(), edited.communicators()) << row.via;
@@ -202,14 +193,8 @@ TEST(CollectiveAppearanceSettings, SavedStateRoundTrips)
 // have been without it, with one message.
 TEST(CollectiveAppearanceSettings, WrongTypedValuesKeepTheirDefaults)
 {
-    using Check = std::function<bool(const CollectiveAppearanceSettings&)>;
-    struct Row {
-        const char* what;
-        QVariantHash state;
-        Check holds;
-    };
     const CollectiveAppearance builtIn;
-    const std::vector<Row> rows {
+    const std::vector<WrongTyped> rows {
         { "default brush as number", { { "defaultBrush", 5 } },
             [&](const CollectiveAppearanceSettings& s) { return s.defaultAppearance() == builtIn; } },
         { "default pen as text", { { "defaultExcludedPen", "dotted" } },
@@ -224,13 +209,7 @@ TEST(CollectiveAppearanceSettings, WrongTypedValuesKeepTheirDefaults)
             { { "collectives", QVariantHash { { "op", QVariantHash { { "circlePen", QColor(Qt::red) } } } } } },
             [&](const CollectiveAppearanceSettings& s) { return s.collectiveAppearance("op") == builtIn; } },
     };
-    for (const Row& row : rows) {
-        CollectiveAppearanceSettings settings;
-        MessageLog log({ QtInfoMsg });
-        settings.restoreState(row.state);
-        EXPECT_TRUE(row.holds(settings)) << row.what;
-        EXPECT_EQ(log.lines().size(), 1) << row.what << ": " << log.lines().join('\n').toStdString();
-    }
+    testsupport::expectWrongTypedValuesRead(rows);
 }
 
 TEST(CollectiveAppearanceSettings, SettersLeaveFlagAndSignalsToTheEditor)

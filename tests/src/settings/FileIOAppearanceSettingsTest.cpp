@@ -1,7 +1,6 @@
 #include "settings/FileIOAppearanceSettings.h"
 
-#include "support/MessageLog.h"
-#include "support/SettingsFileRoundTrip.h"
+#include "support/SettingsCategoryChecks.h"
 
 #include <QPen>
 #include <QRadialGradient>
@@ -14,7 +13,7 @@
 
 namespace {
 
-using testsupport::MessageLog;
+using WrongTyped = testsupport::WrongTypedRow<FileIOAppearanceSettings>;
 
 const QBrush yellow(QColor(248, 240, 16, 255), Qt::SolidPattern);
 const QBrush orange(QColor(255, 192, 0, 255), Qt::SolidPattern);
@@ -190,21 +189,13 @@ TEST(FileIOAppearanceSettings, SavedStateRoundTrips)
         state.value("communicators").toList(), (QVariantList { element("HDF5", yellow), element("POSIX", radial()) }));
     EXPECT_EQ(state.value("files").toList().first(), element("../elsewhere", red));
 
-    struct Row {
-        const char* via;
-        std::function<QVariantHash()> state;
-    };
-    const std::vector<Row> rows {
-        { "saveState", [&] { return edited.saveState(); } },
-        { "settings file", [&] { return testsupport::throughSettingsFile(edited); } },
-    };
-    for (const Row& row : rows) {
+    for (const testsupport::SavedState& row : testsupport::savedStates(edited)) {
         FileIOAppearanceSettings restored;
         restored.setParadigmBrush("POSIX", red, false);
         restored.clear();
         restored.setModified(false);
         QSignalSpy changes(&restored, &BaseSettings::change);
-        restored.restoreState(row.state());
+        restored.restoreState(row.state);
 
         EXPECT_EQ(restored.paradigms(), edited.paradigms()) << row.via;
         EXPECT_EQ(restored.files(), edited.files()) << row.via;
@@ -259,13 +250,7 @@ TEST(FileIOAppearanceSettings, RestoreAddsToTheTablesAndEmitsOnce)
 // have been without it, with one message.
 TEST(FileIOAppearanceSettings, WrongTypedValuesKeepTheirDefaults)
 {
-    using Check = std::function<bool(const FileIOAppearanceSettings&)>;
-    struct Row {
-        const char* what;
-        QVariantHash state;
-        Check holds;
-    };
-    const std::vector<Row> rows {
+    const std::vector<WrongTyped> rows {
         { "choice as text", { { "preferences", "files" } },
             [](const FileIOAppearanceSettings& s) {
                 return s.preference() == FileIOAppearanceSettings::OperationType;
@@ -289,13 +274,7 @@ TEST(FileIOAppearanceSettings, WrongTypedValuesKeepTheirDefaults)
                 return s.paradigms().value("POSIX").fillBrush.style() == Qt::NoBrush;
             } },
     };
-    for (const Row& row : rows) {
-        FileIOAppearanceSettings settings;
-        MessageLog log({ QtInfoMsg });
-        settings.restoreState(row.state);
-        EXPECT_TRUE(row.holds(settings)) << row.what;
-        EXPECT_EQ(log.lines().size(), 1) << row.what << ": " << log.lines().join('\n').toStdString();
-    }
+    testsupport::expectWrongTypedValuesRead(rows);
 }
 
 TEST(FileIOAppearanceSettings, ColourFromAStoredColourBecomesASolidBrush)

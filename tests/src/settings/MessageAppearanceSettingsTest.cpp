@@ -1,7 +1,6 @@
 #include "settings/MessageAppearanceSettings.h"
 
-#include "support/MessageLog.h"
-#include "support/SettingsFileRoundTrip.h"
+#include "support/SettingsCategoryChecks.h"
 
 #include <QSignalSpy>
 
@@ -12,7 +11,7 @@
 
 namespace {
 
-using testsupport::MessageLog;
+using WrongTyped = testsupport::WrongTypedRow<MessageAppearanceSettings>;
 
 const QPen black = QPen(QBrush(QColor(0, 0, 0, 255)), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
 const QPen red = QPen(QBrush(Qt::red), 2.0);
@@ -127,20 +126,12 @@ TEST(MessageAppearanceSettings, SavedStateRoundTrips)
     edited.setUseCommunicatorSetting(true);
     edited.restoreState({ { "defaultState", red } });
 
-    struct Row {
-        const char* via;
-        std::function<QVariantHash()> state;
-    };
-    const std::vector<Row> rows {
-        { "saveState", [&] { return edited.saveState(); } },
-        { "settings file", [&] { return testsupport::throughSettingsFile(edited); } },
-    };
-    for (const Row& row : rows) {
+    for (const testsupport::SavedState& row : testsupport::savedStates(edited)) {
         MessageAppearanceSettings restored;
         QSignalSpy changes(&restored, &BaseSettings::change);
         QSignalSpy communicators(&restored, &MessageAppearanceSettings::communicatorSettingChanged);
         QSignalSpy batches(&restored, &MessageAppearanceSettings::settingChanged);
-        restored.restoreState(row.state());
+        restored.restoreState(row.state);
 
         EXPECT_EQ(restored.communicatorPens(), edited.communicatorPens()) << row.via;
         EXPECT_EQ(restored.tagRangePens(), edited.tagRangePens()) << row.via;
@@ -201,13 +192,7 @@ TEST(MessageAppearanceSettings, RestoreAddsToTheTablesAndSkipsIncompleteEntries)
 // have been without it, with one message.
 TEST(MessageAppearanceSettings, WrongTypedValuesKeepTheirDefaults)
 {
-    using Check = std::function<bool(const MessageAppearanceSettings&)>;
-    struct Row {
-        const char* what;
-        QVariantHash state;
-        Check holds;
-    };
-    const std::vector<Row> rows {
+    const std::vector<WrongTyped> rows {
         { "default pen as colour", { { "defaultState", QColor(Qt::red) } },
             [](const MessageAppearanceSettings& s) { return s.messagePen() == black; } },
         { "burst pen as number", { { "messageBurstCirclePen", 3 } },
@@ -229,13 +214,7 @@ TEST(MessageAppearanceSettings, WrongTypedValuesKeepTheirDefaults)
         { "range element as number", { { "messages", QVariantList { 5 } } },
             [](const MessageAppearanceSettings& s) { return s.tagRanges().isEmpty(); } },
     };
-    for (const Row& row : rows) {
-        MessageAppearanceSettings settings;
-        MessageLog log({ QtInfoMsg });
-        settings.restoreState(row.state);
-        EXPECT_TRUE(row.holds(settings)) << row.what;
-        EXPECT_EQ(log.lines().size(), 1) << row.what << ": " << log.lines().join('\n').toStdString();
-    }
+    testsupport::expectWrongTypedValuesRead(rows);
 }
 
 TEST(MessageAppearanceSettings, OnlyTheCommunicatorPenAndTheBatchEmit)
