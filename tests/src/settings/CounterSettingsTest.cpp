@@ -1,14 +1,12 @@
 #include "settings/CounterSettings.h"
 
-#include "support/MessageLog.h"
+#include "support/SettingsCategoryChecks.h"
 
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-using testsupport::MessageLog;
 
 CounterAppearance redAppearance()
 {
@@ -102,12 +100,7 @@ TEST(CounterSettings, CounterNamedLikeTheDefaultsRecordBecomesTheDefaults)
 // have been without it, with one message.
 TEST(CounterSettings, WrongTypedValuesKeepTheirDefaults)
 {
-    struct Row {
-        const char* what;
-        QVariantHash state;
-        std::function<bool(const CounterSettings&)> holds;
-    };
-    const std::vector<Row> rows {
+    const std::vector<testsupport::WrongTypedRow<CounterSettings>> rows {
         { "colour as text", { { "c", QVariantHash { { "base", "not a colour" } } } },
             [](const CounterSettings& s) { return s.counterAppearance("c")->base == QColor(255, 225, 80); } },
         { "pen as number", { { "c", QVariantHash { { "totalAverageLine", 5 } } } },
@@ -123,13 +116,7 @@ TEST(CounterSettings, WrongTypedValuesKeepTheirDefaults)
         { "unknown fill type", { { "default_counter_colors", QVariantHash { { "fillType", 9 } } } },
             [](const CounterSettings& s) { return s.fillType() == 1; } },
     };
-    for (const Row& row : rows) {
-        CounterSettings settings;
-        MessageLog log({ QtInfoMsg });
-        settings.restoreState(row.state);
-        EXPECT_TRUE(row.holds(settings)) << row.what;
-        EXPECT_EQ(log.lines().size(), 1) << row.what << ": " << log.lines().join('\n').toStdString();
-    }
+    testsupport::expectWrongTypedValuesRead(rows);
 }
 
 TEST(CounterSettings, ChangesMarkModifiedOnlyWhenSomethingChanged)
