@@ -228,14 +228,6 @@ void LayoutSettings::restoreState(const QVariantHash& state)
     setModified(false);
 }
 
-template <typename T> void LayoutSettings::assign(T& field, const T& value)
-{
-    if (field == value)
-        return;
-    field = value;
-    setModified(true);
-}
-
 void LayoutSettings::setGeneralLayoutState(const QVariantHash& state)
 {
     if (m_generalLayoutState != state)

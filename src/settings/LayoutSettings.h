@@ -82,8 +82,6 @@ signals:
     void restored();
 
 private:
-    template <typename T> void assign(T& field, const T& value);
-
     bool m_isMaximized = true;
     QPoint m_position { 100, 100 };
     QSize m_size { 600, 400 };
