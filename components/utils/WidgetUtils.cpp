@@ -19,7 +19,12 @@ QRect fitIntoScreen(const QRect& rect, const QWidget* parent)
         for (const QScreen* screen : QGuiApplication::screens())
             area = area.united(screen->geometry());
     }
-    // Without a screen there is nothing to fit into.
+    return fitIntoArea(rect, area);
+}
+
+QRect fitIntoArea(const QRect& rect, const QRect& area)
+{
+    // Without a screen (or parent) there is nothing to fit into.
     if (area.isEmpty())
         return rect;
 
@@ -30,6 +35,27 @@ QRect fitIntoScreen(const QRect& rect, const QWidget* parent)
     const int left = std::max(right - width + 1, area.left());
     const int top = std::max(bottom - height + 1, area.top());
     return QRect(left, top, width, height);
+}
+
+QRect fitIntoScreens(const QRect& rect, const QList<QRect>& screens)
+{
+    const QRect* best = nullptr;
+    qint64 bestOverlap = 0;
+    qint64 bestDistance = 0;
+    for (const QRect& screen : screens) {
+        if (screen.isEmpty())
+            continue;
+        const QRect common = screen.intersected(rect);
+        const qint64 overlap = common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+        const QPoint offset = screen.center() - rect.center();
+        const qint64 distance = qint64(offset.x()) * offset.x() + qint64(offset.y()) * offset.y();
+        if (!best || overlap > bestOverlap || (overlap == bestOverlap && overlap == 0 && distance < bestDistance)) {
+            best = &screen;
+            bestOverlap = overlap;
+            bestDistance = distance;
+        }
+    }
+    return best ? fitIntoArea(rect, *best) : rect;
 }
 
 void setMonospaceFont(QAbstractScrollArea* view)

@@ -44,6 +44,18 @@ signals:
     // Something in the category changed, or its modified flag was reset.
     void change();
 
+protected:
+    // A setter's common step: stores a value that differs from the field's
+    // and marks the category modified; true when it did.
+    template <typename T> bool assign(T& field, const T& value)
+    {
+        if (field == value)
+            return false;
+        field = value;
+        setModified(true);
+        return true;
+    }
+
 private:
     bool m_modified = false;
 };

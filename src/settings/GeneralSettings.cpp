@@ -140,15 +140,6 @@ void GeneralSettings::restoreState(const QVariantHash& state)
         m_processOrder = *order;
 }
 
-template <typename T> bool GeneralSettings::assign(T& field, const T& value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    setModified(true);
-    return true;
-}
-
 void GeneralSettings::setTimeMode(const TimeMode& mode)
 {
     if (assign(m_timeMode, mode))

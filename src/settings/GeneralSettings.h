@@ -96,8 +96,6 @@ signals:
     void gradientModeChanged();
 
 private:
-    template <typename T> bool assign(T& field, const T& value);
-
     TimeMode m_timeMode = TimeMode::Date;
     int m_durationFormat = defaultDurationFormat;
     EventMode m_eventMode = Both;

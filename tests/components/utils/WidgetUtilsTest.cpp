@@ -38,6 +38,36 @@ TEST(WidgetUtilsFit, IntoScreens)
     EXPECT_EQ(utils::fitIntoScreen(huge, nullptr), screens);
 }
 
+TEST(WidgetUtilsFit, IntoOneOfSeveralScreens)
+{
+    // A wide screen on the left and a smaller one to its right, their tops
+    // aligned: below the small one is a gap that belongs to no screen.
+    const QRect wide(0, 0, 1920, 1080);
+    const QRect small(1920, 0, 1280, 720);
+    const QList<QRect> screens { wide, small };
+    struct Row {
+        const char* what;
+        QRect rect;
+        QRect expected;
+    };
+    const std::vector<Row> rows {
+        { "inside the wide screen", QRect(100, 100, 600, 400), QRect(100, 100, 600, 400) },
+        { "inside the small screen", QRect(2000, 50, 600, 400), QRect(2000, 50, 600, 400) },
+        { "mostly on the small one", QRect(1800, 100, 800, 400), QRect(1920, 100, 800, 400) },
+        { "mostly on the wide one", QRect(1500, 100, 600, 400), QRect(1320, 100, 600, 400) },
+        { "in the gap below the small one", QRect(2500, 900, 300, 100), QRect(2500, 620, 300, 100) },
+        { "far off to the left", QRect(-5000, 200, 600, 400), QRect(0, 200, 600, 400) },
+        { "larger than any screen", QRect(-10, -10, 4000, 3000), QRect(0, 0, 1920, 1080) },
+        { "taller than the small one", QRect(2100, 10, 400, 900), QRect(2100, 0, 400, 720) },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(utils::fitIntoScreens(row.rect, screens), row.expected) << row.what;
+
+    const QRect rect(-100, -100, 50, 50);
+    EXPECT_EQ(utils::fitIntoScreens(rect, {}), rect);
+    EXPECT_EQ(utils::fitIntoScreens(rect, { QRect() }), rect);
+}
+
 TEST(WidgetUtilsFont, ProportionalFontBecomesFixedPitch)
 {
     QPlainTextEdit view;
