@@ -5,9 +5,8 @@
 
 #include "settings/MarkerAppearanceSettings.h"
 
-#include "support/CategoryFileRoundTrip.h"
+#include "support/SettingsCategoryChecks.h"
 #include "support/MessageLog.h"
-#include "support/WrongTypedStates.h"
 
 #include <QSignalSpy>
 
@@ -249,7 +248,7 @@ TEST(MarkerAppearanceSettings, WrongTypedValuesReadAsDefaults)
             QVariantList { QVariantHash {
                 { "name", "M" }, { "groupName", "G" }, { "saveState", QVariantHash { { "fillBrush", brush } } } } } } };
     };
-    testsupport::expectWrongTypesReadAsDefaults<MarkerAppearanceSettings>({
+    testsupport::expectWrongTypedValuesRead<MarkerAppearanceSettings>({
         { "brush", colour(notAValue), [](const auto& s) { return s.markerFillBrush("M", "G", 1) == QBrush(); } },
         { "colour table", { { "markers", 5 } }, [](const auto& s) { return s.markers().empty(); } },
         { "event time",

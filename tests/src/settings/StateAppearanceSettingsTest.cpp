@@ -7,9 +7,8 @@
 
 #include "query/context/ContextData.h"
 #include "settings/NameColors.h"
-#include "support/CategoryFileRoundTrip.h"
+#include "support/SettingsCategoryChecks.h"
 #include "support/MessageLog.h"
-#include "support/WrongTypedStates.h"
 
 #include <QImage>
 #include <QSignalSpy>
@@ -287,7 +286,7 @@ TEST(StateAppearanceSettings, WrongTypedValuesReadAsDefaults)
             QVariantHash { { "S", wrap({ { "stateGroups", QVariantHash { { "G", wrap(group) } } } }) } } } };
     };
     const QVariantList notAValue { 1, 2 };
-    testsupport::expectWrongTypesReadAsDefaults<StateAppearanceSettings>({
+    testsupport::expectWrongTypedValuesRead<StateAppearanceSettings>({
         { "schemas", { { "schemas", 5 } }, [](auto& s) { return s.schemas.isEmpty(); } },
         { "group colour", oneGroup({ { "fillBrush", notAValue }, { "isUserGroup", true } }),
             [](auto& s) {

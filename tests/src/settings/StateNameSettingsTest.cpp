@@ -6,7 +6,7 @@
 #include "settings/StateNameSettings.h"
 
 #include "query/context/ContextData.h"
-#include "support/CategoryFileRoundTrip.h"
+#include "support/SettingsCategoryChecks.h"
 #include "support/MessageLog.h"
 
 #include <QSignalSpy>
