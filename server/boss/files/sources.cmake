@@ -1,6 +1,7 @@
 # Sources of server/boss/files, written as files/<file> (paths are relative to server/boss).
 list(APPEND ORVANE_BOSS_SOURCES
     files/FileMessages.h
+    files/FileMessages.cpp
     files/FileRoots.h
     files/FileRoots.cpp
     files/RegularFile.h
@@ -17,6 +18,7 @@ list(APPEND ORVANE_BOSS_SOURCES
     files/UploadFileRequest.h
     files/UploadFileRequest.cpp
     files/ThumbnailMessages.h
+    files/ThumbnailMessages.cpp
     files/ThumbnailRequest.h
     files/ThumbnailRequest.cpp
     files/BatchedTraceSummariesRequest.h
