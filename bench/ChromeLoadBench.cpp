@@ -9,10 +9,13 @@
 //   ChromeLoadBench FILE [--workers N[,N...]]
 //
 // Generate FILE with bench/generate_chrome_trace.py (under /tmp). Prints per
-// input and worker count: the bare parse, the context read (definitions
-// pass) and the event load (events pass), their ratios to the bare parse,
-// events per second per worker, and the resident bytes per event after the
-// load.
+// input and worker count: the bare parse, the context read (the one pass
+// over the file) and the event load (handing the kept events to the
+// stores), their ratios to the bare parse, events per second per worker,
+// and the resident bytes per event after the load. Then, for the whole
+// open (context and load): its ratio to the bare parse, the speed-up from
+// the first worker count to each other one, gzip against plain, and the
+// machine's load average before and after.
 
 #include "formats/ChromeJsonInput.h"
 #include "formats/ChromeJsonReader.h"
@@ -167,6 +170,53 @@ ServerLoad loadThroughServer(const std::string& file, std::uint32_t workers)
     return result;
 }
 
+// The 1-, 5- and 15-minute load averages.
+std::string loadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    double one = 0.0, five = 0.0, fifteen = 0.0;
+    file >> one >> five >> fifteen;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", one, five, fifteen);
+    return text;
+}
+
+struct Row {
+    std::string input;
+    bool compressed = false;
+    std::uint32_t workers = 0;
+    double bare = 0.0;
+    // Context read and load: the whole open.
+    double open = 0.0;
+};
+
+const Row* findRow(const std::vector<Row>& rows, bool compressed, std::uint32_t workers)
+{
+    for (const Row& row : rows) {
+        if (row.compressed == compressed && row.workers == workers)
+            return &row;
+    }
+    return nullptr;
+}
+
+void printSummary(const std::vector<Row>& rows, const std::vector<std::uint32_t>& workerCounts)
+{
+    std::printf("\nwhole open (context + load):\n%-26s %3s | %7s %7s %6s | %9s | %9s\n", "input", "wkr", "bare s",
+        "open s", "/bare", "speed-up", "gz/plain");
+    for (const Row& row : rows) {
+        const Row* first = findRow(rows, row.compressed, workerCounts.front());
+        const Row* plain = row.compressed ? findRow(rows, false, row.workers) : nullptr;
+        char speedUp[32] = "";
+        char gzipRatio[32] = "";
+        if (first && first != &row)
+            std::snprintf(speedUp, sizeof speedUp, "%.2fx", first->open / row.open);
+        if (plain)
+            std::snprintf(gzipRatio, sizeof gzipRatio, "%.2f", row.open / plain->open);
+        std::printf("%-26s %3u | %7.3f %7.3f %6.2f | %9s | %9s\n", row.input.c_str(), row.workers, row.bare, row.open,
+            row.open / row.bare, speedUp, gzipRatio);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -188,13 +238,16 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
+        const std::vector<std::uint32_t> counts = loadbench::workerCounts(argc, argv, { 1, 4 });
+        std::vector<Row> rows;
+        std::printf("load average before: %s\n", loadAverage().c_str());
         std::printf("%-26s %3s | %7s %9s %7s | %6s %6s | %7s %7s %7s | %6s %6s | %9s %9s | %7s\n", "input", "wkr",
             "bare s", "context s", "load s", "/bare", "/bare", "bare", "context", "load", "/bare", "/bare", "Mev/s/wkr",
             "cpu-based", "B/event");
         std::printf("%-26s %3s | %25s | %13s | %23s | %13s | %19s |\n", "", "", "wall", "wall ratio",
             "CPU s per worker", "CPU ratio", "wall, CPU");
         for (const std::string& file : inputs) {
-            for (const std::uint32_t workers : loadbench::workerCounts(argc, argv, { 1, 4 })) {
+            for (const std::uint32_t workers : counts) {
                 const BareParse bare = parseOnly(file);
                 const ServerLoad load = loadThroughServer(file, workers);
                 const double events = static_cast<double>(bare.events);
@@ -207,8 +260,12 @@ int main(int argc, char** argv)
                     contextCpu, loadCpu, contextCpu / bare.cpu, loadCpu / bare.cpu, events / load.loadSeconds / 1e6,
                     events / loadCpu / 1e6, static_cast<double>(load.residentAfterLoad) / events);
                 std::fflush(stdout);
+                rows.push_back({ std::filesystem::path(file).filename().string(), file.ends_with(".gz"), workers,
+                    bare.seconds, load.contextSeconds + load.loadSeconds });
             }
         }
+        printSummary(rows, counts);
+        std::printf("load average after: %s\n", loadAverage().c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -7,8 +7,10 @@
 //   Otf2LoadBench ARCHIVE [--workers N[,N...]]
 //
 // Prints per worker count: the library's merged and per-location times, the
-// context read and the event load, events per second, the peak resident
-// memory of each step and the resident bytes per event after the load.
+// context read and the event load, the load's ratios to the two library
+// reads and its speed-up over the first worker count, events per second,
+// the peak resident memory of each step, the resident bytes per event after
+// the load and the machine's load average (other work skews every figure).
 
 #include "LoadBenchSupport.h"
 
@@ -221,6 +223,18 @@ ServerLoad loadThroughServer(const std::string& anchor, std::uint32_t workers)
     return result;
 }
 
+// The one-minute load average of the machine.
+double loadAverage()
+{
+    double average = 0.0;
+    if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(file, "%lf", &average) != 1)
+            average = 0.0;
+        std::fclose(file);
+    }
+    return average;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -233,21 +247,24 @@ int main(int argc, char** argv)
     try {
         const std::vector<OTF2_LocationRef> locations = archiveLocations(anchor);
         std::printf("%s: %zu locations\n", anchor.c_str(), locations.size());
-        std::printf("%7s | %9s %9s | %9s %9s | %8s %8s | %10s | %9s %9s %9s | %11s %9s %7s\n", "workers", "merged s",
-            "perloc s", "context s", "load s", "/merged", "/perloc", "Mevents/s", "lib MiB", "perloc MiB", "load MiB",
-            "context MiB", "after MiB", "B/event");
+        std::printf("%7s | %9s %9s | %9s %9s | %8s %8s %8s | %10s | %9s %9s %9s | %11s %9s %7s | %5s\n", "workers",
+            "merged s", "perloc s", "context s", "load s", "/merged", "/perloc", "speed-up", "Mevents/s", "lib MiB",
+            "perloc MiB", "load MiB", "context MiB", "after MiB", "B/event", "load");
+        double firstLoad = 0.0;
         for (const std::uint32_t workers : loadbench::workerCounts(argc, argv, { 1, 2, 4, 8 })) {
             const Measured merged = readWithLibrary(anchor, locations, workers, readMerged);
             const Measured perLocation = readWithLibrary(anchor, locations, workers, readPerLocation);
             const ServerLoad load = loadThroughServer(anchor, workers);
             const double events = static_cast<double>(merged.events);
-            std::printf("%7u | %9.3f %9.3f | %9.3f %9.3f | %8.2f %8.2f | %10.2f | %9.1f %9.1f %9.1f | %11.1f %9.1f "
-                        "%7.1f\n",
+            if (firstLoad == 0.0)
+                firstLoad = load.loadSeconds;
+            std::printf("%7u | %9.3f %9.3f | %9.3f %9.3f | %8.2f %8.2f %8.2f | %10.2f | %9.1f %9.1f %9.1f | %11.1f "
+                        "%9.1f %7.1f | %5.1f\n",
                 workers, merged.seconds, perLocation.seconds, load.contextSeconds, load.loadSeconds,
-                load.loadSeconds / merged.seconds, load.loadSeconds / perLocation.seconds,
+                load.loadSeconds / merged.seconds, load.loadSeconds / perLocation.seconds, firstLoad / load.loadSeconds,
                 events / load.loadSeconds / 1e6, mib(merged.peak), mib(perLocation.peak), mib(load.peak),
                 mib(load.residentAfterContext), mib(load.residentAfterLoad),
-                static_cast<double>(load.residentAfterLoad) / events);
+                static_cast<double>(load.residentAfterLoad) / events, loadAverage());
             std::fflush(stdout);
         }
     } catch (const std::exception& e) {

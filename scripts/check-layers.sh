@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fails when a file includes a header of a layer above its own. The layers,
-# lowest first, as "folder:include prefix"; a folder may include its own
-# layer and those before it. The client's folders (src/*) and the server
-# program (server/app) are above them all.
+# lowest first, as "folder:include prefix" (a prefix is an extended regular
+# expression); a folder may include its own layer and those before it. The
+# server program (server/app) and the client's view, widgets and displays
+# are above them all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,20 +19,25 @@ layers=(
     server/worker/session:worker/session
     server/formats:formats
     server/boss:boss
+    src/socket:socket
+    src/query:query
+    src/shared:shared
+    src/widgets/base:widgets/base
+    src/settings:settings
+    src/display/shared:display/shared
 )
-top=(app)
-for folder in src/*/; do
-    top+=("$(basename "$folder")")
-done
+# Widgets above the settings (src/widgets, outside base) and one folder per
+# display start with a capital letter.
+top=(app/ view/ 'widgets/[A-Z]' 'display/[A-Z]')
 
 failed=0
 for ((i = 0; i < ${#layers[@]}; ++i)); do
     folder=${layers[i]%%:*}
     above=("${top[@]}")
     for ((j = i + 1; j < ${#layers[@]}; ++j)); do
-        above+=("${layers[j]#*:}")
+        above+=("${layers[j]#*:}/")
     done
-    pattern="^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($(IFS='|'; echo "${above[*]}"))/"
+    pattern="^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($(IFS='|'; echo "${above[*]}"))"
     if grep -rnE --include='*.h' --include='*.cpp' "$pattern" "$folder" >&2; then
         echo "  ^ $folder includes a layer above it" >&2
         failed=1

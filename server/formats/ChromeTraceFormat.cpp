@@ -262,6 +262,7 @@ void ChromeTraceFormat::closeEventFiles()
 {
     m_input.reset();
     m_gzipInput.reset();
+    m_keptEvents.reset();
     m_opened = false;
 }
 
@@ -289,7 +290,7 @@ std::istream* ChromeTraceFormat::rewoundInput()
     return m_input.get();
 }
 
-bool ChromeTraceFormat::readPass(bool definitions, bool events)
+bool ChromeTraceFormat::readPass(bool definitions, bool events, bool keepEvents)
 {
     std::istream* input = rewoundInput();
     if (!input)
@@ -298,7 +299,11 @@ bool ChromeTraceFormat::readPass(bool definitions, bool events)
     // definitions pass builds them anew.
     if (definitions)
         argumentTables() = ChromeArgumentTables {};
-    ChromeTraceParser parser(*this, definitions, events, argumentTables());
+    m_keptEvents.reset();
+    auto parserOwner = std::make_unique<ChromeTraceParser>(*this, definitions, events, argumentTables());
+    ChromeTraceParser& parser = *parserOwner;
+    if (keepEvents)
+        parser.keepEventsForLater();
     ChromeJsonReader reader(*input);
     ChromeJsonReader::Result result;
     try {
@@ -328,6 +333,9 @@ bool ChromeTraceFormat::readPass(bool definitions, bool events)
     }
     parser.noteDroppedFrames(result.framesDropped);
     parser.finishPass();
+    // Rarely the events need a pass of their own (see the parser).
+    if (keepEvents && !parser.keptEventsNeedOwnPass())
+        m_keptEvents = std::move(parserOwner);
     return true;
 }
 
@@ -337,7 +345,10 @@ bool ChromeTraceFormat::readDefinitions(bool withEvents)
         return false;
     // A stream cannot be read twice: its events come with the definitions.
     const bool events = withEvents || m_streamInput != nullptr;
-    const bool ok = readPass(true, events);
+    // The reader of a session keeps the events for the load that follows;
+    // a reader on its own (a trace summary) reads only the definitions.
+    const bool keepEvents = !events && session().traceFormat() == this;
+    const bool ok = readPass(true, events || keepEvents, keepEvents);
     m_eventsRead = events && ok;
     return ok;
 }
@@ -348,6 +359,12 @@ bool ChromeTraceFormat::readEvents()
         return false;
     if (m_eventsRead)
         return true;
+    if (m_keptEvents) {
+        m_keptEvents->storeKeptEvents();
+        m_keptEvents.reset();
+        m_eventsRead = true;
+        return true;
+    }
     m_eventsRead = readPass(false, true);
     return m_eventsRead;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 class gzifstream;
+class ChromeTraceParser;
 struct ChromeArgumentTables;
 
 namespace Worker {
@@ -18,7 +19,9 @@ class FileReader;
 // The trace-store reader of Chrome trace-event JSON files, plain or
 // gzip-compressed (decided by the content: the gzip reader passes plain
 // text through). Every worker reads the whole file; see ChromeTraceParser
-// for what each worker keeps.
+// for what each worker keeps. The definitions are read together with the
+// events, which a session's reader keeps for its load: the file is parsed
+// once.
 class ChromeTraceFormat : public UniFmt {
 public:
     // A file on the worker's file system.
@@ -42,8 +45,9 @@ public:
     bool readEvents() override;
 
 private:
-    // One pass over the input from its start.
-    bool readPass(bool definitions, bool events);
+    // One pass over the input from its start; with keepEvents the events
+    // stay with the pass's parser for readEvents().
+    bool readPass(bool definitions, bool events, bool keepEvents = false);
     // The input at its start, reopened or sought back.
     std::istream* rewoundInput();
     ChromeArgumentTables& argumentTables();
@@ -58,6 +62,8 @@ private:
     // (0: unknown, for a stream).
     std::uint64_t m_inputSize = 0;
     std::unique_ptr<ChromeArgumentTables> m_argumentTables;
+    // The definitions pass that kept its events for the load.
+    std::unique_ptr<ChromeTraceParser> m_keptEvents;
     bool m_opened = false;
     bool m_eventsRead = false;
     bool m_streamConsumed = false;

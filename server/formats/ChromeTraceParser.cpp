@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -56,9 +57,11 @@ int typeRank(std::int32_t type)
 // Keys that steer the reader instead of becoming attributes.
 bool isReservedKey(const std::string& key)
 {
-    static const std::set<std::string> reserved = { "BeginNs", "DurationNs", "EndNs", "cc", "parent_pid", "labels",
+    // Asked for every argument of every event: a scan of a dozen short
+    // names beats a tree of strings.
+    static constexpr std::string_view reserved[] = { "BeginNs", "DurationNs", "EndNs", "cc", "parent_pid", "labels",
         "timing", "name", "Name", "mode", "unit", "type" };
-    return reserved.count(key) != 0;
+    return std::find(std::begin(reserved), std::end(reserved), key) != std::end(reserved);
 }
 
 // A text that is a whole number, in base 10 or another notation.
@@ -240,31 +243,109 @@ void ChromeTraceParser::mergeArgumentType(std::int32_t key, std::int32_t type)
     recorded = std::min(typeRank(recorded), typeRank(type)) == typeRank(recorded) ? recorded : type;
 }
 
-ChromeTraceParser::RawArguments ChromeTraceParser::readArguments(
-    std::vector<std::pair<std::string, ChromeJsonValue>>& args, bool keep)
+void ChromeTraceParser::readArguments(
+    const std::vector<std::pair<std::string, ChromeJsonValue>>& args, bool keep, KeptArguments& kept)
 {
-    RawArguments kept;
-    for (auto& [path, value] : args) {
+    for (const auto& [path, value] : args) {
         const std::int32_t key = argumentKeyId(path);
         const std::int32_t type = valueType(value);
         const bool wasText = m_tables.keys[key].second == textAttributeType;
         mergeArgumentType(key, type);
         // Texts get their ids as they come, in file order on every worker;
         // so do numbers of keys that are texts already.
+        std::int32_t text = -1;
         if (type == textAttributeType || wasText)
-            stringId(printed(value));
-        if (keep && !isReservedKey(path) && !value.isNull())
-            kept.emplace_back(key, std::move(value));
+            text = stringId(printed(value));
+        else
+            noteValueBeforeText(key);
+        if (!keep || isReservedKey(path) || value.isNull())
+            continue;
+        // A key that holds texts keeps them: the id is all the conversion needs.
+        if (text >= 0) {
+            KeptArgument argument {};
+            argument.value.integer = text;
+            argument.key = key;
+            argument.kind = KeptArgument::Kind::StringId;
+            kept.push_back(argument);
+        } else
+            kept.push_back(keptArgument(key, value));
     }
-    return kept;
+}
+
+ChromeTraceParser::KeptArgument ChromeTraceParser::keptArgument(std::int32_t key, const ChromeJsonValue& value)
+{
+    using Kind = KeptArgument::Kind;
+    KeptArgument argument {};
+    argument.key = key;
+    if (const auto* b = std::get_if<bool>(&value.value)) {
+        argument.kind = Kind::Boolean;
+        argument.value.integer = *b ? 1 : 0;
+    } else if (const auto* i = std::get_if<std::int64_t>(&value.value)) {
+        argument.kind = Kind::Integer;
+        argument.value.integer = *i;
+    } else if (const auto* u = std::get_if<std::uint64_t>(&value.value)) {
+        argument.kind = Kind::Unsigned;
+        argument.value.unsignedValue = *u;
+    } else if (const auto* d = std::get_if<double>(&value.value)) {
+        argument.kind = Kind::Double;
+        argument.value.number = *d;
+    } else if (const std::string* text = value.text()) {
+        argument.kind = Kind::Text;
+        argument.value.unsignedValue = m_keptTexts.size();
+        m_keptTexts.push_back(*text);
+    } else
+        argument.kind = Kind::Null;
+    return argument;
+}
+
+ChromeJsonValue ChromeTraceParser::valueOf(const KeptArgument& argument) const
+{
+    using Kind = KeptArgument::Kind;
+    switch (argument.kind) {
+    case Kind::Boolean:
+        return ChromeJsonValue { argument.value.integer != 0 };
+    case Kind::Integer:
+        return ChromeJsonValue { argument.value.integer };
+    case Kind::Unsigned:
+        return ChromeJsonValue { argument.value.unsignedValue };
+    case Kind::Double:
+        return ChromeJsonValue { argument.value.number };
+    case Kind::Text:
+        return ChromeJsonValue { m_keptTexts[argument.value.unsignedValue] };
+    case Kind::StringId:
+        return ChromeJsonValue { m_tables.strings[static_cast<std::size_t>(argument.value.integer)] };
+    case Kind::Null:
+        break;
+    }
+    return ChromeJsonValue {};
+}
+
+ChromeTraceParser::ArgumentRange ChromeTraceParser::keepArguments(ThreadEvents& events)
+{
+    ArgumentRange range;
+    if (m_readArguments.empty())
+        return range;
+    if (events.arguments.size() + m_readArguments.size() > std::numeric_limits<std::uint32_t>::max())
+        throw Ctp::Error(Ctp::Error::TraceReadFailed, "A thread has more event arguments than the reader can keep.");
+    range.first = static_cast<std::uint32_t>(events.arguments.size());
+    range.count = static_cast<std::uint32_t>(m_readArguments.size());
+    events.arguments.insert(events.arguments.end(), m_readArguments.begin(), m_readArguments.end());
+    m_readArguments.clear();
+    return range;
 }
 
 std::unordered_map<std::int32_t, double> ChromeTraceParser::convertArguments(
-    const RawArguments& arguments, std::int32_t process)
+    const KeptArgument* begin, const KeptArgument* end, std::int32_t process)
 {
     std::unordered_map<std::int32_t, double> result;
-    for (const auto& [key, value] : arguments) {
+    for (const KeptArgument* argument = begin; argument != end; ++argument) {
+        const std::int32_t key = argument->key;
         const std::int32_t type = m_tables.keys[key].second;
+        if (type == textAttributeType && argument->kind == KeptArgument::Kind::StringId) {
+            result.emplace(key, static_cast<double>(argument->value.integer));
+            continue;
+        }
+        const ChromeJsonValue value = valueOf(*argument);
         if (type != textAttributeType) {
             double number = 0.0;
             if (numberOf(value, number))
@@ -284,10 +365,12 @@ std::unordered_map<std::int32_t, double> ChromeTraceParser::convertArguments(
     return result;
 }
 
-ChromeTraceParser::FlatMap<int, double> ChromeTraceParser::argumentMap(const RawArguments& arguments) const
+ChromeTraceParser::FlatMap<int, double> ChromeTraceParser::argumentMap(const KeptArguments& arguments) const
 {
     FlatMap<int, double> result;
-    for (const auto& [key, value] : arguments) {
+    for (const KeptArgument& argument : arguments) {
+        const std::int32_t key = argument.key;
+        const ChromeJsonValue value = valueOf(argument);
         if (m_tables.keys[key].second == textAttributeType) {
             if (const auto found = m_stringIds.find(printed(value)); found != m_stringIds.end())
                 result.append(key, found->second);
@@ -298,6 +381,17 @@ ChromeTraceParser::FlatMap<int, double> ChromeTraceParser::argumentMap(const Raw
             result.append(key, number);
     }
     return result;
+}
+
+std::string_view ChromeTraceParser::markName(const Mark& mark) const
+{
+    if (mark.function >= 0)
+        return m_functions[mark.function].first;
+    if (mark.endName >= 0)
+        return m_functions[mark.endName].first;
+    if (mark.endName == -1)
+        return {};
+    return m_keptTexts[static_cast<std::size_t>(-2 - mark.endName)];
 }
 
 std::optional<std::string_view> ChromeTraceParser::stringAttribute(
@@ -329,7 +423,10 @@ void ChromeTraceParser::warn(
     // Warnings about events belong to the pass that hands them over.
     if (!mine || !m_eventsPass)
         return;
-    warnings::add(m_store.warnings(), type, title, detail, 1, -1.0);
+    if (m_keepEvents)
+        m_deferredWarnings.add(type, title, detail);
+    else
+        warnings::add(m_store.warnings(), type, title, detail, 1, -1.0);
 }
 
 void ChromeTraceParser::handleMember(const std::string& path, const ChromeJsonValue& value)
@@ -462,7 +559,6 @@ std::int32_t ChromeTraceParser::counterId(const std::string& name)
     if (added) {
         m_counters.push_back(name);
         m_counterThreads.emplace_back();
-        m_lastCounterThread.push_back(-1);
     }
     return found->second;
 }
@@ -523,9 +619,9 @@ void ChromeTraceParser::handleEvent(ChromeRawEvent& event)
         return;
     const char phase = event.phase.front();
     // Arguments are typed on every worker, whoever handles the event.
-    RawArguments arguments;
+    m_readArguments.clear();
     if (phase != 'C')
-        arguments = readArguments(event.args, phase == 'B' || phase == 'X' || phase == 'r');
+        readArguments(event.args, phase == 'B' || phase == 'X' || phase == 'r', m_readArguments);
     std::string title, detail;
     const bool located = phase == 'B' || phase == 'E' || phase == 'X' || phase == 'C' || phase == 'M' || phase == 's'
         || phase == 't' || phase == 'f' || phase == 'r';
@@ -576,7 +672,7 @@ void ChromeTraceParser::handleEvent(ChromeRawEvent& event)
         return;
     }
     if (phase == 'r') {
-        handleIoEvent(event, process, ts, std::move(arguments));
+        handleIoEvent(event, process, ts);
         return;
     }
     if (phase == 'C') {
@@ -592,12 +688,9 @@ void ChromeTraceParser::handleEvent(ChromeRawEvent& event)
                 continue;
             }
             const std::int32_t counter = counterId(path == "args" ? event.name : event.name + "." + path);
-            if (m_lastCounterThread[counter] != thread) {
-                m_counterThreads[counter].insert(thread);
-                m_lastCounterThread[counter] = thread;
-            }
+            m_counterThreads[counter].insert(thread);
             if (m_eventsPass && ownsProcess(process))
-                ownEvents(thread).samples.push_back({ ts, event.ordinal, counter, number });
+                ownEvents(thread).samples.push_back({ ts, counter, number });
         }
         return;
     }
@@ -613,12 +706,25 @@ void ChromeTraceParser::handleEvent(ChromeRawEvent& event)
     const std::int32_t function = phase == 'E' ? -1 : functionId(event.name, event.category);
     if (!m_eventsPass || !ownsProcess(process))
         return;
-    const std::optional<std::uint64_t> context = contextOf(event, process);
+    const ContextArgument context = contextOf(event, process);
     ThreadEvents& own = ownEvents(thread);
-    if (phase == 'X')
-        own.slices.push_back({ ts, end, function, event.ordinal, std::move(arguments), context });
-    else
-        own.marks.push_back({ ts, event.ordinal, function, event.name, std::move(arguments), context });
+    const ArgumentRange arguments = keepArguments(own);
+    if (phase == 'X') {
+        own.slices.push_back({ ts, end, function, event.ordinal, arguments, context });
+        return;
+    }
+    // A begin's name is its function's; an end names a function or keeps
+    // its text.
+    std::int32_t endName = -1;
+    if (phase == 'E' && !event.name.empty()) {
+        if (const auto found = m_functionByName.find(event.name); found != m_functionByName.end())
+            endName = found->second;
+        else {
+            endName = -2 - static_cast<std::int32_t>(m_keptTexts.size());
+            m_keptTexts.push_back(event.name);
+        }
+    }
+    own.marks.push_back({ ts, event.ordinal, function, endName, arguments, context });
 }
 
 ChromeTraceParser::ThreadEvents& ChromeTraceParser::ownEvents(std::int32_t thread)
@@ -648,19 +754,19 @@ bool ChromeTraceParser::endOf(const ChromeRawEvent& event, std::int32_t process,
     return true;
 }
 
-std::optional<std::uint64_t> ChromeTraceParser::contextOf(const ChromeRawEvent& event, std::int32_t process)
+ChromeTraceParser::ContextArgument ChromeTraceParser::contextOf(const ChromeRawEvent& event, std::int32_t process)
 {
     for (const auto& [path, value] : event.args) {
         if (path != "cc")
             continue;
         std::uint64_t context = 0;
         if (value.toExactUnsigned(context))
-            return context;
+            return { context, true };
         warn(process, UniFmt::RangeViolated, "Invalid calling context",
             [&] { return "\"" + value.toString().substr(0, 200) + "\" in " + describe(event); });
-        return std::nullopt;
+        return {};
     }
-    return std::nullopt;
+    return {};
 }
 
 bool ChromeTraceParser::resourceId(
@@ -680,7 +786,7 @@ bool ChromeTraceParser::resourceId(
     return false;
 }
 
-void ChromeTraceParser::handleIoEvent(ChromeRawEvent& event, std::int32_t process, double ts, RawArguments arguments)
+void ChromeTraceParser::handleIoEvent(ChromeRawEvent& event, std::int32_t process, double ts)
 {
     const std::int32_t thread = threadOf(event, process, 'r');
     if (thread < 0)
@@ -692,9 +798,10 @@ void ChromeTraceParser::handleIoEvent(ChromeRawEvent& event, std::int32_t proces
         || !resourceId(event, event.roid, "operation id", operation))
         return;
     noteTime(ts, end);
-    if (!m_eventsPass || !ownsProcess(process) || !m_store.loadsIoEvents())
+    if (!m_eventsPass || !ownsProcess(process))
         return;
-    ownEvents(thread).io.push_back({ ts, end, event.ordinal, handle, operation, std::move(arguments) });
+    ThreadEvents& own = ownEvents(thread);
+    own.io.push_back({ ts, end, event.ordinal, handle, operation, keepArguments(own) });
 }
 
 void ChromeTraceParser::handleResourceMetadata(const ChromeRawEvent& event)
@@ -707,7 +814,7 @@ void ChromeTraceParser::handleResourceMetadata(const ChromeRawEvent& event)
         || !resourceId(event, event.roid, "operation id", resource.operation) || !m_definitionsPass)
         return;
     for (const auto& [path, value] : event.args)
-        resource.arguments.emplace_back(argumentKeyId(path), value);
+        resource.arguments.push_back(keptArgument(argumentKeyId(path), value));
     m_resources.push_back(std::move(resource));
 }
 
@@ -726,7 +833,7 @@ void ChromeTraceParser::handleStackFrame(ChromeStackFrame& frame)
         read.functionId = functionId(frame.name, frame.category);
     if (!frame.name.empty())
         read.functionId = functionId(frame.name, std::string());
-    read.args = readArguments(frame.args, true);
+    readArguments(frame.args, true, read.args);
     for (const std::string& key : frame.unknownKeys)
         warn(-1, UniFmt::PropertyIgnored, key, [] { return std::string("Unknown event key for stackFrame"); });
     if (frame.argsTruncated)
@@ -868,10 +975,10 @@ void ChromeTraceParser::handleFlow(const ChromeRawEvent& event, char phase, std:
     auto [found, added]
         = m_flowCategoryByName.try_emplace(event.category, static_cast<std::int32_t>(m_flowCategories.size()));
     if (added)
-        m_flowCategories.emplace_back(event.category, std::set<std::int32_t> {});
+        m_flowCategories.emplace_back(event.category, ThreadSet {});
     const std::int32_t category = found->second;
     m_flowCategories[category].second.insert(thread);
-    const FlowPoint point { phase, thread, ts, event.ordinal, stringId(event.name) };
+    const FlowPoint point { phase, thread, ts, stringId(event.name) };
     if (!m_eventsPass)
         return;
     // Flows of one scope pair only within that thread or process.
@@ -883,7 +990,7 @@ void ChromeTraceParser::handleFlow(const ChromeRawEvent& event, char phase, std:
         scope = -2 - std::int64_t { process };
     // Paired in file order: the first with the second, the third with the
     // fourth.
-    auto [open, fresh] = m_openFlows.try_emplace({ category, scope, key }, point);
+    auto [open, fresh] = m_openFlows.try_emplace({ category, scope, std::move(key) }, point);
     if (fresh)
         return;
     const FlowPoint stored = open->second;
@@ -906,6 +1013,31 @@ void ChromeTraceParser::matchFlowEvents(std::int32_t category, const FlowPoint& 
         m_flowMessages.push_back({ category, start, partner });
 }
 
+void ChromeTraceParser::ThreadSet::insert(std::int32_t thread)
+{
+    const auto index = static_cast<std::size_t>(thread);
+    if (m_members.size() <= index)
+        m_members.resize(index + 1, false);
+    m_members[index] = true;
+}
+
+std::vector<std::int32_t> ChromeTraceParser::ThreadSet::members() const
+{
+    std::vector<std::int32_t> result;
+    for (std::size_t thread = 0; thread < m_members.size(); ++thread) {
+        if (m_members[thread])
+            result.push_back(static_cast<std::int32_t>(thread));
+    }
+    return result;
+}
+
+std::size_t ChromeTraceParser::FlowKeyHash::operator()(const FlowKey& key) const
+{
+    const std::size_t numbers = std::hash<std::uint64_t> {}(
+        static_cast<std::uint64_t>(key.scope) * 31 + static_cast<std::uint32_t>(key.category));
+    return numbers ^ (std::hash<std::string> {}(key.id) + 0x9e3779b97f4a7c15ULL + (numbers << 6) + (numbers >> 2));
+}
+
 std::int32_t ChromeTraceParser::locationOfThread(std::int32_t thread) const
 {
     return static_cast<std::int32_t>(m_processes.size()) + thread;
@@ -920,8 +1052,31 @@ void ChromeTraceParser::finishPass()
         definePendingFrames();
         defineEverything();
     }
-    if (m_eventsPass)
+    if (m_eventsPass && !m_keepEvents)
         storeEvents();
+    for (std::size_t key = 0; key < m_valueBeforeText.size(); ++key)
+        m_lateTextKey = m_lateTextKey || (m_valueBeforeText[key] && m_tables.keys[key].second == textAttributeType);
+}
+
+void ChromeTraceParser::noteValueBeforeText(std::int32_t key)
+{
+    if (m_valueBeforeText.size() <= static_cast<std::size_t>(key))
+        m_valueBeforeText.resize(m_tables.keys.size(), false);
+    m_valueBeforeText[key] = true;
+}
+
+void ChromeTraceParser::keepEventsForLater()
+{
+    m_keepEvents = m_eventsPass;
+}
+
+void ChromeTraceParser::storeKeptEvents()
+{
+    if (!m_keepEvents)
+        return;
+    m_keepEvents = false;
+    m_deferredWarnings.replayInto(m_store.warnings());
+    storeEvents();
 }
 
 void ChromeTraceParser::defineEverything()
@@ -954,7 +1109,7 @@ void ChromeTraceParser::defineEverything()
         // Timing 2: each value holds at its point in time.
         store.defineCounter(static_cast<std::int32_t>(c), -1, m_counters[c], "", 0, pointTiming);
         std::vector<std::int32_t> locations;
-        for (const std::int32_t thread : m_counterThreads[c])
+        for (const std::int32_t thread : m_counterThreads[c].members())
             locations.push_back(locationOfThread(thread));
         store.defineCounterAssignment(static_cast<std::int32_t>(c), std::move(locations));
     }
@@ -998,7 +1153,7 @@ void ChromeTraceParser::defineEverything()
         Ctp::Context::LocationGroup group;
         group.name = m_flowCategories[k].first;
         group.type = flowGroupType;
-        for (const std::int32_t thread : m_flowCategories[k].second)
+        for (const std::int32_t thread : m_flowCategories[k].second.members())
             group.members.push_back(locationOfThread(thread));
         store.defineLocationGroup(firstFlowGroup + static_cast<std::int32_t>(k), std::move(group));
     }
@@ -1079,7 +1234,8 @@ void ChromeTraceParser::storeEvents()
             else
                 storeThreadContexts(thread, events);
         }
-        storeThreadIo(thread, events);
+        if (m_store.loadsIoEvents())
+            storeThreadIo(thread, events);
         std::stable_sort(
             events.samples.begin(), events.samples.end(), [](const Sample& a, const Sample& b) { return a.ts < b.ts; });
         for (const Sample& sample : events.samples)
@@ -1099,8 +1255,8 @@ void ChromeTraceParser::storeThreadStates(std::int32_t thread, ThreadEvents& eve
     // closes the innermost open begin.
     std::stable_sort(
         events.marks.begin(), events.marks.end(), [](const Mark& a, const Mark& b) { return a.ts < b.ts; });
-    std::vector<Mark*> open;
-    for (Mark& mark : events.marks) {
+    std::vector<const Mark*> open;
+    for (const Mark& mark : events.marks) {
         if (mark.function >= 0) {
             open.push_back(&mark);
             continue;
@@ -1110,22 +1266,22 @@ void ChromeTraceParser::storeThreadStates(std::int32_t thread, ThreadEvents& eve
                 [&] { return "event #" + std::to_string(mark.ordinal); });
             continue;
         }
-        Mark& begin = *open.back();
+        const Mark& begin = *open.back();
         open.pop_back();
-        if (!mark.name.empty() && mark.name != begin.name)
+        const std::string_view name = markName(mark);
+        if (!name.empty() && name != markName(begin))
             warn(process, UniFmt::EventMatchingIrregular, "End event does not match its begin", [&] {
-                return "\"" + mark.name.substr(0, 200) + "\" closes \"" + begin.name.substr(0, 200) + "\" (event #"
-                    + std::to_string(mark.ordinal) + ")";
+                return "\"" + std::string(name.substr(0, 200)) + "\" closes \""
+                    + std::string(markName(begin).substr(0, 200)) + "\" (event #" + std::to_string(mark.ordinal) + ")";
             });
-        events.slices.push_back(
-            { begin.ts, mark.ts, begin.function, begin.ordinal, std::move(begin.arguments), begin.context });
+        events.slices.push_back({ begin.ts, mark.ts, begin.function, begin.ordinal, begin.arguments, begin.context });
     }
     // What is still open ends with the trace.
-    for (Mark* begin : open) {
+    for (const Mark* begin : open) {
         warn(process, UniFmt::EventMatchingIrregular, "Begin event without end",
             [&] { return "event #" + std::to_string(begin->ordinal); });
         events.slices.push_back(
-            { begin->ts, m_maxTs, begin->function, begin->ordinal, std::move(begin->arguments), begin->context });
+            { begin->ts, m_maxTs, begin->function, begin->ordinal, begin->arguments, begin->context });
     }
 
     // Outer slices first: earlier start, then later end, then file order.
@@ -1159,7 +1315,7 @@ void ChromeTraceParser::storeThreadStates(std::int32_t thread, ThreadEvents& eve
         event.location = location;
         event.time = relative(slice.start);
         event.function = slice.function;
-        event.attributes = convertArguments(slice.arguments, process);
+        event.attributes = convertArguments(events, slice.arguments, process);
         m_store.addStackStateEvent(std::move(event));
         ends.push_back(slice.end);
     }
@@ -1175,7 +1331,7 @@ void ChromeTraceParser::storeThreadContexts(std::int32_t thread, ThreadEvents& e
         // A complete event's leave follows its enter.
         bool laterHalf = false;
         bool enter = false;
-        std::optional<std::uint64_t> context;
+        ContextArgument context;
     };
     std::vector<Point> points;
     points.reserve(events.marks.size() + 2 * events.slices.size());
@@ -1193,9 +1349,9 @@ void ChromeTraceParser::storeThreadContexts(std::int32_t thread, ThreadEvents& e
     const std::int32_t location = locationOfThread(thread);
     for (const Point& point : points) {
         // A trace with stack frames names its states only by them.
-        if (!point.context)
+        if (!point.context.present)
             continue;
-        const auto found = m_tables.callingContexts.find(*point.context);
+        const auto found = m_tables.callingContexts.find(point.context.id);
         if (found == m_tables.callingContexts.end()) {
             warn(process, UniFmt::EventIgnored, "State Event",
                 [] { return std::string("Does not have a stack frame"); });
@@ -1222,7 +1378,7 @@ void ChromeTraceParser::storeThreadIo(std::int32_t thread, ThreadEvents& events)
         event.endTime = relative(operation.end);
         event.handle = operation.handle;
         event.operation = operation.operation;
-        event.attributes = convertArguments(operation.arguments, process);
+        event.attributes = convertArguments(events, operation.arguments, process);
         m_store.addIoEvent(std::move(event));
     }
 }

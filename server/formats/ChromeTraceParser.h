@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/ChromeDeferredWarnings.h"
 #include "formats/ChromeJsonReader.h"
 
 #include <cstdint>
@@ -111,9 +112,20 @@ public:
     void noteDroppedFrames(std::uint64_t count);
     // A scalar of a top-level member other than the event list.
     void handleMember(const std::string& path, const ChromeJsonValue& value);
+    // Keeps the events of this pass, and the warnings about them, for
+    // storeKeptEvents() instead of handing them over at the end of the pass:
+    // one reading serves the definitions and a later load.
+    void keepEventsForLater();
     // Hands the definitions (definitions pass) and the kept events (events
-    // pass) to the store.
+    // pass, unless kept for later) to the store.
     void finishPass();
+    // The events kept by keepEventsForLater(), with their warnings, to the
+    // store as the end of an events pass would have handed them.
+    void storeKeptEvents();
+    // Whether the kept events may differ from those of a separate events
+    // pass: a key that holds texts had other values before its first text,
+    // which only a pass that knows the key's final type gives string ids.
+    bool keptEventsNeedOwnPass() const { return m_keepEvents && m_lateTextKey; }
 
     // The text of a string-typed argument of a converted argument map; none
     // for another type, a missing key or an unknown string id.
@@ -141,26 +153,70 @@ private:
         std::string name;
         bool named = false;
     };
-    // Raw argument values of an owned state, converted at the end of the
-    // pass with the keys' final types.
-    using RawArguments = std::vector<std::pair<std::int32_t, ChromeJsonValue>>;
+    // Threads by number, without a tree node per insert; walked in number
+    // order.
+    class ThreadSet {
+    public:
+        void insert(std::int32_t thread);
+        std::vector<std::int32_t> members() const;
+
+    private:
+        std::vector<bool> m_members;
+    };
+    // A flow waiting for its partner: category, scope and id.
+    struct FlowKey {
+        std::int32_t category = -1;
+        std::int64_t scope = -1;
+        std::string id;
+        bool operator==(const FlowKey&) const = default;
+    };
+    struct FlowKeyHash {
+        std::size_t operator()(const FlowKey& key) const;
+    };
+    // An argument value of an owned event, converted at the end of the
+    // pass with its key's final type: the value itself, or the string id
+    // its text got when it was read. Kept in flat pools, not per event.
+    struct KeptArgument {
+        enum class Kind : std::uint8_t { Null, Boolean, Integer, Unsigned, Double, Text, StringId };
+        union Value {
+            std::int64_t integer;
+            std::uint64_t unsignedValue;
+            double number;
+        };
+        // Text: the index in m_keptTexts; StringId: the string id.
+        Value value;
+        std::int32_t key;
+        Kind kind;
+    };
+    using KeptArguments = std::vector<KeptArgument>;
+    // An event's arguments in its thread's pool.
+    struct ArgumentRange {
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+    };
+    // The "cc" argument of a state event.
+    struct ContextArgument {
+        std::uint64_t id = 0;
+        bool present = false;
+    };
     // A "B" or "E" of an owned thread.
     struct Mark {
         double ts = 0.0;
         std::uint64_t ordinal = 0;
         std::int32_t function = -1; // -1: an end
-        std::string name;
-        RawArguments arguments;
-        // The "cc" argument.
-        std::optional<std::uint64_t> context;
+        // An end's name: -1 when it has none, a function id, or -2 - its
+        // index in m_keptTexts.
+        std::int32_t endName = -1;
+        ArgumentRange arguments;
+        ContextArgument context;
     };
     struct Slice {
         double start = 0.0;
         double end = 0.0;
         std::int32_t function = -1;
         std::uint64_t ordinal = 0;
-        RawArguments arguments;
-        std::optional<std::uint64_t> context;
+        ArgumentRange arguments;
+        ContextArgument context;
     };
     // An "r" event of an owned thread.
     struct IoOperation {
@@ -169,15 +225,16 @@ private:
         std::uint64_t ordinal = 0;
         std::int32_t handle = -1;
         std::int32_t operation = -1;
-        RawArguments arguments;
+        ArgumentRange arguments;
     };
     struct Sample {
         double ts = 0.0;
-        std::uint64_t ordinal = 0;
         std::int32_t counter = -1;
         double value = 0.0;
     };
     struct ThreadEvents {
+        // The arguments of the marks, slices and I/O operations.
+        KeptArguments arguments;
         std::vector<Mark> marks;
         std::vector<Slice> slices;
         std::vector<Sample> samples;
@@ -186,7 +243,7 @@ private:
     // A frame of "callingContexts" while the definitions pass reads them.
     struct StackFrame {
         std::int32_t functionId = -1;
-        RawArguments args;
+        KeptArguments args;
         std::uint64_t parent = 0;
         bool hasParent = false;
     };
@@ -194,7 +251,7 @@ private:
         std::int32_t id = -1;
         std::int32_t function = -1;
         std::int32_t parent = -1;
-        RawArguments properties;
+        KeptArguments properties;
     };
     // A "resource_*" metadata event, defined at the end of the pass.
     struct ResourceDefinition {
@@ -203,13 +260,12 @@ private:
         std::int32_t file = -1;
         std::int32_t handle = -1;
         std::int32_t operation = -1;
-        RawArguments arguments;
+        KeptArguments arguments;
     };
     struct FlowPoint {
         char phase = 0;
         std::int32_t thread = -1;
         double ts = 0.0;
-        std::uint64_t ordinal = 0;
         std::int32_t nameId = -1;
     };
     // A paired flow whose start this worker owns.
@@ -232,11 +288,31 @@ private:
     // Merges type into the key's type (text wins over duration over double
     // over integer over none).
     void mergeArgumentType(std::int32_t key, std::int32_t type);
-    // Types the event's arguments and keeps what an owned state needs.
-    // Kept values are moved out of args.
-    RawArguments readArguments(std::vector<std::pair<std::string, ChromeJsonValue>>& args, bool keep);
-    std::unordered_map<std::int32_t, double> convertArguments(const RawArguments& arguments, std::int32_t process);
-    FlatMap<int, double> argumentMap(const RawArguments& arguments) const;
+    void noteValueBeforeText(std::int32_t key);
+    // Types the event's arguments and, when keep, appends what an owned
+    // state needs to kept.
+    void readArguments(
+        const std::vector<std::pair<std::string, ChromeJsonValue>>& args, bool keep, KeptArguments& kept);
+    // A value as it came, to be converted later.
+    KeptArgument keptArgument(std::int32_t key, const ChromeJsonValue& value);
+    ChromeJsonValue valueOf(const KeptArgument& argument) const;
+    // Moves the arguments read last (m_readArguments) into a thread's pool.
+    ArgumentRange keepArguments(ThreadEvents& events);
+    std::unordered_map<std::int32_t, double> convertArguments(
+        const KeptArgument* begin, const KeptArgument* end, std::int32_t process);
+    std::unordered_map<std::int32_t, double> convertArguments(const KeptArguments& arguments, std::int32_t process)
+    {
+        return convertArguments(arguments.data(), arguments.data() + arguments.size(), process);
+    }
+    std::unordered_map<std::int32_t, double> convertArguments(
+        const ThreadEvents& events, ArgumentRange range, std::int32_t process)
+    {
+        const KeptArgument* first = events.arguments.data() + range.first;
+        return convertArguments(first, first + range.count, process);
+    }
+    FlatMap<int, double> argumentMap(const KeptArguments& arguments) const;
+    // The name a mark was given in the file.
+    std::string_view markName(const Mark& mark) const;
     // The display name of a process or thread from its metadata.
     static std::string displayName(
         const std::string& name, const std::string& labels, const std::string& key, bool textKey, const char* prefix);
@@ -258,13 +334,13 @@ private:
     // "resource_*" metadata: I/O paradigms, operations, files and handles.
     void handleResourceMetadata(const ChromeRawEvent& event);
     void handleFlow(const ChromeRawEvent& event, char phase, std::int32_t process, double ts);
-    void handleIoEvent(ChromeRawEvent& event, std::int32_t process, double ts, RawArguments arguments);
+    void handleIoEvent(ChromeRawEvent& event, std::int32_t process, double ts);
     // The end of an event with "dur"; false (after a warning) when it has
     // none or an invalid one.
     bool endOf(const ChromeRawEvent& event, std::int32_t process, double start, double& end);
     // The "cc" argument of a state event; none (after a warning when
     // invalid) when it has none.
-    std::optional<std::uint64_t> contextOf(const ChromeRawEvent& event, std::int32_t process);
+    ContextArgument contextOf(const ChromeRawEvent& event, std::int32_t process);
     // A resource id of an event; -1 when absent, false (after a warning)
     // when it is no 32-bit integer.
     bool resourceId(const ChromeRawEvent& event, const ChromeJsonValue& value, const char* what, std::int32_t& out);
@@ -309,17 +385,20 @@ private:
     std::unordered_map<std::string, std::int32_t> m_counterByName;
     std::vector<std::string> m_counters;
     // The locations that report each counter.
-    std::vector<std::set<std::int32_t>> m_counterThreads;
-    // The thread last added to each counter's set, to skip repeats.
-    std::vector<std::int32_t> m_lastCounterThread;
+    std::vector<ThreadSet> m_counterThreads;
     std::unordered_map<std::string, std::int32_t> m_stringIds;
     std::unordered_map<std::string, std::int32_t> m_argumentKeys;
     std::unordered_map<std::string, std::int32_t> m_flowCategoryByName;
-    std::vector<std::pair<std::string, std::set<std::int32_t>>> m_flowCategories;
-    // Flow events waiting for their partner, by (category, scope, id).
-    std::map<std::tuple<std::int32_t, std::int64_t, std::string>, FlowPoint> m_openFlows;
+    std::vector<std::pair<std::string, ThreadSet>> m_flowCategories;
+    // Flow events waiting for their partner.
+    std::unordered_map<FlowKey, FlowPoint, FlowKeyHash> m_openFlows;
     std::vector<FlowMessage> m_flowMessages;
     std::unordered_map<std::int32_t, ThreadEvents> m_ownEvents;
+    // The kept arguments of the event at hand, before it has a thread.
+    KeptArguments m_readArguments;
+    // Texts of kept arguments that have no string id (yet), and names of
+    // ends that name no function.
+    std::vector<std::string> m_keptTexts;
     std::int32_t m_lastOwnThread = -1;
     ThreadEvents* m_lastOwnEvents = nullptr;
     // Frames whose parent is not defined yet, in arrival order.
@@ -328,6 +407,12 @@ private:
     std::int32_t m_nextCallingContextId = 0;
     std::vector<ContextDefinition> m_contextDefinitions;
     std::vector<ResourceDefinition> m_resources;
+    bool m_keepEvents = false;
+    // Per argument key: a value other than a text came while the key held
+    // no text yet.
+    std::vector<bool> m_valueBeforeText;
+    bool m_lateTextKey = false;
+    ChromeDeferredWarnings m_deferredWarnings;
     bool m_commentHeaderWritten = false;
     bool m_anyTime = false;
     double m_minTs = 0.0;

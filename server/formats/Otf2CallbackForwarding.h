@@ -5,12 +5,15 @@
 // the library's callback type it is converted to, so that one line registers
 // a record. A handler is an Otf2Data member function or a function taking
 // Otf2Data& first; events pass (location, time, attribute list, fields...),
-// definitions only their fields.
+// definitions only their fields. forward has one overload for the merged
+// reader and one for the per-location reader, whose callbacks also pass the
+// event's position; the callback type picks the overload.
 
 #include "formats/Otf2Data.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 namespace otf2callbacks {
@@ -43,6 +46,13 @@ OTF2_CallbackCode forward(
             return std::invoke(Handler, data, state, t, attributes, fields...);
         },
         from == From::AnyLocation);
+}
+
+template <RecordName Name, auto Handler, From from = From::RealLocations, typename... Fields>
+OTF2_CallbackCode forward(OTF2_LocationRef location, OTF2_TimeStamp time, std::uint64_t, void* userData,
+    OTF2_AttributeList* attributes, Fields... fields)
+{
+    return forward<Name, Handler, from, Fields...>(location, time, userData, attributes, fields...);
 }
 
 // A snapshot record has the effect of the event it copies, read at that

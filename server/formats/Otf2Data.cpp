@@ -7,10 +7,16 @@
 #include "serialization/CtpError.h"
 
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
 constexpr std::uint64_t exactDoubleLimit = 9007199254740992ULL; // 2^53
+
+// A local definitions file without records: its chunk header and the end
+// marks of the chunk and the file.
+constexpr std::uintmax_t emptyLocalDefinitionsSize = 20;
 
 using otf2callbacks::dataOf;
 using otf2callbacks::define;
@@ -38,6 +44,12 @@ OTF2_CallbackCode globalEvtUnknown(
     }
 }
 
+OTF2_CallbackCode localEvtUnknown(
+    OTF2_LocationRef location, OTF2_TimeStamp time, std::uint64_t, void* userData, OTF2_AttributeList* attributeList)
+{
+    return globalEvtUnknown(location, time, userData, attributeList);
+}
+
 } // namespace
 
 void registerFrameCallbacks(Otf2CallbackSets& sets)
@@ -46,6 +58,7 @@ void registerFrameCallbacks(Otf2CallbackSets& sets)
         sets.globalDefCallbacks, define<"Unknown", &Otf2Data::HandleUnknownDefinition>);
     OTF2_GlobalDefReaderCallbacks_SetStringCallback(sets.globalDefCallbacks, define<"String", &Otf2Data::HandleString>);
     OTF2_GlobalEvtReaderCallbacks_SetUnknownCallback(sets.globalEvtCallbacks, globalEvtUnknown);
+    OTF2_EvtReaderCallbacks_SetUnknownCallback(sets.localEvtCallbacks, localEvtUnknown);
     OTF2_GlobalSnapReaderCallbacks_SetUnknownCallback(sets.globalSnapCallbacks, globalEvtUnknown);
     OTF2_MarkerReaderCallbacks_SetUnknownCallback(
         sets.markerCallbacks, define<"Unknown", &Otf2Data::HandleUnknownMarker>);
@@ -173,7 +186,7 @@ bool Otf2Data::openLocationReaders(LocationS& location)
     location.eventReader = OTF2_Reader_GetEvtReader(m_reader, location.locationRef);
     if (!location.eventReader)
         return false;
-    if (m_hasLocalDefinitions) {
+    if (m_hasLocalDefinitions && mayHaveLocalDefinitions(location)) {
         // Closed at once: its buffer is only needed for the mappings.
         OTF2_DefReader* local = OTF2_Reader_GetDefReader(m_reader, location.locationRef);
         if (local) {
@@ -208,6 +221,28 @@ bool Otf2Data::openLocationReaders(LocationS& location)
     location.snapshotEndsSeen = 2;
     OTF2_SnapReader_Seek(location.snapReader, intervalStart, &found);
     return true;
+}
+
+void Otf2Data::locateLocalFiles()
+{
+    m_localFilesDirectory.clear();
+    OTF2_FileSubstrate substrate = OTF2_SUBSTRATE_UNDEFINED;
+    OTF2_Compression compression = OTF2_COMPRESSION_UNDEFINED;
+    if (OTF2_Reader_GetFileSubstrate(m_reader, &substrate) != OTF2_SUCCESS || substrate != OTF2_SUBSTRATE_POSIX
+        || OTF2_Reader_GetCompression(m_reader, &compression) != OTF2_SUCCESS || compression != OTF2_COMPRESSION_NONE)
+        return;
+    // The anchor "<dir>/<name>.otf2" keeps the per-location files in "<dir>/<name>/".
+    m_localFilesDirectory = std::filesystem::path(format->traceFileName()).replace_extension().string();
+}
+
+bool Otf2Data::mayHaveLocalDefinitions(const LocationS& location) const
+{
+    if (m_localFilesDirectory.empty())
+        return true;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(
+        std::filesystem::path(m_localFilesDirectory) / (std::to_string(location.locationRef) + ".def"), error);
+    return error || size > emptyLocalDefinitionsSize;
 }
 
 void Otf2Data::findSnapshotFiles(const std::vector<LocationS*>& locations)

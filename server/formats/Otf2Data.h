@@ -149,6 +149,12 @@ public:
     // last snapshot at or before the window start, after finding where the
     // window ends. false when that fails.
     bool openLocationReaders(LocationS& location);
+    // Finds m_localFilesDirectory once the archive is open.
+    void locateLocalFiles();
+    // false only when the location's local definitions file is known to hold
+    // no record: the library's reader of it costs a buffer of a whole
+    // definition chunk (often 4 MiB), cleared, for each location.
+    bool mayHaveLocalDefinitions(const LocationS& location) const;
     // Which of the locations have a snapshot file (m_locationsWithSnapshots).
     void findSnapshotFiles(const std::vector<LocationS*>& locations);
     // Events read so far and expected, over the locations being read.
@@ -286,6 +292,9 @@ public:
     OTF2_Reader* m_reader = nullptr;
     OTF2_GlobalEvtReader* m_globalEvtReader = nullptr;
     bool m_hasLocalDefinitions = false;
+    // Where the library keeps one plain file per location (an uncompressed
+    // POSIX archive); empty otherwise (set by locateLocalFiles).
+    std::string m_localFilesDirectory;
     // Library files open during event reading; closed by closeEventFiles.
     bool m_eventFilesOpen = false;
     bool m_snapshotFilesOpen = false;

@@ -6,7 +6,8 @@
 void Otf2Data::readEventAttributes(
     OTF2_AttributeList* attributes, std::unordered_map<std::int32_t, double>& values, std::int32_t* sourceCodeLocation)
 {
-    if (!attributes)
+    // Most events carry none: the look-ups below are library calls each.
+    if (!attributes || OTF2_AttributeList_GetNumberOfElements(attributes) == 0)
         return;
 
     // The reader's own attributes name the event's position in the source;

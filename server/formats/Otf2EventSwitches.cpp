@@ -3,79 +3,80 @@
 
 #include "formats/Otf2CallbackSets.h"
 
-#define ORVANE_CLEAR_EVT(events, Record) OTF2_GlobalEvtReaderCallbacks_Set##Record##Callback(events, nullptr)
-#define ORVANE_CLEAR_SNAP(snapshots, Record) OTF2_GlobalSnapReaderCallbacks_Set##Record##Callback(snapshots, nullptr)
+#define ORVANE_CLEAR_EVT(sets, Record) ORVANE_SET_EVENT(sets, Record, nullptr)
+#define ORVANE_CLEAR_SNAP(sets, Record)                                                                                \
+    OTF2_GlobalSnapReaderCallbacks_Set##Record##Callback((sets).globalSnapCallbacks, nullptr)
 
-void disableMessageEventCallbacks(OTF2_GlobalEvtReaderCallbacks* e, OTF2_GlobalSnapReaderCallbacks* s)
+void disableMessageEventCallbacks(Otf2CallbackSets& sets)
 {
-    ORVANE_CLEAR_EVT(e, MpiSend);
-    ORVANE_CLEAR_EVT(e, MpiIsend);
-    ORVANE_CLEAR_EVT(e, MpiIsendComplete);
-    ORVANE_CLEAR_EVT(e, MpiIrecvRequest);
-    ORVANE_CLEAR_EVT(e, MpiRecv);
-    ORVANE_CLEAR_EVT(e, MpiIrecv);
-    ORVANE_CLEAR_EVT(e, RmaPut);
-    ORVANE_CLEAR_EVT(e, RmaGet);
-    ORVANE_CLEAR_EVT(e, RmaAtomic);
-    ORVANE_CLEAR_EVT(e, RmaOpCompleteBlocking);
-    ORVANE_CLEAR_EVT(e, RmaOpCompleteNonBlocking);
-    ORVANE_CLEAR_EVT(e, RmaOpCompleteRemote);
+    ORVANE_CLEAR_EVT(sets, MpiSend);
+    ORVANE_CLEAR_EVT(sets, MpiIsend);
+    ORVANE_CLEAR_EVT(sets, MpiIsendComplete);
+    ORVANE_CLEAR_EVT(sets, MpiIrecvRequest);
+    ORVANE_CLEAR_EVT(sets, MpiRecv);
+    ORVANE_CLEAR_EVT(sets, MpiIrecv);
+    ORVANE_CLEAR_EVT(sets, RmaPut);
+    ORVANE_CLEAR_EVT(sets, RmaGet);
+    ORVANE_CLEAR_EVT(sets, RmaAtomic);
+    ORVANE_CLEAR_EVT(sets, RmaOpCompleteBlocking);
+    ORVANE_CLEAR_EVT(sets, RmaOpCompleteNonBlocking);
+    ORVANE_CLEAR_EVT(sets, RmaOpCompleteRemote);
 #if OTF2_VERSION_MAJOR > 3 || (OTF2_VERSION_MAJOR == 3 && OTF2_VERSION_MINOR >= 1)
-    ORVANE_CLEAR_EVT(e, MpiProbe);
-    ORVANE_CLEAR_EVT(e, MpiMrecv);
-    ORVANE_CLEAR_EVT(e, MpiImrecvRequest);
-    ORVANE_CLEAR_EVT(e, MpiImrecv);
+    ORVANE_CLEAR_EVT(sets, MpiProbe);
+    ORVANE_CLEAR_EVT(sets, MpiMrecv);
+    ORVANE_CLEAR_EVT(sets, MpiImrecvRequest);
+    ORVANE_CLEAR_EVT(sets, MpiImrecv);
 #endif
-    ORVANE_CLEAR_SNAP(s, MpiSend);
-    ORVANE_CLEAR_SNAP(s, MpiIsend);
-    ORVANE_CLEAR_SNAP(s, MpiIsendComplete);
-    ORVANE_CLEAR_SNAP(s, MpiIrecvRequest);
-    ORVANE_CLEAR_SNAP(s, MpiRecv);
-    ORVANE_CLEAR_SNAP(s, MpiIrecv);
+    ORVANE_CLEAR_SNAP(sets, MpiSend);
+    ORVANE_CLEAR_SNAP(sets, MpiIsend);
+    ORVANE_CLEAR_SNAP(sets, MpiIsendComplete);
+    ORVANE_CLEAR_SNAP(sets, MpiIrecvRequest);
+    ORVANE_CLEAR_SNAP(sets, MpiRecv);
+    ORVANE_CLEAR_SNAP(sets, MpiIrecv);
 }
 
-void disableIoEventCallbacks(OTF2_GlobalEvtReaderCallbacks* e, OTF2_GlobalSnapReaderCallbacks*)
+void disableIoEventCallbacks(Otf2CallbackSets& sets)
 {
-    ORVANE_CLEAR_EVT(e, IoCreateHandle);
-    ORVANE_CLEAR_EVT(e, IoDestroyHandle);
-    ORVANE_CLEAR_EVT(e, IoDuplicateHandle);
-    ORVANE_CLEAR_EVT(e, IoSeek);
-    ORVANE_CLEAR_EVT(e, IoChangeStatusFlags);
-    ORVANE_CLEAR_EVT(e, IoDeleteFile);
-    ORVANE_CLEAR_EVT(e, IoOperationBegin);
-    ORVANE_CLEAR_EVT(e, IoOperationTest);
-    ORVANE_CLEAR_EVT(e, IoOperationIssued);
-    ORVANE_CLEAR_EVT(e, IoOperationComplete);
-    ORVANE_CLEAR_EVT(e, IoOperationCancelled);
-    ORVANE_CLEAR_EVT(e, IoAcquireLock);
-    ORVANE_CLEAR_EVT(e, IoReleaseLock);
-    ORVANE_CLEAR_EVT(e, IoTryLock);
+    ORVANE_CLEAR_EVT(sets, IoCreateHandle);
+    ORVANE_CLEAR_EVT(sets, IoDestroyHandle);
+    ORVANE_CLEAR_EVT(sets, IoDuplicateHandle);
+    ORVANE_CLEAR_EVT(sets, IoSeek);
+    ORVANE_CLEAR_EVT(sets, IoChangeStatusFlags);
+    ORVANE_CLEAR_EVT(sets, IoDeleteFile);
+    ORVANE_CLEAR_EVT(sets, IoOperationBegin);
+    ORVANE_CLEAR_EVT(sets, IoOperationTest);
+    ORVANE_CLEAR_EVT(sets, IoOperationIssued);
+    ORVANE_CLEAR_EVT(sets, IoOperationComplete);
+    ORVANE_CLEAR_EVT(sets, IoOperationCancelled);
+    ORVANE_CLEAR_EVT(sets, IoAcquireLock);
+    ORVANE_CLEAR_EVT(sets, IoReleaseLock);
+    ORVANE_CLEAR_EVT(sets, IoTryLock);
 }
 
-void disableCollectiveEventCallbacks(OTF2_GlobalEvtReaderCallbacks* e, OTF2_GlobalSnapReaderCallbacks* s)
+void disableCollectiveEventCallbacks(Otf2CallbackSets& sets)
 {
-    ORVANE_CLEAR_EVT(e, MpiCollectiveBegin);
-    ORVANE_CLEAR_EVT(e, MpiCollectiveEnd);
-    ORVANE_CLEAR_EVT(e, RmaCollectiveBegin);
-    ORVANE_CLEAR_EVT(e, RmaCollectiveEnd);
-    ORVANE_CLEAR_EVT(e, NonBlockingCollectiveRequest);
-    ORVANE_CLEAR_EVT(e, NonBlockingCollectiveComplete);
-    ORVANE_CLEAR_EVT(e, ThreadFork);
-    ORVANE_CLEAR_EVT(e, ThreadJoin);
-    ORVANE_CLEAR_EVT(e, ThreadTeamBegin);
-    ORVANE_CLEAR_EVT(e, ThreadTeamEnd);
-    ORVANE_CLEAR_EVT(e, ThreadCreate);
-    ORVANE_CLEAR_EVT(e, ThreadBegin);
-    ORVANE_CLEAR_EVT(e, ThreadWait);
-    ORVANE_CLEAR_EVT(e, ThreadEnd);
-    ORVANE_CLEAR_SNAP(s, MpiCollectiveBegin);
-    ORVANE_CLEAR_SNAP(s, MpiCollectiveEnd);
+    ORVANE_CLEAR_EVT(sets, MpiCollectiveBegin);
+    ORVANE_CLEAR_EVT(sets, MpiCollectiveEnd);
+    ORVANE_CLEAR_EVT(sets, RmaCollectiveBegin);
+    ORVANE_CLEAR_EVT(sets, RmaCollectiveEnd);
+    ORVANE_CLEAR_EVT(sets, NonBlockingCollectiveRequest);
+    ORVANE_CLEAR_EVT(sets, NonBlockingCollectiveComplete);
+    ORVANE_CLEAR_EVT(sets, ThreadFork);
+    ORVANE_CLEAR_EVT(sets, ThreadJoin);
+    ORVANE_CLEAR_EVT(sets, ThreadTeamBegin);
+    ORVANE_CLEAR_EVT(sets, ThreadTeamEnd);
+    ORVANE_CLEAR_EVT(sets, ThreadCreate);
+    ORVANE_CLEAR_EVT(sets, ThreadBegin);
+    ORVANE_CLEAR_EVT(sets, ThreadWait);
+    ORVANE_CLEAR_EVT(sets, ThreadEnd);
+    ORVANE_CLEAR_SNAP(sets, MpiCollectiveBegin);
+    ORVANE_CLEAR_SNAP(sets, MpiCollectiveEnd);
 }
 
-void disableMetricEventCallbacks(OTF2_GlobalEvtReaderCallbacks* e, OTF2_GlobalSnapReaderCallbacks* s)
+void disableMetricEventCallbacks(Otf2CallbackSets& sets)
 {
-    ORVANE_CLEAR_EVT(e, Metric);
-    ORVANE_CLEAR_SNAP(s, Metric);
+    ORVANE_CLEAR_EVT(sets, Metric);
+    ORVANE_CLEAR_SNAP(sets, Metric);
 }
 
 #undef ORVANE_CLEAR_EVT

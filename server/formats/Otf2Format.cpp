@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <malloc.h>
 #include <mutex>
@@ -47,6 +48,10 @@ void returnFreedMemory()
     std::lock_guard lock(trimMutex);
     malloc_trim(0);
 }
+
+// Events read between two hand-overs to the other workers and progress
+// updates.
+constexpr std::uint64_t eventsPerChunk = 10000;
 
 std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b)
 {
@@ -153,30 +158,30 @@ void Otf2Format::excludeLocations(const std::vector<std::int32_t>& locations)
 void Otf2Format::disableFunctionEvents()
 {
     UniFmt::disableFunctionEvents();
-    disableStateEventCallbacks(m_data->m_callbacks->globalEvtCallbacks, m_data->m_callbacks->globalSnapCallbacks);
+    disableStateEventCallbacks(*m_data->m_callbacks);
 }
 
 void Otf2Format::disableMessageEvents()
 {
-    disableMessageEventCallbacks(m_data->m_callbacks->globalEvtCallbacks, m_data->m_callbacks->globalSnapCallbacks);
+    disableMessageEventCallbacks(*m_data->m_callbacks);
     UniFmt::disableMessageEvents();
 }
 
 void Otf2Format::disableIoEvents()
 {
-    disableIoEventCallbacks(m_data->m_callbacks->globalEvtCallbacks, m_data->m_callbacks->globalSnapCallbacks);
+    disableIoEventCallbacks(*m_data->m_callbacks);
     UniFmt::disableIoEvents();
 }
 
 void Otf2Format::disableCollectiveEvents()
 {
-    disableCollectiveEventCallbacks(m_data->m_callbacks->globalEvtCallbacks, m_data->m_callbacks->globalSnapCallbacks);
+    disableCollectiveEventCallbacks(*m_data->m_callbacks);
     UniFmt::disableCollectiveEvents();
 }
 
 void Otf2Format::disableCounterEvents()
 {
-    disableMetricEventCallbacks(m_data->m_callbacks->globalEvtCallbacks, m_data->m_callbacks->globalSnapCallbacks);
+    disableMetricEventCallbacks(*m_data->m_callbacks);
     UniFmt::disableCounterEvents();
 }
 
@@ -350,6 +355,8 @@ bool Otf2Format::readEvents()
 
     const OTF2_ErrorCode defFiles = OTF2_Reader_OpenDefFiles(data.m_reader);
     data.m_hasLocalDefinitions = defFiles == OTF2_SUCCESS;
+    if (data.m_hasLocalDefinitions)
+        data.locateLocalFiles();
     if (defFiles != OTF2_SUCCESS && defFiles != OTF2_ERROR_ENOENT)
         throw Ctp::Error(Ctp::Error::TraceOpenFailed, "OTF2_Reader_OpenDefFiles failed.");
     if (OTF2_Reader_OpenEvtFiles(data.m_reader) != OTF2_SUCCESS) {
@@ -372,12 +379,13 @@ bool Otf2Format::readEvents()
     if (data.hasTimeInterval)
         data.findSnapshotFiles(selected);
     // One owner group (a location group; the streams of a GPU device
-    // together) at a time through its own merged reader: the library keeps
-    // a buffer of a whole chunk (often 1 MiB) per open location, so opening
-    // all of them at once costs memory by locations, not by events. A
-    // group's events are merged in time order, as the handlers of a
-    // process's threads and requests need them; groups are independent
-    // (other workers read them in any order anyway).
+    // together) at a time: the library keeps a buffer of a whole chunk
+    // (often 1 MiB) per open location, so opening all of them at once costs
+    // memory by locations, not by events. A group of several locations is
+    // merged in time order, as the handlers of a process's threads and
+    // requests need them; a group of one location is read on its own, which
+    // gives the same order at half the library's cost. Groups are
+    // independent (other workers read them in any order anyway).
     bool ok = true;
     for (const std::vector<Otf2Data::LocationS*>& group : readingGroups(selected)) {
         for (Otf2Data::LocationS* location : group) {
@@ -390,11 +398,17 @@ bool Otf2Format::readEvents()
         }
         if (data.hasTimeInterval)
             readSnapshots(group);
-        ok = readGroupEvents();
-        // Closing the merged reader closes the group's event readers and
-        // frees their buffers before the next group opens its own.
-        OTF2_Reader_CloseGlobalEvtReader(data.m_reader, data.m_globalEvtReader);
-        data.m_globalEvtReader = nullptr;
+        if (group.size() == 1) {
+            Otf2Data::LocationS& location = *group.front();
+            ok = readLocationEvents(location);
+            OTF2_Reader_CloseEvtReader(data.m_reader, location.eventReader);
+        } else {
+            ok = readGroupEvents();
+            // Closing the merged reader closes the group's event readers and
+            // frees their buffers before the next group opens its own.
+            OTF2_Reader_CloseGlobalEvtReader(data.m_reader, data.m_globalEvtReader);
+            data.m_globalEvtReader = nullptr;
+        }
         for (Otf2Data::LocationS* location : group)
             location->eventReader = nullptr;
         if (!ok || session().isAborted())
@@ -452,9 +466,26 @@ bool Otf2Format::readGroupEvents()
         throw Ctp::Error(Ctp::Error::TraceOpenFailed, "No global event reader found.");
     OTF2_Reader_RegisterGlobalEvtCallbacks(
         data.m_reader, data.m_globalEvtReader, data.m_callbacks->globalEvtCallbacks, &data);
+    return readInChunks([&](std::uint64_t& read) {
+        return OTF2_Reader_ReadGlobalEvents(data.m_reader, data.m_globalEvtReader, eventsPerChunk, &read);
+    });
+}
+
+bool Otf2Format::readLocationEvents(Otf2Data::LocationS& location)
+{
+    Otf2Data& data = *m_data;
+    OTF2_Reader_RegisterEvtCallbacks(data.m_reader, location.eventReader, data.m_callbacks->localEvtCallbacks, &data);
+    return readInChunks([&](std::uint64_t& read) {
+        return OTF2_Reader_ReadLocalEvents(data.m_reader, location.eventReader, eventsPerChunk, &read);
+    });
+}
+
+bool Otf2Format::readInChunks(const std::function<OTF2_ErrorCode(std::uint64_t& read)>& readChunk)
+{
+    Otf2Data& data = *m_data;
     for (;;) {
         std::uint64_t read = 0;
-        const OTF2_ErrorCode status = OTF2_Reader_ReadGlobalEvents(data.m_reader, data.m_globalEvtReader, 10000, &read);
+        const OTF2_ErrorCode status = readChunk(read);
         data.rethrowPendingException();
         if (read == 0 || status != OTF2_SUCCESS)
             return status == OTF2_SUCCESS || status == OTF2_ERROR_INTERRUPTED_BY_CALLBACK;
@@ -464,5 +495,9 @@ bool Otf2Format::readGroupEvents()
         double done = 0.0, total = 0.0;
         data.loadProgress(done, total);
         session().setLoadStatus(1, std::min(done, total) / total * 0.93 + 0.03);
+        // A short chunk is the last one: a per-location reader asked to read
+        // past its end fails on the bytes that follow.
+        if (read < eventsPerChunk)
+            return true;
     }
 }

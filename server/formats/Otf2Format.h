@@ -9,6 +9,7 @@
 #include <otf2/otf2.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,9 +64,16 @@ private:
     // Replays the snapshots at the window start of a group's locations and
     // moves their event readers to where those snapshots continue.
     void readSnapshots(const std::vector<Otf2Data::LocationS*>& group);
-    // Reads the events of the open group, handing over to the other workers
-    // between chunks; false when the library reports a read error.
+    // Reads the events of the open group through a merged reader; false
+    // when the library reports a read error.
     bool readGroupEvents();
+    // Reads the events of one location through its own event reader; false
+    // when the library reports a read error.
+    bool readLocationEvents(Otf2Data::LocationS& location);
+    // Calls readChunk until the events end, an error, the window's end or
+    // an abort, handing over to the other workers and updating the progress
+    // between chunks; false when the library reports a read error.
+    bool readInChunks(const std::function<OTF2_ErrorCode(std::uint64_t& read)>& readChunk);
 
     std::unique_ptr<Otf2Data> m_data;
     // Set by a finished event reading; the next close of the event files

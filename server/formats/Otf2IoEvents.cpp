@@ -127,27 +127,21 @@ void storeOperation(Otf2Data& data, const LocationS& location, double time, OTF2
 
 } // namespace
 
-void registerIoEventCallbacks(OTF2_GlobalEvtReaderCallbacks* c)
+void registerIoEventCallbacks(Otf2CallbackSets& sets)
 {
-    OTF2_GlobalEvtReaderCallbacks_SetIoCreateHandleCallback(
-        c, forward<"IoCreateHandle", &Otf2Data::HandleIoCreateHandle>);
-    OTF2_GlobalEvtReaderCallbacks_SetIoDestroyHandleCallback(
-        c, forward<"IoDestroyHandle", &Otf2Data::HandleIoDestroyHandle>);
-    OTF2_GlobalEvtReaderCallbacks_SetIoDuplicateHandleCallback(
-        c, forward<"IoDuplicateHandle", &Otf2Data::HandleIoDuplicateHandle>);
-    OTF2_GlobalEvtReaderCallbacks_SetIoSeekCallback(c, forward<"IoSeek", &Otf2Data::HandleIoSeek>);
-    OTF2_GlobalEvtReaderCallbacks_SetIoChangeStatusFlagsCallback(
-        c, forward<"IoChangeStatusFlags", &Otf2Data::HandleIoChangeStatusFlags>);
-    OTF2_GlobalEvtReaderCallbacks_SetIoDeleteFileCallback(c, forward<"IoDeleteFile", &Otf2Data::HandleIoDeleteFile>);
-    OTF2_GlobalEvtReaderCallbacks_SetIoOperationBeginCallback(
-        c, forward<"IoOperationBegin", &Otf2Data::HandleIoOperationBegin>);
-    OTF2_GlobalEvtReaderCallbacks_SetIoOperationCompleteCallback(
-        c, forward<"IoOperationComplete", &Otf2Data::HandleIoOperationComplete>);
-    OTF2_GlobalEvtReaderCallbacks_SetIoOperationCancelledCallback(
-        c, forward<"IoOperationCancelled", &Otf2Data::HandleIoOperationCancelled>);
-    OTF2_GlobalEvtReaderCallbacks_SetIoAcquireLockCallback(c, forward<"IoAcquireLock", &Otf2Data::HandleIoAcquireLock>);
-    OTF2_GlobalEvtReaderCallbacks_SetIoReleaseLockCallback(c, forward<"IoReleaseLock", &Otf2Data::HandleIoReleaseLock>);
-    OTF2_GlobalEvtReaderCallbacks_SetIoTryLockCallback(c, forward<"IoTryLock", &Otf2Data::HandleIoTryLock>);
+    ORVANE_SET_EVENT(sets, IoCreateHandle, forward<"IoCreateHandle", &Otf2Data::HandleIoCreateHandle>);
+    ORVANE_SET_EVENT(sets, IoDestroyHandle, forward<"IoDestroyHandle", &Otf2Data::HandleIoDestroyHandle>);
+    ORVANE_SET_EVENT(sets, IoDuplicateHandle, forward<"IoDuplicateHandle", &Otf2Data::HandleIoDuplicateHandle>);
+    ORVANE_SET_EVENT(sets, IoSeek, forward<"IoSeek", &Otf2Data::HandleIoSeek>);
+    ORVANE_SET_EVENT(sets, IoChangeStatusFlags, forward<"IoChangeStatusFlags", &Otf2Data::HandleIoChangeStatusFlags>);
+    ORVANE_SET_EVENT(sets, IoDeleteFile, forward<"IoDeleteFile", &Otf2Data::HandleIoDeleteFile>);
+    ORVANE_SET_EVENT(sets, IoOperationBegin, forward<"IoOperationBegin", &Otf2Data::HandleIoOperationBegin>);
+    ORVANE_SET_EVENT(sets, IoOperationComplete, forward<"IoOperationComplete", &Otf2Data::HandleIoOperationComplete>);
+    ORVANE_SET_EVENT(
+        sets, IoOperationCancelled, forward<"IoOperationCancelled", &Otf2Data::HandleIoOperationCancelled>);
+    ORVANE_SET_EVENT(sets, IoAcquireLock, forward<"IoAcquireLock", &Otf2Data::HandleIoAcquireLock>);
+    ORVANE_SET_EVENT(sets, IoReleaseLock, forward<"IoReleaseLock", &Otf2Data::HandleIoReleaseLock>);
+    ORVANE_SET_EVENT(sets, IoTryLock, forward<"IoTryLock", &Otf2Data::HandleIoTryLock>);
 }
 
 // --- Handle and file records ---------------------------------------------------

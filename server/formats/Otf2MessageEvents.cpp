@@ -45,26 +45,26 @@ void endCollective(CollectiveEventS& operation, const LocationS& location, doubl
 
 } // namespace
 
-void registerMessageEventCallbacks(OTF2_GlobalEvtReaderCallbacks* c)
+void registerMessageEventCallbacks(Otf2CallbackSets& sets)
 {
-    OTF2_GlobalEvtReaderCallbacks_SetMpiSendCallback(c, otf2callbacks::forward<"MpiSend", &Otf2Data::HandleMpiSend>);
-    OTF2_GlobalEvtReaderCallbacks_SetMpiRecvCallback(c, otf2callbacks::forward<"MpiRecv", &Otf2Data::HandleMpiRecv>);
-    OTF2_GlobalEvtReaderCallbacks_SetMpiIsendCallback(c, otf2callbacks::forward<"MpiIsend", &Otf2Data::HandleMpiIsend>);
-    OTF2_GlobalEvtReaderCallbacks_SetMpiIsendCompleteCallback(
-        c, otf2callbacks::forward<"MpiIsendComplete", &Otf2Data::HandleMpiIsendComplete>);
-    OTF2_GlobalEvtReaderCallbacks_SetMpiIrecvRequestCallback(
-        c, otf2callbacks::forward<"MpiIrecvRequest", &Otf2Data::HandleMpiIrecvRequest>);
-    OTF2_GlobalEvtReaderCallbacks_SetMpiIrecvCallback(c, otf2callbacks::forward<"MpiIrecv", &Otf2Data::HandleMpiIrecv>);
-    OTF2_GlobalEvtReaderCallbacks_SetMpiRequestCancelledCallback(
-        c, otf2callbacks::forward<"MpiRequestCancelled", &Otf2Data::HandleMpiRequestCancelled>);
-    OTF2_GlobalEvtReaderCallbacks_SetMpiCollectiveBeginCallback(
-        c, otf2callbacks::forward<"MpiCollectiveBegin", &Otf2Data::HandleMpiCollectiveBegin>);
-    OTF2_GlobalEvtReaderCallbacks_SetMpiCollectiveEndCallback(
-        c, otf2callbacks::forward<"MpiCollectiveEnd", &Otf2Data::HandleMpiCollectiveEnd>);
-    OTF2_GlobalEvtReaderCallbacks_SetNonBlockingCollectiveRequestCallback(
-        c, otf2callbacks::forward<"NonBlockingCollectiveRequest", &Otf2Data::HandleNonBlockingCollectiveRequest>);
-    OTF2_GlobalEvtReaderCallbacks_SetNonBlockingCollectiveCompleteCallback(
-        c, otf2callbacks::forward<"NonBlockingCollectiveComplete", &Otf2Data::HandleNonBlockingCollectiveComplete>);
+    ORVANE_SET_EVENT(sets, MpiSend, otf2callbacks::forward<"MpiSend", &Otf2Data::HandleMpiSend>);
+    ORVANE_SET_EVENT(sets, MpiRecv, otf2callbacks::forward<"MpiRecv", &Otf2Data::HandleMpiRecv>);
+    ORVANE_SET_EVENT(sets, MpiIsend, otf2callbacks::forward<"MpiIsend", &Otf2Data::HandleMpiIsend>);
+    ORVANE_SET_EVENT(
+        sets, MpiIsendComplete, otf2callbacks::forward<"MpiIsendComplete", &Otf2Data::HandleMpiIsendComplete>);
+    ORVANE_SET_EVENT(
+        sets, MpiIrecvRequest, otf2callbacks::forward<"MpiIrecvRequest", &Otf2Data::HandleMpiIrecvRequest>);
+    ORVANE_SET_EVENT(sets, MpiIrecv, otf2callbacks::forward<"MpiIrecv", &Otf2Data::HandleMpiIrecv>);
+    ORVANE_SET_EVENT(
+        sets, MpiRequestCancelled, otf2callbacks::forward<"MpiRequestCancelled", &Otf2Data::HandleMpiRequestCancelled>);
+    ORVANE_SET_EVENT(
+        sets, MpiCollectiveBegin, otf2callbacks::forward<"MpiCollectiveBegin", &Otf2Data::HandleMpiCollectiveBegin>);
+    ORVANE_SET_EVENT(
+        sets, MpiCollectiveEnd, otf2callbacks::forward<"MpiCollectiveEnd", &Otf2Data::HandleMpiCollectiveEnd>);
+    ORVANE_SET_EVENT(sets, NonBlockingCollectiveRequest,
+        otf2callbacks::forward<"NonBlockingCollectiveRequest", &Otf2Data::HandleNonBlockingCollectiveRequest>);
+    ORVANE_SET_EVENT(sets, NonBlockingCollectiveComplete,
+        otf2callbacks::forward<"NonBlockingCollectiveComplete", &Otf2Data::HandleNonBlockingCollectiveComplete>);
 }
 
 // --- Translation of ranks -------------------------------------------------------

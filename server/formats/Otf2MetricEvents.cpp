@@ -33,26 +33,24 @@ std::uint64_t uint64Attribute(OTF2_AttributeList* attributes, std::uint32_t ref)
 
 } // namespace
 
-void registerMetricEventCallbacks(OTF2_GlobalEvtReaderCallbacks* events, OTF2_GlobalSnapReaderCallbacks* snapshots)
+void registerMetricEventCallbacks(Otf2CallbackSets& sets)
 {
     // Metrics are recorded on virtual locations too.
     constexpr auto anyLocation = otf2callbacks::From::AnyLocation;
-    OTF2_GlobalEvtReaderCallbacks_SetMetricCallback(events, forward<"Metric", &Otf2Data::HandleMetric, anyLocation>);
-    OTF2_GlobalEvtReaderCallbacks_SetParameterStringCallback(
-        events, forward<"ParameterString", &Otf2Data::HandleParameterString>);
-    OTF2_GlobalEvtReaderCallbacks_SetParameterIntCallback(
-        events, forward<"ParameterInt", &Otf2Data::HandleParameterInt>);
-    OTF2_GlobalEvtReaderCallbacks_SetParameterUnsignedIntCallback(
-        events, forward<"ParameterUnsignedInt", &Otf2Data::HandleParameterUnsignedInt>);
-    OTF2_GlobalEvtReaderCallbacks_SetProgramBeginCallback(
-        events, forward<"ProgramBegin", &Otf2Data::HandleProgramBegin>);
-    OTF2_GlobalSnapReaderCallbacks_SetMetricCallback(snapshots, replay<"Metric", &Otf2Data::HandleMetric, anyLocation>);
+    ORVANE_SET_EVENT(sets, Metric, forward<"Metric", &Otf2Data::HandleMetric, anyLocation>);
+    ORVANE_SET_EVENT(sets, ParameterString, forward<"ParameterString", &Otf2Data::HandleParameterString>);
+    ORVANE_SET_EVENT(sets, ParameterInt, forward<"ParameterInt", &Otf2Data::HandleParameterInt>);
+    ORVANE_SET_EVENT(
+        sets, ParameterUnsignedInt, forward<"ParameterUnsignedInt", &Otf2Data::HandleParameterUnsignedInt>);
+    ORVANE_SET_EVENT(sets, ProgramBegin, forward<"ProgramBegin", &Otf2Data::HandleProgramBegin>);
+    OTF2_GlobalSnapReaderCallbacks_SetMetricCallback(
+        sets.globalSnapCallbacks, replay<"Metric", &Otf2Data::HandleMetric, anyLocation>);
     OTF2_GlobalSnapReaderCallbacks_SetParameterStringCallback(
-        snapshots, replay<"ParameterString", &Otf2Data::HandleParameterString>);
+        sets.globalSnapCallbacks, replay<"ParameterString", &Otf2Data::HandleParameterString>);
     OTF2_GlobalSnapReaderCallbacks_SetParameterIntCallback(
-        snapshots, replay<"ParameterInt", &Otf2Data::HandleParameterInt>);
+        sets.globalSnapCallbacks, replay<"ParameterInt", &Otf2Data::HandleParameterInt>);
     OTF2_GlobalSnapReaderCallbacks_SetParameterUnsignedIntCallback(
-        snapshots, replay<"ParameterUnsignedInt", &Otf2Data::HandleParameterUnsignedInt>);
+        sets.globalSnapCallbacks, replay<"ParameterUnsignedInt", &Otf2Data::HandleParameterUnsignedInt>);
 }
 
 // ------------------------------------------------------------------- metrics

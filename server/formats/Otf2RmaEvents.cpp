@@ -80,23 +80,20 @@ const Otf2Data::RmaWindowS* lifeCycleWindow(Otf2Data& data, std::uint32_t win, c
 
 } // namespace
 
-void registerRmaEventCallbacks(OTF2_GlobalEvtReaderCallbacks* c)
+void registerRmaEventCallbacks(Otf2CallbackSets& sets)
 {
-    OTF2_GlobalEvtReaderCallbacks_SetRmaWinCreateCallback(c, forward<"RmaWinCreate", &Otf2Data::HandleRmaWinCreate>);
-    OTF2_GlobalEvtReaderCallbacks_SetRmaWinDestroyCallback(c, forward<"RmaWinDestroy", &Otf2Data::HandleRmaWinDestroy>);
-    OTF2_GlobalEvtReaderCallbacks_SetRmaCollectiveBeginCallback(
-        c, forward<"RmaCollectiveBegin", &Otf2Data::HandleRmaCollectiveBegin>);
-    OTF2_GlobalEvtReaderCallbacks_SetRmaCollectiveEndCallback(
-        c, forward<"RmaCollectiveEnd", &Otf2Data::HandleRmaCollectiveEnd>);
-    OTF2_GlobalEvtReaderCallbacks_SetRmaPutCallback(c, forward<"RmaPut", &Otf2Data::HandleRmaPut>);
-    OTF2_GlobalEvtReaderCallbacks_SetRmaGetCallback(c, forward<"RmaGet", &Otf2Data::HandleRmaGet>);
-    OTF2_GlobalEvtReaderCallbacks_SetRmaAtomicCallback(c, forward<"RmaAtomic", &Otf2Data::HandleRmaAtomic>);
-    OTF2_GlobalEvtReaderCallbacks_SetRmaOpCompleteBlockingCallback(
-        c, forward<"RmaOpCompleteBlocking", &Otf2Data::HandleRmaOpCompleteBlocking>);
-    OTF2_GlobalEvtReaderCallbacks_SetRmaOpCompleteNonBlockingCallback(
-        c, forward<"RmaOpCompleteNonBlocking", &Otf2Data::HandleRmaOpCompleteNonBlocking>);
-    OTF2_GlobalEvtReaderCallbacks_SetRmaOpCompleteRemoteCallback(
-        c, forward<"RmaOpCompleteRemote", &Otf2Data::HandleRmaOpCompleteRemote>);
+    ORVANE_SET_EVENT(sets, RmaWinCreate, forward<"RmaWinCreate", &Otf2Data::HandleRmaWinCreate>);
+    ORVANE_SET_EVENT(sets, RmaWinDestroy, forward<"RmaWinDestroy", &Otf2Data::HandleRmaWinDestroy>);
+    ORVANE_SET_EVENT(sets, RmaCollectiveBegin, forward<"RmaCollectiveBegin", &Otf2Data::HandleRmaCollectiveBegin>);
+    ORVANE_SET_EVENT(sets, RmaCollectiveEnd, forward<"RmaCollectiveEnd", &Otf2Data::HandleRmaCollectiveEnd>);
+    ORVANE_SET_EVENT(sets, RmaPut, forward<"RmaPut", &Otf2Data::HandleRmaPut>);
+    ORVANE_SET_EVENT(sets, RmaGet, forward<"RmaGet", &Otf2Data::HandleRmaGet>);
+    ORVANE_SET_EVENT(sets, RmaAtomic, forward<"RmaAtomic", &Otf2Data::HandleRmaAtomic>);
+    ORVANE_SET_EVENT(
+        sets, RmaOpCompleteBlocking, forward<"RmaOpCompleteBlocking", &Otf2Data::HandleRmaOpCompleteBlocking>);
+    ORVANE_SET_EVENT(
+        sets, RmaOpCompleteNonBlocking, forward<"RmaOpCompleteNonBlocking", &Otf2Data::HandleRmaOpCompleteNonBlocking>);
+    ORVANE_SET_EVENT(sets, RmaOpCompleteRemote, forward<"RmaOpCompleteRemote", &Otf2Data::HandleRmaOpCompleteRemote>);
 }
 
 // --- Window states ------------------------------------------------------------

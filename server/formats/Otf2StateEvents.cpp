@@ -27,30 +27,26 @@ std::int64_t storedNumber(std::uint64_t number)
 
 } // namespace
 
-void registerStateEventCallbacks(OTF2_GlobalEvtReaderCallbacks* callbacks)
+void registerStateEventCallbacks(Otf2CallbackSets& sets)
 {
-    OTF2_GlobalEvtReaderCallbacks_SetBufferFlushCallback(
-        callbacks, forward<"BufferFlush", &Otf2Data::HandleBufferFlush>);
-    OTF2_GlobalEvtReaderCallbacks_SetMeasurementOnOffCallback(
-        callbacks, forward<"MeasurementOnOff", &Otf2Data::HandleMeasurementOnOff>);
-    OTF2_GlobalEvtReaderCallbacks_SetEnterCallback(callbacks, forward<"Enter", &Otf2Data::HandleEnter>);
-    OTF2_GlobalEvtReaderCallbacks_SetLeaveCallback(callbacks, forward<"Leave", &Otf2Data::HandleLeave>);
-    OTF2_GlobalEvtReaderCallbacks_SetCallingContextEnterCallback(
-        callbacks, forward<"CallingContextEnter", &Otf2Data::HandleCallingContextEnter>);
-    OTF2_GlobalEvtReaderCallbacks_SetCallingContextLeaveCallback(
-        callbacks, forward<"CallingContextLeave", &Otf2Data::HandleCallingContextLeave>);
-    OTF2_GlobalEvtReaderCallbacks_SetCallingContextSampleCallback(
-        callbacks, forward<"CallingContextSample", &Otf2Data::HandleCallingContextSample>);
+    ORVANE_SET_EVENT(sets, BufferFlush, forward<"BufferFlush", &Otf2Data::HandleBufferFlush>);
+    ORVANE_SET_EVENT(sets, MeasurementOnOff, forward<"MeasurementOnOff", &Otf2Data::HandleMeasurementOnOff>);
+    ORVANE_SET_EVENT(sets, Enter, forward<"Enter", &Otf2Data::HandleEnter>);
+    ORVANE_SET_EVENT(sets, Leave, forward<"Leave", &Otf2Data::HandleLeave>);
+    ORVANE_SET_EVENT(sets, CallingContextEnter, forward<"CallingContextEnter", &Otf2Data::HandleCallingContextEnter>);
+    ORVANE_SET_EVENT(sets, CallingContextLeave, forward<"CallingContextLeave", &Otf2Data::HandleCallingContextLeave>);
+    ORVANE_SET_EVENT(
+        sets, CallingContextSample, forward<"CallingContextSample", &Otf2Data::HandleCallingContextSample>);
 }
 
-void disableStateEventCallbacks(OTF2_GlobalEvtReaderCallbacks* events, OTF2_GlobalSnapReaderCallbacks* snapshots)
+void disableStateEventCallbacks(Otf2CallbackSets& sets)
 {
-    OTF2_GlobalEvtReaderCallbacks_SetEnterCallback(events, nullptr);
-    OTF2_GlobalEvtReaderCallbacks_SetLeaveCallback(events, nullptr);
-    OTF2_GlobalEvtReaderCallbacks_SetCallingContextEnterCallback(events, nullptr);
-    OTF2_GlobalEvtReaderCallbacks_SetCallingContextLeaveCallback(events, nullptr);
-    OTF2_GlobalEvtReaderCallbacks_SetCallingContextSampleCallback(events, nullptr);
-    OTF2_GlobalSnapReaderCallbacks_SetEnterCallback(snapshots, nullptr);
+    ORVANE_SET_EVENT(sets, Enter, nullptr);
+    ORVANE_SET_EVENT(sets, Leave, nullptr);
+    ORVANE_SET_EVENT(sets, CallingContextEnter, nullptr);
+    ORVANE_SET_EVENT(sets, CallingContextLeave, nullptr);
+    ORVANE_SET_EVENT(sets, CallingContextSample, nullptr);
+    OTF2_GlobalSnapReaderCallbacks_SetEnterCallback(sets.globalSnapCallbacks, nullptr);
 }
 
 std::int32_t Otf2Data::callingContextId(std::uint32_t ref) const

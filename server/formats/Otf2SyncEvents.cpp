@@ -8,36 +8,36 @@
 using otf2callbacks::forward;
 using otf2callbacks::passOnly;
 
-void registerSyncEventCallbacks(OTF2_GlobalEvtReaderCallbacks* c)
+void registerSyncEventCallbacks(Otf2CallbackSets& sets)
 {
-    OTF2_GlobalEvtReaderCallbacks_SetCommCreateCallback(c, forward<"CommCreate", passOnly>);
-    OTF2_GlobalEvtReaderCallbacks_SetCommDestroyCallback(c, forward<"CommDestroy", passOnly>);
+    ORVANE_SET_EVENT(sets, CommCreate, forward<"CommCreate", passOnly>);
+    ORVANE_SET_EVENT(sets, CommDestroy, forward<"CommDestroy", passOnly>);
 #if OTF2_VERSION_MAJOR > 3 || (OTF2_VERSION_MAJOR == 3 && OTF2_VERSION_MINOR >= 1)
-    OTF2_GlobalEvtReaderCallbacks_SetMpiProbeCallback(c, forward<"MpiProbe", passOnly>);
-    OTF2_GlobalEvtReaderCallbacks_SetMpiMrecvCallback(c, forward<"MpiMrecv", passOnly>);
-    OTF2_GlobalEvtReaderCallbacks_SetMpiImrecvRequestCallback(c, forward<"MpiImrecvRequest", passOnly>);
-    OTF2_GlobalEvtReaderCallbacks_SetMpiImrecvCallback(c, forward<"MpiImrecv", passOnly>);
+    ORVANE_SET_EVENT(sets, MpiProbe, forward<"MpiProbe", passOnly>);
+    ORVANE_SET_EVENT(sets, MpiMrecv, forward<"MpiMrecv", passOnly>);
+    ORVANE_SET_EVENT(sets, MpiImrecvRequest, forward<"MpiImrecvRequest", passOnly>);
+    ORVANE_SET_EVENT(sets, MpiImrecv, forward<"MpiImrecv", passOnly>);
 #endif
-    OTF2_GlobalEvtReaderCallbacks_SetMpiRequestTestCallback(c, forward<"MpiRequestTest", passOnly>);
-    OTF2_GlobalEvtReaderCallbacks_SetOmpForkCallback(c, forward<"OmpFork", passOnly>);
-    OTF2_GlobalEvtReaderCallbacks_SetOmpJoinCallback(c, forward<"OmpJoin", passOnly>);
-    OTF2_GlobalEvtReaderCallbacks_SetOmpAcquireLockCallback(c, forward<"OmpAcquireLock", passOnly>);
-    OTF2_GlobalEvtReaderCallbacks_SetOmpReleaseLockCallback(c, forward<"OmpReleaseLock", passOnly>);
+    ORVANE_SET_EVENT(sets, MpiRequestTest, forward<"MpiRequestTest", passOnly>);
+    ORVANE_SET_EVENT(sets, OmpFork, forward<"OmpFork", passOnly>);
+    ORVANE_SET_EVENT(sets, OmpJoin, forward<"OmpJoin", passOnly>);
+    ORVANE_SET_EVENT(sets, OmpAcquireLock, forward<"OmpAcquireLock", passOnly>);
+    ORVANE_SET_EVENT(sets, OmpReleaseLock, forward<"OmpReleaseLock", passOnly>);
     // The one task-switch path, shared with the thread records' switch.
-    OTF2_GlobalEvtReaderCallbacks_SetOmpTaskSwitchCallback(c, forward<"OmpTaskSwitch", &Otf2Data::HandleOmpTaskSwitch>);
-    OTF2_GlobalEvtReaderCallbacks_SetOmpTaskCompleteCallback(c, forward<"OmpTaskComplete", passOnly>);
-    OTF2_GlobalEvtReaderCallbacks_SetRmaGroupSyncCallback(c, forward<"RmaGroupSync", passOnly>);
-    OTF2_GlobalEvtReaderCallbacks_SetRmaRequestLockCallback(c, forward<"RmaRequestLock", passOnly>);
-    OTF2_GlobalEvtReaderCallbacks_SetRmaAcquireLockCallback(c, forward<"RmaAcquireLock", passOnly>);
-    OTF2_GlobalEvtReaderCallbacks_SetRmaTryLockCallback(c, forward<"RmaTryLock", passOnly>);
-    OTF2_GlobalEvtReaderCallbacks_SetRmaReleaseLockCallback(c, forward<"RmaReleaseLock", passOnly>);
-    OTF2_GlobalEvtReaderCallbacks_SetRmaSyncCallback(c, forward<"RmaSync", passOnly>);
-    OTF2_GlobalEvtReaderCallbacks_SetRmaWaitChangeCallback(c, forward<"RmaWaitChange", passOnly>);
-    OTF2_GlobalEvtReaderCallbacks_SetRmaOpTestCallback(c, forward<"RmaOpTest", passOnly>);
-    OTF2_GlobalEvtReaderCallbacks_SetThreadAcquireLockCallback(c, forward<"ThreadAcquireLock", passOnly>);
-    OTF2_GlobalEvtReaderCallbacks_SetThreadReleaseLockCallback(c, forward<"ThreadReleaseLock", passOnly>);
-    OTF2_GlobalEvtReaderCallbacks_SetThreadTaskCompleteCallback(c, forward<"ThreadTaskComplete", passOnly>);
-    OTF2_GlobalEvtReaderCallbacks_SetIoOperationTestCallback(c, forward<"IoOperationTest", passOnly>);
-    OTF2_GlobalEvtReaderCallbacks_SetIoOperationIssuedCallback(c, forward<"IoOperationIssued", passOnly>);
-    OTF2_GlobalEvtReaderCallbacks_SetProgramEndCallback(c, forward<"ProgramEnd", passOnly>);
+    ORVANE_SET_EVENT(sets, OmpTaskSwitch, forward<"OmpTaskSwitch", &Otf2Data::HandleOmpTaskSwitch>);
+    ORVANE_SET_EVENT(sets, OmpTaskComplete, forward<"OmpTaskComplete", passOnly>);
+    ORVANE_SET_EVENT(sets, RmaGroupSync, forward<"RmaGroupSync", passOnly>);
+    ORVANE_SET_EVENT(sets, RmaRequestLock, forward<"RmaRequestLock", passOnly>);
+    ORVANE_SET_EVENT(sets, RmaAcquireLock, forward<"RmaAcquireLock", passOnly>);
+    ORVANE_SET_EVENT(sets, RmaTryLock, forward<"RmaTryLock", passOnly>);
+    ORVANE_SET_EVENT(sets, RmaReleaseLock, forward<"RmaReleaseLock", passOnly>);
+    ORVANE_SET_EVENT(sets, RmaSync, forward<"RmaSync", passOnly>);
+    ORVANE_SET_EVENT(sets, RmaWaitChange, forward<"RmaWaitChange", passOnly>);
+    ORVANE_SET_EVENT(sets, RmaOpTest, forward<"RmaOpTest", passOnly>);
+    ORVANE_SET_EVENT(sets, ThreadAcquireLock, forward<"ThreadAcquireLock", passOnly>);
+    ORVANE_SET_EVENT(sets, ThreadReleaseLock, forward<"ThreadReleaseLock", passOnly>);
+    ORVANE_SET_EVENT(sets, ThreadTaskComplete, forward<"ThreadTaskComplete", passOnly>);
+    ORVANE_SET_EVENT(sets, IoOperationTest, forward<"IoOperationTest", passOnly>);
+    ORVANE_SET_EVENT(sets, IoOperationIssued, forward<"IoOperationIssued", passOnly>);
+    ORVANE_SET_EVENT(sets, ProgramEnd, forward<"ProgramEnd", passOnly>);
 }

@@ -21,16 +21,15 @@ std::uint64_t threadTaskId(std::uint32_t creatingThread, std::uint32_t generatio
 
 } // namespace
 
-void registerTaskEventCallbacks(OTF2_GlobalEvtReaderCallbacks* events, OTF2_GlobalSnapReaderCallbacks* snapshots)
+void registerTaskEventCallbacks(Otf2CallbackSets& sets)
 {
-    OTF2_GlobalEvtReaderCallbacks_SetThreadTaskSwitchCallback(
-        events, otf2callbacks::forward<"ThreadTaskSwitch", &Otf2Data::HandleThreadTaskSwitch>);
-    OTF2_GlobalEvtReaderCallbacks_SetOmpTaskCreateCallback(
-        events, otf2callbacks::forward<"OmpTaskCreate", &Otf2Data::HandleOmpTaskCreate>);
-    OTF2_GlobalEvtReaderCallbacks_SetThreadTaskCreateCallback(
-        events, otf2callbacks::forward<"ThreadTaskCreate", &Otf2Data::HandleThreadTaskCreate>);
+    ORVANE_SET_EVENT(
+        sets, ThreadTaskSwitch, otf2callbacks::forward<"ThreadTaskSwitch", &Otf2Data::HandleThreadTaskSwitch>);
+    ORVANE_SET_EVENT(sets, OmpTaskCreate, otf2callbacks::forward<"OmpTaskCreate", &Otf2Data::HandleOmpTaskCreate>);
+    ORVANE_SET_EVENT(
+        sets, ThreadTaskCreate, otf2callbacks::forward<"ThreadTaskCreate", &Otf2Data::HandleThreadTaskCreate>);
     OTF2_GlobalSnapReaderCallbacks_SetOmpTaskCreateCallback(
-        snapshots, otf2callbacks::replay<"OmpTaskCreate", &Otf2Data::HandleOmpTaskCreate>);
+        sets.globalSnapCallbacks, otf2callbacks::replay<"OmpTaskCreate", &Otf2Data::HandleOmpTaskCreate>);
 }
 
 OTF2_CallbackCode Otf2Data::HandleOmpTaskSwitch(LocationS& location, double, OTF2_AttributeList*, std::uint64_t taskId)

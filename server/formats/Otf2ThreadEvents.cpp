@@ -65,24 +65,17 @@ void endCallingContext(UniFmt& store, LocationS& location, double time)
 
 } // namespace
 
-void registerThreadEventCallbacks(OTF2_GlobalEvtReaderCallbacks* c)
+void registerThreadEventCallbacks(Otf2CallbackSets& sets)
 {
-    OTF2_GlobalEvtReaderCallbacks_SetThreadForkCallback(
-        c, otf2callbacks::forward<"ThreadFork", &Otf2Data::HandleThreadFork>);
-    OTF2_GlobalEvtReaderCallbacks_SetThreadJoinCallback(
-        c, otf2callbacks::forward<"ThreadJoin", &Otf2Data::HandleThreadJoin>);
-    OTF2_GlobalEvtReaderCallbacks_SetThreadTeamBeginCallback(
-        c, otf2callbacks::forward<"ThreadTeamBegin", &Otf2Data::HandleThreadTeamBegin>);
-    OTF2_GlobalEvtReaderCallbacks_SetThreadTeamEndCallback(
-        c, otf2callbacks::forward<"ThreadTeamEnd", &Otf2Data::HandleThreadTeamEnd>);
-    OTF2_GlobalEvtReaderCallbacks_SetThreadCreateCallback(
-        c, otf2callbacks::forward<"ThreadCreate", &Otf2Data::HandleThreadCreate>);
-    OTF2_GlobalEvtReaderCallbacks_SetThreadBeginCallback(
-        c, otf2callbacks::forward<"ThreadBegin", &Otf2Data::HandleThreadBegin>);
-    OTF2_GlobalEvtReaderCallbacks_SetThreadWaitCallback(
-        c, otf2callbacks::forward<"ThreadWait", &Otf2Data::HandleThreadWait>);
-    OTF2_GlobalEvtReaderCallbacks_SetThreadEndCallback(
-        c, otf2callbacks::forward<"ThreadEnd", &Otf2Data::HandleThreadEnd>);
+    ORVANE_SET_EVENT(sets, ThreadFork, otf2callbacks::forward<"ThreadFork", &Otf2Data::HandleThreadFork>);
+    ORVANE_SET_EVENT(sets, ThreadJoin, otf2callbacks::forward<"ThreadJoin", &Otf2Data::HandleThreadJoin>);
+    ORVANE_SET_EVENT(
+        sets, ThreadTeamBegin, otf2callbacks::forward<"ThreadTeamBegin", &Otf2Data::HandleThreadTeamBegin>);
+    ORVANE_SET_EVENT(sets, ThreadTeamEnd, otf2callbacks::forward<"ThreadTeamEnd", &Otf2Data::HandleThreadTeamEnd>);
+    ORVANE_SET_EVENT(sets, ThreadCreate, otf2callbacks::forward<"ThreadCreate", &Otf2Data::HandleThreadCreate>);
+    ORVANE_SET_EVENT(sets, ThreadBegin, otf2callbacks::forward<"ThreadBegin", &Otf2Data::HandleThreadBegin>);
+    ORVANE_SET_EVENT(sets, ThreadWait, otf2callbacks::forward<"ThreadWait", &Otf2Data::HandleThreadWait>);
+    ORVANE_SET_EVENT(sets, ThreadEnd, otf2callbacks::forward<"ThreadEnd", &Otf2Data::HandleThreadEnd>);
 }
 
 const Otf2Data::CommunicatorS* Otf2Data::checkThreadCommunicator(const LocationS& location, OTF2_CommRef communicator)

@@ -37,29 +37,30 @@ ServerConnection::~ServerConnection()
 
 void ServerConnection::setUpSocket(const QList<ServerConfiguration>& recentServers)
 {
-    if (m_configuration.user.isEmpty() && m_configuration.password.isEmpty()) {
+    if (m_configuration.displayUser.isEmpty() && m_configuration.auxiliaryText.isEmpty()) {
         for (const ServerConfiguration& recent : recentServers) {
             if (recent == m_configuration) {
-                m_configuration.user = recent.user;
-                m_configuration.password = recent.password;
+                m_configuration.displayUser = recent.displayUser;
+                m_configuration.auxiliaryText = recent.auxiliaryText;
                 break;
             }
         }
     }
-    if (m_configuration.type != 0) {
+    if (m_configuration.type != ServerConfiguration::Socket) {
         // The remote-shell transport is not part of this client yet.
         qWarning() << "No transport through a remote shell is available.";
         throw ConnectionStatus::NoSocket;
     }
     // Negative ports count as too large.
-    if (static_cast<std::uint32_t>(m_configuration.port) > 65535)
+    if (static_cast<std::uint32_t>(m_configuration.socketPort) > 65535)
         throw ConnectionStatus::InvalidPort;
-    m_socket.reset(BaseSocket::createSocket(m_configuration.server, static_cast<unsigned int>(m_configuration.port)));
+    m_socket.reset(
+        BaseSocket::createSocket(m_configuration.server, static_cast<unsigned int>(m_configuration.socketPort)));
     if (!m_socket)
         throw ConnectionStatus::NoSocket;
     if (m_configuration.description.isEmpty()) {
         for (const ServerConfiguration& recent : recentServers) {
-            if (recent.server == m_configuration.server && recent.port == m_configuration.port
+            if (recent.server == m_configuration.server && recent.socketPort == m_configuration.socketPort
                 && recent.type == m_configuration.type) {
                 m_configuration.description = recent.description;
                 break;
@@ -73,7 +74,7 @@ void ServerConnection::setUpSocket(const QList<ServerConfiguration>& recentServe
 bool ServerConnection::needsLogin() const
 {
     // The internal server runs in this process and has no login.
-    return m_configuration.authenticationType == 1 && !isInternal();
+    return m_configuration.authenticationType == ServerConfiguration::EncryptedPassword && !isInternal();
 }
 
 void ServerConnection::connectSocketSignals()
@@ -90,8 +91,8 @@ void ServerConnection::connectSocketSignals()
         connect(tcp, &TcpSocket::authenticationCanceled, this, &ServerConnection::authenticationCanceled);
         // The TCP socket reports connected only once the server accepted.
         connect(socket, &BaseSocket::connected, this, [this] {
-            m_configuration.user = m_user;
-            m_configuration.password = m_password;
+            m_configuration.displayUser = m_user;
+            m_configuration.auxiliaryText = m_password;
         });
     }
     connect(socket, &BaseSocket::connected, this, &ServerConnection::ready);
@@ -106,11 +107,12 @@ void ServerConnection::connectToHost()
     }
     TcpSocket* tcp = tcpOf(m_socket);
     if (tcp && needsLogin()) {
-        m_user = m_configuration.user;
-        m_password = m_configuration.password;
+        m_user = m_configuration.displayUser;
+        m_password = m_configuration.auxiliaryText;
         if (m_user.isEmpty()) {
-            const std::optional<Credentials> entered
-                = m_prompt ? m_prompt({ m_configuration.user, m_configuration.password }, false) : std::nullopt;
+            const std::optional<Credentials> entered = m_prompt
+                ? m_prompt({ m_configuration.displayUser, m_configuration.auxiliaryText }, false)
+                : std::nullopt;
             if (!entered || entered->user.isEmpty()) {
                 emit authenticationCanceled();
                 emit socketError(QAbstractSocket::OperationError, tr("The login was canceled."));
@@ -130,10 +132,10 @@ std::optional<QString> ServerConnection::askPassword(const QString& user, bool a
         return std::nullopt;
     // Pre-filled with what the server last accepted or the configuration
     // remembered, never with a password it has just refused.
-    const QString prefillUser = m_configuration.user.isEmpty() ? user : m_configuration.user;
-    const bool refused = again && m_configuration.password == m_password;
+    const QString prefillUser = m_configuration.displayUser.isEmpty() ? user : m_configuration.displayUser;
+    const bool refused = again && m_configuration.auxiliaryText == m_password;
     const std::optional<Credentials> entered
-        = m_prompt({ prefillUser, refused ? QString() : m_configuration.password }, again);
+        = m_prompt({ prefillUser, refused ? QString() : m_configuration.auxiliaryText }, again);
     if (!entered || entered->user.isEmpty())
         return std::nullopt;
     m_user = entered->user;

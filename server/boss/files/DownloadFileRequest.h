@@ -1,7 +1,7 @@
 #pragma once
 
-#include "boss/files/FileMessages.h"
 #include "boss/files/FileRequest.h"
+#include "serialization/FileMessages.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "boss/files/FileStatusRequest.h"
 
-#include "boss/files/FileMessages.h"
 #include "boss/files/FileRoots.h"
+#include "serialization/FileMessages.h"
 
 namespace Boss {
 

@@ -1,8 +1,8 @@
 #include "boss/files/FileTypeRequest.h"
 
-#include "boss/files/FileMessages.h"
 #include "boss/files/FileRoots.h"
 #include "boss/files/RegularFile.h"
+#include "serialization/FileMessages.h"
 
 #include "utils/GzipStream.h"
 #include "worker/session/TraceFormats.h"

@@ -1,7 +1,7 @@
 #include "boss/files/ListDirectoryRequest.h"
 
-#include "boss/files/FileMessages.h"
 #include "boss/files/FileRoots.h"
+#include "serialization/FileMessages.h"
 
 #include <filesystem>
 #include <set>

@@ -1,7 +1,7 @@
 #include "boss/files/UploadFileRequest.h"
 
-#include "boss/files/FileMessages.h"
 #include "boss/files/FileRoots.h"
+#include "serialization/FileMessages.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,5 @@
 # Sources of server/boss/files, written as files/<file> (paths are relative to server/boss).
 list(APPEND ORVANE_BOSS_SOURCES
-    files/FileMessages.h
-    files/FileMessages.cpp
     files/FileRoots.h
     files/FileRoots.cpp
     files/RegularFile.h

@@ -53,6 +53,13 @@ public:
 
 private:
     friend void addCounterSample(CounterStore& store, const UniFmtTypes::CounterSample& sample);
+    friend void addCounterSeries(CounterStore& store, std::int32_t counter, std::int32_t location, Series samples,
+        const std::vector<bool>& relative);
+
+    // The counter that takes samples of id; nullptr when it is excluded or
+    // undefined.
+    Counter* receivingCounter(std::int32_t id);
+    void noteSampleTime(double time);
 
     std::unordered_map<std::int32_t, Counter> m_counters;
     CompressedSet<int> m_excluded;
@@ -68,5 +75,12 @@ private:
 // covers the time back to the previous sample, or to 0 for the first.
 // Samples of excluded or undefined counters are dropped.
 void addCounterSample(CounterStore& store, const UniFmtTypes::CounterSample& sample);
+
+// The same for a whole series of a counter at one location in time order,
+// given as points holding each sample's own value, and relative[i] set for a
+// relative sample i: the points are turned into the curve where they lie, so
+// that a long series costs no second copy.
+void addCounterSeries(CounterStore& store, std::int32_t counter, std::int32_t location, CounterStore::Series samples,
+    const std::vector<bool>& relative);
 
 } // namespace Worker

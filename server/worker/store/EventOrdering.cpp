@@ -2,7 +2,6 @@
 
 #include <map>
 #include <tuple>
-#include <unordered_map>
 
 namespace EventOrdering {
 
@@ -29,26 +28,6 @@ template <typename List, typename Less> void sortList(List& records, Less less)
 {
     if (!std::is_sorted(records.begin(), records.end(), less))
         std::stable_sort(records.begin(), records.end(), less);
-}
-
-// Only the order within a series (a counter at one location) matters to
-// the counter store; a reader produces each series in time order, so the
-// whole list rarely needs the sort.
-template <typename Less> bool seriesInOrder(const std::vector<UniFmtTypes::CounterSample>& samples, Less less)
-{
-    std::unordered_map<std::uint64_t, std::size_t> last;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const UniFmtTypes::CounterSample& sample = samples[i];
-        const std::uint64_t series = (std::uint64_t { static_cast<std::uint32_t>(sample.location) } << 32)
-            | static_cast<std::uint32_t>(sample.counter);
-        const auto [entry, first] = last.try_emplace(series, i);
-        if (first)
-            continue;
-        if (less(sample, samples[entry->second]))
-            return false;
-        entry->second = i;
-    }
-    return true;
 }
 
 } // namespace
@@ -95,12 +74,6 @@ void sortIoEvents(std::deque<IoEventStore::IoEventRecord>& list, EventAttributeT
 
 void orderOwnedRecords(UniFmtTypes::EventsPerWorker& owned)
 {
-    const auto sampleLess = [](const UniFmtTypes::CounterSample& a, const UniFmtTypes::CounterSample& b) {
-        return std::tie(a.time, a.location, a.counter, a.value, a.absolute)
-            < std::tie(b.time, b.location, b.counter, b.value, b.absolute);
-    };
-    if (!seriesInOrder(owned.counterSamples, sampleLess))
-        sortList(owned.counterSamples, sampleLess);
     sortList(owned.locationGroupProperties,
         [](const UniFmtTypes::LocationGroupProperties& a, const UniFmtTypes::LocationGroupProperties& b) {
             if (a.locationGroup != b.locationGroup)

@@ -63,9 +63,7 @@ void sortMessages(MessageStore::LocationMessages& messages);
 void sortIoEvents(std::deque<IoEventStore::IoEventRecord>& list, EventAttributeTable& attributes);
 
 // The owned records that wait for stores of their own in order, likewise:
-// location group properties by group, counter samples by time within each
-// series of a counter at a location (the list as a whole is sorted by time
-// only when some series is not in order already).
+// location group properties by group.
 void orderOwnedRecords(UniFmtTypes::EventsPerWorker& owned);
 
 } // namespace EventOrdering

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "worker/store/CollectiveOperationStore.h"
+#include "worker/store/CounterSampleIntake.h"
 #include "worker/store/CounterStore.h"
 #include "worker/store/IoEventStore.h"
 #include "worker/store/MarkerStore.h"
@@ -89,9 +90,13 @@ public:
     CounterStore& counters() { return m_counters; }
     const CounterStore& counters() const { return m_counters; }
 
+    // The owned counter samples until the end of reading, when the counter
+    // store takes them.
+    CounterSampleIntake& counterSamples() { return m_counterSamples; }
+    const CounterSampleIntake& counterSamples() const { return m_counterSamples; }
+
     // Owned records whose stores the session does not hold yet (location
-    // group properties, counter samples), in arrival
-    // order; those stores take them over.
+    // group properties), in arrival order; those stores take them over.
     UniFmtTypes::EventsPerWorker& ownedRecords() { return m_ownedRecords; }
     const UniFmtTypes::EventsPerWorker& ownedRecords() const { return m_ownedRecords; }
 
@@ -127,6 +132,7 @@ private:
     MessageStore m_messages { m_state.trace.attributes };
     IoEventStore m_ioEvents { m_state.trace.attributes };
     UniFmtTypes::EventsPerWorker m_ownedRecords;
+    CounterSampleIntake m_counterSamples;
     CounterStore m_counters;
     WorkerDefinitionTables m_definitionTables;
     mutable std::mutex m_statusMutex;

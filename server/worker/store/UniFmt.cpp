@@ -253,7 +253,7 @@ void UniFmt::addCounterSample(UniFmtTypes::CounterSample sample)
     }
     if (m_loadSelection.filtersCounter(sample.counter))
         return;
-    fileOwned(m_session->ownedRecords().counterSamples, std::move(sample));
+    m_session->counterSamples().add(sample);
 }
 
 void UniFmt::addCollectiveOperationEvent(UniFmtTypes::CollectiveOperationEvent& event)
@@ -401,14 +401,10 @@ void UniFmt::buildCounterStore()
     store.setExcluded(m_loadSelection.counterFilter);
     if (!m_loadCounters)
         return;
-    // Time order first: relative samples add up, and forwarded samples
-    // arrive later than the worker's own.
-    UniFmtTypes::EventsPerWorker& owned = m_session->ownedRecords();
-    EventOrdering::orderOwnedRecords(owned);
-    for (const UniFmtTypes::CounterSample& sample : owned.counterSamples)
-        Worker::addCounterSample(store, sample);
-    // The store holds every sample now; the raw ones would only double it.
-    std::vector<UniFmtTypes::CounterSample>().swap(owned.counterSamples);
+    EventOrdering::orderOwnedRecords(m_session->ownedRecords());
+    // Put in time order there: relative samples add up, and forwarded
+    // samples arrive later than the worker's own.
+    m_session->counterSamples().fileInto(store);
 }
 
 void UniFmt::abandonExchange() noexcept
@@ -497,7 +493,7 @@ void UniFmt::applyReceivedEvents()
             checkReceivedOwner(workerOfLocation(sample.location), sample.location);
             if (m_loadSelection.filtersCounter(sample.counter))
                 continue;
-            fileOwned(m_session->ownedRecords().counterSamples, std::move(sample));
+            m_session->counterSamples().add(sample);
         }
     }
     if (m_loadCollectiveOperations) {

@@ -182,6 +182,34 @@ TEST_P(Otf2FormatWorkersTest, EntersAndLeavesBecomeTheSameStatesOnEveryWorkerCou
 
 INSTANTIATE_TEST_SUITE_P(Workers, Otf2FormatWorkersTest, testing::Values(1u, 2u, 4u));
 
+// A process of one thread is read through that location's own reader, in
+// chunks: every event arrives once whether the count ends inside a chunk,
+// on a chunk's end or spans several.
+TEST(Otf2FormatTest, SingleThreadProcessesLoadEveryEventAcrossReadingChunks)
+{
+    const std::vector<std::uint64_t> eventCounts { 2, 9998, 10000, 10002, 20000, 25002 };
+    Otf2ArchiveWriter w;
+    w.clockProperties({ .timerResolution = 1000, .globalOffset = 0, .traceLength = 100000 });
+    w.region({ .id = 1, .name = "work" });
+    for (std::uint32_t k = 0; k < eventCounts.size(); ++k) {
+        w.locationGroup({ .id = k, .name = "MPI Rank " + std::to_string(k) });
+        w.location({ .id = k, .name = "Rank " + std::to_string(k), .group = k });
+        for (std::uint64_t t = 0; t < eventCounts[k]; t += 2)
+            w.enter(k, t, 1).leave(k, t + 1, 1);
+    }
+    TempDir dir;
+    const fs::path anchor = w.write(dir.path());
+    const LoadResult result = load(anchor, 1);
+
+    for (std::uint32_t k = 0; k < eventCounts.size(); ++k) {
+        const std::vector<std::string>& states = result.states.at("Rank " + std::to_string(k));
+        ASSERT_EQ(states.size(), eventCounts[k]) << "location " << k;
+        EXPECT_EQ(states.front(), "enter work@" + timeText(0));
+        EXPECT_EQ(states.back(), "leave@" + timeText(static_cast<double>(eventCounts[k] - 1)));
+    }
+    EXPECT_TRUE(result.workers.front().warnings.empty()) << describe(result.workers.front().warnings);
+}
+
 TEST(Otf2FormatTest, DefinitionsArriveInTheTraceStore)
 {
     TempDir dir;

@@ -48,6 +48,32 @@ TEST_P(CounterCurveTest, PointsFollowTheCountersKind)
     EXPECT_EQ(store.sampleCount(), row.samples.size());
 }
 
+TEST_P(CounterCurveTest, AWholeSeriesGivesTheSameCurve)
+{
+    const CurveCase& row = GetParam();
+    CounterStore store;
+    store.defineCounter(3, 0, "c", "#", row.accumulated, row.timing);
+    CounterStore::Series samples;
+    std::vector<bool> relative;
+    for (const auto& [time, value, absolute] : row.samples) {
+        samples.push_back({ time, value });
+        relative.push_back(!absolute);
+    }
+    addCounterSeries(store, 3, 5, samples, relative);
+    ASSERT_EQ(store.counter(3)->series.count(5), 1u);
+    EXPECT_EQ(store.counter(3)->series.at(5), row.expected);
+    EXPECT_EQ(store.sampleCount(), row.samples.size());
+
+    // A series added to a curve that has points continues it.
+    CounterStore twice;
+    twice.defineCounter(3, 0, "c", "#", row.accumulated, row.timing);
+    const auto& [firstTime, firstValue, firstAbsolute] = row.samples.front();
+    addCounterSample(twice, { 5, firstTime, 3, firstValue, firstAbsolute });
+    addCounterSeries(twice, 3, 5, { samples.begin() + 1, samples.end() }, { relative.begin() + 1, relative.end() });
+    EXPECT_EQ(twice.counter(3)->series.at(5), row.expected);
+    EXPECT_EQ(twice.sampleCount(), row.samples.size());
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, CounterCurveTest,
     testing::Values(
         // A value that holds up to its sample also covers the time before.

@@ -241,7 +241,7 @@ TEST(TraceStoreTest, RecordsOfForeignLocationsAreQueuedForTheirOwner)
     EXPECT_EQ(store.outgoingUnmatchedMessages().at(3).size(), 1u);
     EXPECT_EQ(store.outgoingEvents().size(), 1u);
     // The own sample stays here; no foreign event reached the database.
-    EXPECT_EQ(session->ownedRecords().counterSamples.size(), 1u);
+    EXPECT_EQ(session->counterSamples().sampleCount(), 1u);
     EXPECT_EQ(session->stackDatabase().checkedLocationIndex(foreign)->eventCount(), 1u);
     EXPECT_EQ(session->stackDatabase().checkedLocationIndex(own)->eventCount(), 2u);
     EXPECT_TRUE(shipments.events.empty());
@@ -300,7 +300,7 @@ TEST(TraceStoreTest, AReceivedRecordOfAForeignLocationIsRefusedNotLost)
     store.exchange().receiveEvents(std::move(batch), false);
     store.applyReceivedEvents();
     EXPECT_EQ(session->stackDatabase().checkedLocationIndex(own)->eventCount(), 2u);
-    EXPECT_EQ(session->ownedRecords().counterSamples.size(), 1u);
+    EXPECT_EQ(session->counterSamples().sampleCount(), 1u);
 
     UniFmtTypes::EventsPerWorker wrong;
     wrong.stackStateEvents.push_back(enter(foreign, 1.0, 1));

@@ -10,6 +10,9 @@
 #include "server/boss/network/ServerProcessSupport.h"
 #include "support/TempDir.h"
 
+#include "shared/ServerConfiguration.h"
+#include "shared/TraceSession.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -45,12 +48,42 @@ protected:
             GTEST_SKIP() << "the server did not start: " << s_server->errors();
     }
 
+    // The server over loopback, logged in as its operator.
+    static ServerConfiguration loginConfiguration()
+    {
+        ServerConfiguration configuration;
+        configuration.server = QStringLiteral("127.0.0.1");
+        configuration.socketPort = s_port;
+        configuration.authenticationType = 1;
+        configuration.displayUser = QString::fromStdString(s_user);
+        configuration.auxiliaryText = QString::fromStdString(s_password);
+        return configuration;
+    }
+
     static inline std::unique_ptr<testsupport::TempDir> s_dir;
     static inline std::filesystem::path s_archive;
     static inline std::unique_ptr<servertest::ServerProcess> s_server;
     static inline std::uint16_t s_port = 0;
     static inline std::string s_user;
     static inline const std::string s_password = "a long operator secret";
+};
+
+// A trace session connected and logged in to the server before each test.
+class LoggedInServerTest : public PasswordServerTest {
+protected:
+    void SetUp() override
+    {
+        PasswordServerTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_EQ(m_session.connectToServer(loginConfiguration()), 0);
+        ASSERT_TRUE(spinUntil([&] {
+            return m_session.connection()
+                && m_session.connection()->state() == TransactionalServerConnection::State::Ready;
+        }));
+    }
+
+    TraceSession m_session { nullptr };
 };
 
 } // namespace connectiontest

@@ -35,10 +35,10 @@ TEST(TraceSessionServerProcessTest, OpensLoadsAndClosesOverTcp)
 
     ServerConfiguration configuration;
     configuration.server = QStringLiteral("127.0.0.1");
-    configuration.port = port;
+    configuration.socketPort = port;
     configuration.authenticationType = 1;
-    configuration.user = QString::fromStdString(server.user());
-    configuration.password = QString::fromStdString(password);
+    configuration.displayUser = QString::fromStdString(server.user());
+    configuration.auxiliaryText = QString::fromStdString(password);
     SessionRun run(configuration);
     run.open(archive);
     EXPECT_EQ(describe(run.session.context()), expectedTables(false));

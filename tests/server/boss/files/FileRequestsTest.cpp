@@ -6,12 +6,12 @@
 #include "support/TempDir.h"
 
 #include "boss/files/DownloadFileRequest.h"
-#include "boss/files/FileMessages.h"
 #include "boss/files/FileRoots.h"
 #include "boss/files/FileStatusRequest.h"
 #include "boss/files/FileTypeRequest.h"
 #include "boss/requests/RequestHandlerFactory.h"
 #include "serialization/Command.h"
+#include "serialization/FileMessages.h"
 #include "utils/GzipStream.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include "NetworkTestSupport.h"
 #include "ServerProcessSupport.h"
 
-#include "boss/files/FileMessages.h"
 #include "boss/network/CrAuthentication.h"
+#include "serialization/FileMessages.h"
 #include "support/Otf2ArchiveWriter.h"
 #include "support/TempDir.h"
 

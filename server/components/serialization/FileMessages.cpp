@@ -1,4 +1,4 @@
-#include "boss/files/FileMessages.h"
+#include "serialization/FileMessages.h"
 
 ORVANE_DEFINE_MAP_HOOKS(Ctp::PathRequest)
 ORVANE_DEFINE_MAP_HOOKS(Ctp::FileType::ServerReply)

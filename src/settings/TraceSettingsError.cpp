@@ -1,0 +1,8 @@
+#include "settings/TraceSettingsError.h"
+
+TraceSettingsError::TraceSettingsError(QObject* parent)
+    : BaseError(parent)
+{
+}
+
+TraceSettingsError::~TraceSettingsError() = default;

@@ -1,0 +1,121 @@
+#include "shared/ServerConfiguration.h"
+#include "shared/ClientConstants.h"
+
+#include <QVariantHash>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList storedKeys { "description", "server", "socketPort", "sshPort", "login", "analysisThreads",
+    "configSection", "preamble", "type", "authenticationType" };
+
+ServerConfiguration sshCluster()
+{
+    ServerConfiguration configuration;
+    configuration.description = QStringLiteral("Cluster");
+    configuration.server = QStringLiteral("login1");
+    configuration.sshPort = 2222;
+    configuration.login = QStringLiteral("ann");
+    configuration.analysisThreads = 16;
+    configuration.configSection = QStringLiteral("batch");
+    configuration.preamble = QStringLiteral("module load orvane");
+    configuration.type = ServerConfiguration::Ssh;
+    configuration.authenticationType = ServerConfiguration::EncryptedPassword;
+    return configuration;
+}
+
+} // namespace
+
+TEST(ServerConfigurationTest, DefaultsAndInternalServer)
+{
+    const ServerConfiguration defaults;
+    EXPECT_EQ(defaults.description, "Default");
+    EXPECT_EQ(defaults.server, "localhost");
+    EXPECT_EQ(defaults.socketPort, 30000);
+    EXPECT_EQ(defaults.sshPort, 22);
+    EXPECT_EQ(defaults.analysisThreads, 4);
+    EXPECT_EQ(defaults.type, ServerConfiguration::Socket);
+    EXPECT_EQ(defaults.authenticationType, ServerConfiguration::NoAuthentication);
+
+    EXPECT_TRUE(internalServerConfiguration.description.isEmpty());
+    EXPECT_TRUE(internalServerConfiguration.server.isEmpty());
+    EXPECT_EQ(internalServerConfiguration.socketPort, 0);
+    EXPECT_EQ(internalServerConfiguration.sshPort, 22);
+    EXPECT_EQ(internalServerConfiguration.analysisThreads, 4);
+    EXPECT_EQ(compareSessionExtension, ".ocompare");
+}
+
+TEST(ServerConfigurationTest, StoredFormRoundTripsWithoutTheInMemoryFields)
+{
+    ServerConfiguration configuration = sshCluster();
+    configuration.displayUser = QStringLiteral("ann");
+    configuration.auxiliaryText = QStringLiteral("secret");
+
+    const QVariantHash stored = configuration.toVariant().toHash();
+    QStringList keys = stored.keys();
+    keys.sort();
+    QStringList expected = storedKeys;
+    expected.sort();
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(stored.value("sshPort").typeId(), QMetaType::Int);
+    EXPECT_EQ(stored.value("preamble").typeId(), QMetaType::QString);
+
+    const ServerConfiguration restored = ServerConfiguration::fromVariant(stored);
+    EXPECT_EQ(restored, configuration);
+    EXPECT_TRUE(restored.displayUser.isEmpty());
+    EXPECT_TRUE(restored.auxiliaryText.isEmpty());
+
+    // The in-memory fields survive copies but take no part in comparisons.
+    const ServerConfiguration copy = configuration;
+    EXPECT_EQ(copy.displayUser, "ann");
+    EXPECT_EQ(copy.auxiliaryText, "secret");
+    ServerConfiguration other = configuration;
+    other.displayUser = QStringLiteral("bob");
+    EXPECT_EQ(other, configuration);
+    other.preamble = QStringLiteral("Module load orvane");
+    EXPECT_FALSE(other == configuration);
+}
+
+TEST(ServerConfigurationTest, ReadsOlderAndForeignHashes)
+{
+    // Only the older "port": every other field keeps its default.
+    const ServerConfiguration onlyPort = ServerConfiguration::fromVariant(QVariantHash { { "port", 4711 } });
+    ServerConfiguration expected;
+    expected.socketPort = 4711;
+    EXPECT_EQ(onlyPort, expected);
+
+    // Unknown and differently cased keys are ignored; a non-number reads 0.
+    const ServerConfiguration foreign = ServerConfiguration::fromVariant(QVariantHash {
+        { "server", "host9" }, { "Server", "ignored" }, { "colour", "blue" }, { "analysisThreads", "many" } });
+    EXPECT_EQ(foreign.server, "host9");
+    EXPECT_EQ(foreign.analysisThreads, 0);
+    EXPECT_EQ(foreign.toVariant().toHash().size(), storedKeys.size());
+    EXPECT_FALSE(foreign.toVariant().toHash().contains("port"));
+
+    // Not a hash at all: the defaults.
+    EXPECT_EQ(ServerConfiguration::fromVariant(QVariant(42)), ServerConfiguration());
+}
+
+TEST(ServerConfigurationTest, ToolTips)
+{
+    struct Row {
+        QString description;
+        QString server;
+        int type;
+        QString toolTip;
+    };
+    const Row rows[] = {
+        { "Default", "localhost", ServerConfiguration::Socket, "Server: Default (localhost)\nPort: 30000" },
+        { "", "localhost", ServerConfiguration::Socket, "Server: localhost\nPort: 30000" },
+        { "Cluster", "login1", ServerConfiguration::Ssh, "Server: Cluster (login1)" },
+        { "LOCALHOST", "localhost", ServerConfiguration::Socket, "Server: LOCALHOST\nPort: 30000" },
+    };
+    for (const Row& row : rows) {
+        ServerConfiguration configuration;
+        configuration.description = row.description;
+        configuration.server = row.server;
+        configuration.type = row.type;
+        EXPECT_EQ(configuration.toolTip(), row.toolTip);
+    }
+}
