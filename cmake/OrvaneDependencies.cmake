@@ -51,9 +51,55 @@ if(NOT TARGET OTF::otf)
         INTERFACE_LINK_LIBRARIES OTF::otf)
 endif()
 
-# orvane_add_library(<name> <include dir> <sources...>)
-# A static library of one layer; its include root is public.
+# Libraries compile their sources in batches: most of a source file's compile
+# time goes into the headers it includes, which a batch parses once.
+option(ORVANE_UNITY_BUILD "Compile each library's sources in batches" ON)
+set(ORVANE_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per batch of a library")
+
+# orvane_add_library(<name> <include dir> [UNBATCHED] <sources...>)
+# A static library of one layer; its include root is public. UNBATCHED
+# compiles its sources one by one.
 function(orvane_add_library name include_dir)
-    add_library(${name} STATIC ${ARGN})
+    cmake_parse_arguments(ARG "UNBATCHED" "" "" ${ARGN})
+    add_library(${name} STATIC ${ARG_UNPARSED_ARGUMENTS})
     target_include_directories(${name} PUBLIC ${include_dir})
+    if(ORVANE_UNITY_BUILD AND NOT ARG_UNBATCHED)
+        orvane_batch_sources(${name} ${include_dir} ${ARG_UNPARSED_ARGUMENTS})
+    endif()
+endfunction()
+
+# Puts the target's C++ sources into batch files that include them by their
+# path below the include root. CMake's own batches name each source by its
+# absolute path, so a clone in another folder would miss the compiler cache.
+# A file with names that clash with another's in the same batch is fixed by
+# renaming, not left out.
+function(orvane_batch_sources target include_dir)
+    set(batch_sources)
+    foreach(source IN LISTS ARGN)
+        if(source MATCHES "\\.cpp$")
+            list(APPEND batch_sources ${source})
+        endif()
+    endforeach()
+    list(LENGTH batch_sources count)
+    if(count LESS 2)
+        return()
+    endif()
+    set(index 0)
+    set(batch 0)
+    set(content "")
+    foreach(source IN LISTS batch_sources)
+        get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+        file(RELATIVE_PATH relative ${include_dir} ${path})
+        string(APPEND content "#include \"${relative}\"\n")
+        set_source_files_properties(${source} PROPERTIES HEADER_FILE_ONLY ON)
+        math(EXPR index "${index} + 1")
+        math(EXPR rest "${index} % ${ORVANE_UNITY_BATCH_SIZE}")
+        if(rest EQUAL 0 OR index EQUAL count)
+            set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_batches/batch_${batch}.cpp)
+            file(CONFIGURE OUTPUT ${file} CONTENT "${content}" @ONLY)
+            target_sources(${target} PRIVATE ${file})
+            set(content "")
+            math(EXPR batch "${batch} + 1")
+        endif()
+    endforeach()
 endfunction()

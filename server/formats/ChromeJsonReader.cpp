@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr double maxExactInteger = 9007199254740992.0; // 2^53
-
 enum class EventKey { Name, Category, Phase, Ts, Dur, Pid, Tid, Id, Scope, Bp, Args, Rpid, Rid, Hid, Roid, Ignored };
 
 struct EventKeyName {
@@ -555,7 +553,7 @@ bool ChromeJsonValue::toIdKey(std::string& out) const
     }
     if (const auto* d = std::get_if<double>(&value)) {
         // Only a double that names one integer exactly.
-        if (!std::isfinite(*d) || std::trunc(*d) != *d || std::fabs(*d) > maxExactInteger)
+        if (!std::isfinite(*d) || std::trunc(*d) != *d || std::fabs(*d) > chromeMaxExactInteger)
             return false;
         out = std::to_string(static_cast<std::int64_t>(*d));
         return true;
@@ -584,7 +582,7 @@ bool ChromeJsonValue::toExactUnsigned(std::uint64_t& out) const
         return true;
     }
     if (const auto* d = std::get_if<double>(&value)) {
-        if (!std::isfinite(*d) || std::trunc(*d) != *d || *d < 0.0 || *d > maxExactInteger)
+        if (!std::isfinite(*d) || std::trunc(*d) != *d || *d < 0.0 || *d > chromeMaxExactInteger)
             return false;
         out = static_cast<std::uint64_t>(*d);
         return true;
@@ -608,7 +606,7 @@ bool ChromeJsonValue::toExactInteger(std::int64_t& out) const
         return true;
     }
     if (const auto* d = std::get_if<double>(&value); d && *d < 0.0) {
-        if (!std::isfinite(*d) || std::trunc(*d) != *d || *d < -maxExactInteger)
+        if (!std::isfinite(*d) || std::trunc(*d) != *d || *d < -chromeMaxExactInteger)
             return false;
         out = static_cast<std::int64_t>(*d);
         return true;

@@ -9,6 +9,10 @@
 #include <variant>
 #include <vector>
 
+// The largest magnitude up to which a JSON number (a double) holds every
+// integer exactly: 2^53.
+inline constexpr double chromeMaxExactInteger = 9007199254740992.0;
+
 // One JSON scalar as the trace-event reader keeps it. Integers keep their
 // exact value; only "double" loses digits.
 struct ChromeJsonValue {

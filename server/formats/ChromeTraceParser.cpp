@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr double maxExactInteger = 9007199254740992.0; // 2^53
-// The thread key of a counter event that names no thread: its process.
 const std::string processWideThreadKey = "\x01process";
 constexpr std::int32_t cpuThreadLocationType = 1;
 constexpr std::int32_t flowGroupType = 2;
@@ -437,7 +435,7 @@ void ChromeTraceParser::handleMember(const std::string& path, const ChromeJsonVa
     if (path.rfind("otherData", 0) == 0 && (path.size() == 9 || path[9] == '.' || path[9] == '[')) {
         double time = 0.0;
         if ((path == "otherData.startTime" || path == "otherData.endTime") && value.toNumber(time)
-            && std::fabs(time) <= maxExactInteger)
+            && std::fabs(time) <= chromeMaxExactInteger)
             noteTime(time, time);
         return;
     }
@@ -592,7 +590,7 @@ bool ChromeTraceParser::timeOf(
     }
     // Microseconds beyond 2^53 cannot be told apart any more, NaN and the
     // infinities order nothing: such an event is dropped.
-    if (!value.toNumber(out) || std::fabs(out) > maxExactInteger) {
+    if (!value.toNumber(out) || std::fabs(out) > chromeMaxExactInteger) {
         warn(process, UniFmt::RangeViolated, std::string("Invalid ") + what,
             [&] { return "\"" + value.toString() + "\" in " + describe(event); });
         return false;
@@ -747,7 +745,7 @@ bool ChromeTraceParser::endOf(const ChromeRawEvent& event, std::int32_t process,
         return false;
     }
     end = start + duration;
-    if (std::fabs(end) > maxExactInteger) {
+    if (std::fabs(end) > chromeMaxExactInteger) {
         warn(process, UniFmt::RangeViolated, "Invalid duration", [&] { return describe(event); });
         return false;
     }

@@ -112,6 +112,20 @@ std::ostream& Otf2Data::definitionHead()
     return messageStream;
 }
 
+std::int32_t Otf2Data::asSigned(std::uint64_t value)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+}
+
+std::string Otf2Data::hexText(std::uint64_t value)
+{
+    if (value == 0)
+        return "0";
+    std::ostringstream text;
+    text << "0x" << std::hex << value;
+    return text.str();
+}
+
 double Otf2Data::convertTime(std::uint64_t timestamp)
 {
     auto rawHead = [&](std::uint64_t tick) -> std::ostream& {

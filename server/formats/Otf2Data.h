@@ -118,6 +118,11 @@ public:
     std::ostream& eventHead();
     // Writes "<recordName>: ".
     std::ostream& definitionHead();
+    // How warnings print a definition's reference: as the signed 32-bit number
+    // the library's tools print, and flags or types as "0x.." (zero as "0").
+    static std::int32_t asSigned(std::uint64_t value);
+    static std::string hexText(std::uint64_t value);
+    static constexpr std::uint8_t paradigmMpi = OTF2_PARADIGM_MPI;
 
     // --- Frames -----------------------------------------------------------------
     // Definition frame: names the record, runs handler() and keeps any

@@ -15,12 +15,6 @@ constexpr std::uint8_t groupCommLocations = OTF2_GROUP_TYPE_COMM_LOCATIONS;
 constexpr std::uint8_t groupCommGroup = OTF2_GROUP_TYPE_COMM_GROUP;
 constexpr std::uint8_t groupCommSelf = OTF2_GROUP_TYPE_COMM_SELF;
 constexpr std::uint8_t groupCommLocationGroups = 7;
-constexpr std::uint8_t paradigmMpi = OTF2_PARADIGM_MPI;
-
-std::int32_t asSigned(std::uint64_t value)
-{
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-}
 
 } // namespace
 

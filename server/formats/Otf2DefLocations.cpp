@@ -12,16 +12,6 @@ constexpr std::uint8_t locationTypeMetric = OTF2_LOCATION_TYPE_METRIC;
 constexpr std::uint8_t groupTypeProcess = 1;
 constexpr std::uint8_t groupTypeAccelerator = 2;
 
-// Lower-case hexadecimal with "0x", zero as "0".
-std::string hexText(std::uint64_t value)
-{
-    if (value == 0)
-        return "0";
-    std::ostringstream text;
-    text << "0x" << std::hex << value;
-    return text.str();
-}
-
 } // namespace
 
 std::int32_t Otf2Data::locationGroupHierarchyIndex(std::uint32_t locationGroup) const

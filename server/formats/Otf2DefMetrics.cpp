@@ -6,24 +6,6 @@
 
 #include <cmath>
 
-namespace {
-
-std::int32_t asSigned(std::uint64_t value)
-{
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-}
-
-std::string hexText(unsigned value)
-{
-    if (value == 0)
-        return "0";
-    std::ostringstream text;
-    text << "0x" << std::hex << value;
-    return text.str();
-}
-
-} // namespace
-
 OTF2_CallbackCode Otf2Data::HandleMetricMemberDefinition(std::uint32_t self, std::uint32_t name,
     std::uint32_t description, std::uint8_t metricType, std::uint8_t metricMode, std::uint8_t valueType,
     std::uint8_t base, std::int64_t exponent, std::uint32_t unit)

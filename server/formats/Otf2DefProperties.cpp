@@ -7,15 +7,6 @@
 
 namespace {
 
-std::string hexText(unsigned value)
-{
-    if (value == 0)
-        return "0";
-    std::ostringstream text;
-    text << "0x" << std::hex << value;
-    return text.str();
-}
-
 constexpr std::int32_t definitionSource = 2;
 
 // Stores a property of a system tree node or location group on its node of
@@ -28,7 +19,7 @@ void storeHierarchyProperty(
     std::int32_t kind = 0;
     if (!toAttributeValueType(type, kind)) {
         data.definitionHead() << "Ignoring system tree node property " << nameText
-                              << " of unhandled type: " << hexText(type);
+                              << " of unhandled type: " << Otf2Data::hexText(type);
         data.flushDefinitionWarning(UniFmt::PropertyIgnored);
         return;
     }

@@ -10,7 +10,6 @@
 namespace {
 
 constexpr std::int32_t communicatorGroupType = 2;
-constexpr std::uint8_t paradigmMpi = OTF2_PARADIGM_MPI;
 
 template <typename Map> std::vector<typename Map::key_type> sortedKeys(const Map& map)
 {

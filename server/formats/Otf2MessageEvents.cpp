@@ -23,7 +23,6 @@ using CollectiveEventS = Otf2PendingRequests::Collective;
 using PendingEvent = Otf2PendingRequests::Event;
 using RequestKind = Otf2PendingRequests::Kind;
 
-constexpr std::uint8_t paradigmMpi = OTF2_PARADIGM_MPI;
 constexpr std::uint32_t groupFlagGlobalMembers = 1;
 // Root values of collective operations that name no rank or the caller.
 constexpr std::uint32_t rootNone = 0xFFFFFFFF;

@@ -15,12 +15,6 @@ namespace {
 using otf2callbacks::forward;
 using otf2callbacks::replay;
 
-// References in parameter texts read as signed 32-bit numbers.
-std::int32_t asSigned(std::uint32_t value)
-{
-    return static_cast<std::int32_t>(value);
-}
-
 // The value of an unsigned 64-bit attribute of the record; all bits set
 // when it is absent or of another type.
 std::uint64_t uint64Attribute(OTF2_AttributeList* attributes, std::uint32_t ref)

@@ -105,4 +105,15 @@ std::exception_ptr makeLogicError(std::int64_t errorCode, const std::string& des
     return std::make_exception_ptr(std::logic_error(description));
 }
 
+std::string whatOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "an error not derived from std::exception";
+    }
+}
+
 } // namespace intercom

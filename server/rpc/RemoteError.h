@@ -16,6 +16,9 @@ namespace intercom {
 // back.
 ErrorInfo errorInfoFromException(std::exception_ptr error);
 
+// The what() of a caught exception, or a note that it has none.
+std::string whatOf(std::exception_ptr error);
+
 // Caller side: the exception an error reply stands for, made by the exception
 // registry's factory of its type hash; a std::logic_error
 // "[Unknown exception]: " + description for a type without an entry. Null for

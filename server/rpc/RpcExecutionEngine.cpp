@@ -14,17 +14,6 @@ namespace intercom {
 
 namespace {
 
-std::string whatOf(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "an error not derived from std::exception";
-    }
-}
-
 // The request as far as its header can be read, for an error reply; none
 // when not even the call can be named.
 std::optional<RpcRequest> headerOnly(const network::Message& message)

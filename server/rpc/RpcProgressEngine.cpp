@@ -24,17 +24,6 @@ std::string describe(const CallKey& key)
     return "\"" + key.functionName + "\" (call " + std::to_string(key.callId) + ")";
 }
 
-std::string whatOf(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "an error not derived from std::exception";
-    }
-}
-
 // The key of a received message whose header can be read, else none.
 std::optional<CallKey> peekKey(const UniParListC& payload)
 {

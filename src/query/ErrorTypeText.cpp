@@ -7,7 +7,7 @@
 namespace {
 
 // Indexed by the error type.
-constexpr std::array<const char*, 19> texts {
+constexpr std::array<const char*, 19> errorTexts {
     QT_TRANSLATE_NOOP("QObject", ""),
     QT_TRANSLATE_NOOP("QObject", "Unknown trace format"),
     QT_TRANSLATE_NOOP("QObject", "Parser initialization failed"),
@@ -33,7 +33,7 @@ constexpr std::array<const char*, 19> texts {
 
 QString errorTypeText(std::int32_t type)
 {
-    if (type < 0 || static_cast<std::size_t>(type) >= texts.size())
+    if (type < 0 || static_cast<std::size_t>(type) >= errorTexts.size())
         return QStringLiteral("Code %1").arg(type);
-    return QCoreApplication::translate("QObject", texts[static_cast<std::size_t>(type)]);
+    return QCoreApplication::translate("QObject", errorTexts[static_cast<std::size_t>(type)]);
 }

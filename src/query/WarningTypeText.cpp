@@ -7,7 +7,7 @@
 namespace {
 
 // Indexed by the warning code.
-constexpr std::array<const char*, 17> texts {
+constexpr std::array<const char*, 17> warningTexts {
     QT_TRANSLATE_NOOP("QObject", ""),
     QT_TRANSLATE_NOOP("QObject", "Soft worker event limit exceeded"),
     QT_TRANSLATE_NOOP("QObject", "Hard worker event limit exceeded"),
@@ -31,7 +31,7 @@ constexpr std::array<const char*, 17> texts {
 
 QString warningTypeText(int code)
 {
-    if (code >= 0 && static_cast<std::size_t>(code) < texts.size())
-        return QCoreApplication::translate("QObject", texts[static_cast<std::size_t>(code)]);
+    if (code >= 0 && static_cast<std::size_t>(code) < warningTexts.size())
+        return QCoreApplication::translate("QObject", warningTexts[static_cast<std::size_t>(code)]);
     return QCoreApplication::translate("QObject", "Code ") + QString::number(code);
 }

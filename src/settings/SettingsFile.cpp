@@ -33,10 +33,9 @@ std::uint16_t checksum(QByteArrayView text)
 
 } // namespace SettingsFile
 
-using namespace SettingsFile;
-
 QByteArray encodeSettingsFile(const QVariantHash& values)
 {
+    using namespace SettingsFile;
     QByteArray payload;
     {
         QDataStream out(&payload, QIODevice::WriteOnly);
@@ -53,6 +52,7 @@ QByteArray encodeSettingsFile(const QVariantHash& values)
 
 DecodeResult decodeSettingsFile(const QByteArray& bytes)
 {
+    using namespace SettingsFile;
     if (bytes.isEmpty())
         return {};
     if (bytes.size() > maximumSize) {

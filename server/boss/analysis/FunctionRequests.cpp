@@ -174,3 +174,5 @@ void registerFunctionRequests(RequestHandlerFactory::Registry& registry)
 }
 
 } // namespace Boss
+
+ORVANE_DEFINE_MAP_HOOKS(Ctp::FunctionFilter::FilterReference)

@@ -27,7 +27,7 @@ struct FilterReference {
     {
         f("FilterId", self.filterId);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const FilterReference&, const FilterReference&) = default;
 };

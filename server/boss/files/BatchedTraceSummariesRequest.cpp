@@ -92,3 +92,7 @@ std::optional<RequestHandler::Replies> BatchedTraceSummariesRequest::takeReplies
 }
 
 } // namespace Boss
+
+ORVANE_DEFINE_MAP_HOOKS(Ctp::BatchedTraceSummaries::ClientRequest)
+ORVANE_DEFINE_MAP_HOOKS(Ctp::BatchedTraceSummaries::TraceSummary)
+ORVANE_DEFINE_MAP_HOOKS(Ctp::BatchedTraceSummaries::ServerReply)

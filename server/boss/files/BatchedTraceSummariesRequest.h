@@ -24,7 +24,7 @@ struct ClientRequest {
     {
         f("FileNames", self.fileNames)("ThumbnailRequests", self.thumbnailRequests);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 };
 
 // {"Context", "Thumbnails"}: one thumbnail reply per request whose type the
@@ -37,7 +37,7 @@ struct TraceSummary {
     {
         f("Context", self.context)("Thumbnails", self.thumbnails);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 };
 
 // {"Request", "TraceSummaries"}: keyed by the file names as the client gave
@@ -50,7 +50,7 @@ struct ServerReply {
     {
         f("Request", self.request)("TraceSummaries", self.traceSummaries);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 };
 
 } // namespace Ctp::BatchedTraceSummaries

@@ -26,7 +26,7 @@ struct ClientRequest {
         f("TimelineWidth", self.timelineWidth)("TimelineHeight", self.timelineHeight)(
             "KeepOriginal", self.keepOriginal)("Type", self.type);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ClientRequest&, const ClientRequest&) = default;
 };
@@ -40,7 +40,7 @@ struct ServerReply {
     {
         f("Request", self.request)("Timeline", self.timeline);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 };
 
 // Fills reply from the request and the stored columns: copied when the

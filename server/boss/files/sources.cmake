@@ -16,6 +16,7 @@ list(APPEND ORVANE_BOSS_SOURCES
     files/UploadFileRequest.h
     files/UploadFileRequest.cpp
     files/ThumbnailMessages.h
+    files/ThumbnailMessages.cpp
     files/ThumbnailRequest.h
     files/ThumbnailRequest.cpp
     files/BatchedTraceSummariesRequest.h

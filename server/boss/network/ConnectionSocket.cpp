@@ -15,15 +15,6 @@
 
 namespace {
 
-struct AddrInfoDeleter {
-    void operator()(addrinfo* info) const { ::freeaddrinfo(info); }
-};
-
-int familyHint(int family)
-{
-    return family == 1 ? AF_INET : family == 2 ? AF_INET6 : AF_UNSPEC;
-}
-
 bool transient(int error)
 {
     return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
@@ -52,17 +43,11 @@ ConnectionSocket::~ConnectionSocket()
 std::unique_ptr<ConnectionSocket> ConnectionSocket::connectTo(
     const std::string& host, std::uint16_t port, int family, std::chrono::milliseconds timeout)
 {
-    addrinfo hints {};
-    hints.ai_family = familyHint(family);
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_V4MAPPED | AI_ALL | AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    const std::string service = std::to_string(port);
-    if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0)
+    const AddressList found = resolve(host.c_str(), port, family, AI_V4MAPPED | AI_ALL | AI_NUMERICSERV);
+    if (!found)
         return nullptr;
-    const std::unique_ptr<addrinfo, AddrInfoDeleter> results(found);
 
-    for (const addrinfo* at = found; at; at = at->ai_next) {
+    for (const addrinfo* at = found.get(); at; at = at->ai_next) {
         if (at->ai_addrlen > sizeof(sockaddr_storage))
             continue;
         const int fd = openStreamSocket(at->ai_family, at->ai_protocol);

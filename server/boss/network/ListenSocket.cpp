@@ -11,26 +11,6 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
-int familyHint(int family)
-{
-    switch (family) {
-    case ListenSocket::IPv4:
-        return AF_INET;
-    case ListenSocket::IPv6:
-        return AF_INET6;
-    default:
-        return AF_UNSPEC;
-    }
-}
-
-struct AddrInfoDeleter {
-    void operator()(addrinfo* info) const { ::freeaddrinfo(info); }
-};
-
-} // namespace
-
 ListenSocket::~ListenSocket()
 {
     for (int fd : m_fds)
@@ -39,19 +19,13 @@ ListenSocket::~ListenSocket()
 
 std::unique_ptr<ListenSocket> ListenSocket::create(std::uint16_t port, int family, const std::string& host)
 {
-    addrinfo hints {};
-    hints.ai_family = familyHint(family);
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    const std::string service = std::to_string(port);
-    if (::getaddrinfo(host.empty() ? nullptr : host.c_str(), service.c_str(), &hints, &found) != 0)
+    const AddressList found = resolve(host.empty() ? nullptr : host.c_str(), port, family, AI_PASSIVE | AI_NUMERICSERV);
+    if (!found)
         return nullptr;
-    const std::unique_ptr<addrinfo, AddrInfoDeleter> results(found);
 
     std::unique_ptr<ListenSocket> socket(new ListenSocket());
     std::uint16_t boundPort = port;
-    for (const addrinfo* at = found; at; at = at->ai_next) {
+    for (const addrinfo* at = found.get(); at; at = at->ai_next) {
         if (at->ai_addrlen > sizeof(sockaddr_storage))
             continue;
         sockaddr_storage address {};

@@ -1,11 +1,13 @@
 #include "boss/network/Socket.h"
 
 #include <fcntl.h>
+#include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -79,4 +81,22 @@ std::pair<int, int> Socket::waitForSockets(const std::vector<int>& fds, int time
         conditions += here;
     }
     return { first, conditions };
+}
+
+void Socket::AddressListDeleter::operator()(addrinfo* list) const
+{
+    ::freeaddrinfo(list);
+}
+
+Socket::AddressList Socket::resolve(const char* host, std::uint16_t port, int family, int flags)
+{
+    addrinfo hints {};
+    hints.ai_family = family == 1 ? AF_INET : family == 2 ? AF_INET6 : AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = flags;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    if (::getaddrinfo(host, service.c_str(), &hints, &found) != 0)
+        return nullptr;
+    return AddressList(found);
 }

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
 // Base of the listening and the connection socket. Keeps a process-wide count
 // of live sockets, so that leaks show up in tests and in the status output.
+struct addrinfo;
+
 class Socket {
 public:
     virtual ~Socket();
@@ -27,4 +31,14 @@ public:
 
 protected:
     Socket();
+
+    struct AddressListDeleter {
+        void operator()(addrinfo* list) const;
+    };
+    using AddressList = std::unique_ptr<addrinfo, AddressListDeleter>;
+
+    // The stream addresses of host (null: the wildcard address) and port in
+    // family (1 IPv4, 2 IPv6, anything else both), looked up with the
+    // getaddrinfo flags; null when there are none.
+    static AddressList resolve(const char* host, std::uint16_t port, int family, int flags);
 };

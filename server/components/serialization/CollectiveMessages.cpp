@@ -190,3 +190,21 @@ void WorkerReply::merge(const WorkerReply& other)
 } // namespace CollectiveOperationSummary
 
 } // namespace Stp
+
+ORVANE_DEFINE_MAP_HOOKS(Ctp::CollectiveFilter)
+ORVANE_DEFINE_MAP_HOOKS(Ctp::CollectiveOperationSummary::ClientRequest)
+ORVANE_DEFINE_MAP_HOOKS(Ctp::CollectiveOperationSummary::StatisticsData)
+ORVANE_DEFINE_MAP_HOOKS(Ctp::CollectiveOperationSummary::GroupedStatistics)
+ORVANE_DEFINE_MAP_HOOKS(Ctp::CollectiveOperationSummary::ServerReply)
+ORVANE_DEFINE_MAP_HOOKS(Ctp::CollectiveOperationDetails::ClientRequest)
+ORVANE_DEFINE_MAP_HOOKS(Ctp::CollectiveOperationDetails::ParticipantEnd)
+ORVANE_DEFINE_MAP_HOOKS(Ctp::CollectiveOperationDetails::SelectedParticipant)
+ORVANE_DEFINE_MAP_HOOKS(Ctp::CollectiveOperationDetails::ServerReply)
+ORVANE_DEFINE_MAP_HOOKS(Ctp::CollectiveOperationTimeline::ClientRequest)
+ORVANE_DEFINE_MAP_HOOKS(Ctp::CollectiveOperationTimeline::Operation)
+ORVANE_DEFINE_MAP_HOOKS(Ctp::CollectiveOperationTimeline::Burst)
+ORVANE_DEFINE_MAP_HOOKS(Ctp::CollectiveOperationTimeline::ServerReply)
+ORVANE_DEFINE_ARRAY_HOOKS(Stp::CollectiveOperationSummary::GroupData)
+ORVANE_DEFINE_ARRAY_HOOKS(Stp::CollectiveOperationSummary::GroupTable)
+ORVANE_DEFINE_ARRAY_HOOKS(Stp::CollectiveOperationSummary::WorkerReply)
+ORVANE_DEFINE_MAP_HOOKS(Stp::CollectiveOperationTimeline::BossRequest)

@@ -28,7 +28,7 @@ struct CollectiveFilter {
     {
         f("TypeFilter", self.typeFilter)("CommunicatorFilter", self.communicatorFilter);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const CollectiveFilter&, const CollectiveFilter&) = default;
 };
@@ -46,7 +46,7 @@ struct ClientRequest {
     {
         f("StartTime", self.startTime)("StopTime", self.stopTime)("Filter", self.filter);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ClientRequest&, const ClientRequest&) = default;
 };
@@ -63,7 +63,7 @@ struct StatisticsData {
         f("Count", self.count)("DurationSum", self.durationSum)("SendSizeSum", self.sendSizeSum)(
             "ReceiveSizeSum", self.receiveSizeSum);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const StatisticsData&, const StatisticsData&) = default;
 };
@@ -72,7 +72,7 @@ struct GroupedStatistics {
     std::map<std::int32_t, StatisticsData> values;
 
     template <typename Self, typename Fields> static void fields(Self& self, Fields& f) { f("Values", self.values); }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const GroupedStatistics&, const GroupedStatistics&) = default;
 };
@@ -87,7 +87,7 @@ struct ServerReply {
         f("Request", self.request)("GroupedByCommunicator", self.groupedByCommunicator)(
             "GroupedByType", self.groupedByType);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ServerReply&, const ServerReply&) = default;
 };
@@ -107,7 +107,7 @@ struct ClientRequest {
     {
         f("Location", self.location)("Communicator", self.communicator)("SequenceIndex", self.sequenceIndex);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ClientRequest&, const ClientRequest&) = default;
 };
@@ -122,7 +122,7 @@ struct ParticipantEnd {
     {
         f("Size", self.size)("Time", self.time)("SourceCodeLocation", self.sourceCodeLocation);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ParticipantEnd&, const ParticipantEnd&) = default;
 };
@@ -136,7 +136,7 @@ struct SelectedParticipant {
     {
         f("Location", self.location)("Send", self.send)("Receive", self.receive);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const SelectedParticipant&, const SelectedParticipant&) = default;
 };
@@ -179,7 +179,7 @@ struct ServerReply {
             "AccumulatedSendSize", self.accumulatedSendSize)("AccumulatedReceiveSize", self.accumulatedReceiveSize)(
             "SelectedParticipant", self.selectedParticipant)("Flags", self.flags);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ServerReply&, const ServerReply&) = default;
 };
@@ -201,7 +201,7 @@ struct ClientRequest {
         f("Timeline", self.timeline)("SegmentCount", self.segmentCount)(
             "MaxOperationsPerSegment", self.maxOperationsPerSegment)("Filter", self.filter);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ClientRequest&, const ClientRequest&) = default;
 };
@@ -218,7 +218,7 @@ struct Operation {
     {
         f("C", self.communicator)("I", self.sequenceIndex)("T", self.type)("t0", self.startTime)("t1", self.endTime);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const Operation&, const Operation&) = default;
 };
@@ -239,7 +239,7 @@ struct Burst {
     {
         f("C", self.communicator)("T", self.type)("F", self.flags)("N", self.count);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const Burst&, const Burst&) = default;
 };
@@ -257,7 +257,7 @@ struct ServerReply {
     {
         f("Request", self.request)("Timelines", self.timelines)("BurstTimelines", self.burstTimelines);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ServerReply&, const ServerReply&) = default;
 };
@@ -285,7 +285,7 @@ struct GroupData {
     {
         f(self.statistics)(self.operations);
     }
-    ORVANE_ARRAY_HOOKS
+    ORVANE_ARRAY_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const GroupData&, const GroupData&) = default;
 };
@@ -300,7 +300,7 @@ struct GroupTable {
     Ctp::CollectiveOperationSummary::GroupedStatistics toGroupedStatistics() const;
 
     template <typename Self, typename Fields> static void fields(Self& self, Fields& f) { f(self.groups); }
-    ORVANE_ARRAY_HOOKS
+    ORVANE_ARRAY_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const GroupTable&, const GroupTable&) = default;
 };
@@ -315,7 +315,7 @@ struct WorkerReply {
     {
         f(self.groupedByCommunicator)(self.groupedByType);
     }
-    ORVANE_ARRAY_HOOKS
+    ORVANE_ARRAY_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const WorkerReply&, const WorkerReply&) = default;
 };
@@ -358,7 +358,7 @@ struct BossRequest {
     {
         f("ClientRequest", self.clientRequest)("OperationSelection", self.operationSelection);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const BossRequest&, const BossRequest&) = default;
 };

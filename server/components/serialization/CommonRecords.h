@@ -25,7 +25,7 @@ struct ValueStatistics {
     {
         f(self.minimum)(self.maximum)(self.sum)(self.count);
     }
-    ORVANE_ARRAY_HOOKS
+    ORVANE_ARRAY_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ValueStatistics&, const ValueStatistics&) = default;
 };
@@ -39,7 +39,7 @@ struct ValueRange {
     {
         f(self.minimum)(self.maximum);
     }
-    ORVANE_ARRAY_HOOKS
+    ORVANE_ARRAY_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ValueRange&, const ValueRange&) = default;
 };
@@ -55,9 +55,19 @@ template <typename Key> struct GroupedValueTimeline : std::vector<std::unordered
     {
         ::serialization::Wire<std::vector<Position>>::write(pk, *this);
     }
-
-    void msgpack_unpack(const msgpack::object& o) { ::serialization::Wire<std::vector<Position>>::read(o, *this); }
+    void msgpack_pack(WirePacker& pk) const;
+    void msgpack_unpack(const msgpack::object& o);
 };
+
+template <typename Key> void GroupedValueTimeline<Key>::msgpack_pack(WirePacker& pk) const
+{
+    ::serialization::Wire<std::vector<Position>>::write(pk, *this);
+}
+
+template <typename Key> void GroupedValueTimeline<Key>::msgpack_unpack(const msgpack::object& o)
+{
+    ::serialization::Wire<std::vector<Position>>::read(o, *this);
+}
 
 namespace BaseTimeline {
 
@@ -73,7 +83,7 @@ struct TimelineRequest {
         f("StartTime", self.startTime)("StopTime", self.stopTime)("TimelineWidth", self.timelineWidth)(
             "Locations", self.locations);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const TimelineRequest&, const TimelineRequest&) = default;
 };
@@ -88,10 +98,22 @@ template <typename Timeline, typename ClientRequest> struct ServerReply {
     {
         f("Timelines", self.timelines)("Request", self.request);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ServerReply&, const ServerReply&) = default;
 };
+
+template <typename Timeline, typename ClientRequest>
+void ServerReply<Timeline, ClientRequest>::msgpack_pack(WirePacker& pk) const
+{
+    ::serialization::packRecord(pk, *this);
+}
+
+template <typename Timeline, typename ClientRequest>
+void ServerReply<Timeline, ClientRequest>::msgpack_unpack(const msgpack::object& o)
+{
+    ::serialization::unpackRecord(o, *this);
+}
 
 } // namespace BaseTimeline
 
@@ -109,7 +131,7 @@ struct TimelineRequest {
         f("StartTime", self.startTime)("StopTime", self.stopTime)("TimelineWidth", self.timelineWidth)(
             "LocationGroups", self.locationGroups);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const TimelineRequest&, const TimelineRequest&) = default;
 };
@@ -125,10 +147,22 @@ template <typename Timeline, typename ClientRequest> struct ServerReply {
     {
         f("Request", self.request)("Timelines", self.timelines);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ServerReply&, const ServerReply&) = default;
 };
+
+template <typename Timeline, typename ClientRequest>
+void ServerReply<Timeline, ClientRequest>::msgpack_pack(WirePacker& pk) const
+{
+    ::serialization::packRecord(pk, *this);
+}
+
+template <typename Timeline, typename ClientRequest>
+void ServerReply<Timeline, ClientRequest>::msgpack_unpack(const msgpack::object& o)
+{
+    ::serialization::unpackRecord(o, *this);
+}
 
 } // namespace BaseHierarchicTimeline
 
@@ -143,3 +177,7 @@ struct WorkerReply : Ctp::BaseTimeline::ServerReply<Timeline, ClientRequest> {
 };
 
 } // namespace Stp::BaseTimeline
+
+// Their hooks are compiled once, in CommonRecords.cpp.
+extern template struct Ctp::GroupedValueTimeline<std::int32_t>;
+extern template struct Ctp::GroupedValueTimeline<std::uint64_t>;

@@ -200,3 +200,15 @@ void WorkerReply::merge(const WorkerReply& other)
 }
 
 } // namespace Stp::MessageSummaryTimeline
+
+ORVANE_DEFINE_MAP_HOOKS(Ctp::DataTransferStatistics)
+ORVANE_DEFINE_MAP_HOOKS(Ctp::MessageSummary::ClientRequest)
+ORVANE_DEFINE_MAP_HOOKS(Ctp::MessageSummary::ServerReply)
+ORVANE_DEFINE_MAP_HOOKS(Ctp::CommunicationMatrix::ClientRequest)
+ORVANE_DEFINE_MAP_HOOKS(Ctp::CommunicationMatrix::ServerReply)
+ORVANE_DEFINE_MAP_HOOKS(Ctp::MessageSummaryTimeline::ClientRequest)
+ORVANE_DEFINE_MAP_HOOKS(Ctp::MessageSummaryTimeline::ServerReply)
+ORVANE_DEFINE_ARRAY_HOOKS(Stp::MessageSummaryTimeline::WorkerReply)
+
+template struct Ctp::DataTransferSummary<std::int32_t>;
+template struct Ctp::DataTransferSummary<std::uint64_t>;

@@ -40,7 +40,7 @@ struct DataTransferStatistics {
         f("Count", self.count)("Duration", self.duration)("Size", self.size)("Rate", self.rate)(
             "StartTime", self.startTime)("StopTime", self.stopTime);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const DataTransferStatistics&, const DataTransferStatistics&) = default;
 };
@@ -64,10 +64,20 @@ template <typename Key> struct DataTransferSummary {
     }
 
     template <typename Self, typename Fields> static void fields(Self& self, Fields& f) { f("Values", self.values); }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const DataTransferSummary&, const DataTransferSummary&) = default;
 };
+
+template <typename Key> void DataTransferSummary<Key>::msgpack_pack(WirePacker& pk) const
+{
+    ::serialization::packRecord(pk, *this);
+}
+
+template <typename Key> void DataTransferSummary<Key>::msgpack_unpack(const msgpack::object& o)
+{
+    ::serialization::unpackRecord(o, *this);
+}
 
 // ------------------------------------------------------------------- 384
 
@@ -82,7 +92,7 @@ struct ClientRequest {
     {
         f("StartTime", self.startTime)("StopTime", self.stopTime)("MessageFilter", self.messageFilter);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ClientRequest&, const ClientRequest&) = default;
 };
@@ -104,7 +114,7 @@ struct ServerReply {
             "GroupedByType", self.groupedByType)("GroupedByCommunicator", self.groupedByCommunicator)(
             "GroupedBySourceCodeLocation", self.groupedBySourceCodeLocation);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ServerReply&, const ServerReply&) = default;
 };
@@ -132,7 +142,7 @@ struct ClientRequest {
             "TypeFilter", self.typeFilter)("SizeFilter", self.sizeFilter)("TagFilter", self.tagFilter)(
             "SenderLocationGroups", self.senderLocationGroups)("ReceiverLocationGroups", self.receiverLocationGroups);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ClientRequest&, const ClientRequest&) = default;
 };
@@ -176,7 +186,7 @@ struct ServerReply {
     {
         f("Request", self.request)("Matrix", self.matrix)("LocationSummary", self.locationSummary);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ServerReply&, const ServerReply&) = default;
 };
@@ -206,7 +216,7 @@ struct ClientRequest {
         f("SummaryRequest", self.summaryRequest)("TimelineWidth", self.timelineWidth)("Metric", self.metric)(
             "MaxNumberOfKeys", self.maxNumberOfKeys);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ClientRequest&, const ClientRequest&) = default;
 };
@@ -226,7 +236,7 @@ struct ServerReply {
             "TimelineGroupedByCommunicator", self.timelineGroupedByCommunicator)(
             "TimelineGroupedBySourceCodeLocation", self.timelineGroupedBySourceCodeLocation);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ServerReply&, const ServerReply&) = default;
 };
@@ -258,9 +268,13 @@ struct WorkerReply {
     {
         f(self.request)(self.bySize)(self.byTag)(self.byType)(self.byCommunicator)(self.bySourceCodeLocation);
     }
-    ORVANE_ARRAY_HOOKS
+    ORVANE_ARRAY_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const WorkerReply&, const WorkerReply&) = default;
 };
 
 } // namespace Stp::MessageSummaryTimeline
+
+// Their hooks are compiled once, in CommunicationMessages.cpp.
+extern template struct Ctp::DataTransferSummary<std::int32_t>;
+extern template struct Ctp::DataTransferSummary<std::uint64_t>;

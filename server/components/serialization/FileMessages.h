@@ -18,7 +18,7 @@ struct PathRequest {
     std::string path;
 
     template <typename Self, typename Fields> static void fields(Self& self, Fields& f) { f("Path", self.path); }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const PathRequest&, const PathRequest&) = default;
 };
@@ -43,7 +43,7 @@ struct ServerReply {
     {
         f("Request", self.request)("FilePath", self.filePath)("FileType", self.fileType);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ServerReply&, const ServerReply&) = default;
 };
@@ -65,7 +65,7 @@ struct ServerReply {
     {
         f("Request", self.request)("Directories", self.directories)("Files", self.files);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ServerReply&, const ServerReply&) = default;
 };
@@ -85,7 +85,7 @@ struct ServerReply {
     {
         f("Request", self.request)("Exists", self.exists);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ServerReply&, const ServerReply&) = default;
 };
@@ -134,7 +134,7 @@ struct ClientRequest {
     {
         f("Path", self.path)("MaximumFileSize", self.maximumFileSize);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ClientRequest&, const ClientRequest&) = default;
 };
@@ -148,7 +148,7 @@ struct ServerReply {
     {
         f("Request", self.request)("FileContents", self.fileContents);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ServerReply&, const ServerReply&) = default;
 };
@@ -166,7 +166,7 @@ struct ClientRequest {
     {
         f("Path", self.path)("FileContents", self.fileContents);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ClientRequest&, const ClientRequest&) = default;
 };

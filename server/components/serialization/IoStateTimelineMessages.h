@@ -27,7 +27,7 @@ struct ClientRequest {
     {
         f("Timeline", self.timeline)("HandleGroups", self.handleGroups)("Filter", self.filter);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ClientRequest&, const ClientRequest&) = default;
 };
@@ -43,7 +43,7 @@ struct ServerReply {
     {
         f("Request", self.request)("Timelines", self.timelines)("Flags", self.flags);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ServerReply&, const ServerReply&) = default;
 };
@@ -95,7 +95,7 @@ struct WorkerReply {
     {
         f(self.reply)(self.flagIndices);
     }
-    ORVANE_ARRAY_HOOKS
+    ORVANE_ARRAY_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const WorkerReply&, const WorkerReply&) = default;
 };

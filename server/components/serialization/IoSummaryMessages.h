@@ -24,7 +24,7 @@ struct ClientRequest {
     {
         f("StartTime", self.startTime)("StopTime", self.stopTime)("Filter", self.filter);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ClientRequest&, const ClientRequest&) = default;
 };
@@ -50,7 +50,7 @@ struct ServerReply {
         f("Request", self.request)("GroupedBySize", self.groupedBySize)("GroupedByType", self.groupedByType)(
             "GroupedByFile", self.groupedByFile)("GroupedByHandle", self.groupedByHandle);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ServerReply&, const ServerReply&) = default;
 };
@@ -72,7 +72,7 @@ struct ClientRequest {
         f("SummaryRequest", self.summaryRequest)("TimelineWidth", self.timelineWidth)("Metric", self.metric)(
             "MaxNumberOfKeys", self.maxNumberOfKeys);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ClientRequest&, const ClientRequest&) = default;
 };
@@ -90,7 +90,7 @@ struct ServerReply {
             "TimelineGroupedByType", self.timelineGroupedByType)("TimelineGroupedByFile", self.timelineGroupedByFile)(
             "TimelineGroupedByHandle", self.timelineGroupedByHandle);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ServerReply&, const ServerReply&) = default;
 };
@@ -129,7 +129,7 @@ struct WorkerReply {
     {
         f(self.request)(self.bySize)(self.byType)(self.byFile)(self.byHandle);
     }
-    ORVANE_ARRAY_HOOKS
+    ORVANE_ARRAY_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const WorkerReply&, const WorkerReply&) = default;
 

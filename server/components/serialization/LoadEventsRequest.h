@@ -31,7 +31,7 @@ struct ClientRequest {
             "StateFilter", self.stateFilter)("CounterFilter", self.counterFilter)("LoadMessages", self.loadMessages)(
             "LoadIOEvents", self.loadIoEvents)("LoadCollectiveOperations", self.loadCollectiveOperations);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ClientRequest&, const ClientRequest&) = default;
 };

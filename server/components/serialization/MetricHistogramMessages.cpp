@@ -2,12 +2,12 @@
 
 namespace Ctp::MetricHistogram {
 
-ORVANE_DEFINE_MAP_READER(ClientRequest)
+ORVANE_DEFINE_MAP_HOOKS(ClientRequest)
 
 } // namespace Ctp::MetricHistogram
 
 namespace Stp::MetricHistogram {
 
-ORVANE_DEFINE_MAP_READER(WorkerReply)
+ORVANE_DEFINE_MAP_HOOKS(WorkerReply)
 
 } // namespace Stp::MetricHistogram

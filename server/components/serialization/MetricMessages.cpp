@@ -14,8 +14,8 @@ std::vector<Pixel> combineValueCounts(const std::vector<Pixel>& values, const st
 
 namespace Ctp::ReducedMetricTimeline {
 
-ORVANE_DEFINE_MAP_READER(ClientRequest)
-ORVANE_DEFINE_MAP_READER(Timeline)
+ORVANE_DEFINE_MAP_HOOKS(ClientRequest)
+ORVANE_DEFINE_MAP_HOOKS(Timeline)
 
 bool isKnownReduction(std::uint32_t reduction)
 {
@@ -62,3 +62,8 @@ std::vector<std::uint32_t> compressValueRuns(std::vector<double>& values)
 }
 
 } // namespace Ctp::ReducedMetricTimeline
+
+template struct Ctp::BaseHierarchicTimeline::ServerReply<Ctp::MetricTimeline::Timeline,
+    Ctp::MetricTimeline::ClientRequest>;
+template struct Ctp::BaseHierarchicTimeline::ServerReply<Ctp::ReducedMetricTimeline::Timeline,
+    Ctp::ReducedMetricTimeline::ClientRequest>;

@@ -152,3 +152,9 @@ std::vector<double> expandValueCounts(const std::vector<double>& values, const s
 std::vector<std::uint32_t> compressValueRuns(std::vector<double>& values);
 
 } // namespace Ctp::ReducedMetricTimeline
+
+// Their hooks are compiled once, in MetricMessages.cpp.
+extern template struct Ctp::BaseHierarchicTimeline::ServerReply<Ctp::MetricTimeline::Timeline,
+    Ctp::MetricTimeline::ClientRequest>;
+extern template struct Ctp::BaseHierarchicTimeline::ServerReply<Ctp::ReducedMetricTimeline::Timeline,
+    Ctp::ReducedMetricTimeline::ClientRequest>;

@@ -32,7 +32,7 @@ struct Pixel {
         f("S0", self.s0)("S1", self.s1)("SS", self.ss)("IS", self.is)("MinL", self.minL)("MaxL", self.maxL)(
             "MaxS", self.maxS);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const Pixel&, const Pixel&) = default;
 };

@@ -6,8 +6,9 @@
 
 namespace Ctp::MetricTimeline {
 
-ORVANE_DEFINE_MAP_READER(Sample)
-ORVANE_DEFINE_MAP_READER(ClientRequest)
+ORVANE_DEFINE_MAP_HOOKS(Sample)
+ORVANE_DEFINE_MAP_HOOKS(ClientRequest)
+ORVANE_DEFINE_MAP_WRITER(Timeline)
 
 void Timeline::msgpack_unpack(const msgpack::object& o)
 {
@@ -105,7 +106,7 @@ bool Timeline::coversWidth(std::uint32_t width) const
 
 namespace Stp::MetricTimeline {
 
-ORVANE_DEFINE_ARRAY_READER(BossRequest)
-ORVANE_DEFINE_MAP_READER(WorkerReply)
+ORVANE_DEFINE_ARRAY_HOOKS(BossRequest)
+ORVANE_DEFINE_MAP_HOOKS(WorkerReply)
 
 } // namespace Stp::MetricTimeline

@@ -2,22 +2,22 @@
 
 namespace Ctp::OpenTrace {
 
-ORVANE_DEFINE_MAP_READER(ClientRequest)
-ORVANE_DEFINE_MAP_READER(WarningSummary)
-ORVANE_DEFINE_MAP_READER(ServerReply)
+ORVANE_DEFINE_MAP_HOOKS(ClientRequest)
+ORVANE_DEFINE_MAP_HOOKS(WarningSummary)
+ORVANE_DEFINE_MAP_HOOKS(ServerReply)
 
 } // namespace Ctp::OpenTrace
 
 namespace Stp::OpenTrace {
 
-ORVANE_DEFINE_ARRAY_READER(BossRequest)
-ORVANE_DEFINE_ARRAY_READER(ContextData)
-ORVANE_DEFINE_ARRAY_READER(ReadContextReply)
+ORVANE_DEFINE_ARRAY_HOOKS(BossRequest)
+ORVANE_DEFINE_ARRAY_HOOKS(ContextData)
+ORVANE_DEFINE_ARRAY_HOOKS(ReadContextReply)
 
 } // namespace Stp::OpenTrace
 
 namespace Stp::LoadEvents {
 
-ORVANE_DEFINE_ARRAY_READER(WorkerReply)
+ORVANE_DEFINE_ARRAY_HOOKS(WorkerReply)
 
 } // namespace Stp::LoadEvents

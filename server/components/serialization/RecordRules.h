@@ -21,6 +21,8 @@
 // allocate more than a fixed multiple of the decoded object, and the
 // nesting they follow is that of the record types, not of the input.
 
+#include "serialization/WirePacker.h"
+
 // Only the object model, the packer and the buffer: records never go through
 // msgpack-c's adaptors, so the header stays light for the many files that
 // only declare records.
@@ -676,23 +678,42 @@ template <typename T> void decode(std::string_view bytes, T& value)
         ::serialization::unpackTuple(o, *this);                                                                        \
     }
 
-// The same with the reader defined in a source file by
-// ORVANE_DEFINE_MAP_READER(Type) / ORVANE_DEFINE_ARRAY_READER(Type).
+// The same with the reader and the wire writer defined in a source file by
+// ORVANE_DEFINE_MAP_HOOKS(Type) / ORVANE_DEFINE_ARRAY_HOOKS(Type): the many
+// files that only send or receive a record then compile neither. Other
+// packers (a test's own buffer) take the inline writer.
 #define ORVANE_MAP_HOOKS_OUT_OF_LINE                                                                                   \
     ORVANE_MAP_WRITER                                                                                                  \
+    void msgpack_pack(WirePacker& pk) const;                                                                           \
     void msgpack_unpack(const msgpack::object& o);
 
 #define ORVANE_ARRAY_HOOKS_OUT_OF_LINE                                                                                 \
     ORVANE_ARRAY_WRITER                                                                                                \
+    void msgpack_pack(WirePacker& pk) const;                                                                           \
     void msgpack_unpack(const msgpack::object& o);
 
-#define ORVANE_DEFINE_MAP_READER(Type)                                                                                 \
+// The wire writers alone, for a record whose reader is written by hand.
+#define ORVANE_DEFINE_MAP_WRITER(Type)                                                                                 \
+    void Type::msgpack_pack(WirePacker& pk) const                                                                      \
+    {                                                                                                                  \
+        ::serialization::packRecord(pk, *this);                                                                        \
+    }
+
+#define ORVANE_DEFINE_ARRAY_WRITER(Type)                                                                               \
+    void Type::msgpack_pack(WirePacker& pk) const                                                                      \
+    {                                                                                                                  \
+        ::serialization::packTuple(pk, *this);                                                                         \
+    }
+
+#define ORVANE_DEFINE_MAP_HOOKS(Type)                                                                                  \
+    ORVANE_DEFINE_MAP_WRITER(Type)                                                                                     \
     void Type::msgpack_unpack(const msgpack::object& o)                                                                \
     {                                                                                                                  \
         ::serialization::unpackRecord(o, *this);                                                                       \
     }
 
-#define ORVANE_DEFINE_ARRAY_READER(Type)                                                                               \
+#define ORVANE_DEFINE_ARRAY_HOOKS(Type)                                                                                \
+    ORVANE_DEFINE_ARRAY_WRITER(Type)                                                                                   \
     void Type::msgpack_unpack(const msgpack::object& o)                                                                \
     {                                                                                                                  \
         ::serialization::unpackTuple(o, *this);                                                                        \

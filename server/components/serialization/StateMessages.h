@@ -56,7 +56,7 @@ struct StateStatistics {
     {
         f(self.hits)(self.invocations)(self.inclusiveTime)(self.exclusiveTime);
     }
-    ORVANE_ARRAY_HOOKS
+    ORVANE_ARRAY_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const StateStatistics&, const StateStatistics&) = default;
 };
@@ -70,7 +70,7 @@ struct StateTimelineEntry {
     {
         f(self.stateId)(self.startPixel);
     }
-    ORVANE_ARRAY_HOOKS
+    ORVANE_ARRAY_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const StateTimelineEntry&, const StateTimelineEntry&) = default;
 };
@@ -85,7 +85,7 @@ struct CallLevelEntry {
     {
         f(self.startPixel)(self.stateId);
     }
-    ORVANE_ARRAY_HOOKS
+    ORVANE_ARRAY_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const CallLevelEntry&, const CallLevelEntry&) = default;
 };
@@ -101,7 +101,7 @@ struct IdleSummaryKey {
     {
         f(self.first)(self.second)(self.third);
     }
-    ORVANE_ARRAY_HOOKS
+    ORVANE_ARRAY_HOOKS_OUT_OF_LINE
 
     friend auto operator<=>(const IdleSummaryKey&, const IdleSummaryKey&) = default;
 };
@@ -114,7 +114,7 @@ struct IdleTimes {
     {
         f("IdleTime", self.idleTime)("TotalTime", self.totalTime);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const IdleTimes&, const IdleTimes&) = default;
 };
@@ -483,7 +483,7 @@ struct State {
     SortedPairList<std::int32_t, std::uint64_t> weights;
 
     template <typename Self, typename Fields> static void fields(Self& self, Fields& f) { f(self.start)(self.weights); }
-    ORVANE_ARRAY_HOOKS
+    ORVANE_ARRAY_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const State&, const State&) = default;
 };
@@ -550,3 +550,9 @@ struct WorkerReply : Ctp::IdleSummary::ServerReply {
 } // namespace IdleSummary
 
 } // namespace Stp
+
+// Their hooks are compiled once, in StateMessages.cpp.
+extern template struct Ctp::BaseHierarchicTimeline::ServerReply<Ctp::StateTimeline::Timeline,
+    Ctp::StateTimeline::ClientRequest>;
+extern template struct Ctp::BaseTimeline::ServerReply<Ctp::CallLevelTimeline::Timeline,
+    Ctp::CallLevelTimeline::ClientRequest>;

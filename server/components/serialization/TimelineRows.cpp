@@ -455,3 +455,20 @@ void WorkerReply::merge(WorkerReply& other)
 } // namespace IoTimeline
 
 } // namespace Stp
+
+ORVANE_DEFINE_MAP_HOOKS(Ctp::MessageFilter)
+ORVANE_DEFINE_MAP_HOOKS(Ctp::IoFilter)
+ORVANE_DEFINE_MAP_HOOKS(Ctp::MessageTimeline::ClientRequest)
+ORVANE_DEFINE_MAP_HOOKS(Ctp::MessageTimeline::MessageEnd)
+ORVANE_DEFINE_MAP_HOOKS(Ctp::MessageTimeline::Message)
+ORVANE_DEFINE_MAP_HOOKS(Ctp::MessageTimeline::Burst)
+ORVANE_DEFINE_MAP_HOOKS(Ctp::IoTimeline::ClientRequest)
+ORVANE_DEFINE_MAP_HOOKS(Ctp::IoTimeline::Io)
+ORVANE_DEFINE_MAP_HOOKS(Ctp::IoTimeline::Timeline)
+ORVANE_DEFINE_MAP_HOOKS(Ctp::IoDetails::ClientRequest)
+ORVANE_DEFINE_MAP_HOOKS(Ctp::IoDetails::ServerReply)
+ORVANE_DEFINE_MAP_HOOKS(Ctp::IoStateTimeline::State)
+ORVANE_DEFINE_MAP_HOOKS(Ctp::IoStateTimeline::Timeline)
+ORVANE_DEFINE_MAP_HOOKS(Stp::MessageTimeline::WorkerReply)
+
+template struct Ctp::BaseHierarchicTimeline::ServerReply<Ctp::IoTimeline::Timeline, Ctp::IoTimeline::ClientRequest>;

@@ -33,7 +33,7 @@ struct MessageFilter {
             "SizeFilter", self.sizeFilter)("ReceiverSelection", self.receiverSelection)(
             "SenderSelection", self.senderSelection);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const MessageFilter&, const MessageFilter&) = default;
 };
@@ -54,7 +54,7 @@ struct IoFilter {
             "FlagFilter", self.flagFilter)("FlagSelection", self.flagSelection)(
             "ParadigmSelection", self.paradigmSelection)("LocationSelection", self.locationSelection);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const IoFilter&, const IoFilter&) = default;
 };
@@ -81,7 +81,7 @@ struct ClientRequest {
             self.functionFilterId)("MessageFilter", self.messageFilter)("MaxMessageCount", self.maxMessageCount)(
             "MaxMessagesPerSegment", self.maxMessagesPerSegment)("MaxMessagesPerPixel", self.maxMessagesPerPixel);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ClientRequest&, const ClientRequest&) = default;
 };
@@ -98,7 +98,7 @@ struct MessageEnd {
         f("Location", self.location)("Time", self.time)("Size", self.size)(
             "SourceCodeLocation", self.sourceCodeLocation);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const MessageEnd&, const MessageEnd&) = default;
 };
@@ -117,7 +117,7 @@ struct Message {
         f("Communicator", self.communicator)("Type", self.type)("Tag", self.tag)("Attributes", self.attributes)(
             "CallLevel", self.callLevel)("Origin", self.origin)("Destination", self.destination);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const Message&, const Message&) = default;
 };
@@ -138,7 +138,7 @@ struct Burst {
     {
         f("C", self.communicator)("T", self.tag)("N", self.count);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const Burst&, const Burst&) = default;
 };
@@ -170,7 +170,7 @@ struct ClientRequest {
             "IoFilter", self.ioFilter)("FunctionFilterID", self.functionFilterId)(
             "MaxIoEventsPerSegment", self.maxIoEventsPerSegment)("MaxIoEventsPerPixel", self.maxIoEventsPerPixel);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ClientRequest&, const ClientRequest&) = default;
 };
@@ -202,7 +202,7 @@ struct Io {
             "T", self.operation)("H", self.handle)("S", self.size)("F", self.flags)("A", self.attributes)(
             "C", self.callLevel)("N", self.count);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const Io&, const Io&) = default;
 };
@@ -223,7 +223,7 @@ struct Timeline {
     {
         f("Bursts", self.bursts)("Events", self.events);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const Timeline&, const Timeline&) = default;
 };
@@ -248,7 +248,7 @@ struct ClientRequest {
     {
         f("Location", self.location)("Paradigm", self.paradigm)("EventIndex", self.eventIndex);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ClientRequest&, const ClientRequest&) = default;
 };
@@ -270,7 +270,7 @@ struct ServerReply {
             "Handle", self.handle)("Size", self.size)("Flags", self.flags)("Attributes", self.attributes)(
             "CallLevel", self.callLevel);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const ServerReply&, const ServerReply&) = default;
 };
@@ -311,7 +311,7 @@ struct State {
         f("S", self.start)("L", self.location)("P", self.paradigm)("I", self.index)("H", self.handle)("T", self.type)(
             "F", self.flags);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const State&, const State&) = default;
 };
@@ -323,7 +323,7 @@ struct Timeline {
     void merge(Timeline&& other);
 
     template <typename Self, typename Fields> static void fields(Self& self, Fields& f) { f("States", self.states); }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     friend bool operator==(const Timeline&, const Timeline&) = default;
 };
@@ -365,7 +365,7 @@ struct WorkerReply {
     {
         f("Request", self.request)("Timelines", self.timelines)("BurstTimelines", self.burstTimelines);
     }
-    ORVANE_MAP_HOOKS
+    ORVANE_MAP_HOOKS_OUT_OF_LINE
 
     // Whether the messages were dropped: bursts but no message lists.
     bool burstsOnly() const { return timelines.empty() && !burstTimelines.empty(); }
@@ -388,3 +388,7 @@ struct WorkerReply : Ctp::IoTimeline::ServerReply {
 } // namespace IoTimeline
 
 } // namespace Stp
+
+// Their hooks are compiled once, in TimelineRows.cpp.
+extern template struct Ctp::BaseHierarchicTimeline::ServerReply<Ctp::IoTimeline::Timeline,
+    Ctp::IoTimeline::ClientRequest>;

@@ -7,8 +7,8 @@ std::weak_ordering operator<=>(const WarningDetail& a, const WarningDetail& b)
     return a.description <=> b.description;
 }
 
-ORVANE_DEFINE_MAP_READER(WarningDetail)
-ORVANE_DEFINE_ARRAY_READER(WarningEntry)
+ORVANE_DEFINE_MAP_HOOKS(WarningDetail)
+ORVANE_DEFINE_ARRAY_HOOKS(WarningEntry)
 
 void WarningTable::msgpack_unpack(const msgpack::object& o)
 {

@@ -71,3 +71,7 @@ void registerBatchedTraceSummaries(intercom::RpcRegistry& registry, SessionManag
 }
 
 } // namespace Worker
+
+ORVANE_DEFINE_ARRAY_HOOKS(Stp::BatchedTraceSummaries::BossRequest)
+ORVANE_DEFINE_ARRAY_HOOKS(Stp::BatchedTraceSummaries::WorkerSummary)
+ORVANE_DEFINE_ARRAY_HOOKS(Stp::BatchedTraceSummaries::WorkerReply)

@@ -32,7 +32,7 @@ struct BossRequest {
     {
         f(self.fileNames)(self.thumbnailTypes);
     }
-    ORVANE_ARRAY_HOOKS
+    ORVANE_ARRAY_HOOKS_OUT_OF_LINE
 };
 
 // [context, thumbnails]: the stored columns of each requested type the
@@ -45,7 +45,7 @@ struct WorkerSummary {
     {
         f(self.context)(self.thumbnails);
     }
-    ORVANE_ARRAY_HOOKS
+    ORVANE_ARRAY_HOOKS_OUT_OF_LINE
 };
 
 // [traceSummaries]: file name to summary, for the files this worker read.
@@ -53,7 +53,7 @@ struct WorkerReply {
     std::map<std::string, WorkerSummary> traceSummaries;
 
     template <typename Self, typename Fields> static void fields(Self& self, Fields& f) { f(self.traceSummaries); }
-    ORVANE_ARRAY_HOOKS
+    ORVANE_ARRAY_HOOKS_OUT_OF_LINE
 };
 
 } // namespace Stp::BatchedTraceSummaries

@@ -64,7 +64,6 @@ Flags added(Flags a, Flags b)
 using namespace SignalOperatorRules;
 
 namespace {
-constexpr double undefined = Signal::notANumber;
 
 double truth(bool value)
 {
@@ -102,7 +101,7 @@ double nextOrEnd(Signal& s)
 double SignalOpScalarLog::value(double v, double s)
 {
     if (std::isnan(v))
-        return undefined;
+        return Signal::notANumber;
     if (v > 0.0)
         return std::log(v) / s;
     if (v < 0.0)
@@ -159,7 +158,7 @@ Signal::Flags SignalOpScalarMultiply::flags(Flags g, double s)
 
 double SignalOpScalarDivide::value(double v, double s)
 {
-    return s == 0.0 ? undefined : v / s;
+    return s == 0.0 ? Signal::notANumber : v / s;
 }
 
 Signal::Flags SignalOpScalarDivide::flags(Flags g, double s)
@@ -335,7 +334,7 @@ Signal::Flags SignalOpSignalMultiply::flags(Flags a, Flags b)
 
 double SignalOpSignalDivide::value(double a, double b)
 {
-    return b == 0.0 ? undefined : a / b;
+    return b == 0.0 ? Signal::notANumber : a / b;
 }
 
 Signal::Flags SignalOpSignalDivide::flags(Flags a, Flags b)

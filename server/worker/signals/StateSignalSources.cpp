@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr double undefined = Signal::notANumber;
 constexpr double infinity = Signal::infinity;
 
 bool isSelected(const StateMask& selection, std::uint64_t state)
@@ -54,7 +53,7 @@ double combineAttributeValues(const std::vector<double>& values, std::int32_t op
 {
     if (operation == 1)
         throw std::invalid_argument("Should already be handled separately!");
-    double result = undefined;
+    double result = Signal::notANumber;
     for (std::size_t k = 0; k < values.size(); ++k) {
         const double v = values[k];
         if (k == 0) {
@@ -396,18 +395,18 @@ double SignalSourceStackXAttr::frameValue(std::uint64_t frame) const
 {
     const AttributeList* attributes = m_part->attributesOf(frame);
     if (attributes == nullptr)
-        return undefined;
+        return Signal::notANumber;
     for (const auto& [id, value] : *attributes) {
         if (id == m_attributeId)
             return valueSetTest(m_valueSet, value);
     }
-    return undefined;
+    return Signal::notANumber;
 }
 
 double SignalSourceStackXAttr::valueAt(double)
 {
     if (m_operation == 1)
-        return m_openFrames.empty() ? undefined : frameValue(m_openFrames.back());
+        return m_openFrames.empty() ? Signal::notANumber : frameValue(m_openFrames.back());
     std::vector<double> values;
     for (std::size_t k = m_openFrames.size(); k-- > 0;) {
         const double value = frameValue(m_openFrames[k]);
@@ -563,11 +562,11 @@ double SignalSourceStateTree::nodeValue(std::uint32_t node, bool currentNode) co
         }
         return false;
     };
-    double value = undefined;
+    double value = Signal::notANumber;
     const bool found = (currentNode && find(m_part->attributesOf(m_cursor), value))
         || find(m_database->definitions().contextProperties(node), value);
     if (!found)
-        return undefined;
+        return Signal::notANumber;
     if (!m_valueSet.isEmpty())
         return valueSetTest(m_valueSet, value);
     return m_attributeValueKind == 8 ? value * m_timeFactor : value;
@@ -616,7 +615,7 @@ double SignalSourceStateTree::valueAt(double)
     }
     const std::uint32_t currentNode = m_events->at(m_cursor).context;
     if (m_operation == 1)
-        return selected.empty() ? undefined : nodeValue(selected.back(), selected.back() == currentNode);
+        return selected.empty() ? Signal::notANumber : nodeValue(selected.back(), selected.back() == currentNode);
     std::vector<double> values;
     for (const std::uint32_t node : selected) {
         const double value = nodeValue(node, node == currentNode);

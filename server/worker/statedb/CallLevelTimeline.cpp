@@ -11,12 +11,12 @@
 
 namespace {
 
-using Request = Ctp::CallLevelTimeline::ClientRequest;
+using LevelTimelineRequest = Ctp::CallLevelTimeline::ClientRequest;
 using Timeline = Ctp::CallLevelTimeline::Timeline;
 
 // The pixel count of a request after the checks both forms make; 0 when
 // the timeline is empty.
-std::uint32_t checkedWidth(const Request& request)
+std::uint32_t checkedWidth(const LevelTimelineRequest& request)
 {
     const auto& window = request.timeline;
     QueryLimits::checkTimeWindow(window.startTime, window.stopTime);
@@ -98,7 +98,7 @@ void appendStackLevelRuns(std::int32_t pixel, const std::vector<std::int32_t>& f
     }
 }
 
-Timeline getCallLevelTimeline(TdbState& database, std::int32_t locationId, const Request& request)
+Timeline getCallLevelTimeline(TdbState& database, std::int32_t locationId, const LevelTimelineRequest& request)
 {
     if (auto* tree = dynamic_cast<TdbStateTree*>(&database))
         return getCallLevelTimeline(*tree, locationId, request);
@@ -107,7 +107,7 @@ Timeline getCallLevelTimeline(TdbState& database, std::int32_t locationId, const
     throw std::logic_error("Unknown state database form");
 }
 
-Timeline getCallLevelTimeline(TdbStateStack& database, std::int32_t locationId, const Request& request)
+Timeline getCallLevelTimeline(TdbStateStack& database, std::int32_t locationId, const LevelTimelineRequest& request)
 {
     const std::uint32_t width = checkedWidth(request);
     const auto guard = database.lock();
@@ -206,7 +206,7 @@ Timeline getCallLevelTimeline(TdbStateStack& database, std::int32_t locationId, 
     return timelineOf(levels);
 }
 
-Timeline getCallLevelTimeline(TdbStateTree& database, std::int32_t locationId, const Request& request)
+Timeline getCallLevelTimeline(TdbStateTree& database, std::int32_t locationId, const LevelTimelineRequest& request)
 {
     const std::uint32_t width = checkedWidth(request);
     const auto guard = database.lock();

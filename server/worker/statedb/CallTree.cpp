@@ -12,10 +12,7 @@
 
 namespace {
 
-double clipped(double time, double start, double stop)
-{
-    return std::clamp(time, start, stop);
-}
+using QueryLimits::clipToWindow;
 
 // The working stack of a build: the nodes of the open visible frames,
 // the root at the bottom.
@@ -134,14 +131,15 @@ std::vector<CallTreeRecord> getCallTree(
         if (!path.hasFrames())
             continue;
         CallTreeBuildNode& node = path.leave();
-        node.inclusiveTime += clipped(event.time, start, stop) - clipped(buffer[lastEnters.back()].time, start, stop);
+        node.inclusiveTime
+            += clipToWindow(event.time, start, stop) - clipToWindow(buffer[lastEnters.back()].time, start, stop);
         lastEnters.pop_back();
         if (path.hasFrames())
             path.innermost().exclusiveTime += slice;
     }
     while (path.hasFrames()) {
         CallTreeBuildNode& node = path.leave();
-        node.inclusiveTime += stop - clipped(buffer[lastEnters.back()].time, start, stop);
+        node.inclusiveTime += stop - clipToWindow(buffer[lastEnters.back()].time, start, stop);
         lastEnters.pop_back();
     }
     return flattenCallTree(root);
@@ -164,7 +162,7 @@ std::vector<CallTreeRecord> getCallTree(
         return slot < TdbState::filterSlotCount && (definitions.context(context).filterBits >> slot & 1u) != 0;
     };
     const auto openedTime
-        = [&](const WalkerFrame& frame) { return clipped(events.at(frame.openedAt).time, start, stop); };
+        = [&](const WalkerFrame& frame) { return clipToWindow(events.at(frame.openedAt).time, start, stop); };
 
     CallTreeBuildNode root;
     CallPath path(root);
@@ -181,7 +179,7 @@ std::vector<CallTreeRecord> getCallTree(
                 const std::int32_t function = definitions.context(change.frame.context).functionId;
                 path.enter(function, change.frame.openedAt);
             } else {
-                path.leave().inclusiveTime += clipped(time, start, stop) - openedTime(change.frame);
+                path.leave().inclusiveTime += clipToWindow(time, start, stop) - openedTime(change.frame);
             }
         }
         frames.changes.clear();

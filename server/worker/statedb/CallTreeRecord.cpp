@@ -17,12 +17,12 @@ void includeRange(Ctp::ValueRange& range, const Ctp::ValueRange& other)
         range.maximum = other.maximum;
 }
 
-ORVANE_DEFINE_MAP_READER(CallTreeRecord)
+ORVANE_DEFINE_MAP_HOOKS(CallTreeRecord)
 
 namespace Ctp::CallTree {
-ORVANE_DEFINE_MAP_READER(ClientRequest)
+ORVANE_DEFINE_MAP_HOOKS(ClientRequest)
 } // namespace Ctp::CallTree
 
 namespace Stp::CallTree {
-ORVANE_DEFINE_MAP_READER(WorkerReply)
+ORVANE_DEFINE_MAP_HOOKS(WorkerReply)
 } // namespace Stp::CallTree

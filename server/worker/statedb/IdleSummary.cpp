@@ -16,10 +16,7 @@
 
 namespace {
 
-double clipped(double time, double start, double stop)
-{
-    return std::min(std::max(time, start), stop);
-}
+using QueryLimits::clipToWindow;
 
 } // namespace
 
@@ -57,7 +54,7 @@ std::vector<utils::Interval> TdbStateStack::getIdleSummary(
             frame = parent == noEvent ? noEvent : currentFrame(buffer, parent, slot);
         }
         for (auto frame = enclosing.rbegin(); frame != enclosing.rend(); ++frame)
-            open.push_back(Open { clipped(buffer[*frame].time, start, stop), *frame });
+            open.push_back(Open { clipToWindow(buffer[*frame].time, start, stop), *frame });
     }
 
     std::vector<utils::Interval> busy;
@@ -65,7 +62,7 @@ std::vector<utils::Interval> TdbStateStack::getIdleSummary(
         const Event& event = buffer[i];
         if (event.isHidden(slot))
             continue;
-        const double time = clipped(event.time, start, stop);
+        const double time = clipToWindow(event.time, start, stop);
         if (event.isEnter()) {
             open.push_back(Open { time, i });
             continue;
@@ -118,7 +115,8 @@ std::vector<utils::Interval> TdbStateTree::getIdleSummary(
     walker.moveTo(before);
     frames.changes.clear();
 
-    const auto openedAt = [&](const WalkerFrame& frame) { return clipped(events[frame.openedAt].time, start, stop); };
+    const auto openedAt
+        = [&](const WalkerFrame& frame) { return clipToWindow(events[frame.openedAt].time, start, stop); };
     std::vector<utils::Interval> busy;
     for (std::uint64_t n = before + 1; n < events.size() && !(events[n].time > stop); ++n) {
         if (!admits(eventMode, events[n].kind))
@@ -126,7 +124,7 @@ std::vector<utils::Interval> TdbStateTree::getIdleSummary(
         walker.moveTo(n);
         for (const FrameChange& change : frames.changes) {
             if (!change.opened)
-                addBusyInterval(busy, openedAt(change.frame), clipped(events[n].time, start, stop));
+                addBusyInterval(busy, openedAt(change.frame), clipToWindow(events[n].time, start, stop));
         }
         frames.changes.clear();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 // Bounds on what a client request may make a worker compute. Requests come
@@ -15,5 +16,12 @@ void checkTimeWindow(double startTime, double stopTime);
 
 // Throws Ctp::Error (InvalidArgument) for a width above maxTimelineWidth.
 void checkTimelineWidth(std::uint32_t width);
+
+// A time moved into the window; well defined for a reversed window too,
+// which checkTimeWindow lets through (it then gives the stop time).
+inline double clipToWindow(double time, double startTime, double stopTime)
+{
+    return std::min(std::max(time, startTime), stopTime);
+}
 
 } // namespace QueryLimits

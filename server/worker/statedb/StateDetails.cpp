@@ -14,15 +14,15 @@
 
 namespace {
 
-using Request = Ctp::StateDetails::ClientRequest;
-using Reply = Ctp::StateDetails::ServerReply;
+using DetailsRequest = Ctp::StateDetails::ClientRequest;
+using DetailsReply = Ctp::StateDetails::ServerReply;
 
 // The attribute that carries a frame's source-code location.
 constexpr std::int32_t sourceCodeAttribute = -3;
 
-Reply emptyReply(const Request& request)
+DetailsReply emptyReply(const DetailsRequest& request)
 {
-    Reply reply;
+    DetailsReply reply;
     reply.request = request;
     return reply;
 }
@@ -43,7 +43,7 @@ std::int32_t truncatedScl(double value)
 }
 
 // Fills "SourceCodeLocation" and "Attributes" from an event's stored attributes.
-void takeAttributes(const TdbState::EventAttributes* attributes, Reply& reply)
+void takeAttributes(const TdbState::EventAttributes* attributes, DetailsReply& reply)
 {
     if (attributes == nullptr)
         return;
@@ -69,7 +69,7 @@ std::int32_t sclOf(const TdbState::EventAttributes* attributes)
 // Stack form: the visible frames from the outermost real one down to the
 // frame, their functions and source-code locations.
 void fillCallPath(const TdbStateStack& database, const TdbStateStack::SingleLocation& part, std::uint64_t frame,
-    unsigned slot, Reply& reply)
+    unsigned slot, DetailsReply& reply)
 {
     const TdbStateStack::StateBuffer& buffer = part.events();
     const StateDefinitions& definitions = database.definitions();
@@ -84,8 +84,8 @@ void fillCallPath(const TdbStateStack& database, const TdbStateStack::SingleLoca
     reply.callLevel = static_cast<std::int32_t>(reply.calledStates.size());
 }
 
-Reply stackExclusiveDetails(
-    TdbStateStack& database, const TdbStateStack::SingleLocation& part, unsigned slot, const Request& request)
+DetailsReply stackExclusiveDetails(
+    TdbStateStack& database, const TdbStateStack::SingleLocation& part, unsigned slot, const DetailsRequest& request)
 {
     const TdbStateStack::StateBuffer& buffer = part.events();
     const StateDefinitions& definitions = database.definitions();
@@ -125,7 +125,7 @@ Reply stackExclusiveDetails(
     if (stop >= buffer.size() || buffer[stop].time == timestamp)
         return emptyReply(request);
 
-    Reply reply = emptyReply(request);
+    DetailsReply reply = emptyReply(request);
     reply.location = request.location;
     reply.state = definitions.functionId(static_cast<std::uint32_t>(buffer[frame].index()));
     reply.startTime = buffer[e].time;
@@ -136,8 +136,8 @@ Reply stackExclusiveDetails(
 }
 
 // The whole call of the state current at the click.
-Reply stackCurrentCall(
-    TdbStateStack& database, const TdbStateStack::SingleLocation& part, unsigned slot, const Request& request)
+DetailsReply stackCurrentCall(
+    TdbStateStack& database, const TdbStateStack::SingleLocation& part, unsigned slot, const DetailsRequest& request)
 {
     const TdbStateStack::StateBuffer& buffer = part.events();
     std::uint64_t e = firstIndexAt(buffer, request.timestamp);
@@ -158,7 +158,7 @@ Reply stackCurrentCall(
     // As for an own segment: a call that ends at the click is none.
     if (leave >= buffer.size() || !(buffer[leave].time > request.timestamp))
         return emptyReply(request);
-    Reply reply = emptyReply(request);
+    DetailsReply reply = emptyReply(request);
     reply.location = request.location;
     reply.state = database.definitions().functionId(static_cast<std::uint32_t>(buffer[frame].index()));
     reply.startTime = buffer[frame].time;
@@ -168,8 +168,8 @@ Reply stackCurrentCall(
     return reply;
 }
 
-Reply stackInclusiveDetails(
-    TdbStateStack& database, const TdbStateStack::SingleLocation& part, unsigned slot, const Request& request)
+DetailsReply stackInclusiveDetails(
+    TdbStateStack& database, const TdbStateStack::SingleLocation& part, unsigned slot, const DetailsRequest& request)
 {
     const TdbStateStack::StateBuffer& buffer = part.events();
     const StateDefinitions& definitions = database.definitions();
@@ -196,7 +196,7 @@ Reply stackInclusiveDetails(
         if (remembered == none || depth != level)
             continue;
         if (event.time > request.timestamp) {
-            Reply reply = emptyReply(request);
+            DetailsReply reply = emptyReply(request);
             reply.location = request.location;
             reply.state = request.state;
             reply.startTime = buffer[remembered].time;
@@ -214,7 +214,7 @@ Reply stackInclusiveDetails(
 
 } // namespace
 
-Reply getStateDetails(TdbState& database, std::int32_t locationId, const Request& request)
+DetailsReply getStateDetails(TdbState& database, std::int32_t locationId, const DetailsRequest& request)
 {
     if (auto* tree = dynamic_cast<TdbStateTree*>(&database))
         return getStateDetails(*tree, locationId, request);
@@ -223,7 +223,7 @@ Reply getStateDetails(TdbState& database, std::int32_t locationId, const Request
     throw std::logic_error("Unknown state database form");
 }
 
-Reply getStateDetails(TdbStateStack& database, std::int32_t locationId, const Request& request)
+DetailsReply getStateDetails(TdbStateStack& database, std::int32_t locationId, const DetailsRequest& request)
 {
     checkTimestamp(request.timestamp);
     const auto guard = database.lock();
@@ -235,7 +235,7 @@ Reply getStateDetails(TdbStateStack& database, std::int32_t locationId, const Re
                                     : stackExclusiveDetails(database, *part, slot, request);
 }
 
-Reply getStateDetails(TdbStateTree& database, std::int32_t locationId, const Request& request)
+DetailsReply getStateDetails(TdbStateTree& database, std::int32_t locationId, const DetailsRequest& request)
 {
     checkTimestamp(request.timestamp);
     const auto guard = database.lock();
@@ -359,7 +359,7 @@ Reply getStateDetails(TdbStateTree& database, std::int32_t locationId, const Req
     if (end >= events.size() || !(events[end].time > request.timestamp))
         return emptyReply(request);
 
-    Reply reply = emptyReply(request);
+    DetailsReply reply = emptyReply(request);
     reply.location = request.location;
     reply.state = definitions.context(matched).functionId;
     reply.sourceCodeLocation = definitions.context(matched).sourceCodeLocation;

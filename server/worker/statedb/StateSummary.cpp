@@ -16,8 +16,8 @@
 namespace {
 
 using Summaries = std::unordered_map<std::int32_t, Ctp::StateStatistics>;
-using Request = Ctp::StateSummary::ClientRequest;
-using Reply = Ctp::StateSummary::ServerReply;
+using SummaryRequest = Ctp::StateSummary::ClientRequest;
+using SummaryReply = Ctp::StateSummary::ServerReply;
 
 // The key that gets no exclusive time: no function, no attribute.
 constexpr std::int32_t noKey = -1;
@@ -51,7 +51,7 @@ void dropEmptyEntries(Summaries& summaries)
 
 // Whether the request asks for anything: a finite window that is not
 // inverted and does not end before 0.
-bool windowHoldsTime(const Request& request)
+bool windowHoldsTime(const SummaryRequest& request)
 {
     QueryLimits::checkTimeWindow(request.startTime, request.stopTime);
     return !(request.stopTime < 0.0) && !(request.startTime > request.stopTime);
@@ -60,7 +60,7 @@ bool windowHoldsTime(const Request& request)
 // The parts of the request's locations, each location through its
 // representative; the client's selection is only asked about known ids.
 template <typename LocationPart, typename Lookup>
-std::vector<const LocationPart*> includedParts(const TdbState& database, const Request& request, Lookup lookup)
+std::vector<const LocationPart*> includedParts(const TdbState& database, const SummaryRequest& request, Lookup lookup)
 {
     std::vector<const LocationPart*> parts;
     for (const std::int32_t id : database.trace().locations.ids()) {
@@ -76,7 +76,7 @@ std::vector<const LocationPart*> includedParts(const TdbState& database, const R
 // frame entered at an index.
 template <typename KeyOf>
 void accumulateStateSummary(
-    TdbStateStack& database, const Request& request, unsigned slot, KeyOf keyOf, Summaries& summaries)
+    TdbStateStack& database, const SummaryRequest& request, unsigned slot, KeyOf keyOf, Summaries& summaries)
 {
     using Buffer = TdbStateStack::StateBuffer;
     constexpr std::uint64_t noEvent = TdbStateStack::noEvent;
@@ -161,7 +161,7 @@ void accumulateStateSummary(
 
 } // namespace
 
-CustomGrouping::CustomGrouping(const Request& request)
+CustomGrouping::CustomGrouping(const SummaryRequest& request)
 {
     std::vector<std::pair<std::int32_t, const CompressedSet<int>*>> groups;
     for (const auto& [group, members] : request.grouping) {
@@ -206,7 +206,7 @@ std::optional<std::int32_t> CustomGrouping::groupOf(std::int32_t id) const
     return entry.second;
 }
 
-Reply getRawStateSummary(TdbState& database, const Request& request)
+SummaryReply getRawStateSummary(TdbState& database, const SummaryRequest& request)
 {
     if (auto* tree = dynamic_cast<TdbStateTree*>(&database))
         return getRawStateSummary(*tree, request);
@@ -215,7 +215,7 @@ Reply getRawStateSummary(TdbState& database, const Request& request)
     throw std::logic_error("Unknown state database form");
 }
 
-Reply getRawStateSummary(TdbStateStack& database, const Request& request)
+SummaryReply getRawStateSummary(TdbStateStack& database, const SummaryRequest& request)
 {
     if (!windowHoldsTime(request))
         return {};
@@ -239,13 +239,13 @@ Reply getRawStateSummary(TdbStateStack& database, const Request& request)
         return function == noState ? noKey : keyTable.at(function);
     };
 
-    Reply reply;
+    SummaryReply reply;
     accumulateStateSummary(database, request, slot, keyOf, reply.summaries);
     dropEmptyEntries(reply.summaries);
     return reply;
 }
 
-Reply getRawStateSummaryByAttribute(TdbStateStack& database, const Request& request)
+SummaryReply getRawStateSummaryByAttribute(TdbStateStack& database, const SummaryRequest& request)
 {
     if (!windowHoldsTime(request))
         return {};
@@ -262,13 +262,13 @@ Reply getRawStateSummaryByAttribute(TdbStateStack& database, const Request& requ
         return grouping.groupOf(key).value_or(noKey);
     };
 
-    Reply reply;
+    SummaryReply reply;
     accumulateStateSummary(database, request, slot, keyOf, reply.summaries);
     dropEmptyEntries(reply.summaries);
     return reply;
 }
 
-Reply getRawStateSummary(TdbStateTree& database, const Request& request)
+SummaryReply getRawStateSummary(TdbStateTree& database, const SummaryRequest& request)
 {
     using GroupBy = Ctp::StateSummary::GroupBy;
     switch (request.groupBy) {
@@ -309,7 +309,7 @@ Reply getRawStateSummary(TdbStateTree& database, const Request& request)
     const double start = request.startTime;
     const double stop = request.stopTime;
     const std::int32_t eventMode = request.eventMode;
-    Reply reply;
+    SummaryReply reply;
     Summaries& summaries = reply.summaries;
     const auto parts = includedParts<TdbStateTree::SingleLocation>(
         database, request, [&](std::int32_t id) { return database.treeLocation(id); });
@@ -375,9 +375,9 @@ Reply getRawStateSummary(TdbStateTree& database, const Request& request)
     return reply;
 }
 
-Reply getStateSummary(TdbState& database, const Request& request)
+SummaryReply getStateSummary(TdbState& database, const SummaryRequest& request)
 {
-    Reply reply = getRawStateSummary(database, request);
+    SummaryReply reply = getRawStateSummary(database, request);
     using GroupBy = Ctp::StateSummary::GroupBy;
     const bool byFunction = request.groupBy == GroupBy::Function || request.groupBy == GroupBy::FunctionGroup;
     std::erase_if(reply.summaries, [&](const auto& entry) {

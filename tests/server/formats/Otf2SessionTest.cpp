@@ -126,11 +126,11 @@ TEST(Otf2SessionWorkerCountTest, OneProcessLoadsOnAnyWorkerCount)
         EXPECT_EQ(statesByLocation(loadInTree(workers, anchor)), expected) << workers << " workers";
 }
 
-class Otf2RealArchiveTest : public testing::TestWithParam<std::string> { };
+class Otf2RealArchiveSessionTest : public testing::TestWithParam<std::string> { };
 
 // Archives written by a real measurement system: two MPI ranks, so most of
 // these worker counts leave workers without a location.
-TEST_P(Otf2RealArchiveTest, LoadsWithTheSameStatesOnAnyWorkerCount)
+TEST_P(Otf2RealArchiveSessionTest, LoadsWithTheSameStatesOnAnyWorkerCount)
 {
     const fs::path anchor = testsupport::realOtf2Archive(GetParam());
     if (anchor.empty())
@@ -146,7 +146,7 @@ TEST_P(Otf2RealArchiveTest, LoadsWithTheSameStatesOnAnyWorkerCount)
         EXPECT_EQ(statesByLocation(loadInTree(workers, anchor.string())), expected) << workers << " workers";
 }
 
-INSTANTIATE_TEST_SUITE_P(Archives, Otf2RealArchiveTest, testing::Values("ping-pong-otf2", "ping-pong-otf2-papi"),
+INSTANTIATE_TEST_SUITE_P(Archives, Otf2RealArchiveSessionTest, testing::Values("ping-pong-otf2", "ping-pong-otf2-papi"),
     [](const testing::TestParamInfo<std::string>& info) {
         std::string name = info.param;
         std::replace(name.begin(), name.end(), '-', '_');

@@ -75,8 +75,9 @@ TEST(LocalSettingsStoreTest, NamesNeverLeaveTheDirectory)
         SCOPED_TRACE(row.name.toStdString());
         const QString file = store.fileNamed(row.name);
         EXPECT_EQ(file, row.file.isEmpty() ? QString() : directory + row.file);
-        if (!file.isEmpty())
+        if (!file.isEmpty()) {
             EXPECT_EQ(QFileInfo(file).absolutePath() + '/', directory);
+        }
     }
     const QString longName = QString(300, 'n') + ".osettings";
     const QString hashed = store.fileNamed(longName);

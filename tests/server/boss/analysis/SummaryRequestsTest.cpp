@@ -477,9 +477,9 @@ std::vector<Hostile> hostileRequests()
     return rows;
 }
 
-class HostileRequests : public testing::TestWithParam<std::uint32_t> { };
+class HostileSummaryRequests : public testing::TestWithParam<std::uint32_t> { };
 
-TEST_P(HostileRequests, EachGetsOneErrorReplyAndTheSessionGoesOn)
+TEST_P(HostileSummaryRequests, EachGetsOneErrorReplyAndTheSessionGoesOn)
 {
     Served served(GetParam());
     served.openTrace();
@@ -490,7 +490,7 @@ TEST_P(HostileRequests, EachGetsOneErrorReplyAndTheSessionGoesOn)
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(Workers, HostileRequests, testing::Values(1u, 2u, 4u));
+INSTANTIATE_TEST_SUITE_P(Workers, HostileSummaryRequests, testing::Values(1u, 2u, 4u));
 
 // What the boss passes on: an unknown sum mode reaches the workers only
 // when something is ranked; with nothing selected, no clusters.

@@ -1,0 +1,3 @@
+#include "serialization/LoadEventsRequest.h"
+
+ORVANE_DEFINE_MAP_HOOKS(Ctp::LoadEvents::ClientRequest)
