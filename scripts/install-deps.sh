@@ -8,7 +8,7 @@ PACKAGES=(
     # build tools
     cmake ninja-build ccache g++ pkg-config clang-format
     # libraries
-    qt6-base-dev qt6-svg-dev libqt6svg6-dev libgl-dev
+    qt6-base-dev qt6-svg-dev libgl-dev
     libopen-trace-format2-dev libopen-trace-format-dev
     libmsgpack-cxx-dev libboost-dev liblz4-dev zlib1g-dev
     libcpp-httplib-dev libssl-dev rapidjson-dev
