@@ -5,8 +5,8 @@
 
 #include "settings/MarkerAppearanceSettings.h"
 
-#include "support/SettingsCategoryChecks.h"
 #include "support/MessageLog.h"
+#include "support/SettingsCategoryChecks.h"
 
 #include <QSignalSpy>
 

@@ -7,8 +7,8 @@
 
 #include "query/context/ContextData.h"
 #include "settings/NameColors.h"
-#include "support/SettingsCategoryChecks.h"
 #include "support/MessageLog.h"
+#include "support/SettingsCategoryChecks.h"
 
 #include <QImage>
 #include <QSignalSpy>

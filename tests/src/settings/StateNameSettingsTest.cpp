@@ -6,8 +6,8 @@
 #include "settings/StateNameSettings.h"
 
 #include "query/context/ContextData.h"
-#include "support/SettingsCategoryChecks.h"
 #include "support/MessageLog.h"
+#include "support/SettingsCategoryChecks.h"
 
 #include <QSignalSpy>
 
