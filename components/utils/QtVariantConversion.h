@@ -207,11 +207,7 @@ template <typename K, typename V> struct VariantCodec<std::unordered_multimap<K,
     }
     static QVariant to(const Map& values)
     {
-        QVariantList list;
-        list.reserve(qsizetype(values.size()));
-        for (const auto& pair : values)
-            list.append(toVariant(pair));
-        return list;
+        return VariantCodec<std::vector<std::pair<K, V>>>::to({ values.cbegin(), values.cend() });
     }
 };
 

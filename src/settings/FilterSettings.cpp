@@ -42,6 +42,12 @@ qsizetype storedRuleCount(const QVariantHash& filter)
     return utils::holdsList(rules) ? rules.toList().size() : 0;
 }
 
+// A rule's stored type, for messages; the rule may be anything.
+QVariant ruleTypeOf(const QVariant& rule)
+{
+    return rule.canConvert<QVariantHash>() ? rule.toHash().value(ruleTypeKey) : QVariant(rule.metaType().name());
+}
+
 bool overRuleCap(const QVariantHash& filter)
 {
     const qsizetype count = storedRuleCount(filter);
@@ -158,7 +164,7 @@ QVariant FilterSettings::sanitizeFilter(const ContextData& context, const QVaria
         if (isOwnRule(rule)) {
             rules.append(sanitizeRule(context, rule));
         } else {
-            qDebug() << "Keeping rule" << rule << "that this filter kind does not evaluate";
+            qDebug() << "Keeping rule of type" << ruleTypeOf(rule) << "that this filter kind does not evaluate";
             rules.append(rule);
         }
     }
@@ -168,9 +174,12 @@ QVariant FilterSettings::sanitizeFilter(const ContextData& context, const QVaria
 
 bool FilterSettings::loadFilter(const ContextData& context, const QVariant& filter)
 {
-    const std::optional<QVariantHash> cleaned = asHash(sanitizeFilter(context, filter));
+    const QVariant sanitized = sanitizeFilter(context, filter);
+    const std::optional<QVariantHash> cleaned = asHash(sanitized);
     if (!cleaned) {
-        qDebug() << "Not loading stored filter" << filter;
+        // A refused filter has had its message.
+        if (sanitized.isValid())
+            qDebug() << "Not loading a stored filter of type" << sanitized.metaType().name();
         return false;
     }
     appendFilter(context.traceId, *cleaned);
@@ -432,7 +441,7 @@ QList<QVariantHash> FilterSettings::evaluatedRules(const QVariantHash& filter) c
     QList<QVariantHash> rules;
     for (const QVariant& rule : utils::fromVariant<QVariantList>(filter.value(rulesKey))) {
         if (!isOwnRule(rule)) {
-            qDebug() << "Skipping rule" << rule << "that this filter kind does not evaluate";
+            qDebug() << "Skipping rule of type" << ruleTypeOf(rule) << "that this filter kind does not evaluate";
             continue;
         }
         rules.append(rule.toHash());
