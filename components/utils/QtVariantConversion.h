@@ -9,6 +9,7 @@
 #include <list>
 #include <optional>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -157,6 +158,57 @@ template <typename E> struct VariantCodec<QList<E>> : SequenceCodec<QList<E>> {
 template <typename E> struct VariantCodec<std::vector<E>> : SequenceCodec<std::vector<E>> {
 };
 template <typename E> struct VariantCodec<std::list<E>> : SequenceCodec<std::list<E>> {
+};
+
+// Lists of (name, id) pairs: a malformed pair reads as a default pair,
+// after its message, and the other pairs stay.
+template <typename A, typename B> struct VariantCodec<std::vector<std::pair<A, B>>> {
+    using Pairs = std::vector<std::pair<A, B>>;
+
+    static std::optional<Pairs> from(const QVariant& variant)
+    {
+        if (!holdsList(variant))
+            return std::nullopt;
+        const QVariantList list = variant.toList();
+        Pairs result;
+        result.reserve(std::size_t(list.size()));
+        for (const QVariant& item : list) {
+            if (holdsList(item)) {
+                result.push_back(fromVariant<std::pair<A, B>>(item));
+            } else {
+                reportMalformedPair(item);
+                result.emplace_back();
+            }
+        }
+        return result;
+    }
+    static QVariant to(const Pairs& values) { return SequenceCodec<Pairs>::to(values); }
+};
+
+// A key may map to several values; the values of one key iterate in the
+// order they were stored.
+template <typename K, typename V> struct VariantCodec<std::unordered_multimap<K, V>> {
+    using Map = std::unordered_multimap<K, V>;
+
+    static std::optional<Map> from(const QVariant& variant)
+    {
+        const auto pairs = VariantCodec<std::vector<std::pair<K, V>>>::from(variant);
+        if (!pairs)
+            return std::nullopt;
+        Map result;
+        // Inserting behind the key's last value keeps the stored order.
+        std::unordered_map<K, typename Map::iterator> lastOfKey;
+        for (const auto& pair : *pairs) {
+            const auto last = lastOfKey.find(pair.first);
+            const auto inserted = last == lastOfKey.end() ? result.insert(pair) : result.insert(last->second, pair);
+            lastOfKey.insert_or_assign(pair.first, inserted);
+        }
+        return result;
+    }
+    static QVariant to(const Map& values)
+    {
+        return VariantCodec<std::vector<std::pair<K, V>>>::to({ values.cbegin(), values.cend() });
+    }
 };
 
 template <typename Map> struct StringMapCodec {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unordered_map>
+
 namespace {
 
 using testsupport::MessageLog;
@@ -103,6 +105,55 @@ TEST(QtVariantConversion, ContainersRoundTripAsLists)
 
     EXPECT_EQ(utils::toVariant(Shade::Dark), QVariant(7));
     EXPECT_EQ(utils::toVariant(QVariant(QStringLiteral("same"))), QVariant(QStringLiteral("same")));
+}
+
+// (name, id) pair lists as the filter rules store them.
+TEST(QtVariantConversion, PairListsKeepEveryGoodPair)
+{
+    using Pairs = std::vector<std::pair<QString, int>>;
+    using Names = std::unordered_multimap<QString, int>;
+    const QString malformed = QStringLiteral("Expected deserialized list with two values for pair!");
+    struct Row {
+        const char* what;
+        QVariant stored;
+        Pairs pairs;
+        QStringList messages;
+    };
+    const QVariantList good { QVariantList { "MPI_Send", 3 }, QVariantList { "main", 1 } };
+    const std::vector<Row> rows {
+        { "pairs", good, { { "MPI_Send", 3 }, { "main", 1 } }, {} },
+        { "missing value", QVariant(), {}, {} },
+        { "empty list", QVariantList(), {}, {} },
+        { "three values in one pair", QVariantList { good[0], QVariantList { "x", 1, 2 }, good[1] },
+            { { "MPI_Send", 3 }, {}, { "main", 1 } }, { malformed } },
+        { "number as pair", QVariantList { 5, good[1] }, { {}, { "main", 1 } }, { malformed } },
+        { "number instead of a list", 7, {}, { unconvertible } },
+    };
+    for (const Row& row : rows) {
+        MessageLog log({ QtInfoMsg });
+        EXPECT_EQ(utils::fromVariant<Pairs>(row.stored), row.pairs) << row.what;
+        const Names names = utils::fromVariant<Names>(row.stored);
+        EXPECT_EQ(names, Names(row.pairs.begin(), row.pairs.end())) << row.what;
+        ASSERT_EQ(log.lines().size(), 2 * row.messages.size()) << row.what;
+        for (qsizetype i = 0; i < row.messages.size(); ++i)
+            EXPECT_TRUE(log.lines()[i].startsWith(row.messages[i])) << row.what;
+    }
+}
+
+TEST(QtVariantConversion, NamesWithSeveralIdsKeepTheirStoredOrder)
+{
+    const QVariantList stored { QVariantList { "solve", 9 }, QVariantList { "main", 1 }, QVariantList { "solve", 2 },
+        QVariantList { "solve", 5 } };
+    const auto names = utils::fromVariant<std::unordered_multimap<QString, int>>(stored);
+    std::vector<int> solveIds;
+    const auto [first, last] = names.equal_range("solve");
+    for (auto it = first; it != last; ++it)
+        solveIds.push_back(it->second);
+    EXPECT_EQ(solveIds, (std::vector<int> { 9, 2, 5 }));
+    EXPECT_EQ(names.count("main"), 1u);
+
+    const auto again = utils::fromVariant<std::unordered_multimap<QString, int>>(utils::toVariant(names));
+    EXPECT_EQ(again, names);
 }
 
 } // namespace
