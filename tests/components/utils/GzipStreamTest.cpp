@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -249,9 +250,11 @@ TEST_F(GzipStreamTest, SeekingIsRefused)
 
 // --- plain files --------------------------------------------------------
 
+// The bytes are made when the test runs: every test of the executable
+// registers these cases at start-up, and several MiB per start add up.
 struct PlainCase {
     const char* name;
-    std::string bytes;
+    std::function<std::string()> bytes;
 };
 
 void PrintTo(const PlainCase& row, std::ostream* os)
@@ -264,11 +267,12 @@ class GzipPlainFileTest : public GzipStreamTest, public ::testing::WithParamInte
 TEST_P(GzipPlainFileTest, ReadsBytesUnchanged)
 {
     const std::string file = path("plain.json");
-    writeBytes(file, GetParam().bytes);
+    const std::string bytes = GetParam().bytes();
+    writeBytes(file, bytes);
     gzifstream in(file.c_str());
     ASSERT_TRUE(in.is_open());
     const std::string got = readAll(in);
-    EXPECT_TRUE(got == GetParam().bytes);
+    EXPECT_TRUE(got == bytes);
     EXPECT_TRUE(in.eof());
     EXPECT_FALSE(in.bad());
     in.clear();
@@ -277,9 +281,11 @@ TEST_P(GzipPlainFileTest, ReadsBytesUnchanged)
 }
 
 INSTANTIATE_TEST_SUITE_P(Contents, GzipPlainFileTest,
-    ::testing::Values(PlainCase { "Empty", "" }, PlainCase { "Text", "{\"traceEvents\":[]}\n" },
-        PlainCase { "FirstMagicByteOnly", std::string("\x1f\x00\x01zz", 5) }, PlainCase { "Noise", makeNoise(200000) },
-        PlainCase { "SeveralMiB", makeData(3 * MiB) }),
+    ::testing::Values(PlainCase { "Empty", [] { return std::string(); } },
+        PlainCase { "Text", [] { return std::string("{\"traceEvents\":[]}\n"); } },
+        PlainCase { "FirstMagicByteOnly", [] { return std::string("\x1f\x00\x01zz", 5); } },
+        PlainCase { "Noise", [] { return makeNoise(200000); } },
+        PlainCase { "SeveralMiB", [] { return makeData(3 * MiB); } }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GzipStreamTest, PlainFileReadsLineByLine)

@@ -11,8 +11,11 @@
 
 #include <climits>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -233,9 +236,18 @@ TEST(CompressedMsgPack, LargestLegitimateRatioIsWithinTheSizeBound)
 
 enum class Failure { Deserialization, TypeError, Insufficient };
 
+// The encoded bytes are shared: the test framework copies every row many
+// times while it registers the tests, and one row holds several MiB.
 struct WrapperRow {
+    WrapperRow(const char* rowName, std::vector<char> bytes, Failure rowFailure)
+        : name(rowName)
+        , encoded(std::make_shared<const std::vector<char>>(std::move(bytes)))
+        , failure(rowFailure)
+    {
+    }
+
     const char* name;
-    std::vector<char> encoded;
+    std::shared_ptr<const std::vector<char>> encoded;
     Failure failure;
 };
 
@@ -260,12 +272,14 @@ std::vector<char> wrapperOf(std::vector<std::function<void(WirePacker&)>> entrie
     return out;
 }
 
-std::function<void(WirePacker&)> bufferEntry(const std::vector<char>& block)
+std::function<void(WirePacker&)> bufferEntry(std::vector<char> bytes)
 {
+    // Shared, since the entry is copied with its wrapper's list.
+    auto block = std::make_shared<const std::vector<char>>(std::move(bytes));
     return [block](WirePacker& p) {
         p.pack(std::string("CompressedBuffer"));
-        p.pack_bin(static_cast<std::uint32_t>(block.size()));
-        p.pack_bin_body(block.data(), static_cast<std::uint32_t>(block.size()));
+        p.pack_bin(static_cast<std::uint32_t>(block->size()));
+        p.pack_bin_body(block->data(), static_cast<std::uint32_t>(block->size()));
     };
 }
 
@@ -340,17 +354,17 @@ TEST_P(TamperedWrapper, IsRefused)
     switch (row.failure) {
     case Failure::Deserialization:
         try {
-            value.deserialize(row.encoded, pos);
+            value.deserialize(*row.encoded, pos);
             FAIL() << "accepted";
         } catch (const SerializationException& e) {
             EXPECT_EQ(std::string(e.what()).rfind("Deserialization Error at ", 0), 0u) << e.what();
         }
         break;
     case Failure::TypeError:
-        EXPECT_THROW(value.deserialize(row.encoded, pos), msgpack::type_error);
+        EXPECT_THROW(value.deserialize(*row.encoded, pos), msgpack::type_error);
         break;
     case Failure::Insufficient:
-        EXPECT_THROW(value.deserialize(row.encoded, pos), msgpack::insufficient_bytes);
+        EXPECT_THROW(value.deserialize(*row.encoded, pos), msgpack::insufficient_bytes);
         break;
     }
 }
