@@ -150,6 +150,10 @@ function(orvane_add_test_batches)
             set(target ${folder_name}_${kind}_tests_${batch})
             orvane_write_test_batch(${target} "${members}" batch_source batch_libs)
             orvane_add_test_executable(${target} "${batch_source}" "${batch_libs}" "${gui}" "${server}")
+            # A test class now lives in a named namespace and may hold types of
+            # its file's anonymous namespace; GCC warns about that only because
+            # the file is included rather than compiled on its own.
+            target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
         endwhile()
     endforeach()
 endfunction()
