@@ -23,6 +23,7 @@
 // tables below (buildContextTrees), which this layer cannot see.
 template <typename Data> class TreeNode;
 struct LocationData;
+class IOTree;
 
 // The client's model of one trace's definitions: locations and their
 // groups, functions, communicators, collectives, messages, file I/O,
@@ -303,6 +304,10 @@ public:
     // the context share them.
     std::shared_ptr<TreeNode<LocationData>> softwareTree;
     std::shared_ptr<TreeNode<LocationData>> hardwareTree;
+    // The I/O handles: under their parent handles (with a file level where
+    // the file changes), and under their files.
+    std::shared_ptr<IOTree> ioHandleTree;
+    std::shared_ptr<IOTree> ioFileTree;
 
 private:
     void rebuildCommunicatorLists();

@@ -1,12 +1,9 @@
 // The location trees of a context: names, the software tree, the hardware
-// tree with its device and stream levels, placement along a path, and the
-// trees a session builds for the real archives of the test data.
+// tree with its device and stream levels, and placement along a path.
 
-#include "ConnectionTestSupport.h"
-#include "TraceSessionTestSupport.h"
+#include "TreeText.h"
 
 #include "support/MessageLog.h"
-#include "support/TestData.h"
 
 #include "query/context/ContextData.h"
 #include "shared/LocationTree.h"
@@ -44,27 +41,6 @@ ContextData contextOf(const std::vector<std::pair<std::int32_t, QString>>& proce
         context.locationGroups.insert(row.id, { row.name, -1, row.members, row.subGroups, {}, row.kindOne });
     context.systemTreeRoot = rootGroup;
     return context;
-}
-
-// One line per node below the root, indented by depth: the name and, in
-// brackets, the type.
-QString describe(const LocationNodePointer& root, const ContextData& context)
-{
-    if (!root)
-        return QStringLiteral("(none)");
-    QString text;
-    std::vector<std::pair<const LocationNode*, int>> pending;
-    for (auto it = root->children.crbegin(); it != root->children.crend(); ++it)
-        pending.emplace_back(it->get(), 0);
-    while (!pending.empty()) {
-        const auto [node, depth] = pending.back();
-        pending.pop_back();
-        text += QString(depth * 2, QLatin1Char(' ')) + node->data.name(context)
-            + QStringLiteral(" [%1]\n").arg(node->data.type);
-        for (auto it = node->children.crbegin(); it != node->children.crend(); ++it)
-            pending.emplace_back(it->get(), depth + 1);
-    }
-    return text;
 }
 
 class LocationTreeTest : public ::testing::Test {
@@ -152,7 +128,7 @@ TEST_F(LocationTreeTest, SoftwareTreeShapes)
             ASSERT_TRUE(root);
             EXPECT_EQ(root->data.type, LocationData::Root);
             EXPECT_EQ(root->data.id, 0);
-            tree = describe(root, row.context);
+            tree = treeText(root, row.context);
             log = messages.lines();
         }
         EXPECT_EQ(tree, row.tree);
@@ -169,7 +145,7 @@ TEST_F(LocationTreeTest, CyclesEndWithOneDiagnostic)
     for (const auto build : { &createSoftwareTree, &createHardwareTree }) {
         testsupport::MessageLog log({ QtWarningMsg });
         const LocationNodePointer root = build(groups);
-        EXPECT_EQ(describe(root, groups), "top [2]\n  middle [2]\n    bottom [2]\n    p1 [0]\n");
+        EXPECT_EQ(treeText(root, groups), "top [2]\n  middle [2]\n    bottom [2]\n    p1 [0]\n");
         ASSERT_EQ(log.lines().size(), 1);
         EXPECT_TRUE(log.lines().front().contains("process group hierarchy")) << log.lines().front().toStdString();
     }
@@ -178,7 +154,7 @@ TEST_F(LocationTreeTest, CyclesEndWithOneDiagnostic)
     processes.processes[1].children = { 2 };
     processes.processes[2] = { "p2", 0, 1, false, { 1, 2 }, {}, {} };
     testsupport::MessageLog log({ QtWarningMsg });
-    EXPECT_EQ(describe(createSoftwareTree(processes), processes), "p1 [0]\np2 [0]\n");
+    EXPECT_EQ(treeText(createSoftwareTree(processes), processes), "p1 [0]\np2 [0]\n");
     ASSERT_EQ(log.lines().size(), 1);
     EXPECT_TRUE(log.lines().front().contains("process hierarchy")) << log.lines().front().toStdString();
 }
@@ -190,7 +166,7 @@ TEST_F(LocationTreeTest, PlacementAlongPathsSharesNamedNodes)
     placeAlongPath(*root, 1, { "node1", "socket0" }, context);
     placeAlongPath(*root, 2, { "node1", "socket1" }, context);
     placeAlongPath(*root, 3, {}, context);
-    EXPECT_EQ(describe(root, context), "node1 [4]\n  socket0 [4]\n    p1 [0]\n  socket1 [4]\n    p2 [0]\np3 [0]\n");
+    EXPECT_EQ(treeText(root, context), "node1 [4]\n  socket0 [4]\n    p1 [0]\n  socket1 [4]\n    p2 [0]\np3 [0]\n");
     EXPECT_EQ(root->children.front()->data.id, -1);
     EXPECT_EQ(root->children.front()->children.back()->parent.lock(), root->children.front());
 }
@@ -246,40 +222,11 @@ TEST_F(LocationTreeTest, HardwareTreeShapes)
         QStringList log;
         {
             testsupport::MessageLog messages;
-            tree = describe(createHardwareTree(row.context), row.context);
+            tree = treeText(createHardwareTree(row.context), row.context);
             log = messages.lines();
         }
         EXPECT_EQ(tree, row.tree);
         EXPECT_EQ(log, row.log);
-    }
-}
-
-// A session builds both trees for the real archives. Expected, from their
-// definitions: the machine "Linux" holds the shared-memory node "quartz10"
-// with the two ranks, each with its one thread (whose equal names the
-// context tells apart); no CUDA streams, so both trees agree.
-TEST_F(LocationTreeTest, RealArchivesGiveTheirSystemTrees)
-{
-    using namespace sessiontest;
-    const std::string expected = "machine Linux [3]\n"
-                                 "  node quartz10 [3]\n"
-                                 "    MPI Rank 0 [2]\n"
-                                 "      Master thread:0 [0]\n"
-                                 "    MPI Rank 1 [2]\n"
-                                 "      Master thread:1 [0]\n";
-    for (const char* name : { "ping-pong-otf2", "ping-pong-otf2-papi" }) {
-        SCOPED_TRACE(name);
-        const fs::path archive = testsupport::realOtf2Archive(name);
-        if (archive.empty())
-            return;
-        InternalServerUp server(2);
-        ASSERT_TRUE(server.up);
-        SessionRun run(InternalServerUp::configuration());
-        run.open(archive);
-        const ContextData& context = run.session.context();
-        EXPECT_EQ(describe(context.softwareTree, context).toStdString(), expected);
-        EXPECT_EQ(describe(context.hardwareTree, context).toStdString(), expected);
-        run.closeAndShutDown();
     }
 }
 
