@@ -3,6 +3,7 @@
 
 #include "ConnectionTestSupport.h"
 #include "ContextFixture.h"
+#include "InternalServerUp.h"
 #include "TraceSessionTestSupport.h"
 #include "TreeText.h"
 

@@ -1,13 +1,12 @@
 #pragma once
 
 // What the trace session tests share: a record of the session's signals,
-// the fixture's context tables as text, one session driven through open,
-// load and close, and the internal server it talks to.
+// the fixture's context tables as text, and one session driven through
+// open, load and close.
 
 #include "ConnectionTestSupport.h"
 #include "ContextFixture.h"
 
-#include "server/boss/service/InternalServerTestSupport.h"
 #include "support/TempDir.h"
 
 #include "query/context/ContextData.h"
@@ -219,28 +218,6 @@ public:
 
     TraceSession session { nullptr };
     Heard heard;
-};
-
-// The internal server with a number of workers, up and offering its front
-// end; the destructor waits for it to end after the run's shutdown.
-struct InternalServerUp {
-    explicit InternalServerUp(std::uint32_t workers)
-        : server(workers)
-    {
-        coreApplication();
-        up = spinUntil([] { return ServiceApiThreadsC::pendingCount() > 0; });
-    }
-    ~InternalServerUp() { EXPECT_TRUE(server.finishedWithin(std::chrono::seconds(20))); }
-
-    static ServerConfiguration configuration()
-    {
-        ServerConfiguration internal;
-        internal.server.clear();
-        return internal;
-    }
-
-    servertest::InternalServer server;
-    bool up = false;
 };
 
 } // namespace sessiontest
