@@ -12,6 +12,20 @@ QString translated(const char* text)
     return QCoreApplication::translate("LocationData", text);
 }
 
+// The name of the record of id in table; for an id it lacks, noRecord when
+// the id is -1, else "Unknown" and a debug line.
+template <typename Table>
+QString nameIn(const Table& table, std::int32_t id, const char* noRecord, const char* invalidLine)
+{
+    const auto found = table.constFind(id);
+    if (found != table.cend())
+        return found->name;
+    if (id == -1)
+        return translated(noRecord);
+    qDebug().noquote() << QString::fromLatin1(invalidLine).arg(id);
+    return translated("Unknown");
+}
+
 } // namespace
 
 QString LocationData::name(const ContextData& context) const
@@ -22,25 +36,13 @@ QString LocationData::name(const ContextData& context) const
     case Root:
         return translated("Invisible root");
     case Process:
-    case ProcessOfKindOne: {
-        const auto found = context.processes.constFind(id);
-        if (found != context.processes.cend())
-            return found->name;
-        if (id == -1)
-            return translated("No process");
-        qDebug().noquote() << QStringLiteral("Invalid process ID %1 encountered!").arg(id);
-        return translated("Unknown");
-    }
+    case ProcessOfKindOne:
+        return nameIn(context.processes, id, QT_TRANSLATE_NOOP("LocationData", "No process"),
+            "Invalid process ID %1 encountered!");
     case ProcessGroup:
-    case ProcessGroupOfKindOne: {
-        const auto found = context.locationGroups.constFind(id);
-        if (found != context.locationGroups.cend())
-            return found->name;
-        if (id == -1)
-            return translated("No process group");
-        qDebug().noquote() << QStringLiteral("Invalid process group ID %1 encountered!").arg(id);
-        return translated("Unknown");
-    }
+    case ProcessGroupOfKindOne:
+        return nameIn(context.locationGroups, id, QT_TRANSLATE_NOOP("LocationData", "No process group"),
+            "Invalid process group ID %1 encountered!");
     default:
         return translated("Unknown");
     }
