@@ -1,5 +1,6 @@
 #include "shared/TraceSession.h"
 
+#include "shared/ContextTrees.h"
 #include "shared/ServerConnection.h"
 
 #include "query/context/GraphWalk.h"
@@ -285,6 +286,7 @@ void TraceSession::receive(ContextData&& data)
         m_timeRangeStart = m_context.startTime;
         m_timeRangeStop = m_context.stopTime;
     }
+    buildContextTrees(m_context);
     resetLocationSelection();
     if (!m_loadedLocations.isEmpty())
         restoreLoadedLocations();

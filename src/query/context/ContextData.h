@@ -12,11 +12,18 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+
+// The trees of a context: built by the client's shared layer from the
+// tables below (buildContextTrees), which this layer cannot see.
+template <typename Data> class TreeNode;
+struct LocationData;
+class IOTree;
 
 // The client's model of one trace's definitions: locations and their
 // groups, functions, communicators, collectives, messages, file I/O,
@@ -290,6 +297,17 @@ public:
     QHash<QString, std::int32_t> attributeStringIds;
     std::unordered_map<std::int32_t, CompressedSet<int>> usedAttributeStrings;
     EventCounts eventCounts;
+
+    // The processes as trees: under the group hierarchy, and under the
+    // system's nodes, devices and streams (null without a root group).
+    // Built once when the context is received, then only read; copies of
+    // the context share them.
+    std::shared_ptr<TreeNode<LocationData>> softwareTree;
+    std::shared_ptr<TreeNode<LocationData>> hardwareTree;
+    // The I/O handles: under their parent handles (with a file level where
+    // the file changes), and under their files.
+    std::shared_ptr<IOTree> ioHandleTree;
+    std::shared_ptr<IOTree> ioFileTree;
 
 private:
     void rebuildCommunicatorLists();
