@@ -21,6 +21,7 @@ layers=(
     server/formats:formats
     server/boss:boss
     src/shared/formatting:shared/formatting
+    src/shared/scales:shared/scales
     src/socket:socket
     src/query:query
     src/shared:'shared/[A-Z]'
