@@ -4,7 +4,7 @@
 # expression naming a folder, or files when it ends in a character class:
 # src/shared's own headers, not its subfolder libraries below it); a folder
 # may include its own layer and those before it. The server program
-# (server/app) and the client's view, widgets and displays are above them all.
+# (server/app), the client's view and its displays are above them all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,11 +27,12 @@ layers=(
     src/shared:'shared/[A-Z]'
     src/widgets/base:widgets/base
     src/settings:settings
+    src/widgets:'widgets/[A-Z]'
     src/display/shared:display/shared
 )
-# Widgets above the settings (src/widgets, outside base) and one folder per
-# display start with a capital letter.
-top=(app/ view/ 'widgets/[A-Z]' 'display/[A-Z]')
+# One folder per display starts with a capital letter, as do the headers of
+# src/widgets (outside base).
+top=(app/ view/ 'display/[A-Z]')
 
 failed=0
 for ((i = 0; i < ${#layers[@]}; ++i)); do
