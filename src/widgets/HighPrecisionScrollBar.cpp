@@ -100,22 +100,23 @@ void HighPrecisionScrollBar::setRange(double newMinimum, double newMaximum)
 
 void HighPrecisionScrollBar::setPageStep(double step)
 {
-    step = std::fabs(step);
-    if (step == m_pageStep)
-        return;
-    m_pageStep = step;
-    if (m_scrollBar)
-        m_scrollBar->setPageStep(toSliderDistance(step));
+    setStep(m_pageStep, step, &QScrollBar::setPageStep);
 }
 
 void HighPrecisionScrollBar::setSingleStep(double step)
 {
+    setStep(m_singleStep, step, &QScrollBar::setSingleStep);
+}
+
+void HighPrecisionScrollBar::setStep(double& stored, double step, void (QAbstractSlider::*setInnerStep)(int))
+{
     step = std::fabs(step);
-    if (step == m_singleStep)
+    if (step == stored)
         return;
-    m_singleStep = step;
+    stored = step;
+    // Converted with the current range; a later range keeps these.
     if (m_scrollBar)
-        m_scrollBar->setSingleStep(toSliderDistance(step));
+        (m_scrollBar->*setInnerStep)(toSliderDistance(step));
 }
 
 void HighPrecisionScrollBar::setValue(double newValue)

@@ -47,6 +47,7 @@ protected:
     double m_sliderPosition = 0.0;
 
 private:
+    void setStep(double& stored, double step, void (QAbstractSlider::*setInnerStep)(int));
     void setSliderPosition(double position);
     double bounded(double value) const;
     int toSliderDistance(double distance) const;
