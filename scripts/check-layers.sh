@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Fails when a file includes a header of a layer above its own. The layers,
 # lowest first, as "folder:include prefix" (a prefix is an extended regular
-# expression); a folder may include its own layer and those before it. The
-# server program (server/app) and the client's view, widgets and displays
-# are above them all.
+# expression naming a folder, or files when it ends in a character class:
+# src/shared's own headers, not its subfolder libraries below it); a folder
+# may include its own layer and those before it. The server program
+# (server/app), the client's view and its displays are above them all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,23 +20,29 @@ layers=(
     server/worker/session:worker/session
     server/formats:formats
     server/boss:boss
+    src/shared/formatting:shared/formatting
+    src/shared/scales:shared/scales
     src/socket:socket
     src/query:query
-    src/shared:shared
+    src/shared:'shared/[A-Z]'
     src/widgets/base:widgets/base
     src/settings:settings
+    src/widgets:'widgets/[A-Z]'
     src/display/shared:display/shared
 )
-# Widgets above the settings (src/widgets, outside base) and one folder per
-# display start with a capital letter.
-top=(app/ view/ 'widgets/[A-Z]' 'display/[A-Z]')
+# One folder per display starts with a capital letter, as do the headers of
+# src/widgets (outside base).
+top=(app/ view/ 'display/[A-Z]')
 
 failed=0
 for ((i = 0; i < ${#layers[@]}; ++i)); do
     folder=${layers[i]%%:*}
     above=("${top[@]}")
     for ((j = i + 1; j < ${#layers[@]}; ++j)); do
-        above+=("${layers[j]#*:}/")
+        prefix=${layers[j]#*:}
+        # A prefix ending in a character class names files, not a folder.
+        [[ $prefix == *']' ]] || prefix+=/
+        above+=("$prefix")
     done
     pattern="^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($(IFS='|'; echo "${above[*]}"))"
     if grep -rnE --include='*.h' --include='*.cpp' "$pattern" "$folder" >&2; then

@@ -1,0 +1,10 @@
+#include "shared/formatting/BaseLinearScaleLabelFormatter.h"
+
+#include <utility>
+
+BaseLinearScaleLabelFormatter::BaseLinearScaleLabelFormatter(QString unit)
+    : m_unit(std::move(unit))
+{
+}
+
+BaseLinearScaleLabelFormatter::~BaseLinearScaleLabelFormatter() = default;
