@@ -4,10 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
-
-constexpr double epsilon = 2.220446049250313e-16;
 
 UnitPrefix row(int exponent, const char* symbol, const char* name, bool binary)
 {
@@ -98,14 +97,14 @@ UnitPrefix UnitPrefix::forRange(
         return UnitPrefix {};
     UnitPrefix prefix = forValue(binary, smallestExponent, largestExponent, (std::fabs(first) + std::fabs(last)) / 2.0);
     double s = step * prefix.factor;
-    if (s <= epsilon) {
+    if (s <= std::numeric_limits<double>::epsilon()) {
         prefix.precision = 0;
         return prefix;
     }
     const double h = std::floor(std::log10(s));
     double precision = std::max(-h, 0.0);
     if (std::isfinite(s)) {
-        // s > epsilon, so this takes at most 16 rounds.
+        // s is above the double epsilon, so this takes at most 16 rounds.
         while (s < 1.0)
             s *= 10.0;
         const double firstDecimal = std::floor((s - std::floor(s)) * 10.0);

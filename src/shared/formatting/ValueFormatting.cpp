@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr double epsilon = 2.220446049250313e-16;
 constexpr double log10Of2 = 0.30103;
 // Magnitudes at or below this print as 0.
 constexpr double tiny = 1e-12;
@@ -46,7 +45,7 @@ double niceValueInRange(bool binary, double a, double b)
 {
     if (a <= 0.0 && 0.0 <= b)
         return a == 0.0 ? 0.0 : b;
-    if (a + epsilon >= b)
+    if (a + std::numeric_limits<double>::epsilon() >= b)
         return b;
     const double width = b - a;
     const double c = binary ? std::pow(2.0, std::floor(std::log10(width) / log10Of2))
