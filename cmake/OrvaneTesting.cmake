@@ -21,7 +21,9 @@ set(ORVANE_TEST_OPTIMIZATION
 # -Winvalid-pch reports a test that falls back to parsing the headers.
 add_library(orvane_test_pch STATIC ${CMAKE_SOURCE_DIR}/tests/support/PrecompiledHeaders.cpp)
 target_link_libraries(orvane_test_pch PUBLIC GTest::gtest msgpackc-cxx Qt6::Core)
-target_compile_options(orvane_test_pch PUBLIC ${ORVANE_TEST_OPTIMIZATION} -Winvalid-pch)
+# Test tables name only the fields a row sets (designated initializers); the
+# rest keep their defaults on purpose.
+target_compile_options(orvane_test_pch PUBLIC ${ORVANE_TEST_OPTIMIZATION} -Winvalid-pch -Wno-missing-field-initializers)
 target_precompile_headers(orvane_test_pch PRIVATE
     <gtest/gtest.h>
     <msgpack.hpp>
