@@ -62,7 +62,11 @@ int sanitizeNameIdPairs(NameIdPairs& pairs, const ContextData& context)
 
 } // namespace
 
-FunctionFilterSettings::FunctionFilterSettings() = default;
+FunctionFilterSettings::FunctionFilterSettings()
+{
+    // The signals carry the session, also across queued connections.
+    qRegisterMetaType<TraceSession*>();
+}
 
 FunctionFilterSettings::~FunctionFilterSettings() = default;
 
@@ -224,6 +228,16 @@ void FunctionFilterSettings::restoreSelection(TraceSession* session)
         return;
     }
 
+    // The filter's old registration goes first: from now on the displays
+    // wait for the new one, even while a function summary is asked for.
+    const int oldId = serverFilterId(traceId, active);
+    const auto ids = m_clientToServerFilterId.find(traceId);
+    if (ids != m_clientToServerFilterId.end() && active < ids->size())
+        (*ids)[active] = -1;
+    Transaction transaction;
+    if (oldId > 0)
+        transaction.addQuery(std::make_unique<RemoveFunctionFilterQuery>(&channel, std::uint32_t(oldId)));
+
     const QVariantHash filter = this->filter(traceId, active);
     auto add = std::make_unique<AddFunctionFilterQuery>(&channel);
     // The server's conditions say which calls to hide, so the rules that
@@ -237,18 +251,13 @@ void FunctionFilterSettings::restoreSelection(TraceSession* session)
             ++added;
         if (needsSummary) {
             // Everything is evaluated again when the summary is in.
+            m_latestRegistration.erase(&channel);
+            submit(channel, std::move(transaction), -1);
             requestFunctionSummary(channel);
             return;
         }
     }
 
-    const int oldId = serverFilterId(traceId, active);
-    Transaction transaction;
-    const auto ids = m_clientToServerFilterId.find(traceId);
-    if (ids != m_clientToServerFilterId.end() && active < ids->size())
-        (*ids)[active] = -1;
-    if (oldId > 0)
-        transaction.addQuery(std::make_unique<RemoveFunctionFilterQuery>(&channel, std::uint32_t(oldId)));
     if (added > 0) {
         transaction.addQuery(std::move(add));
     } else {

@@ -24,28 +24,6 @@ using namespace contexttest;
 using namespace sessiontest;
 namespace fs = std::filesystem;
 
-// The internal server with a number of workers, up and offering its front
-// end; the destructor waits for it to end after the run's shutdown.
-struct InternalServerUp {
-    explicit InternalServerUp(std::uint32_t workers)
-        : server(workers)
-    {
-        coreApplication();
-        up = spinUntil([] { return ServiceApiThreadsC::pendingCount() > 0; });
-    }
-    ~InternalServerUp() { EXPECT_TRUE(server.finishedWithin(std::chrono::seconds(20))); }
-
-    static ServerConfiguration configuration()
-    {
-        ServerConfiguration internal;
-        internal.server.clear();
-        return internal;
-    }
-
-    servertest::InternalServer server;
-    bool up = false;
-};
-
 class TraceSessionInternalTest : public ::testing::TestWithParam<std::uint32_t> {
 protected:
     void SetUp() override { coreApplication(); }
