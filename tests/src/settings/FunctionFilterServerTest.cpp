@@ -5,6 +5,7 @@
 // registration that the server refuses is reported, leaving the summary
 // unfiltered.
 
+#include "src/shared/InternalServerUp.h"
 #include "src/shared/SessionTestSupport.h"
 #include "src/shared/TraceSessionTestSupport.h"
 

@@ -4,6 +4,7 @@
 
 #include "ConnectionTestSupport.h"
 #include "ContextFixture.h"
+#include "InternalServerUp.h"
 #include "TraceSessionTestSupport.h"
 
 #include "server/boss/service/InternalServerTestSupport.h"

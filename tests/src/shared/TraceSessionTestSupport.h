@@ -7,7 +7,6 @@
 #include "ConnectionTestSupport.h"
 #include "ContextFixture.h"
 
-#include "server/boss/service/InternalServerTestSupport.h"
 #include "support/TempDir.h"
 
 #include "query/context/ContextData.h"
@@ -19,8 +18,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdint>
 
 #include <filesystem>
 #include <fstream>
@@ -152,28 +149,6 @@ inline std::string expectedTables(bool loaded)
     text += "range: 0 to 10000, clock 1e-09, creator context fixture\n";
     return text;
 }
-
-// The internal server with a number of workers, up and offering its front
-// end; the destructor waits for it to end after the run's shutdown.
-struct InternalServerUp {
-    explicit InternalServerUp(std::uint32_t workers)
-        : server(workers)
-    {
-        coreApplication();
-        up = spinUntil([] { return ServiceApiThreadsC::pendingCount() > 0; });
-    }
-    ~InternalServerUp() { EXPECT_TRUE(server.finishedWithin(std::chrono::seconds(20))); }
-
-    static ServerConfiguration configuration()
-    {
-        ServerConfiguration internal;
-        internal.server.clear();
-        return internal;
-    }
-
-    servertest::InternalServer server;
-    bool up = false;
-};
 
 // Drives one session through open, load and close on a server reached by
 // configuration; returns the tables of the context after the open and
