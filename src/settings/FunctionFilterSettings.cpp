@@ -22,6 +22,7 @@ const QString ruleTestKey = QStringLiteral("ruleTest");
 const QString ruleDataKey = QStringLiteral("ruleData");
 const QString ruleDataV2Key = QStringLiteral("ruleDataV2");
 const QString hasConflictKey = QStringLiteral("hasConflict");
+const QString rulesKey = QStringLiteral("rules");
 
 using NameIdPairs = std::vector<std::pair<QString, int>>;
 
@@ -60,6 +61,58 @@ int sanitizeNameIdPairs(NameIdPairs& pairs, const ContextData& context)
     return dropped;
 }
 
+// The rule type of a legacy "filterType"; 0, which no filter evaluates, for
+// kinds that have no rule type.
+int legacyRuleType(int filterType)
+{
+    switch (filterType) {
+    case 0:
+        return FilterSettings::FunctionName;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+        return FilterSettings::FunctionDuration + filterType - 2;
+    default:
+        return 0;
+    }
+}
+
+// A legacy list of function names as the name -> id hash of a list rule.
+QVariantHash legacyNameList(const ContextData& context, const QVariantList& states)
+{
+    QHash<QString, int> names;
+    for (const std::int32_t id : sortedFunctionIds(context)) {
+        const QString& name = context.states.value(id).name;
+        const auto known = names.constFind(name);
+        if (known != names.cend()) {
+            qDebug() << "[Warning] A function named" << name << "already exists with a different"
+                     << "function ID (old:" << *known << ", new:" << id << ")!"
+                     << "The loaded function filter settings will most likely be incorrect!";
+        }
+        names.insert(name, id);
+    }
+    QVariantHash data;
+    for (const QVariant& state : states) {
+        if (utils::holdsList(state) || !state.canConvert<QString>()) {
+            qDebug() << "Non-string (" << state << ") in function name list encountered! Ignoring it!";
+            continue;
+        }
+        const QString name = state.toString();
+        const auto id = names.constFind(name);
+        if (id == names.cend()) {
+            qDebug() << "Ignoring selected function" << name
+                     << "because no such function name is known in the opened trace.";
+            continue;
+        }
+        data.insert(name, *id);
+    }
+    return data;
+}
+
 } // namespace
 
 FunctionFilterSettings::FunctionFilterSettings()
@@ -87,12 +140,84 @@ FilterSettings::RuleKind FunctionFilterSettings::ruleKind() const
 
 void FunctionFilterSettings::restoreState(const QVariantHash& state)
 {
+    for (const QString& legacyKey : { QStringLiteral("functionFilters"), QStringLiteral("FunctionFilters") }) {
+        const QVariant legacy = state.value(legacyKey);
+        if (legacy.isValid() && legacy.canConvert<QVariantHash>()) {
+            m_legacySettings = legacy.toHash();
+            return;
+        }
+    }
     if (state.isEmpty())
         return;
     FilterSettings::restoreState(state);
     m_clientToServerFilterId.clear();
     for (const QString& traceId : traceIds())
         m_clientToServerFilterId.insert(traceId, QVector<int>(filterCount(traceId), -1));
+}
+
+void FunctionFilterSettings::convertOldToNewSettings(const ContextData& context)
+{
+    QStringList traces = m_legacySettings.keys();
+    traces.sort();
+    for (const QString& traceId : traces) {
+        const QVariant value = m_legacySettings.value(traceId);
+        if (!value.canConvert<QVariantHash>())
+            continue;
+        const QVariantHash legacy = value.toHash();
+        const QVariant stored = legacy.value("filter");
+        if (!stored.isValid() || !utils::holdsList(stored))
+            continue;
+        bool activeIsInt = false;
+        const int storedActive = legacy.value("activeFilter").toInt(&activeIsInt);
+        while (filterCount(traceId) > 0)
+            FilterSettings::removeFilter(traceId, filterCount(traceId) - 1);
+
+        // The active filter follows its position past the filters that
+        // cannot be converted; when it is one of them, none is active.
+        int active = -1;
+        const QVariantList filters = stored.toList();
+        for (qsizetype i = 0; i < filters.size(); ++i) {
+            const QVariant& element = filters[i];
+            const QVariantHash filter = element.canConvert<QVariantHash>() ? element.toHash() : QVariantHash();
+            const QVariant rules = filter.value(rulesKey);
+            if (filter.isEmpty() || !utils::holdsList(rules) || refusedForRuleCount(filter))
+                continue;
+            QVariantList converted;
+            for (const QVariant& rule : rules.toList()) {
+                const QVariantHash h = rule.canConvert<QVariantHash>() ? rule.toHash() : QVariantHash();
+                if (h.contains("filterType") && h.contains("filterRule"))
+                    converted.append(convertOldToNewRule(context, h));
+            }
+            QVariantHash result = filter;
+            result.insert(rulesKey, converted);
+            if (activeIsInt && i == storedActive)
+                active = filterCount(traceId);
+            FilterSettings::appendFilter(traceId, result);
+        }
+        setActiveFilter(traceId, active);
+        m_clientToServerFilterId.insert(traceId, QVector<int>(filterCount(traceId), -1));
+    }
+    m_legacySettings.clear();
+}
+
+QVariantHash FunctionFilterSettings::convertOldToNewRule(const ContextData& context, const QVariantHash& rule)
+{
+    const int type = legacyRuleType(rule.value("filterType").toInt());
+    const int test = rule.value("filterRule").toInt();
+    QVariantHash result { { ruleTypeKey, type }, { ruleTestKey, test } };
+    if (type == FunctionDuration) {
+        result.insert(
+            ruleDataKey, QVariantHash { { "value", rule.value("value") }, { "unit", rule.value("timeMetric") } });
+    } else if (test == IsGreaterThan || test == IsLessThan) {
+        result.insert(ruleDataKey, rule.value("number"));
+    } else if (test == IsInList) {
+        const QVariant states = rule.value("states");
+        if (states.isValid() && utils::holdsList(states))
+            result.insert(ruleDataKey, legacyNameList(context, states.toList()));
+    } else {
+        result.insert(ruleDataKey, rule.value("value"));
+    }
+    return result;
 }
 
 QVariant FunctionFilterSettings::sanitizeRule(const ContextData& context, const QVariant& rule) const
@@ -217,6 +342,8 @@ void FunctionFilterSettings::restoreSelection(TraceSession* session)
         return;
     }
     const ContextData& context = session->context();
+    if (!m_legacySettings.isEmpty())
+        convertOldToNewSettings(context);
     const QString& traceId = context.traceId;
     FunctionFilterChannel& channel = this->channel(*session);
     m_registrationErrors.remove(traceId);

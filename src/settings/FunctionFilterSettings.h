@@ -55,8 +55,13 @@ public:
     QString storageName() const override;
     RuleKind ruleKind() const override;
 
-    // Filters of the current form replace the table (every server id -1).
+    // Filters of the current form replace the table (every server id -1);
+    // filters of the older form are kept until a trace's context is at
+    // hand, and converted by the next restoreSelection.
     void restoreState(const QVariantHash& state) override;
+    // Rewrites the older filters of every trace into rules, the names of
+    // list rules matched against this context.
+    void convertOldToNewSettings(const ContextData& context) override;
     // Matches the function names of a list rule against the trace.
     QVariant sanitizeRule(const ContextData& context, const QVariant& rule) const override;
     void appendFilter(const QString& traceId, const QVariantHash& filter) override;
@@ -76,6 +81,9 @@ public:
     // trace, ascending.
     static QVector<int> effectiveFunctionList(
         const ContextData& context, const StateNameSettings* names, const QVariantHash& rule);
+
+    // One rule of the older form in the current form.
+    static QVariantHash convertOldToNewRule(const ContextData& context, const QVariantHash& rule);
 
     // 0 for index -1, the stored id (-1: none known) otherwise; -1 with a
     // message for an index the trace lacks.
@@ -137,6 +145,8 @@ private:
     QHash<QString, RegistrationError> m_registrationErrors;
     // Per trace: the invocation count of each function, once asked for.
     QHash<QString, std::map<int, std::uint64_t>> m_functionSummaries;
+    // Per trace id, the filters of the older form, not yet converted.
+    QVariantHash m_legacySettings;
     const StateNameSettings* m_stateNames = nullptr;
     std::map<TraceSession*, std::unique_ptr<FunctionFilterChannel>> m_channels;
 };

@@ -1,7 +1,8 @@
 // Function filters without a server: the functions that name, list and
 // call-path rules select, the cleaning of stored list rules against a trace,
 // the server id kept per stored filter, and a registration that cannot be
-// sent, which is reported and leaves the displays unfiltered.
+// sent, which is reported and leaves the displays unfiltered; function
+// filters of older settings converted into rules.
 
 #include "settings/FunctionFilterSettings.h"
 #include "settings/StateNameSettings.h"
@@ -190,6 +191,108 @@ TEST(FunctionFilterServerIds, AFilterWithoutEvaluableRulesIsNoLongerActive)
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(failed.count(), 0);
     EXPECT_EQ(settings.requestFilterId(traceId), 0u);
+}
+
+QVariantHash legacyRule(int kind, int test, const QVariantHash& more = {})
+{
+    QVariantHash rule { { "filterType", kind }, { "filterRule", test } };
+    rule.insert(more);
+    return rule;
+}
+
+TEST(LegacyFunctionFilters, RulesOfTheOlderFormBecomeRules)
+{
+    struct Row {
+        const char* what;
+        QVariantHash legacy;
+        QVariantHash expected;
+    };
+    const QVariantList names { "main", "gone", QVariantList { "dup" }, "io_write" };
+    const std::vector<Row> rows {
+        { "name", legacyRule(0, 2, { { "value", "comp" } }), rule(201, 2, "comp") },
+        { "duration keeps its amount and unit, whatever the test",
+            legacyRule(2, 4, { { "value", "5" }, { "timeMetric", 0.001 }, { "number", 3 } }),
+            rule(202, 4, QVariantHash { { "value", "5" }, { "unit", 0.001 } }) },
+        { "invocations, greater than", legacyRule(3, 0, { { "number", 7 }, { "value", 1 } }), rule(203, 0, 7) },
+        { "invocations per process, less than", legacyRule(4, 1, { { "number", 3 } }), rule(204, 1, 3) },
+        { "call path", legacyRule(5, 3, { { "value", "x" } }), rule(205, 3, "x") },
+        { "call level", legacyRule(6, 0, { { "number", 2 } }), rule(206, 0, 2) },
+        { "cycle number", legacyRule(7, 1, { { "number", 4 } }), rule(207, 1, 4) },
+        { "instrumentations", legacyRule(8, 4, { { "value", 1 } }), rule(208, 4, 1) },
+        { "a kind without a rule type", legacyRule(1, 2, { { "value", "x" } }), rule(0, 2, "x") },
+        { "is in list: known names by their ids", legacyRule(0, 8, { { "states", names } }),
+            rule(201, 8, QVariantHash { { "main", 1 }, { "io_write", 5 } }) },
+        { "is in list without names", legacyRule(0, 8), QVariantHash { { "ruleType", 201 }, { "ruleTest", 8 } } },
+        { "is not in list takes the value", legacyRule(0, 9, { { "value", "v" }, { "states", names } }),
+            rule(201, 9, "v") },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(FunctionFilterSettings::convertOldToNewRule(functionContext(), row.legacy), row.expected) << row.what;
+
+    MessageLog log;
+    FunctionFilterSettings::convertOldToNewRule(functionContext(), legacyRule(0, 8, { { "states", names } }));
+    ASSERT_EQ(log.lines().size(), 3) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(log.lines()[0],
+        "[Warning] A function named \"dup\" already exists with a different function ID (old: 8 , new: 9 )! The "
+        "loaded function filter settings will most likely be incorrect!");
+    EXPECT_EQ(log.lines()[1],
+        "Ignoring selected function \"gone\" because no such function name is known in the opened trace.");
+    EXPECT_TRUE(log.lines()[2].startsWith("Non-string ( QVariant(QVariantList"));
+    EXPECT_TRUE(log.lines()[2].endsWith(") in function name list encountered! Ignoring it!"));
+}
+
+TEST(LegacyFunctionFilters, FilterListsAreConvertedOnceWithTheirActiveFilter)
+{
+    const QVariantHash valid { { "description", "kept" },
+        { "rules", QVariantList { legacyRule(6, 0, { { "number", 1 } }), QVariantHash { { "filterType", 0 } }, 5 } } };
+    struct Row {
+        const char* what;
+        QVariant filters;
+        QVariant active;
+        int count;
+        int expectedActive;
+    };
+    const std::vector<Row> rows {
+        { "a filter that is no hash in front", QVariantList { 1, valid, valid }, 2, 2, 1 },
+        // The active filter is the valid one behind three that go.
+        { "three in front go", QVariantList { 1, QVariantHash { { "rules", 2 } }, "x", valid }, 3, 1, 0 },
+        { "the active filter cannot be converted", QVariantList { valid, 1, valid }, 1, 2, -1 },
+        { "no active filter", QVariantList { valid }, "none", 1, -1 },
+        { "active out of range", QVariantList { valid }, 4, 1, -1 },
+        { "no list: the trace keeps its filters", 3, 0, 1, 0 },
+    };
+    for (const Row& row : rows) {
+        TraceSession session(nullptr);
+        FunctionFilterSettings settings;
+        settings.appendFilter("t", filterOf({ rule(206, 0, 2) }));
+        settings.setActiveFilter("t", 0);
+        const QVariantHash trace { { "filter", row.filters }, { "activeFilter", row.active } };
+        settings.restoreState({ { "functionFilters", QVariantHash { { "t", trace } } } });
+        EXPECT_EQ(settings.filterCount("t"), 1) << row.what << ": converted only with a trace at hand";
+        settings.restoreSelection(&session);
+        ASSERT_EQ(settings.filterCount("t"), row.count) << row.what;
+        EXPECT_EQ(settings.activeFilter("t"), row.expectedActive) << row.what;
+        if (row.filters.typeId() == QMetaType::QVariantList) {
+            const QVariantHash converted = settings.filter("t", 0);
+            EXPECT_EQ(converted.value("description"), "kept") << row.what;
+            EXPECT_EQ(converted.value("rules"), QVariantList { rule(206, 0, 1) }) << row.what;
+        }
+        for (int i = 0; i < row.count; ++i)
+            EXPECT_EQ(settings.serverFilterId("t", i), -1) << row.what;
+
+        // Converted once: a later filter stays.
+        settings.appendFilter("t", filterOf({}));
+        settings.restoreSelection(&session);
+        EXPECT_EQ(settings.filterCount("t"), row.count + 1) << row.what;
+    }
+
+    // The other spelling of the key is read as well.
+    FunctionFilterSettings settings;
+    settings.restoreState({ { "FunctionFilters",
+        QVariantHash { { "u", QVariantHash { { "filter", QVariantList { valid } }, { "activeFilter", 0 } } } } } });
+    settings.convertOldToNewSettings(functionContext());
+    EXPECT_EQ(settings.filterCount("u"), 1);
+    EXPECT_EQ(settings.activeFilter("u"), 0);
 }
 
 } // namespace
