@@ -29,20 +29,11 @@ using namespace sessiontest;
 // compute_b and io_write once.
 fs::path writeFilterArchive(const fs::path& dir)
 {
-    otf2test::Otf2ArchiveWriter w;
-    w.clockProperties({ .timerResolution = 1'000'000'000, .globalOffset = 0, .traceLength = 1'000 });
-    w.paradigm(
-        { .paradigm = otf2test::Paradigm::Mpi, .name = "MPI", .paradigmClass = otf2test::ParadigmClass::Process });
-    w.systemTreeNode({ .id = 0, .name = "node", .className = "node" });
+    otf2test::Otf2ArchiveWriter w = twoProcessWriter();
     w.region({ .id = 0, .name = "main" });
     w.region({ .id = 1, .name = "compute_a" });
     w.region({ .id = 2, .name = "compute_b" });
     w.region({ .id = 3, .name = "io_write" });
-    for (std::uint32_t k = 0; k < 2; ++k) {
-        const std::uint64_t location = std::uint64_t { k } << 32;
-        w.locationGroup({ .id = k, .name = "MPI Rank " + std::to_string(k), .systemTreeParent = 0 });
-        w.location({ .id = location, .name = "Master thread", .group = k });
-    }
     for (std::uint32_t k = 0; k < 2; ++k) {
         const std::uint64_t location = std::uint64_t { k } << 32;
         w.enter(location, 100, 0);
