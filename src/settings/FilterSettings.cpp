@@ -186,6 +186,13 @@ bool FilterSettings::loadFilter(const ContextData& context, const QVariant& filt
     return true;
 }
 
+QStringList FilterSettings::traceIds() const
+{
+    QStringList ids = m_filters.keys();
+    ids.sort();
+    return ids;
+}
+
 int FilterSettings::filterCount(const QString& traceId) const
 {
     const auto it = m_filters.constFind(traceId);
@@ -373,6 +380,11 @@ std::optional<bool> FilterSettings::applyRuleTest(int test, bool directMatch)
 FilterSettings::Combination FilterSettings::combination(const QVariantHash& filter)
 {
     return filter.value(typeKey) == QVariant(0) ? AllRules : AnyRule;
+}
+
+bool FilterSettings::refusedForRuleCount(const QVariantHash& filter)
+{
+    return overRuleCap(filter);
 }
 
 bool FilterSettings::stringRuleTestMatches(const QString& text, const QString& pattern, RuleTest test)

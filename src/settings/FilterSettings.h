@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantHash>
 
@@ -128,6 +129,8 @@ public:
     // appends it to the context's trace. False when it was refused.
     bool loadFilter(const ContextData& context, const QVariant& filter);
 
+    // The traces that have a record, sorted.
+    QStringList traceIds() const;
     int filterCount(const QString& traceId) const;
     // -1 when no filter is active or the trace has none.
     int activeFilter(const QString& traceId) const;
@@ -157,6 +160,9 @@ public:
     static std::optional<bool> applyRuleTest(int test, bool directMatch);
     // How the filter's rules combine: every rule only when "type" is 0.
     static Combination combination(const QVariantHash& filter);
+    // Whether a stored filter holds more rules than maxRulesPerFilter; such
+    // a filter is refused, after a warning.
+    static bool refusedForRuleCount(const QVariantHash& filter);
 
     // Compares text with pattern ignoring case; the negated tests 3 and 5
     // answer as their direct twins, the caller inverts.

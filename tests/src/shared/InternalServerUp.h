@@ -1,7 +1,8 @@
 #pragma once
 
-// The internal server that a session test talks to. Apart from the session
-// support, whose server-process tests have a request helper of the same name.
+// The internal server for the tests that drive a trace session against it.
+// Kept apart from the trace session support, which the tests of the
+// stand-alone server include with that server's own helpers.
 
 #include "ConnectionTestSupport.h"
 

@@ -25,21 +25,29 @@
 
 namespace connectiontest {
 
-// Two processes of one thread each, entering and leaving two functions.
-inline std::filesystem::path writeArchive(const std::filesystem::path& dir)
+// A writer with the definitions of two MPI processes of one thread each,
+// at locations 0 << 32 and 1 << 32; the caller adds regions and events.
+inline otf2test::Otf2ArchiveWriter twoProcessWriter()
 {
     otf2test::Otf2ArchiveWriter w;
     w.clockProperties({ .timerResolution = 1'000'000'000, .globalOffset = 0, .traceLength = 1'000 });
     w.paradigm(
         { .paradigm = otf2test::Paradigm::Mpi, .name = "MPI", .paradigmClass = otf2test::ParadigmClass::Process });
     w.systemTreeNode({ .id = 0, .name = "node", .className = "node" });
-    w.region({ .id = 0, .name = "main" });
-    w.region({ .id = 1, .name = "compute" });
     for (std::uint32_t k = 0; k < 2; ++k) {
         const std::uint64_t location = std::uint64_t { k } << 32;
         w.locationGroup({ .id = k, .name = "MPI Rank " + std::to_string(k), .systemTreeParent = 0 });
         w.location({ .id = location, .name = "Master thread", .group = k });
     }
+    return w;
+}
+
+// Two processes of one thread each, entering and leaving two functions.
+inline std::filesystem::path writeArchive(const std::filesystem::path& dir)
+{
+    otf2test::Otf2ArchiveWriter w = twoProcessWriter();
+    w.region({ .id = 0, .name = "main" });
+    w.region({ .id = 1, .name = "compute" });
     for (std::uint32_t k = 0; k < 2; ++k) {
         const std::uint64_t location = std::uint64_t { k } << 32;
         w.enter(location, 100, 0).enter(location, 150 + k, 1).leave(location, 300, 1).leave(location, 400 + k, 0);
