@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QDataStream>
+#include <QIODevice>
+#include <QList>
 #include <QMetaType>
 #include <QVariant>
 
@@ -594,6 +598,46 @@ TYPED_TEST(CompressedSetModel, AgreesWithAPlainSet)
         ASSERT_EQ(Set::intersection(a, complement), Set());
         ASSERT_EQ(Set::unite(a, complement), Set::full());
     }
+}
+
+// --- Stored id sets of older settings -------------------------------------
+
+QByteArray streamed(const QList<qint32>& values)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << values;
+    return bytes;
+}
+
+TEST(CompressedSetFromByteArray, ReadsTheStreamedBoundList)
+{
+    const int lowest = std::numeric_limits<int>::min();
+    const int highest = std::numeric_limits<int>::max();
+    struct Row {
+        const char* what;
+        QByteArray bytes;
+        IntSet expected;
+    };
+    const QByteArray pairs = streamed({ 1, 3, 7, 7 });
+    const std::vector<Row> rows {
+        { "two ranges", pairs, intSet({ { 1, 3 }, { 7, 7 } }) },
+        { "touching ranges join", streamed({ 1, 3, 4, 6 }), intSet({ { 1, 6 } }) },
+        { "every id stays one range", streamed({ lowest, highest }), IntSet::full() },
+        { "empty list", streamed({}), IntSet() },
+        { "no bytes", QByteArray(), IntSet() },
+        { "ends inside a value", pairs.left(pairs.size() - 2), IntSet() },
+        // A count far beyond the bytes neither allocates for it nor reads on.
+        { "count beyond the bytes", QByteArray::fromHex("7fffffff00000001"), IntSet() },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(IntSet::fromByteArray(row.bytes), row.expected) << row.what;
+}
+
+TEST(CompressedSetFromByteArray, RefusesBoundListsThatAreNoRanges)
+{
+    EXPECT_THROW(IntSet::fromByteArray(streamed({ 1, 3, 5 })), std::invalid_argument);
+    EXPECT_THROW(IntSet::fromByteArray(streamed({ 5, 7, 1, 2 })), std::invalid_argument);
 }
 
 // --- Qt meta-type ----------------------------------------------------------
