@@ -60,34 +60,38 @@ QHash<int, ContextData::LocationGroup> communicators(const ContextData& context)
     return table;
 }
 
-// Entries of a list are taken only while id and name still agree, so a
-// list made for another trace, or before a rename, selects nothing wrong.
-std::vector<int> listedProcesses(const ContextData& context, const QVariantHash& nameToId)
+// The ids that the entries of a name/id list stand for, each entry passed
+// with its name and id to take, which appends them. Entries count only
+// while id and name still agree, so a list made for another trace, or
+// before a rename, selects nothing wrong.
+template <typename Take> std::vector<int> listedIds(const QVariantHash& nameToId, Take take)
 {
     std::vector<int> ids;
     for (auto it = nameToId.cbegin(); it != nameToId.cend(); ++it) {
         bool isInt = false;
         const int id = it.value().toInt(&isInt);
-        const auto process = context.processes.constFind(id);
-        if (isInt && process != context.processes.cend() && process->name == it.key())
-            ids.push_back(id);
+        if (isInt)
+            take(it.key(), id, ids);
     }
     return ids;
 }
 
+std::vector<int> listedProcesses(const ContextData& context, const QVariantHash& nameToId)
+{
+    return listedIds(nameToId, [&context](const QString& name, int id, std::vector<int>& ids) {
+        const auto process = context.processes.constFind(id);
+        if (process != context.processes.cend() && process->name == name)
+            ids.push_back(id);
+    });
+}
+
 std::vector<int> communicatorMembers(const ContextData& context, const QVariantHash& nameToId)
 {
-    std::vector<int> ids;
-    for (auto it = nameToId.cbegin(); it != nameToId.cend(); ++it) {
-        bool isInt = false;
-        const int id = it.value().toInt(&isInt);
+    return listedIds(nameToId, [&context](const QString& name, int id, std::vector<int>& ids) {
         const auto group = context.locationGroups.constFind(id);
-        if (!isInt || !context.typeTwoGroupIds.contains(id) || group == context.locationGroups.cend()
-            || group->name != it.key())
-            continue;
-        ids.insert(ids.end(), group->members.cbegin(), group->members.cend());
-    }
-    return ids;
+        if (context.typeTwoGroupIds.contains(id) && group != context.locationGroups.cend() && group->name == name)
+            ids.insert(ids.end(), group->members.cbegin(), group->members.cend());
+    });
 }
 
 std::vector<int> processesNamed(const ContextData& context, const QString& pattern, int test)

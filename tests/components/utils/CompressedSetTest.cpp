@@ -1,10 +1,10 @@
 #include "utils/CompressedSet.h"
 
+#include "support/StreamedIds.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
-#include <QDataStream>
-#include <QIODevice>
 #include <QList>
 #include <QMetaType>
 #include <QVariant>
@@ -36,6 +36,8 @@ template <typename T> void PrintTo(const CompressedSet<T>& set, std::ostream* os
 }
 
 namespace {
+
+using testsupport::streamedIds;
 
 using IntSet = CompressedSet<int>;
 using LocSet = CompressedSet<location_t>;
@@ -602,14 +604,6 @@ TYPED_TEST(CompressedSetModel, AgreesWithAPlainSet)
 
 // --- Stored id sets of older settings -------------------------------------
 
-QByteArray streamed(const QList<qint32>& values)
-{
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream << values;
-    return bytes;
-}
-
 TEST(CompressedSetFromByteArray, ReadsTheStreamedBoundList)
 {
     const int lowest = std::numeric_limits<int>::min();
@@ -619,12 +613,12 @@ TEST(CompressedSetFromByteArray, ReadsTheStreamedBoundList)
         QByteArray bytes;
         IntSet expected;
     };
-    const QByteArray pairs = streamed({ 1, 3, 7, 7 });
+    const QByteArray pairs = streamedIds({ 1, 3, 7, 7 });
     const std::vector<Row> rows {
         { "two ranges", pairs, intSet({ { 1, 3 }, { 7, 7 } }) },
-        { "touching ranges join", streamed({ 1, 3, 4, 6 }), intSet({ { 1, 6 } }) },
-        { "every id stays one range", streamed({ lowest, highest }), IntSet::full() },
-        { "empty list", streamed({}), IntSet() },
+        { "touching ranges join", streamedIds({ 1, 3, 4, 6 }), intSet({ { 1, 6 } }) },
+        { "every id stays one range", streamedIds({ lowest, highest }), IntSet::full() },
+        { "empty list", streamedIds({}), IntSet() },
         { "no bytes", QByteArray(), IntSet() },
         { "ends inside a value", pairs.left(pairs.size() - 2), IntSet() },
         // A count far beyond the bytes neither allocates for it nor reads on.
@@ -636,8 +630,8 @@ TEST(CompressedSetFromByteArray, ReadsTheStreamedBoundList)
 
 TEST(CompressedSetFromByteArray, RefusesBoundListsThatAreNoRanges)
 {
-    EXPECT_THROW(IntSet::fromByteArray(streamed({ 1, 3, 5 })), std::invalid_argument);
-    EXPECT_THROW(IntSet::fromByteArray(streamed({ 5, 7, 1, 2 })), std::invalid_argument);
+    EXPECT_THROW(IntSet::fromByteArray(streamedIds({ 1, 3, 5 })), std::invalid_argument);
+    EXPECT_THROW(IntSet::fromByteArray(streamedIds({ 5, 7, 1, 2 })), std::invalid_argument);
 }
 
 // --- Qt meta-type ----------------------------------------------------------

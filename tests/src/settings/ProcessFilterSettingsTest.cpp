@@ -9,11 +9,10 @@
 
 #include "ProcessFilterTrace.h"
 #include "support/MessageLog.h"
+#include "support/StreamedIds.h"
 
 #include <QByteArray>
-#include <QDataStream>
 #include <QHashSeed>
-#include <QIODevice>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +26,7 @@ using processfiltertest::ids;
 using processfiltertest::rule;
 using processfiltertest::trace;
 using testsupport::MessageLog;
+using testsupport::streamedIds;
 
 constexpr int name = FilterSettings::ProcessName;
 constexpr int communicator = FilterSettings::ProcessCommunicator;
@@ -193,14 +193,6 @@ TEST(ProcessFilterSelections, CommunicatorListsAreMatchedAgainOnLoading)
         EXPECT_EQ(settings.sanitizeRule(context, rule), rule) << rule.toString().toStdString();
 }
 
-QByteArray streamed(const QList<qint32>& bounds)
-{
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream << bounds;
-    return bytes;
-}
-
 QVariantHash legacyState(const QVariantHash& filters, const QVariant& current)
 {
     QVariantHash old { { "filters", filters } };
@@ -256,19 +248,23 @@ TEST(LegacyProcessFilters, StoredIdSetsBecomeNameLists)
         { "worker", 5 } };
     const std::vector<Row> rows {
         // Natural order: "rank 2" is the first filter, so the current one.
-        { "natural order", legacyState({ { "rank 10", streamed({ 3, 3 }) }, { "rank 2", streamed({ 2, 2 }) } }, 1),
+        { "natural order",
+            legacyState({ { "rank 10", streamedIds({ 3, 3 }) }, { "rank 2", streamedIds({ 2, 2 }) } }, 1),
             { { "rank 2", { { "rank 2", 2 } } }, { "rank 10", { { "rank 10", 3 } } } }, 0 },
-        { "second current", legacyState({ { "rank 10", streamed({ 3, 3 }) }, { "rank 2", streamed({ 2, 2 }) } }, 2),
+        { "second current",
+            legacyState({ { "rank 10", streamedIds({ 3, 3 }) }, { "rank 2", streamedIds({ 2, 2 }) } }, 2),
             { { "rank 2", { { "rank 2", 2 } } }, { "rank 10", { { "rank 10", 3 } } } }, 1 },
-        { "no current filter", legacyState({ { "a", streamed({ 0, 0 }) } }, {}), {}, -1 },
-        { "current out of range", legacyState({ { "a", streamed({ 0, 0 }) } }, 5), { { "a", rankZero } }, -1 },
-        { "current that is no number", legacyState({ { "a", streamed({ 0, 0 }) } }, "one"), { { "a", rankZero } }, -1 },
+        { "no current filter", legacyState({ { "a", streamedIds({ 0, 0 }) } }, {}), {}, -1 },
+        { "current out of range", legacyState({ { "a", streamedIds({ 0, 0 }) } }, 5), { { "a", rankZero } }, -1 },
+        { "current that is no number", legacyState({ { "a", streamedIds({ 0, 0 }) } }, "one"), { { "a", rankZero } },
+            -1 },
         // A filter of processes the trace lacks makes none, but counts.
-        { "only unknown processes", legacyState({ { "a", streamed({ 100, 200 }) }, { "b", streamed({ 0, 0 }) } }, 2),
+        { "only unknown processes",
+            legacyState({ { "a", streamedIds({ 100, 200 }) }, { "b", streamedIds({ 0, 0 }) } }, 2),
             { { "b", rankZero } }, 0 },
-        { "shared name keeps the larger id", legacyState({ { "w", streamed({ 4, 5 }) } }, 1),
+        { "shared name keeps the larger id", legacyState({ { "w", streamedIds({ 4, 5 }) } }, 1),
             { { "w", { { "worker", 5 } } } }, 0 },
-        { "every int", legacyState({ { "all", streamed({ lowest, highest }) } }, 1), { { "all", everyName } }, 0 },
+        { "every int", legacyState({ { "all", streamedIds({ lowest, highest }) } }, 1), { { "all", everyName } }, 0 },
         { "filters that are no map", { { "selection", QVariantHash { { "filters", 3 }, { "currentFilter", 1 } } } }, {},
             -1 },
         { "legacy value that is no map", { { "selection", QString("x") } }, {}, -1 },
@@ -285,9 +281,10 @@ TEST(LegacyProcessFilters, StoredIdSetsBecomeNameLists)
 TEST(LegacyProcessFilters, BadFiltersAreSkippedWithAMessage)
 {
     ProcessFilterSettings settings;
-    settings.restoreState(legacyState({ { "text", QString("0,1") }, { "odd bounds", streamed({ 1, 2, 3 }) },
-                                          { "unsorted", streamed({ 3, 3, 1, 1 }) }, { "zero", streamed({ 0, 0 }) } },
-        4));
+    settings.restoreState(
+        legacyState({ { "text", QString("0,1") }, { "odd bounds", streamedIds({ 1, 2, 3 }) },
+                        { "unsorted", streamedIds({ 3, 3, 1, 1 }) }, { "zero", streamedIds({ 0, 0 }) } },
+            4));
     MessageLog log;
     const auto [filters, active] = converted(settings);
     EXPECT_EQ(filters, (std::vector<ConvertedFilter> { { "zero", { { "rank 0", 0 } } } }));
@@ -300,7 +297,7 @@ TEST(LegacyProcessFilters, BadFiltersAreSkippedWithAMessage)
 TEST(LegacyProcessFilters, ConvertedOnceBehindExistingFilters)
 {
     ProcessFilterSettings settings;
-    settings.restoreState(legacyState({ { "old", streamed({ 1, 1 }) } }, 1));
+    settings.restoreState(legacyState({ { "old", streamedIds({ 1, 1 }) } }, 1));
     settings.appendFilter("trace", filter("kept", 0, {}));
     const ContextData context = trace();
     const ProcessSelections first = settings.restoreSelection(context);
@@ -349,7 +346,7 @@ TEST(ProcessFilterSelections, SameResultInEveryRun)
         ProcessFilterSettings settings;
         QVariantHash legacyFilters;
         for (int i = 0; i < 12; ++i)
-            legacyFilters.insert(QString("rank %1").arg(i), streamed({ i % 6, i % 6 }));
+            legacyFilters.insert(QString("rank %1").arg(i), streamedIds({ i % 6, i % 6 }));
         settings.restoreState(legacyState(legacyFilters, 7));
         settings.restoreSelection(context);
         settings.appendFilter("trace",
