@@ -4,6 +4,8 @@
 
 #include <QMetaType>
 
+class QByteArray;
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -134,6 +136,11 @@ public:
     }
 
     static CompressedSet full() { return fromTupleList(fullTupleList()); }
+
+    // An id set as older settings stored it: a data stream of 32-bit ints
+    // (count, then the flat bound list of fromTupleList). Bytes that end
+    // early give the empty set; a bound list fromTupleList refuses throws.
+    static CompressedSet fromByteArray(const QByteArray& bytes) requires std::is_same_v<T, int>;
 
     std::vector<T> toTupleList() const
     {
@@ -423,6 +430,8 @@ private:
 
     std::vector<Range> m_ranges;
 };
+
+template <> CompressedSet<int> CompressedSet<int>::fromByteArray(const QByteArray& bytes);
 
 extern template class CompressedSet<int>;
 extern template class CompressedSet<location_t>;

@@ -1,7 +1,11 @@
 #include "utils/CompressedSet.h"
 
+#include "support/StreamedIds.h"
+
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QList>
 #include <QMetaType>
 #include <QVariant>
 
@@ -32,6 +36,8 @@ template <typename T> void PrintTo(const CompressedSet<T>& set, std::ostream* os
 }
 
 namespace {
+
+using testsupport::streamedIds;
 
 using IntSet = CompressedSet<int>;
 using LocSet = CompressedSet<location_t>;
@@ -594,6 +600,38 @@ TYPED_TEST(CompressedSetModel, AgreesWithAPlainSet)
         ASSERT_EQ(Set::intersection(a, complement), Set());
         ASSERT_EQ(Set::unite(a, complement), Set::full());
     }
+}
+
+// --- Stored id sets of older settings -------------------------------------
+
+TEST(CompressedSetFromByteArray, ReadsTheStreamedBoundList)
+{
+    const int lowest = std::numeric_limits<int>::min();
+    const int highest = std::numeric_limits<int>::max();
+    struct Row {
+        const char* what;
+        QByteArray bytes;
+        IntSet expected;
+    };
+    const QByteArray pairs = streamedIds({ 1, 3, 7, 7 });
+    const std::vector<Row> rows {
+        { "two ranges", pairs, intSet({ { 1, 3 }, { 7, 7 } }) },
+        { "touching ranges join", streamedIds({ 1, 3, 4, 6 }), intSet({ { 1, 6 } }) },
+        { "every id stays one range", streamedIds({ lowest, highest }), IntSet::full() },
+        { "empty list", streamedIds({}), IntSet() },
+        { "no bytes", QByteArray(), IntSet() },
+        { "ends inside a value", pairs.left(pairs.size() - 2), IntSet() },
+        // A count far beyond the bytes neither allocates for it nor reads on.
+        { "count beyond the bytes", QByteArray::fromHex("7fffffff00000001"), IntSet() },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(IntSet::fromByteArray(row.bytes), row.expected) << row.what;
+}
+
+TEST(CompressedSetFromByteArray, RefusesBoundListsThatAreNoRanges)
+{
+    EXPECT_THROW(IntSet::fromByteArray(streamedIds({ 1, 3, 5 })), std::invalid_argument);
+    EXPECT_THROW(IntSet::fromByteArray(streamedIds({ 5, 7, 1, 2 })), std::invalid_argument);
 }
 
 // --- Qt meta-type ----------------------------------------------------------

@@ -189,7 +189,7 @@ TEST(FilterManagement, StoredFiltersAreCleaned)
     const QVariantHash rule { { "ruleType", 501 }, { "ruleTest", 2 }, { "ruleData", "rank" } };
     const std::vector<Row> rows {
         { "complete", QVariantHash { { "description", "mine" }, { "type", 1 }, { "rules", QVariantList { rule } } },
-            QVariantHash { { "description", "mine" }, { "type", 1 }, { "rules", QVariantList { rule } } }, 1 },
+            QVariantHash { { "description", "mine" }, { "type", 1 }, { "rules", QVariantList { rule } } }, 0 },
         { "no description", QVariantHash { { "type", 0 } },
             QVariantHash { { "description", "New Filter" }, { "type", 0 }, { "rules", QVariantList() } }, 0 },
         { "number as description", QVariantHash { { "description", 42 }, { "type", 0 } },
@@ -209,7 +209,7 @@ TEST(FilterManagement, StoredFiltersAreCleaned)
         ProcessFilterSettings settings;
         MessageLog log({ QtDebugMsg });
         EXPECT_EQ(settings.sanitizeFilter(context, row.stored), row.expected) << row.what;
-        // Process rules are not cleaned by the base: its default says so.
+        // The process kind cleans its own rules, without a message.
         EXPECT_EQ(log.lines().size(), row.debugMessages) << row.what;
     }
 }
