@@ -15,6 +15,7 @@
 #include "settings/TraceSettingsError.h"
 
 #include <QDateTime>
+#include <QFileInfoList>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -23,8 +24,10 @@
 #include <QSet>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QVariantHash>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -66,6 +69,23 @@ public:
         int behavior = Save;
     };
 
+    // Where load and save go.
+    enum SaveLocation {
+        NoLocation = 0,
+        LocalTraceFile = 1, // the trace's own file in the local store
+        ServerFile = 2, // next to the trace on the analysis server
+        LocalDefaultFile = 3, // the local default settings
+    };
+    Q_ENUM(SaveLocation)
+
+    struct StorageAccess {
+        bool readable = false;
+        bool writable = false;
+    };
+
+    // Shows a failure message to the user; a message box unless replaced.
+    using MessagePresenter = std::function<void(const QString& text)>;
+
     // A display as a settings file stores it.
     struct DisplayEntry {
         QString storageName;
@@ -104,6 +124,50 @@ public:
     // Every category and display settings unmodified, then settingChanged.
     void clearModified();
 
+    // Once: binds the settings to their trace (unbound for the built-in
+    // defaults), reads the user's default settings unless noLoad is set,
+    // reads the saving behaviours and adds every category.
+    void initialize(const TraceBinding& trace, bool noLoad);
+    bool isInitialized() const { return m_initialized; }
+
+    // The settings as settings-file bytes. includeAll writes every category
+    // and open display as it is; withoutStored leaves out what would only be
+    // written again from the last file read.
+    QByteArray toVariantMap(bool includeAll, bool withoutStored) const;
+    // Applies settings-file bytes: replaces everything, or (merge) adds the
+    // selected categories and displays, by storage name. A file that does
+    // not decode changes nothing and activates the error.
+    void fromVariantMap(const QByteArray& bytes, const QStringList& selection, bool merge);
+    void applyVariantMap(const QByteArray& bytes);
+    // The built-in settings of a trace without a settings file: the preset
+    // of the application's colour-blindness mode, else every default state.
+    QByteArray defaultSettingsFile() const;
+
+    StorageAccess storageAccess(SaveLocation location) const;
+    SaveLocation saveLocation() const { return m_saveLocation; }
+    void setSaveLocation(SaveLocation location) { m_saveLocation = location; }
+    bool isBusy() const { return m_busy; }
+    bool serverWritable() const { return m_serverWritable; }
+    void setServerWritable(bool writable) { m_serverWritable = writable; }
+    // Loads from the save location; ends with every member unmodified.
+    void load();
+    // Saves to the save location and reports the result by saved(); does
+    // nothing while a load or save is under way. An upload that fails is
+    // saved locally instead, and the user is told.
+    void save();
+    // Replaces the settings by the user's default settings, or the built-in
+    // ones; ends with importFinished.
+    void loadDefault();
+    const QString& localTraceFile() const { return m_localTraceFile; }
+    // Without the extension.
+    const QString& localDefaultBase() const { return m_localDefaultBase; }
+    // The folder of the local settings files, and those files.
+    static QString localPreferenceDirectory();
+    static QFileInfoList localPreferenceFiles();
+    void setMessagePresenter(MessagePresenter presenter) { m_presentMessage = std::move(presenter); }
+
+    int appliedColorBlindness() const { return m_appliedColorBlindness; }
+
     BaseError* error() { return &m_traceSettingsError; }
 
     const TraceBinding& trace() const { return m_trace; }
@@ -136,6 +200,11 @@ signals:
 
 public slots:
     void unregisterDisplaySlot();
+    // Gives the appearance categories the colours of the application's
+    // colour-blindness mode, or back the defaults; the trace database calls
+    // it when the mode changes.
+    void applyColorBlindness();
+    void fileBasedSettingSavedSlot(bool success);
 
 private:
     struct RegisteredDisplay {
@@ -147,11 +216,34 @@ private:
 
     QString newInstanceId(const DisplayPluginInterface* display) const;
     void markLayoutModified();
+    void loadUserDefaults();
+    void readSaveBehaviors();
+    void addCategories();
+    void chooseLocationAfterStorageTest();
+    QVariantHash settingsEntries(bool includeAll, bool withoutStored) const;
+    QVariantHash displayEntries(bool includeAll, bool withoutStored) const;
+    void readDisplayEntries(const QVariantHash& entries, const QStringList& selection);
+    void restoreDisplays(const QStringList& selection);
+    void restoreCategories(const QStringList& selection);
+    void mergeFilters(BaseSettings* category, const QVariantHash& imported);
+    // The first stored entry of a display kind, by instance id.
+    const DisplayEntry* storedDisplayOfKind(const QString& storageName) const;
+    int applicationColorBlindness() const;
+    void applyDefaultSettingsFile();
+    // Reads a local settings file; a missing file gives the built-in defaults.
+    void loadLocalFile(const QString& path);
+    void saveLocally();
 
     ApplicationSettings& m_applicationSettings;
     TraceSettingsError m_traceSettingsError;
     QSettings m_globalStorage;
+    QString m_localTraceFile;
+    QString m_localDefaultBase;
     TraceBinding m_trace;
+    bool m_serverWritable = true;
+    SaveLocation m_saveLocation = NoLocation;
+    bool m_busy = false;
+    bool m_initialized = false;
     std::vector<RegisteredDisplay> m_displays;
     std::vector<DisplayPluginInterface*> m_zoomDisplays;
     std::vector<BaseSettings*> m_categories;
@@ -186,4 +278,5 @@ private:
     std::vector<DisplayPluginInterface*> m_plugins;
     // The colour-blindness mode whose colours the appearance categories hold.
     int m_appliedColorBlindness = 1;
+    MessagePresenter m_presentMessage;
 };

@@ -72,3 +72,27 @@ public:
 };
 
 } // namespace tracesettingstest
+
+#include "query/context/ContextData.h"
+#include "settings/FileBasedSettings.h"
+#include "settings/SettingsFile.h"
+
+namespace tracesettingstest {
+
+// A trace of one function in one group.
+inline ContextData sampleContext(const QString& traceId = QStringLiteral("trace-1"))
+{
+    ContextData context;
+    context.traceId = traceId;
+    context.states.insert(0, { {}, QStringLiteral("solve"), QString(), 0, -1 });
+    context.stateGroups.insert(0, { QStringLiteral("Application"), { 0 } });
+    return context;
+}
+
+// The decoded map of settings-file bytes; empty when they do not decode.
+inline QVariantHash mapOf(const QByteArray& bytes)
+{
+    return decodeSettingsFile(bytes).values;
+}
+
+} // namespace tracesettingstest
