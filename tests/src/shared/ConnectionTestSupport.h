@@ -15,8 +15,12 @@
 
 namespace connectiontest {
 
+// The test program's application object; a GUI test's main has made one
+// already.
 inline QCoreApplication& coreApplication()
 {
+    if (QCoreApplication* existing = QCoreApplication::instance())
+        return *existing;
     static int argc = 1;
     static char name[] = "connection-test";
     static char* argv[] = { name, nullptr };
