@@ -316,13 +316,8 @@ FileIOSelection IOFilterSettings::filterSelection(const ContextData& context, co
 
 FileIOSelection IOFilterSettings::restoreSelection(const ContextData& context)
 {
-    if (oldSelection().isValid()) {
-        convertOldToNewSettings(context);
-        takeOldSelection();
-    }
-    const int index = activeFilter(context.traceId);
-    const FileIOSelection selection
-        = index == -1 ? FileIOSelection() : filterSelection(context, filter(context.traceId, index));
+    const std::optional<QVariantHash> active = activeFilterAfterConversion(context);
+    const FileIOSelection selection = active ? filterSelection(context, *active) : FileIOSelection();
     m_fileIOSelections[context.traceId] = selection;
     emit filterChanged();
     return selection;

@@ -4,8 +4,6 @@
 #include "settings/NamedIdRule.h"
 #include "shared/NumberList.h"
 
-#include "utils/QtVariantConversion.h"
-
 #include <QDebug>
 
 namespace {
@@ -104,13 +102,8 @@ MessageSelection MessageFilterSettings::filterSelection(const ContextData& conte
 
 MessageSelection MessageFilterSettings::restoreSelection(const ContextData& context)
 {
-    if (oldSelection().isValid()) {
-        convertOldToNewSettings(context);
-        takeOldSelection();
-    }
-    const int index = activeFilter(context.traceId);
-    const MessageSelection selection
-        = index == -1 ? MessageSelection() : filterSelection(context, filter(context.traceId, index));
+    const std::optional<QVariantHash> active = activeFilterAfterConversion(context);
+    const MessageSelection selection = active ? filterSelection(context, *active) : MessageSelection();
     m_messageSelections[context.traceId] = selection;
     emit filterChanged();
     return selection;
@@ -124,19 +117,14 @@ MessageSelection MessageFilterSettings::messageSelection(const QString& traceId)
 
 QVariant MessageFilterSettings::sanitizeRule(const ContextData& context, const QVariant& rule) const
 {
-    if (!rule.canConvert<QVariantHash>())
+    const std::optional<int> type = namedidrule::cleanableListRuleType(rule);
+    if (!type)
         return rule;
     QVariantHash hash = rule.toHash();
-    bool typeIsInt = false;
-    bool testIsInt = false;
-    const int type = hash.value(ruleTypeKey).toInt(&typeIsInt);
-    const int test = hash.value(ruleTestKey).toInt(&testIsInt);
+    const int test = hash.value(ruleTestKey).toInt();
     const QVariant data = hash.value(ruleDataKey);
-    const bool dataIsList = utils::holdsList(data) || data.canConvert<QVariantHash>();
-    if (!typeIsInt || !testIsInt || !dataIsList || !isListTest(test))
-        return rule;
     bool conflict = false;
-    switch (type) {
+    switch (*type) {
     case MessageType:
         return sanitizeNameIdRule(hash, context.messageTypes);
     case MessageCommunicator:
@@ -157,7 +145,7 @@ QVariant MessageFilterSettings::sanitizeRule(const ContextData& context, const Q
         break;
     }
     default:
-        qDebug() << "Unknown rule type" << type;
+        qDebug() << "Unknown rule type" << *type;
         break;
     }
     hash.insert(hasConflictKey, conflict);

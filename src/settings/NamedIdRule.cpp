@@ -41,6 +41,22 @@ CompressedSet<int> leftOut(std::optional<CompressedSet<int>> named, bool unmatch
     return std::move(*named);
 }
 
+std::optional<int> cleanableListRuleType(const QVariant& rule)
+{
+    if (!rule.canConvert<QVariantHash>())
+        return std::nullopt;
+    const QVariantHash hash = rule.toHash();
+    bool typeIsInt = false;
+    bool testIsInt = false;
+    const int type = hash.value(QStringLiteral("ruleType")).toInt(&typeIsInt);
+    const int test = hash.value(QStringLiteral("ruleTest")).toInt(&testIsInt);
+    const QVariant data = hash.value(QStringLiteral("ruleData"));
+    const bool dataIsList = utils::holdsList(data) || data.canConvert<QVariantHash>();
+    if (!typeIsInt || !testIsInt || !dataIsList || !isListTest(test))
+        return std::nullopt;
+    return type;
+}
+
 QHash<int, ContextData::LocationGroup> communicatorTable(const ContextData& context)
 {
     QHash<int, ContextData::LocationGroup> table;

@@ -57,6 +57,11 @@ template <typename T> CompressedSet<int> leftOutIds(const QHash<int, T>& table, 
     return leftOut(namedIds(table, test, data), leavesOutUnmatched(test).value_or(false));
 }
 
+// The type of a stored rule that the list cleaning of the message and
+// collective kinds takes up: a hash with an int type and test, list data
+// and a list test. None for any other rule, which stays as it is.
+std::optional<int> cleanableListRuleType(const QVariant& rule);
+
 // The trace's communicators: the groups that its communicator set names.
 QHash<int, ContextData::LocationGroup> communicatorTable(const ContextData& context);
 
