@@ -1,6 +1,7 @@
 #include "settings/CollectiveFilterSettings.h"
 
 #include "query/context/ContextData.h"
+#include "settings/LegacyCommunicationFilters.h"
 #include "settings/NamedIdRule.h"
 
 #include <QDebug>
@@ -109,4 +110,10 @@ QVariant CollectiveFilterSettings::sanitizeRule(const ContextData& context, cons
         return hash;
     }
     }
+}
+
+void CollectiveFilterSettings::convertOldToNewSettings(const ContextData& context)
+{
+    if (const std::optional<QVariantHash> converted = convertLegacyCollectiveFilter(oldSelection(), context))
+        appendActiveFilter(context.traceId, *converted);
 }

@@ -30,6 +30,9 @@ public:
     // Matches communicator and operation type lists again against the
     // trace; "hasConflict" tells the rule editor that entries were dropped.
     QVariant sanitizeRule(const ContextData& context, const QVariant& rule) const override;
+    // Turns the fixed filter of older settings into a filter of the
+    // context's trace and makes it active.
+    void convertOldToNewSettings(const ContextData& context) override;
 
     // Evaluates the active filter of the context's trace, after converting
     // older settings the first time, keeps the selection for the trace,

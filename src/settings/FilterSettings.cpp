@@ -478,6 +478,12 @@ std::optional<QVariantHash> FilterSettings::activeFilterAfterConversion(const Co
     return filter(context.traceId, index);
 }
 
+void FilterSettings::appendActiveFilter(const QString& traceId, const QVariantHash& filter)
+{
+    appendFilter(traceId, filter);
+    setActiveFilter(traceId, filterCount(traceId) - 1);
+}
+
 bool FilterSettings::isOwnRule(const QVariant& rule) const
 {
     const std::optional<QVariantHash> hash = asHash(rule);

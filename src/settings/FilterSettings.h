@@ -185,6 +185,8 @@ protected:
     // settings were converted the first time; none when no filter is
     // active.
     std::optional<QVariantHash> activeFilterAfterConversion(const ContextData& context);
+    // Appends a filter converted from older settings and makes it active.
+    void appendActiveFilter(const QString& traceId, const QVariantHash& filter);
     bool isOwnRule(const QVariant& rule) const;
 
 private:

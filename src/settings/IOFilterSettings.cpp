@@ -331,9 +331,6 @@ FileIOSelection IOFilterSettings::fileIOSelection(const QString& traceId) const
 
 void IOFilterSettings::convertOldToNewSettings(const ContextData& context)
 {
-    const std::optional<QVariantHash> converted = convertLegacyIOFilter(oldSelection(), context);
-    if (!converted)
-        return;
-    appendFilter(context.traceId, *converted);
-    setActiveFilter(context.traceId, filterCount(context.traceId) - 1);
+    if (const std::optional<QVariantHash> converted = convertLegacyIOFilter(oldSelection(), context))
+        appendActiveFilter(context.traceId, *converted);
 }

@@ -1,6 +1,7 @@
 #include "settings/MessageFilterSettings.h"
 
 #include "query/context/ContextData.h"
+#include "settings/LegacyCommunicationFilters.h"
 #include "settings/NamedIdRule.h"
 #include "shared/NumberList.h"
 
@@ -150,4 +151,10 @@ QVariant MessageFilterSettings::sanitizeRule(const ContextData& context, const Q
     }
     hash.insert(hasConflictKey, conflict);
     return hash;
+}
+
+void MessageFilterSettings::convertOldToNewSettings(const ContextData& context)
+{
+    if (const std::optional<QVariantHash> converted = convertLegacyMessageFilter(oldSelection(), context))
+        appendActiveFilter(context.traceId, *converted);
 }

@@ -31,6 +31,9 @@ public:
     // size rule with a list test becomes one the evaluation reads.
     // "hasConflict" tells the rule editor that something did not fit.
     QVariant sanitizeRule(const ContextData& context, const QVariant& rule) const override;
+    // Turns the fixed filter of older settings into a filter of the
+    // context's trace and makes it active.
+    void convertOldToNewSettings(const ContextData& context) override;
 
     // Evaluates the active filter of the context's trace, after converting
     // older settings the first time, keeps the selection for the trace,
