@@ -3,6 +3,7 @@
 #include "query/context/ContextData.h"
 #include "settings/LegacyCommunicationFilters.h"
 #include "settings/NamedIdRule.h"
+#include "settings/SelectionParts.h"
 
 #include <QDebug>
 
@@ -68,29 +69,22 @@ CollectivesFilterSelection CollectiveFilterSettings::effectiveCollectivesSelecti
 CollectivesFilterSelection CollectiveFilterSettings::filterSelection(
     const ContextData& context, const QVariantHash& filter) const
 {
-    std::vector<CollectivesFilterSelection> selections;
-    for (const QVariantHash& rule : evaluatedRules(filter)) {
-        CollectivesFilterSelection selection = effectiveCollectivesSelection(context, rule);
-        if (!selection.isUnrestricted())
-            selections.push_back(std::move(selection));
-    }
-    return CollectivesFilterSelection::combined(selections, combination(filter));
+    return selectionparts::filterSelection<CollectivesFilterSelection>(evaluatedRules(filter), combination(filter),
+        [&](const QVariantHash& rule) { return effectiveCollectivesSelection(context, rule); });
 }
 
 CollectivesFilterSelection CollectiveFilterSettings::restoreSelection(const ContextData& context)
 {
     const std::optional<QVariantHash> active = activeFilterAfterConversion(context);
-    const CollectivesFilterSelection selection
-        = active ? filterSelection(context, *active) : CollectivesFilterSelection();
-    m_collectiveSelections[context.traceId] = selection;
+    const CollectivesFilterSelection selection = m_collectiveSelections.store(
+        context.traceId, active ? filterSelection(context, *active) : CollectivesFilterSelection());
     emit filterChanged();
     return selection;
 }
 
 CollectivesFilterSelection CollectiveFilterSettings::collectivesSelection(const QString& traceId) const
 {
-    const auto found = m_collectiveSelections.find(traceId);
-    return found == m_collectiveSelections.end() ? CollectivesFilterSelection() : found->second;
+    return m_collectiveSelections.at(traceId);
 }
 
 QVariant CollectiveFilterSettings::sanitizeRule(const ContextData& context, const QVariant& rule) const

@@ -2,10 +2,9 @@
 
 #include "settings/CollectivesFilterSelection.h"
 #include "settings/FilterSettings.h"
+#include "settings/TraceSelections.h"
 
 #include <QString>
-
-#include <map>
 
 // The collective operation filters of the open traces: which collective
 // operations the displays leave out of their requests.
@@ -54,5 +53,5 @@ signals:
     void filterChanged();
 
 private:
-    std::map<QString, CollectivesFilterSelection> m_collectiveSelections;
+    TraceSelections<CollectivesFilterSelection> m_collectiveSelections;
 };

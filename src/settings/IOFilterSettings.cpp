@@ -317,16 +317,15 @@ FileIOSelection IOFilterSettings::filterSelection(const ContextData& context, co
 FileIOSelection IOFilterSettings::restoreSelection(const ContextData& context)
 {
     const std::optional<QVariantHash> active = activeFilterAfterConversion(context);
-    const FileIOSelection selection = active ? filterSelection(context, *active) : FileIOSelection();
-    m_fileIOSelections[context.traceId] = selection;
+    const FileIOSelection selection
+        = m_fileIOSelections.store(context.traceId, active ? filterSelection(context, *active) : FileIOSelection());
     emit filterChanged();
     return selection;
 }
 
 FileIOSelection IOFilterSettings::fileIOSelection(const QString& traceId) const
 {
-    const auto found = m_fileIOSelections.find(traceId);
-    return found == m_fileIOSelections.end() ? FileIOSelection() : found->second;
+    return m_fileIOSelections.at(traceId);
 }
 
 void IOFilterSettings::convertOldToNewSettings(const ContextData& context)

@@ -3,6 +3,7 @@
 #include "query/context/ContextData.h"
 #include "settings/LegacyCommunicationFilters.h"
 #include "settings/NamedIdRule.h"
+#include "settings/SelectionParts.h"
 #include "shared/NumberList.h"
 
 #include <QDebug>
@@ -92,28 +93,22 @@ MessageSelection MessageFilterSettings::effectiveMessageSelection(const ContextD
 
 MessageSelection MessageFilterSettings::filterSelection(const ContextData& context, const QVariantHash& filter) const
 {
-    std::vector<MessageSelection> selections;
-    for (const QVariantHash& rule : evaluatedRules(filter)) {
-        MessageSelection selection = effectiveMessageSelection(context, rule);
-        if (!selection.isUnrestricted())
-            selections.push_back(std::move(selection));
-    }
-    return MessageSelection::combined(selections, combination(filter));
+    return selectionparts::filterSelection<MessageSelection>(evaluatedRules(filter), combination(filter),
+        [&](const QVariantHash& rule) { return effectiveMessageSelection(context, rule); });
 }
 
 MessageSelection MessageFilterSettings::restoreSelection(const ContextData& context)
 {
     const std::optional<QVariantHash> active = activeFilterAfterConversion(context);
-    const MessageSelection selection = active ? filterSelection(context, *active) : MessageSelection();
-    m_messageSelections[context.traceId] = selection;
+    const MessageSelection selection
+        = m_messageSelections.store(context.traceId, active ? filterSelection(context, *active) : MessageSelection());
     emit filterChanged();
     return selection;
 }
 
 MessageSelection MessageFilterSettings::messageSelection(const QString& traceId) const
 {
-    const auto found = m_messageSelections.find(traceId);
-    return found == m_messageSelections.end() ? MessageSelection() : found->second;
+    return m_messageSelections.at(traceId);
 }
 
 QVariant MessageFilterSettings::sanitizeRule(const ContextData& context, const QVariant& rule) const

@@ -2,10 +2,9 @@
 
 #include "settings/FilterSettings.h"
 #include "settings/MessageSelection.h"
+#include "settings/TraceSelections.h"
 
 #include <QString>
-
-#include <map>
 
 // The message filters of the open traces: which messages the displays leave
 // out of their requests.
@@ -55,5 +54,5 @@ signals:
     void filterChanged();
 
 private:
-    std::map<QString, MessageSelection> m_messageSelections;
+    TraceSelections<MessageSelection> m_messageSelections;
 };

@@ -4,6 +4,9 @@
 
 #include "utils/CompressedSet.h"
 
+#include <QList>
+#include <QVariantHash>
+
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -48,6 +51,21 @@ std::optional<CompressedSet<T>> leftOut(const std::vector<Selection>& rules,
 {
     const bool all = combination == FilterSettings::AllRules;
     return merged(rules, part, all ? Merge::Unite : Merge::Intersect, !all);
+}
+
+// The selection of a filter: each rule evaluated, rules that say nothing
+// left out (they neither restrict nor lift a restriction), the rest
+// combined as the filter says.
+template <typename Selection, typename Evaluate>
+Selection filterSelection(const QList<QVariantHash>& rules, FilterSettings::Combination combination, Evaluate evaluate)
+{
+    std::vector<Selection> selections;
+    for (const QVariantHash& rule : rules) {
+        Selection selection = evaluate(rule);
+        if (!selection.isUnrestricted())
+            selections.push_back(std::move(selection));
+    }
+    return Selection::combined(selections, combination);
 }
 
 } // namespace selectionparts

@@ -5,9 +5,9 @@
 #include "settings/CollectiveFilterSettings.h"
 
 #include "CommunicationTrace.h"
+#include "FilterKindChecks.h"
 #include "support/MessageLog.h"
 
-#include <QHashSeed>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -140,34 +140,18 @@ TEST(CollectiveFilterSelection, ActiveFilterIsEvaluatedForItsTrace)
     EXPECT_EQ(describe(settings.collectivesSelection(c.traceId)), describe(CollectivesFilterSelection()));
 }
 
-// The definitions and rule data are hashes; a fresh seed reorders them.
 TEST(CollectiveFilterSelection, SameSelectionInEveryRun)
 {
     const QVariantList rules { rule(102, 8, QVariantHash { { "MPI_Barrier", 9 }, { "shmem_barrier", 3 } }),
         rule(101, 9, QVariantHash { { "self", SelfB }, { "comm odd", 1 }, { "world", NoCommunicator } }),
         rule(103, 9, QVariantHash { { "SHMEM", 2 }, { "MPI", 9 } }), rule(101, 5, "comm even"), rule(102, 3, "bcast") };
-    std::vector<std::string> selections;
-    std::vector<QVariant> cleaned;
-    for (int run = 0; run < 4; ++run) {
-        QHashSeed::resetRandomGlobalSeed();
-        const ContextData c = context();
-        CollectiveFilterSettings settings;
-        settings.appendFilter(c.traceId, filterOf(0, rules));
-        settings.appendFilter(c.traceId, filterOf(1, { rules[1], rules[2] }));
-        for (const int index : { 0, 1 }) {
-            settings.setActiveFilter(c.traceId, index);
-            selections.push_back(describe(settings.restoreSelection(c)));
-        }
-        cleaned.push_back(settings.sanitizeFilter(c, filterOf(0, rules)));
-    }
-    EXPECT_EQ(selections[0],
+    const auto [everyRule, oneRule]
+        = filterkindchecks::sameSelectionsInEveryRun<CollectiveFilterSettings>(context, filterOf(0, rules),
+            filterOf(1, { rules[1], rules[2] }), [](const CollectivesFilterSelection& s) { return describe(s); });
+    EXPECT_EQ(everyRule,
         describe(CollectivesFilterSelection { .typeFilter = allBut({ Barrier, ShmemBarrier }),
             .communicatorFilter = ids({ World, Even, Odd, Team, SelfB }) }));
-    EXPECT_EQ(selections[1], describe(CollectivesFilterSelection { .communicatorFilter = ids({ Odd }) }));
-    for (std::size_t i = 2; i < selections.size(); ++i)
-        EXPECT_EQ(selections[i], selections[i % 2]) << i;
-    for (const QVariant& run : cleaned)
-        EXPECT_EQ(run, cleaned.front());
+    EXPECT_EQ(oneRule, describe(CollectivesFilterSelection { .communicatorFilter = ids({ Odd }) }));
 }
 
 struct CollectiveCleaningRow {

@@ -7,6 +7,7 @@
 #include "settings/MessageFilterSettings.h"
 
 #include "CommunicationTrace.h"
+#include "FilterKindChecks.h"
 #include "support/StreamedIds.h"
 
 #include <QDataStream>
@@ -40,29 +41,6 @@ struct LegacyRow {
     QVariantHash legacy;
     QVariantList rules;
 };
-
-template <typename Settings> void expectConverted(const LegacyRow& row)
-{
-    const ContextData c = context();
-    Settings settings;
-    settings.appendFilter(c.traceId, filterOf(0, {}));
-    settings.restoreState({ { "selection", row.legacy } });
-    settings.setModified(false);
-    QSignalSpy changed(&settings, &BaseSettings::change);
-    settings.restoreSelection(c);
-    ASSERT_EQ(settings.filterCount(c.traceId), 2) << row.name;
-    const QVariantHash converted = settings.filter(c.traceId, 1);
-    EXPECT_EQ(converted.value("description"), "Converted Legacy Filter") << row.name;
-    EXPECT_EQ(converted.value("type"), 0) << row.name;
-    EXPECT_EQ(converted.value("rules").toList(), row.rules) << row.name;
-    EXPECT_EQ(settings.activeFilter(c.traceId), 1) << row.name;
-    EXPECT_TRUE(settings.isModified()) << row.name;
-    EXPECT_GE(changed.count(), 1) << row.name;
-    // Converted once only.
-    EXPECT_FALSE(settings.oldSelection().isValid()) << row.name;
-    settings.restoreSelection(c);
-    EXPECT_EQ(settings.filterCount(c.traceId), 2) << row.name;
-}
 
 TEST(LegacyMessageFilters, StoredSetsBecomeRules)
 {
@@ -101,7 +79,7 @@ TEST(LegacyMessageFilters, StoredSetsBecomeRules)
             { rule(402, 12, "1") } },
     };
     for (const LegacyRow& row : rows)
-        expectConverted<MessageFilterSettings>(row);
+        filterkindchecks::expectConverted<MessageFilterSettings>(context(), row.legacy, row.rules, row.name);
 }
 
 TEST(LegacyCollectiveFilters, StoredSetsBecomeRules)
@@ -119,7 +97,7 @@ TEST(LegacyCollectiveFilters, StoredSetsBecomeRules)
                 rule(102, 9, QVariantHash { { "shmem_barrier", 3 } }) } },
     };
     for (const LegacyRow& row : rows)
-        expectConverted<CollectiveFilterSettings>(row);
+        filterkindchecks::expectConverted<CollectiveFilterSettings>(context(), row.legacy, row.rules, row.name);
 }
 
 template <typename Settings> void expectNothingConverted(const QVariant& legacy, const std::string& name)

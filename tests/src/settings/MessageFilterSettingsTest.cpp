@@ -5,9 +5,9 @@
 #include "settings/MessageFilterSettings.h"
 
 #include "CommunicationTrace.h"
+#include "FilterKindChecks.h"
 #include "support/MessageLog.h"
 
-#include <QHashSeed>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -172,37 +172,20 @@ TEST(MessageFilterSelection, ActiveFilterIsEvaluatedForItsTrace)
     EXPECT_EQ(changed.count(), 4);
 }
 
-// The definitions and rule data are hashes; a fresh seed reorders them.
 TEST(MessageFilterSelection, SameSelectionInEveryRun)
 {
     const QVariantList rules { rule(401, 8, QVariantHash { { "send", 0 }, { "isend", 1 }, { "gone", 3 } }),
         rule(403, 9, QVariantHash { { "self", SelfA }, { "comm odd", 1 }, { "world", NoCommunicator } }),
         rule(405, 9, QVariantHash { { "SHMEM", 2 }, { "MPI", 9 } }), rule(403, 5, "comm even"),
         rule(402, 12, "!0-3;2;!100"), rule(404, 0, "1M") };
-    std::vector<std::string> selections;
-    std::vector<QVariant> cleaned;
-    for (int run = 0; run < 4; ++run) {
-        QHashSeed::resetRandomGlobalSeed();
-        const ContextData c = context();
-        MessageFilterSettings settings;
-        settings.appendFilter(c.traceId, filterOf(0, rules));
-        settings.appendFilter(c.traceId, filterOf(1, { rules[1], rules[2] }));
-        for (const int index : { 0, 1 }) {
-            settings.setActiveFilter(c.traceId, index);
-            selections.push_back(describe(settings.restoreSelection(c)));
-        }
-        cleaned.push_back(settings.sanitizeFilter(c, filterOf(0, rules)));
-    }
-    EXPECT_EQ(selections[0],
+    const auto [everyRule, oneRule] = filterkindchecks::sameSelectionsInEveryRun<MessageFilterSettings>(context,
+        filterOf(0, rules), filterOf(1, { rules[1], rules[2] }), [](const MessageSelection& s) { return describe(s); });
+    EXPECT_EQ(everyRule,
         describe(MessageSelection { .communicatorFilter = ids({ World, Even, Odd, Team, SelfA }),
             .tagFilter = ids({ 0, 1, 3, 100 }),
             .typeFilter = allBut({ 0, 1 }),
             .sizeFilter = Sizes::fromTupleList({ 0, 1'000'000 }) }));
-    EXPECT_EQ(selections[1], describe(MessageSelection { .communicatorFilter = ids({ Odd }) }));
-    for (std::size_t i = 2; i < selections.size(); ++i)
-        EXPECT_EQ(selections[i], selections[i % 2]) << i;
-    for (const QVariant& run : cleaned)
-        EXPECT_EQ(run, cleaned.front());
+    EXPECT_EQ(oneRule, describe(MessageSelection { .communicatorFilter = ids({ Odd }) }));
 }
 
 struct MessageCleaningRow {
