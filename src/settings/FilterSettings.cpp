@@ -466,6 +466,24 @@ QVariant FilterSettings::takeOldSelection()
     return std::exchange(m_oldSelection, QVariant());
 }
 
+std::optional<QVariantHash> FilterSettings::activeFilterAfterConversion(const ContextData& context)
+{
+    if (m_oldSelection.isValid()) {
+        convertOldToNewSettings(context);
+        m_oldSelection = QVariant();
+    }
+    const int index = activeFilter(context.traceId);
+    if (index == -1)
+        return std::nullopt;
+    return filter(context.traceId, index);
+}
+
+void FilterSettings::appendActiveFilter(const QString& traceId, const QVariantHash& filter)
+{
+    appendFilter(traceId, filter);
+    setActiveFilter(traceId, filterCount(traceId) - 1);
+}
+
 bool FilterSettings::isOwnRule(const QVariant& rule) const
 {
     const std::optional<QVariantHash> hash = asHash(rule);

@@ -181,6 +181,12 @@ protected:
     QList<QVariantHash> evaluatedRules(const QVariantHash& filter) const;
     // Hands the old-format state to the conversion, once.
     QVariant takeOldSelection();
+    // The active filter of the context's trace, after the filters of older
+    // settings were converted the first time; none when no filter is
+    // active.
+    std::optional<QVariantHash> activeFilterAfterConversion(const ContextData& context);
+    // Appends a filter converted from older settings and makes it active.
+    void appendActiveFilter(const QString& traceId, const QVariantHash& filter);
     bool isOwnRule(const QVariant& rule) const;
 
 private:

@@ -316,29 +316,20 @@ FileIOSelection IOFilterSettings::filterSelection(const ContextData& context, co
 
 FileIOSelection IOFilterSettings::restoreSelection(const ContextData& context)
 {
-    if (oldSelection().isValid()) {
-        convertOldToNewSettings(context);
-        takeOldSelection();
-    }
-    const int index = activeFilter(context.traceId);
+    const std::optional<QVariantHash> active = activeFilterAfterConversion(context);
     const FileIOSelection selection
-        = index == -1 ? FileIOSelection() : filterSelection(context, filter(context.traceId, index));
-    m_fileIOSelections[context.traceId] = selection;
+        = m_fileIOSelections.store(context.traceId, active ? filterSelection(context, *active) : FileIOSelection());
     emit filterChanged();
     return selection;
 }
 
 FileIOSelection IOFilterSettings::fileIOSelection(const QString& traceId) const
 {
-    const auto found = m_fileIOSelections.find(traceId);
-    return found == m_fileIOSelections.end() ? FileIOSelection() : found->second;
+    return m_fileIOSelections.at(traceId);
 }
 
 void IOFilterSettings::convertOldToNewSettings(const ContextData& context)
 {
-    const std::optional<QVariantHash> converted = convertLegacyIOFilter(oldSelection(), context);
-    if (!converted)
-        return;
-    appendFilter(context.traceId, *converted);
-    setActiveFilter(context.traceId, filterCount(context.traceId) - 1);
+    if (const std::optional<QVariantHash> converted = convertLegacyIOFilter(oldSelection(), context))
+        appendActiveFilter(context.traceId, *converted);
 }

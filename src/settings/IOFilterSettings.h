@@ -2,10 +2,10 @@
 
 #include "settings/FileIOSelection.h"
 #include "settings/FilterSettings.h"
+#include "settings/TraceSelections.h"
 
 #include <QString>
 
-#include <map>
 #include <optional>
 
 // The file I/O filters of the open traces: which I/O events the displays leave
@@ -51,5 +51,5 @@ signals:
 private:
     static std::optional<FileIOSelection> ruleSelection(const ContextData& context, const QVariantHash& rule);
 
-    std::map<QString, FileIOSelection> m_fileIOSelections;
+    TraceSelections<FileIOSelection> m_fileIOSelections;
 };

@@ -1,6 +1,7 @@
 #include "settings/ProcessFilterSettings.h"
 
 #include "settings/NameIdList.h"
+#include "settings/NamedIdRule.h"
 
 #include "query/context/ContextData.h"
 #include "utils/NaturalSortKey.h"
@@ -46,18 +47,6 @@ CompressedSet<int> allProcesses(const ContextData& context)
 {
     const QList<std::int32_t> ids = context.processes.keys();
     return CompressedSet<int>::fromValues(std::vector<int>(ids.cbegin(), ids.cend()));
-}
-
-// The communicators of the trace: the groups its communicator set names.
-QHash<int, ContextData::LocationGroup> communicators(const ContextData& context)
-{
-    QHash<int, ContextData::LocationGroup> table;
-    for (const std::int32_t id : context.typeTwoGroupIds) {
-        const auto group = context.locationGroups.constFind(id);
-        if (group != context.locationGroups.cend())
-            table.insert(id, *group);
-    }
-    return table;
 }
 
 // The ids that the entries of a name/id list stand for, each entry passed
@@ -269,7 +258,7 @@ QVariant ProcessFilterSettings::sanitizeRule(const ContextData& context, const Q
     if (!typeIsInt || !testIsInt || !dataIsList || type != ProcessCommunicator || !isListTest(test))
         return rule;
     QVariantHash matched;
-    sanitizeNameIdList(matched, data.toHash(), communicators(context));
+    sanitizeNameIdList(matched, data.toHash(), namedidrule::communicatorTable(context));
     hash.insert(ruleDataKey, matched);
     return hash;
 }

@@ -13,6 +13,8 @@
 #include "query/context/ContextData.h"
 #include "settings/FileIOSelection.h"
 
+#include "SelectionText.h"
+
 #include <QStringList>
 #include <string>
 
@@ -67,26 +69,12 @@ inline QVariantHash attributeEntry(const QString& name, int id, const QVariantHa
     return { { "AttributeName", name }, { "AttributeID", id }, { "AttributeValues", values } };
 }
 
-// Readable forms for comparisons, so that a failure shows the sets.
-template <typename T> std::string describe(const std::optional<CompressedSet<T>>& part)
-{
-    if (!part)
-        return "absent";
-    std::string text = "{";
-    for (const auto& range : part->ranges())
-        text += " " + std::to_string(range.first) + ".." + std::to_string(range.last);
-    return text + " }";
-}
+using selectiontext::describe;
 
 inline std::string describe(const FileIOSelection& s)
 {
     return "handles " + describe(s.handleFilter) + ", types " + describe(s.typeFilter) + ", flag selection "
         + describe(s.flagSelection) + ", flags " + describe(s.flagFilter) + ", sizes " + describe(s.sizeFilter);
-}
-
-inline std::string describe(const QStringList& lines)
-{
-    return lines.join(" | ").toStdString();
 }
 
 } // namespace iocontext

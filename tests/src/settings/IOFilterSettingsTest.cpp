@@ -5,11 +5,11 @@
 
 #include "settings/IOFilterSettings.h"
 
+#include "FilterKindChecks.h"
 #include "IOContextFixture.h"
 #include "support/MessageLog.h"
 
 #include <QDataStream>
-#include <QHashSeed>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -187,29 +187,13 @@ TEST(IOFilterSelection, SameSelectionInEveryRun)
         rule(303, 8, QVariantHash { { "append", 0 }, { "nonblocking", 1 } }) };
     const QVariantHash everyRule = filterOf(0, handleRules + otherRules);
     const QVariantHash oneRule = filterOf(1, handleRules);
-    std::vector<std::string> selections;
-    std::vector<QVariant> cleaned;
-    for (int run = 0; run < 4; ++run) {
-        QHashSeed::resetRandomGlobalSeed();
-        const ContextData c = context();
-        IOFilterSettings settings;
-        settings.appendFilter(c.traceId, everyRule);
-        settings.appendFilter(c.traceId, oneRule);
-        for (const int index : { 0, 1 }) {
-            settings.setActiveFilter(c.traceId, index);
-            selections.push_back(describe(settings.restoreSelection(c)));
-        }
-        cleaned.push_back(settings.sanitizeFilter(c, everyRule));
-    }
-    EXPECT_EQ(selections[0],
+    const auto [everyRuleSelection, oneRuleSelection] = filterkindchecks::sameSelectionsInEveryRun<IOFilterSettings>(
+        context, everyRule, oneRule, [](const FileIOSelection& s) { return describe(s); });
+    EXPECT_EQ(everyRuleSelection,
         describe(FileIOSelection { .handleFilter = ids({ A, A2, B, C, Stdout, Ghost, Child }),
             .typeFilter = ids({ 2 }),
             .flagSelection = ids({ 0, 1 }) }));
-    EXPECT_EQ(selections[1], describe(FileIOSelection { .handleFilter = ids({ A, A2 }) }));
-    for (std::size_t i = 2; i < selections.size(); ++i)
-        EXPECT_EQ(selections[i], selections[i % 2]) << i;
-    for (const QVariant& run : cleaned)
-        EXPECT_EQ(run, cleaned.front());
+    EXPECT_EQ(oneRuleSelection, describe(FileIOSelection { .handleFilter = ids({ A, A2 }) }));
 }
 
 struct CleaningRow {
@@ -300,25 +284,8 @@ TEST(IOFilterLegacy, OlderFiltersBecomeRules)
                     { "operations", rangeList({ 2, 2 }) } } } },
             { rule(305, 9, QVariantHash { { "seek", 2 } }) } },
     };
-    for (const LegacyRow& row : rows) {
-        IOFilterSettings settings;
-        settings.appendFilter(c.traceId, filterOf(0, {}));
-        settings.restoreState({ { "selection", row.legacy } });
-        QSignalSpy changed(&settings, &BaseSettings::change);
-        settings.restoreSelection(c);
-        ASSERT_EQ(settings.filterCount(c.traceId), 2) << row.name;
-        const QVariantHash converted = settings.filter(c.traceId, 1);
-        EXPECT_EQ(converted.value("description"), "Converted Legacy Filter") << row.name;
-        EXPECT_EQ(converted.value("type"), 0) << row.name;
-        EXPECT_EQ(converted.value("rules").toList(), row.rules) << row.name;
-        EXPECT_EQ(settings.activeFilter(c.traceId), 1) << row.name;
-        EXPECT_TRUE(settings.isModified()) << row.name;
-        EXPECT_GE(changed.count(), 1) << row.name;
-        // Converted once only.
-        EXPECT_FALSE(settings.oldSelection().isValid()) << row.name;
-        settings.restoreSelection(c);
-        EXPECT_EQ(settings.filterCount(c.traceId), 2) << row.name;
-    }
+    for (const LegacyRow& row : rows)
+        filterkindchecks::expectConverted<IOFilterSettings>(c, row.legacy, row.rules, row.name);
 }
 
 TEST(IOFilterLegacy, NothingReadableAddsNoFilter)
