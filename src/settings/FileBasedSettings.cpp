@@ -65,12 +65,21 @@ void FileBasedSettings::testStorageLocation()
 
 void FileBasedSettings::save()
 {
+    m_uploadPending = true;
+    // The server would refuse to hand a larger file back: nothing is sent,
+    // the contents stay for the caller's local copy.
+    if (m_contents.size() > SettingsFile::maximumSize) {
+        qDebug() << "The settings are" << m_contents.size() << "bytes long, more than the" << SettingsFile::maximumSize
+                 << "bytes of a settings file; they are not uploaded.";
+        QMetaObject::invokeMethod(
+            this, [this] { finishUpload(false); }, Qt::QueuedConnection);
+        return;
+    }
     const QByteArrayView bytes(m_contents);
     Ctp::UploadFile::ClientRequest request;
     request.path = settingsFilePath().toStdString();
     request.fileContents.assign(reinterpret_cast<const std::byte*>(bytes.data()),
         reinterpret_cast<const std::byte*>(bytes.data()) + bytes.size());
-    m_uploadPending = true;
     if (!submit(std::make_unique<UploadFileQuery>(this, std::move(request))))
         QMetaObject::invokeMethod(
             this, [this] { finishUpload(false); }, Qt::QueuedConnection);

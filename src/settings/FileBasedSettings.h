@@ -62,7 +62,8 @@ public slots:
     // Downloads the settings file, of at most SettingsFile::maximumSize
     // bytes; a larger one counts as unreadable.
     void testStorageLocation();
-    // Uploads the contents to the settings file.
+    // Uploads the contents to the settings file. Contents over
+    // SettingsFile::maximumSize are not sent: the upload fails at once.
     void save();
 
 private:

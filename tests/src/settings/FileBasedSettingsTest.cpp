@@ -147,6 +147,63 @@ TEST_F(FileBasedSettingsTest, UploadDuringATestIsReported)
     EXPECT_FALSE(settings->uploadPending());
 }
 
+TEST_F(FileBasedSettingsTest, OversizedUploadIsRefusedBeforeSending)
+{
+    const fs::path file = fs::path(s_archive).replace_extension(".osettings");
+    TransactionManager* manager = nullptr;
+    const auto settings = std::make_unique<FileBasedSettings>([&](TransactionManager* given) {
+        manager = given;
+        m_session.registerTransactionManager(given);
+    });
+    settings->setBasePath(m_base);
+    const QByteArray oversized(SettingsFile::maximumSize + 1, 'x');
+    settings->setContents(oversized);
+    QSignalSpy saved(settings.get(), &FileBasedSettings::savingFinished);
+    settings->save();
+    EXPECT_TRUE(settings->uploadPending());
+    EXPECT_TRUE(manager->isIdle()); // nothing was submitted
+    EXPECT_EQ(saved.count(), 0); // reported from the event loop, as a reply would be
+    ASSERT_TRUE(spinUntil([&] { return saved.count() > 0; }));
+    EXPECT_FALSE(saved.front().front().toBool());
+    EXPECT_FALSE(settings->uploadPending());
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(settings->contents(), oversized);
+
+    // At the limit it goes through.
+    settings->setContents(QByteArray(SettingsFile::maximumSize, 'y'));
+    EXPECT_TRUE(save(*settings));
+    EXPECT_EQ(fs::file_size(file), static_cast<std::uintmax_t>(SettingsFile::maximumSize));
+}
+
+TEST_F(FileBasedSettingsTest, EmptyContentsUploadAnEmptyFile)
+{
+    const fs::path file = fs::path(s_archive).replace_extension(".osettings");
+    const auto settings = connected();
+    ASSERT_TRUE(save(*settings));
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(fs::file_size(file), 0u);
+    const auto reopened = connected();
+    reopened->setContents("earlier");
+    test(*reopened);
+    EXPECT_TRUE(reopened->downloadSucceeded());
+    EXPECT_TRUE(reopened->contents().isEmpty());
+}
+
+TEST_F(FileBasedSettingsTest, ASecondTestSupersedesTheFirst)
+{
+    const auto settings = connected();
+    QSignalSpy finished(settings.get(), &FileBasedSettings::testStorageLocationFinished);
+    settings->testStorageLocation();
+    settings->testStorageLocation();
+    ASSERT_TRUE(spinUntil([&] { return finished.count() > 0; }));
+    // An upload sent afterwards is answered after anything the first test
+    // could still have brought.
+    EXPECT_TRUE(save(*settings));
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_TRUE(settings->tested());
+    EXPECT_FALSE(settings->testing());
+}
+
 TEST_F(FileBasedSettingsTest, OversizedServerFileCountsAsUnreadable)
 {
     const fs::path big = s_dir->path() / "big.osettings";
