@@ -96,7 +96,7 @@ TEST(AlignmentProfileMatch, NearestNamesTiesAndLeftovers)
 
     // An earlier key takes the nearest function even when a later key names
     // it exactly; each function is used once.
-    const States two = statesNamed({ { 1, "fa" }, { 2, "q" } });
+    const States two = statesNamed({ { 1, "fa" }, { 2, "zzz" } });
     EXPECT_EQ(alignment::invocationsOfProfile({ { "f", 1 }, { "fa", 2 } }, two), (Invocations { { 1, 1 }, { 2, 2 } }));
 
     // More keys than functions: the largest keys are dropped.
