@@ -47,6 +47,16 @@ UniParListC alignReply(const std::function<void(Packer&)>& pack)
     return reply;
 }
 
+// A payload of one key and its value.
+template <typename T> std::function<void(Packer&)> onlyKey(const char* key, T value)
+{
+    return [key, value](Packer& p) {
+        p.pack_map(1);
+        p.pack(key);
+        p.pack(value);
+    };
+}
+
 UniParListC alignReply(const Ctp::AlignTrace::ServerReply& record)
 {
     UniParListC reply(UniParListC::plainVersion);
@@ -156,21 +166,9 @@ TEST(AlignTraceReply, ReadByNameWithDefaults)
                 p.pack(6);
             },
             6, 12.5, { { 3, 10 }, { -2, 0 } } },
-        { "no StopTime",
-            [](Packer& p) {
-                p.pack_map(1);
-                p.pack("Location");
-                p.pack(2);
-            },
-            2, 0.0, {} },
-        { "no Location",
-            [](Packer& p) {
-                p.pack_map(1);
-                p.pack("StopTime");
-                p.pack(1.5);
-            },
-            -1, 1.5, {} },
-        { "an integer time and a 32-bit float",
+        { "no StopTime", onlyKey("Location", 2), 2, 0.0, {} },
+        { "no Location", onlyKey("StopTime", 1.5), -1, 1.5, {} },
+        { "an integer time and the smallest location",
             [](Packer& p) {
                 p.pack_map(2);
                 p.pack("StopTime");
@@ -179,13 +177,7 @@ TEST(AlignTraceReply, ReadByNameWithDefaults)
                 p.pack(std::numeric_limits<std::int32_t>::min());
             },
             std::numeric_limits<std::int32_t>::min(), 40.0, {} },
-        { "a float time",
-            [](Packer& p) {
-                p.pack_map(1);
-                p.pack("StopTime");
-                p.pack(0.5f);
-            },
-            -1, 0.5, {} },
+        { "a float time", onlyKey("StopTime", 0.5f), -1, 0.5, {} },
         { "a repeated count keeps the later value",
             [](Packer& p) {
                 p.pack_map(1);
@@ -222,18 +214,8 @@ TEST(AlignTraceReply, MalformedPayloadFailsOnlyItsQuery)
                 p.pack(1);
                 p.pack(2);
             } },
-        { "a location beyond 32 bits",
-            [](Packer& p) {
-                p.pack_map(1);
-                p.pack("Location");
-                p.pack(std::int64_t { 1 } << 31);
-            } },
-        { "a time as text",
-            [](Packer& p) {
-                p.pack_map(1);
-                p.pack("StopTime");
-                p.pack("soon");
-            } },
+        { "a location beyond 32 bits", onlyKey("Location", std::int64_t { 1 } << 31) },
+        { "a time as text", onlyKey("StopTime", "soon") },
         { "a negative count",
             [](Packer& p) {
                 p.pack_map(1);
