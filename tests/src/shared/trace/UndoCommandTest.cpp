@@ -150,7 +150,7 @@ TEST(UndoCommandStack, PushDropsWhatChangesNothingAndRunsWithoutAStack)
 
     auto change = std::make_unique<UndoCommand>(UndoCommand::Sort, &receiver, &SortReceiver::apply);
     change->setValue(0, 4, 5);
-    EXPECT_TRUE(pushUndoableCommand(nullptr, std::move(change)));
+    EXPECT_TRUE(pushUndoableCommand(static_cast<QUndoStack*>(nullptr), std::move(change)));
     EXPECT_EQ(receiver.applied, (std::vector<int> { 5 }));
 }
 
