@@ -9,8 +9,8 @@
 #include "query/context/ContextData.h"
 #include "settings/ApplicationSettings.h"
 #include "shared/trace/BaseViewInterface.h"
-#include "shared/trace/TraceUndo.h"
 #include "shared/trace/TraceDb.h"
+#include "shared/trace/TraceUndo.h"
 
 #include "support/SettingsSandbox.h"
 
