@@ -28,6 +28,7 @@ layers=(
     src/widgets/base:widgets/base
     src/settings:settings
     src/widgets:'widgets/[A-Z]'
+    src/shared/trace:shared/trace
     src/display/shared:display/shared
 )
 # One folder per display starts with a capital letter, as do the headers of
@@ -38,14 +39,17 @@ failed=0
 for ((i = 0; i < ${#layers[@]}; ++i)); do
     folder=${layers[i]%%:*}
     above=("${top[@]}")
+    # A higher layer nested in this folder is checked on its own.
+    nested=()
     for ((j = i + 1; j < ${#layers[@]}; ++j)); do
+        [[ ${layers[j]%%:*} == "$folder"/* ]] && nested+=(--exclude-dir="${layers[j]##*/}")
         prefix=${layers[j]#*:}
         # A prefix ending in a character class names files, not a folder.
         [[ $prefix == *']' ]] || prefix+=/
         above+=("$prefix")
     done
     pattern="^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($(IFS='|'; echo "${above[*]}"))"
-    if grep -rnE --include='*.h' --include='*.cpp' "$pattern" "$folder" >&2; then
+    if grep -rnE --include='*.h' --include='*.cpp' "${nested[@]}" "$pattern" "$folder" >&2; then
         echo "  ^ $folder includes a layer above it" >&2
         failed=1
     fi

@@ -56,6 +56,38 @@ TraceSession::TraceSession(QueryCache* cache, std::shared_ptr<TransactionalServe
     , m_connection(std::move(connection))
     , m_locationSelection(std::make_unique<ProcessFilter>())
 {
+    setUpTransactionManager();
+    resetLocationSelection();
+    attachConnection();
+}
+
+TraceSession::TraceSession(const TraceSession& source)
+    : QObject()
+    , AbortLoadQuery::Receiver()
+    , ContextDataQuery::Receiver()
+    , ProgressQuery::Receiver()
+    , m_context(source.m_context)
+    , m_receiver(std::make_unique<Receiver>(this))
+    , m_cache(source.m_cache)
+    , m_fileName(source.m_fileName)
+    , m_connection(source.m_connection)
+    , m_serverConnection(source.m_serverConnection)
+    , m_traceLoaded(source.m_traceLoaded)
+    , m_eventsLoadedWithOpen(source.m_eventsLoadedWithOpen)
+    , m_timeRangeGiven(source.m_timeRangeGiven)
+    , m_openReply(source.m_openReply)
+    , m_timeRangeStart(source.m_timeRangeStart)
+    , m_timeRangeStop(source.m_timeRangeStop)
+    , m_locationSelection(std::make_unique<ProcessFilter>(*source.m_locationSelection))
+    , m_groupsWithLoadedLocations(source.m_groupsWithLoadedLocations)
+    , m_loadedLocations(source.m_loadedLocations)
+{
+    setUpTransactionManager();
+    attachConnection();
+}
+
+void TraceSession::setUpTransactionManager()
+{
     AbortLoadQuery::Receiver::setTransactionManager(&m_transactionManager);
     ContextDataQuery::Receiver::setTransactionManager(&m_transactionManager);
     ProgressQuery::Receiver::setTransactionManager(&m_transactionManager);
@@ -66,8 +98,6 @@ TraceSession::TraceSession(QueryCache* cache, std::shared_ptr<TransactionalServe
     m_progressTimer.setSingleShot(true);
     m_progressTimer.setInterval(progressIntervalMs);
     connect(&m_progressTimer, &QTimer::timeout, this, &TraceSession::requestProgress);
-    resetLocationSelection();
-    attachConnection();
 }
 
 TraceSession::~TraceSession()

@@ -127,7 +127,16 @@ public slots:
     void socketDisconnectedSlot();
     void requestProgress();
 
+protected:
+    // A session on the source's connection and trace: its context, open
+    // reply and location selection, without its pending work. Closing the
+    // trace is left to the last session on the connection.
+    TraceSession(const TraceSession& source);
+    // The trace model moves the context's range and offset.
+    ContextData& contextForUpdate() { return m_context; }
+
 private:
+    void setUpTransactionManager();
     void receive(AbortLoadQuery::Data&& data) override;
     void receive(ContextData&& data) override;
     void receive(ProgressQuery::Data&& data) override;

@@ -1,0 +1,34 @@
+#include "shared/trace/TraceUndo.h"
+
+#include "shared/trace/HorizontalZoomChangeUndoCommand.h"
+#include "shared/trace/TraceDb.h"
+#include "shared/trace/UndoablePush.h"
+
+#include <cmath>
+
+bool pushUndoableCommand(TraceDb* trace, std::unique_ptr<UndoCommand> command)
+{
+    if (!trace)
+        return false;
+    return pushUndoableCommand(trace->undoStack(), std::move(command));
+}
+
+void applyHorizontalZoom(TraceDb* trace, bool changeCode, double start, double end)
+{
+    if (!trace || !std::isfinite(start) || !std::isfinite(end))
+        return;
+    TraceDbImpl* impl = trace->impl();
+    const TimeRange from = impl->zoom();
+    if (from == TimeRange { start, end })
+        return;
+    const ContextData& context = trace->context();
+    const TimeRange to { std::max(start, context.startTime), std::min(end, context.stopTime) };
+    auto command = std::make_unique<HorizontalZoomChangeUndoCommand>(from, to);
+    QObject::connect(command.get(), &UndoCommand::triggered, trace, [trace, changeCode](UndoValues values) {
+        const TimeRange range = HorizontalZoomChangeUndoCommand::rangeOf(values);
+        trace->impl()->setZoom(range.begin, range.end);
+        if (changeCode)
+            trace->impl()->notifyDisplays(TraceDbImpl::ZoomSettled, QVariant(), true);
+    });
+    pushUndoableCommand(trace, std::move(command));
+}
