@@ -56,6 +56,21 @@ template <typename Query> typename Query::Data askSession(SessionRun& run, const
     return ask(run.session.connection(), std::make_unique<Query>(&keeper, request), keeper);
 }
 
+// A trace opened and loaded in a session on the internal server, closed
+// and shut down again however the test ends.
+struct LoadedTrace {
+    explicit LoadedTrace(const fs::path& anchor)
+    {
+        EXPECT_TRUE(server.up);
+        run.open(anchor);
+        run.loadAll();
+    }
+    ~LoadedTrace() { run.closeAndShutDown(); }
+
+    InternalServerUp server { 2 };
+    SessionRun run { InternalServerUp::configuration() };
+};
+
 class TimelineQueriesServerTest : public ::testing::Test {
 protected:
     void SetUp() override { coreApplication(); }
@@ -65,11 +80,8 @@ TEST_F(TimelineQueriesServerTest, IoLookupsAndIoStatesOfTheWrittenFixture)
 {
     testsupport::TempDir dir;
     const fs::path anchor = iofixture::ioArchive().write(dir.path());
-    InternalServerUp server(2);
-    ASSERT_TRUE(server.up);
-    SessionRun run(InternalServerUp::configuration());
-    run.open(anchor);
-    run.loadAll();
+    LoadedTrace trace(anchor);
+    SessionRun& run = trace.run;
     const ContextData& context = run.session.context();
 
     // The handles by name, each with the name of its file.
@@ -130,7 +142,6 @@ TEST_F(TimelineQueriesServerTest, IoLookupsAndIoStatesOfTheWrittenFixture)
                 EXPECT_EQ(state.handle, handleIds.at("fd"));
         }
     }
-    run.closeAndShutDown();
 }
 
 TEST_F(TimelineQueriesServerTest, ReducedMetricTimelinesOfTheRealPapiArchive)
@@ -138,11 +149,8 @@ TEST_F(TimelineQueriesServerTest, ReducedMetricTimelinesOfTheRealPapiArchive)
     const fs::path anchor = testsupport::realOtf2Archive("ping-pong-otf2-papi");
     if (anchor.empty())
         return;
-    InternalServerUp server(2);
-    ASSERT_TRUE(server.up);
-    SessionRun run(InternalServerUp::configuration());
-    run.open(anchor);
-    run.loadAll();
+    LoadedTrace trace(anchor);
+    SessionRun& run = trace.run;
     const ContextData& context = run.session.context();
     ASSERT_FALSE(context.counters.empty());
 
@@ -190,7 +198,6 @@ TEST_F(TimelineQueriesServerTest, ReducedMetricTimelinesOfTheRealPapiArchive)
         }
         EXPECT_GT(filled, 0u);
     }
-    run.closeAndShutDown();
 }
 
 } // namespace
