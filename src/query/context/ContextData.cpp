@@ -83,6 +83,25 @@ void ContextData::collectLocationsByGroupLevel(
     collect(group, level, target);
 }
 
+std::int32_t ContextData::idByName(const QString& name) const
+{
+    std::optional<std::int32_t> found;
+    for (auto it = ioParadigms.cbegin(); it != ioParadigms.cend(); ++it) {
+        if (it.value().name == name && (!found || it.key() < *found))
+            found = it.key();
+    }
+    return found.value_or(-1);
+}
+
+QString ContextData::groupNameOf(std::int32_t handle) const
+{
+    const auto item = ioHandles.constFind(handle);
+    if (item == ioHandles.cend())
+        return unknownText();
+    const QString name = item->file == -1 ? item->name : ioFiles.value(item->file).path;
+    return name.isEmpty() ? unknownText() : name;
+}
+
 QString ContextData::ioOperationName(std::int32_t operation, const QSet<std::int32_t>& flags) const
 {
     QString text = ioOperationTypes.value(operation).name;

@@ -194,6 +194,13 @@ public:
     void appendData(const ContextData& other);
 
     // Lookups for displays and views.
+    // The id of the I/O paradigm named name exactly; the smallest such id
+    // when several share it (hash order is not stable), -1 when none.
+    std::int32_t idByName(const QString& name) const;
+    // The path of the file an I/O handle works on; the handle's own name
+    // when it names no file (-1); "Unknown" for an unknown handle or file
+    // and for an empty name.
+    QString groupNameOf(std::int32_t handle) const;
     QString ioOperationName(std::int32_t operation, const QSet<std::int32_t>& flags) const;
     std::optional<QString> sourceFileOf(const State& state) const;
     // The group below root whose sub-groups contain group; -1 when none.
