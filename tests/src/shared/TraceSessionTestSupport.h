@@ -150,6 +150,21 @@ inline std::string expectedTables(bool loaded)
     return text;
 }
 
+// Closes the session's trace and shuts the server down over the handed-back
+// connection.
+inline void closeAndShutDown(TraceSession& session)
+{
+    std::shared_ptr<TransactionalServerConnection> connection = session.closeTrace();
+    ASSERT_TRUE(connection);
+    EXPECT_FALSE(session.isTraceLoaded());
+    EXPECT_TRUE(spinUntil([&] { return connection->numberOfRequests() == 0; }));
+    TransactionManager manager(TransactionManager::KeepPending);
+    manager.setConnection(connection);
+    Keeper<ShutdownQuery> shutdown(&manager);
+    manager.submitQuery(std::make_unique<ShutdownQuery>(&shutdown));
+    spinUntil([&] { return !shutdown.received.empty(); }, std::chrono::seconds(10));
+}
+
 // Drives one session through open, load and close on a server reached by
 // configuration; returns the tables of the context after the open and
 // after the load.
@@ -201,20 +216,7 @@ public:
         EXPECT_FALSE(session.isPollingProgress());
     }
 
-    // Closes the trace and shuts the server down over the handed-back
-    // connection.
-    void closeAndShutDown()
-    {
-        std::shared_ptr<TransactionalServerConnection> connection = session.closeTrace();
-        ASSERT_TRUE(connection);
-        EXPECT_FALSE(session.isTraceLoaded());
-        EXPECT_TRUE(spinUntil([&] { return connection->numberOfRequests() == 0; }));
-        TransactionManager manager(TransactionManager::KeepPending);
-        manager.setConnection(connection);
-        Keeper<ShutdownQuery> shutdown(&manager);
-        manager.submitQuery(std::make_unique<ShutdownQuery>(&shutdown));
-        spinUntil([&] { return !shutdown.received.empty(); }, std::chrono::seconds(10));
-    }
+    void closeAndShutDown() { sessiontest::closeAndShutDown(session); }
 
     TraceSession session { nullptr };
     Heard heard;

@@ -171,14 +171,7 @@ inline void runUndoTable(const ServerConfiguration& configuration, const fs::pat
         stack.clear();
     }
 
-    std::shared_ptr<TransactionalServerConnection> connection = impl->closeTrace();
-    ASSERT_TRUE(connection);
-    EXPECT_TRUE(spinUntil([&] { return connection->numberOfRequests() == 0; }));
-    TransactionManager manager(TransactionManager::KeepPending);
-    manager.setConnection(connection);
-    Keeper<ShutdownQuery> shutdown(&manager);
-    manager.submitQuery(std::make_unique<ShutdownQuery>(&shutdown));
-    spinUntil([&] { return !shutdown.received.empty(); }, std::chrono::seconds(10));
+    closeAndShutDown(*impl);
 }
 
 } // namespace tracetest
