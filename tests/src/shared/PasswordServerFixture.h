@@ -5,6 +5,7 @@
 // shared by the tests of one suite.
 
 #include "ConnectionTestSupport.h"
+#include "ServerProcessUp.h"
 #include "SessionTestSupport.h"
 
 #include "server/boss/network/ServerProcessSupport.h"
@@ -51,13 +52,7 @@ protected:
     // The server over loopback, logged in as its operator.
     static ServerConfiguration loginConfiguration()
     {
-        ServerConfiguration configuration;
-        configuration.server = QStringLiteral("127.0.0.1");
-        configuration.socketPort = s_port;
-        configuration.authenticationType = 1;
-        configuration.displayUser = QString::fromStdString(s_user);
-        configuration.auxiliaryText = QString::fromStdString(s_password);
-        return configuration;
+        return sessiontest::ServerProcessUp::loginConfiguration(s_port, s_user, s_password);
     }
 
     static inline std::unique_ptr<testsupport::TempDir> s_dir;

@@ -25,7 +25,11 @@ struct ServerProcessUp {
     {
     }
 
-    ServerConfiguration configuration() const
+    ServerConfiguration configuration() const { return loginConfiguration(port, user, password); }
+
+    // The server over loopback, logged in as its operator.
+    static ServerConfiguration loginConfiguration(
+        std::uint16_t port, const std::string& user, const std::string& password)
     {
         ServerConfiguration configuration;
         configuration.server = QStringLiteral("127.0.0.1");
