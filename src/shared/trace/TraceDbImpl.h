@@ -134,6 +134,13 @@ public:
     // alignOtherTraces once the server answered.
     void alignTraces(int location, double time);
 
+    // Function regrouping: applies a colour schema's regrouping (see
+    // stateregrouping::regroup) to the trace's functions and tells every
+    // display (change code 16). Without arguments the effective settings'
+    // current schema is applied.
+    void regroupStates(const QStringList& groupNames, const QHash<QString, QHash<QString, QString>>& schema);
+    void regroupStates();
+
 public slots:
     // Shifts this trace so that the moment its location of the given name
     // reached profile is shown at time (seconds, as displayed). A failed
