@@ -3,6 +3,7 @@
 // replies that are malformed or answer nothing.
 
 #include "ConnectionTestSupport.h"
+#include "ScriptedSocket.h"
 
 #include "query/SessionQueries.h"
 #include "query/StateSummaryQuery.h"
@@ -24,70 +25,7 @@
 namespace {
 
 using namespace connectiontest;
-
-// Keeps what the connection writes; the test answers through reply().
-class ScriptedSocket : public BaseSocket {
-public:
-    BaseSocket& operator<<(const UniParListC& list) override
-    {
-        sent.push_back(list);
-        return *this;
-    }
-    QString locationText(const QString& path) const override { return path; }
-    void connectToHost() override { emit connected(); }
-
-    void reply(const UniParListC& list) { emit replyIncoming(QSharedPointer<UniParListC>::create(list)); }
-
-    std::vector<const UniParListC*> sentWith(std::uint32_t command) const
-    {
-        std::vector<const UniParListC*> found;
-        for (const UniParListC& list : sent) {
-            if (list.find<std::uint32_t>(Ctp::RequestKey::Command) == command)
-                found.push_back(&list);
-        }
-        return found;
-    }
-
-    std::vector<UniParListC> sent;
-};
-
-std::int32_t refOf(const UniParListC& request)
-{
-    return *request.find<std::int32_t>(Ctp::RequestKey::QueryReference);
-}
-
-UniParListC okReply(std::int32_t ref)
-{
-    UniParListC reply;
-    reply.insert(Ctp::ReplyKey::Status, std::uint32_t { 0 });
-    reply.insert(Ctp::ReplyKey::QueryReference, ref);
-    return reply;
-}
-
-UniParListC errorReply(std::int32_t ref)
-{
-    UniParListC reply;
-    reply.insert(Ctp::ReplyKey::Status, std::uint32_t { 1 });
-    reply.insert(Ctp::ReplyKey::QueryReference, ref);
-    reply.insert(Ctp::ReplyKey::ErrorCode, std::uint32_t { 7 });
-    reply.insert(Ctp::ReplyKey::ErrorMessage, std::string("no trace open"));
-    return reply;
-}
-
-UniParListC capabilityReply(std::int32_t ref, std::uint8_t major)
-{
-    std::vector<char> bytes;
-    WireBuffer buffer(bytes);
-    WirePacker packer(buffer);
-    packer.pack_map(1);
-    packer.pack(std::string("Version"));
-    const char version[] = { static_cast<char>(major), 0, 0 };
-    packer.pack_bin(3);
-    packer.pack_bin_body(version, 3);
-    UniParListC reply = okReply(ref);
-    reply.get(Ctp::ReplyKey::Payload).setEncoded(bytes.data(), bytes.size());
-    return reply;
-}
+using namespace scripted;
 
 UniParListC summaryReply(std::int32_t ref, std::size_t padding = 0)
 {

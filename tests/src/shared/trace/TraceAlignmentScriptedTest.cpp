@@ -108,12 +108,6 @@ protected:
         return false;
     }
 
-    struct Broadcast {
-        QString location;
-        double time;
-        QMap<QString, double> profile;
-    };
-
     std::shared_ptr<ScriptedSocket> socket = std::make_shared<ScriptedSocket>();
     std::shared_ptr<TransactionalServerConnection> connection;
     TraceWorld world;
@@ -121,7 +115,7 @@ protected:
     std::vector<std::shared_ptr<TraceDb>> sources;
     std::vector<std::shared_ptr<TraceDb>> compared;
     std::unique_ptr<TestView> view;
-    std::vector<Broadcast> broadcasts;
+    std::vector<ProfileBroadcast> broadcasts;
     std::set<std::int32_t> answered;
 };
 

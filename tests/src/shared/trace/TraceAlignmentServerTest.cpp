@@ -94,7 +94,7 @@ protected:
         for (const auto& trace : compared) {
             QObject::connect(trace.get(), &TraceDb::alignTraces,
                 [this, sender = trace.get()](QString name, double time, QMap<QString, double> profile) {
-                    broadcasts.push_back({ name, profile });
+                    broadcasts.push_back({ name, time, profile });
                     for (const auto& other : compared) {
                         if (other.get() != sender)
                             other->impl()->alignTracesSlot(name, time, profile);
@@ -120,11 +120,6 @@ protected:
         reference.impl()->alignTraces(location, static_cast<double>(clock.shift + 135 * clock.ticksPerStep));
     }
 
-    struct Broadcast {
-        QString location;
-        QMap<QString, double> profile;
-    };
-
     testsupport::TempDir dir;
     std::unique_ptr<InternalServerUp> server;
     TraceWorld world;
@@ -133,7 +128,7 @@ protected:
     std::vector<std::shared_ptr<TraceDb>> compared;
     std::unique_ptr<TestView> view;
     TestDisplay* display = nullptr;
-    std::vector<Broadcast> broadcasts;
+    std::vector<ProfileBroadcast> broadcasts;
 };
 
 TEST_P(TraceAlignmentServerTest, TheFollowerLandsOnTheSameProgressAndTheShiftUndoes)
