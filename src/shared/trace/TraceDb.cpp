@@ -50,6 +50,7 @@ void TraceDb::connectSignals()
     connect(impl, &TraceSession::openTraceErrorWarningDialog, this, &TraceDb::openTraceErrorWarningDialog);
     connect(impl, &TraceDbImpl::timeOffsetChanged, this, &TraceDb::timeOffsetChanged);
     connect(impl, &TraceSession::traceFileLoadingFailed, this, &TraceDb::traceFileLoadingFailed);
+    connect(impl, &TraceDbImpl::alignOtherTraces, this, &TraceDb::alignTraces);
 }
 
 ServerConfiguration TraceDb::serverConfiguration() const

@@ -70,6 +70,9 @@ signals:
     void showMarkerPosition(QPoint pos);
     void enableMarkerSpots();
     void clearTimelineOverlayWidget();
+    // Relayed from the implementation: an invocation profile for the other
+    // traces of a comparison (TraceDbImpl::alignOtherTraces).
+    void alignTraces(QString process, double time, QMap<QString, double> profile);
 
 private:
     void connectSignals();

@@ -2,12 +2,15 @@
 
 #include "shared/TraceSession.h"
 
+#include "query/AlignTraceQuery.h"
+
 #include "settings/FileBasedSettings.h"
 #include "settings/TimeRange.h"
 #include "settings/TraceSettings.h"
 
 #include <QBrush>
 #include <QDialog>
+#include <QMap>
 #include <QPointer>
 #include <QTimer>
 #include <QVariant>
@@ -125,6 +128,31 @@ public:
     const std::vector<std::shared_ptr<TraceDb>>* comparedTraces() const;
     void alignTracesByDate();
 
+    // Alignment of compared traces at a function invocation: this trace is
+    // the reference; location is one of its locations and time a displayed
+    // time (ticks). The invocation profile there goes out through
+    // alignOtherTraces once the server answered.
+    void alignTraces(int location, double time);
+
+    // Function regrouping: applies a colour schema's regrouping (see
+    // stateregrouping::regroup) to the trace's functions and tells every
+    // display (change code 16). Without arguments the effective settings'
+    // current schema is applied.
+    void regroupStates(const QStringList& groupNames, const QHash<QString, QHash<QString, QString>>& schema);
+    void regroupStates();
+
+public slots:
+    // Shifts this trace so that the moment its location of the given name
+    // reached profile is shown at time (seconds, as displayed). A failed
+    // reply, or one that gives no finite time, leaves the trace as it was.
+    void alignTracesSlot(const QString& locationName, double time, const QMap<QString, double>& profile);
+
+signals:
+    // An invocation profile for the other compared traces: the location's
+    // name, the profile's time in seconds as displayed, and the counts by
+    // function name.
+    void alignOtherTraces(QString process, double time, QMap<QString, double> profile);
+
 signals:
     void zoomChanged(TimeRange zoom);
     void timeOffsetChanged();
@@ -168,4 +196,15 @@ private:
     FileBasedSettings m_fileBasedSettings;
     QPointer<QDialog> m_customMetricsDialog;
     TransactionManager m_transactionManager { TransactionManager::KeepPending };
+
+    // Alignment at a function invocation.
+    void referenceAlignReplied(const AlignTraceData& reply);
+    void followerAlignReplied(const AlignTraceData& reply);
+    // Broadcasts a reply's counts as a profile of its location at time.
+    void emitAlignProfile(const AlignTraceData& reply, double time);
+    double m_alignmentTime = 0.0;
+    // Declared last: destroyed first, cancelling pending alignments before
+    // anything their handlers would touch is gone.
+    std::unique_ptr<AlignTraceQueryManager> m_alignQueryManager { std::make_unique<AlignTraceQueryManager>(
+        [this](TransactionManager* manager) { registerTransactionManager(manager); }) };
 };

@@ -9,47 +9,18 @@
 
 #include "query/AlignTraceQuery.h"
 #include "query/AlignmentProfile.h"
-#include "support/Otf2ArchiveWriter.h"
+#include "support/AlignmentRuns.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
-#include <string>
 
 namespace {
 
 using namespace sessiontest;
-
-// Two ranks of one program, every time shifted by shift ticks. Rank 1 calls
-// compute three times with an io_write between the second and the third
-// call; rank 0 runs the calls later, so that a wrong location gives another
-// time.
-fs::path writeRun(const fs::path& dir, std::uint64_t shift)
-{
-    otf2test::Otf2ArchiveWriter w;
-    w.clockProperties({ .timerResolution = 1'000'000'000, .globalOffset = 0, .traceLength = 5'000 });
-    w.paradigm(
-        { .paradigm = otf2test::Paradigm::Mpi, .name = "MPI", .paradigmClass = otf2test::ParadigmClass::Process });
-    w.systemTreeNode({ .id = 0, .name = "node", .className = "node" });
-    w.region({ .id = 0, .name = "main" });
-    w.region({ .id = 1, .name = "compute" });
-    w.region({ .id = 2, .name = "io_write" });
-    for (std::uint32_t k = 0; k < 2; ++k) {
-        const std::uint64_t location = std::uint64_t { k } << 32;
-        const std::uint64_t start = shift + (k == 0 ? 50 : 0);
-        w.locationGroup({ .id = k, .name = "MPI Rank " + std::to_string(k), .systemTreeParent = 0 });
-        w.location({ .id = location, .name = "Rank " + std::to_string(k) + " thread", .group = k });
-        w.enter(location, start + 100, 0);
-        w.enter(location, start + 110, 1).leave(location, start + 120, 1);
-        w.enter(location, start + 130, 1).leave(location, start + 140, 1);
-        w.enter(location, start + 150, 2).leave(location, start + 160, 2);
-        w.enter(location, start + 170, 1).leave(location, start + 180, 1);
-        w.leave(location, start + 300, 0);
-    }
-    return w.write(dir);
-}
+using alignmentruns::writeRun;
 
 // Opens the archive on a fresh internal server, sends one request through
 // an align query manager registered with the session, and hands the reply
@@ -80,8 +51,8 @@ class AlignTraceServerTest : public ::testing::TestWithParam<std::uint32_t> { };
 TEST_P(AlignTraceServerTest, AFollowerFindsTheTimeOfTheReferenceProfile)
 {
     testsupport::TempDir dir;
-    const fs::path reference = writeRun(dir.path() / "reference", 0);
-    const fs::path follower = writeRun(dir.path() / "follower", 1000);
+    const fs::path reference = writeRun(dir.path() / "reference", {});
+    const fs::path follower = writeRun(dir.path() / "follower", { .shift = 1000 });
 
     // The reference: within the second compute on the second rank.
     const QString locationName = QStringLiteral("Rank 1 thread");

@@ -27,7 +27,7 @@
 namespace {
 
 using namespace connectiontest;
-using namespace scriptedsocket;
+using namespace scripted;
 using Ctp::IoStateTimeline::State;
 
 constexpr std::uint32_t ioWidth = 10;

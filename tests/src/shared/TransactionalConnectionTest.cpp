@@ -25,17 +25,7 @@
 namespace {
 
 using namespace connectiontest;
-using namespace scriptedsocket;
-
-UniParListC errorReply(std::int32_t ref)
-{
-    UniParListC reply;
-    reply.insert(Ctp::ReplyKey::Status, std::uint32_t { 1 });
-    reply.insert(Ctp::ReplyKey::QueryReference, ref);
-    reply.insert(Ctp::ReplyKey::ErrorCode, std::uint32_t { 7 });
-    reply.insert(Ctp::ReplyKey::ErrorMessage, std::string("no trace open"));
-    return reply;
-}
+using namespace scripted;
 
 UniParListC summaryReply(std::int32_t ref, std::size_t padding = 0)
 {

@@ -14,6 +14,7 @@
 
 #include "support/SettingsSandbox.h"
 
+#include <QMap>
 #include <QStandardPaths>
 #include <QUndoStack>
 
@@ -65,6 +66,14 @@ inline ContextData cannedContext(double clockPeriod, double start, double stop, 
     }
     return context;
 }
+
+// An invocation profile a trace sent to the other compared traces
+// (TraceDb::alignTraces).
+struct ProfileBroadcast {
+    QString location;
+    double time = 0.0;
+    QMap<QString, double> profile;
+};
 
 // A view showing traces: it registers with each and leaves them when
 // destroyed. Its displays are its own; a comparison view also lists its
