@@ -85,6 +85,34 @@ TEST_P(AlignTraceServerTest, AFollowerFindsTheTimeOfTheReferenceProfile)
     });
 }
 
+// A location the trace does not have fails only its own request: the
+// session goes on answering.
+TEST_P(AlignTraceServerTest, AnUnknownLocationFailsOnlyItsOwnRequest)
+{
+    testsupport::TempDir dir;
+    const fs::path archive = writeRun(dir.path() / "run", {});
+    alignOn(GetParam(), archive, [&](const ContextData& context, const auto& ask) {
+        for (const std::int32_t unknown : { -1, 1'000'000 }) {
+            Ctp::AlignTrace::ClientRequest request;
+            request.location = unknown;
+            for (const bool withCounts : { false, true }) {
+                request.stateInvocations.clear();
+                if (withCounts)
+                    request.stateInvocations = { { 1, 2 } };
+                const AlignTraceData reply = ask(request);
+                EXPECT_FALSE(reply.success) << unknown << withCounts;
+                EXPECT_FALSE(reply.message.empty()) << unknown << withCounts;
+            }
+        }
+        Ctp::AlignTrace::ClientRequest request;
+        request.location = alignment::locationNamed(context.processes, QStringLiteral("Rank 1 thread"));
+        request.stopTime = 135.0;
+        const AlignTraceData reply = ask(request);
+        ASSERT_TRUE(reply.success) << reply.message;
+        EXPECT_EQ(reply.stopTime, 130.0);
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Workers, AlignTraceServerTest, ::testing::Values(1u, 4u));
 
 } // namespace

@@ -138,8 +138,9 @@ TEST_F(TimelineQueriesServerTest, IoLookupsAndIoStatesOfTheWrittenFixture)
         EXPECT_EQ(states.timelines, thinned.timelines);
         for (const auto& state : states.timelines.at(row).states) {
             EXPECT_TRUE(state.start < 37u || state.isEmpty()) << state.start;
-            if (byHandle && !state.isEmpty())
+            if (byHandle && !state.isEmpty()) {
                 EXPECT_EQ(state.handle, handleIds.at("fd"));
+            }
         }
     }
 }
