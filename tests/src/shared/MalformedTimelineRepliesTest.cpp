@@ -62,17 +62,6 @@ Ctp::ReducedMetricTimeline::ServerReply goodMetric()
 // A payload as the server would never write it, packed by hand.
 using Packing = std::function<void(WirePacker&)>;
 
-UniParListC withPayload(std::int32_t ref, const Packing& pack)
-{
-    std::vector<char> bytes;
-    WireBuffer buffer(bytes);
-    WirePacker packer(buffer);
-    pack(packer);
-    UniParListC reply = okReply(ref);
-    reply.get(Ctp::ReplyKey::Payload).setEncoded(bytes.data(), bytes.size());
-    return reply;
-}
-
 template <typename Record> UniParListC withRecord(std::int32_t ref, const Record& record)
 {
     UniParListC reply = okReply(ref);
@@ -138,11 +127,11 @@ const std::vector<MalformedRow>& malformedRows()
             } },
         { "StatesNotAnArray", Ctp::GET_IO_STATE_TIMELINE,
             [](std::int32_t ref) {
-                return withPayload(ref, oneRowWith("States", [](WirePacker& p) { p.pack(std::string("x")); }));
+                return packedReply(ref, oneRowWith("States", [](WirePacker& p) { p.pack(std::string("x")); }));
             } },
         { "NegativeStart", Ctp::GET_IO_STATE_TIMELINE,
             [](std::int32_t ref) {
-                return withPayload(ref, oneRowWith("States", [](WirePacker& p) {
+                return packedReply(ref, oneRowWith("States", [](WirePacker& p) {
                     p.pack_array(1);
                     p.pack_map(1);
                     p.pack(std::string("S"));
@@ -169,7 +158,7 @@ const std::vector<MalformedRow>& malformedRows()
             } },
         { "NegativeCount", Ctp::GET_REDUCED_METRIC_TIMELINE,
             [](std::int32_t ref) {
-                return withPayload(ref, [](WirePacker& p) {
+                return packedReply(ref, [](WirePacker& p) {
                     p.pack_map(1);
                     p.pack(std::string("Timelines"));
                     p.pack_map(1);
@@ -183,11 +172,11 @@ const std::vector<MalformedRow>& malformedRows()
             } },
         { "ValuesAreText", Ctp::GET_REDUCED_METRIC_TIMELINE,
             [](std::int32_t ref) {
-                return withPayload(
+                return packedReply(
                     ref, oneRowWith("Values", [](WirePacker& p) { p.pack(std::vector<std::string> { "a" }); }));
             } },
         { "PayloadNotAMap", Ctp::GET_REDUCED_METRIC_TIMELINE,
-            [](std::int32_t ref) { return withPayload(ref, [](WirePacker& p) { p.pack(5); }); } },
+            [](std::int32_t ref) { return packedReply(ref, [](WirePacker& p) { p.pack(5); }); } },
         { "PayloadMissing", Ctp::GET_IO_STATE_TIMELINE, [](std::int32_t ref) { return okReply(ref); } },
     };
     return rows;
