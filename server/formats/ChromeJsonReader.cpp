@@ -129,7 +129,7 @@ public:
             return fail("A JSON string is longer than the reader accepts.");
         // The texts of every event go straight into their fields, which
         // keep their buffers from event to event.
-        if (!m_stack.empty() && m_stack.back().kind == Kind::Event && eventText(m_stack.back().key, text, length))
+        if (!m_stack.empty() && m_stack.back().kind == Kind::Event && eventText(text, length))
             return true;
         return scalar(ChromeJsonValue { std::string(text, length) });
     }
@@ -138,6 +138,14 @@ public:
         if (length > ChromeJsonReader::maxStringLength)
             return fail("A JSON member name is longer than the reader accepts.");
         Frame& frame = m_stack.back();
+        // An event's members are looked up once, here; only a name the
+        // format does not know is kept, for its warning.
+        if (frame.kind == Kind::Event) {
+            m_eventKeyKnown = eventKeyOf(std::string_view(text, length), m_eventKey);
+            if (!m_eventKeyKnown)
+                frame.key.assign(text, length);
+            return true;
+        }
         frame.key.assign(text, length);
         if (frame.kind == Kind::TopObject && isSkippedTopLevelMember(frame.key))
             m_formatMember = true;
@@ -209,19 +217,16 @@ private:
             m_event.ordinal = m_events;
             m_stack.push_back({ Kind::Event, false });
             return true;
-        case Kind::Event: {
-            EventKey key = EventKey::Ignored;
-            const bool known = eventKeyOf(parent.key, key);
-            if (known && key == EventKey::Args) {
+        case Kind::Event:
+            if (m_eventKeyKnown && m_eventKey == EventKey::Args) {
                 m_frameArgs = false;
                 m_stack.push_back({ Kind::Args, isArray });
             } else {
-                if (!known)
+                if (!m_eventKeyKnown)
                     noteUnknownKey(m_event.unknownKeys, parent.key);
                 m_stack.push_back({ Kind::Skip, isArray });
             }
             return true;
-        }
         case Kind::Frames:
             // A frame is an object; an array has no key for its items.
             if (isArray)
@@ -349,7 +354,11 @@ private:
             frameField(frame.key, std::move(value));
             return true;
         case Kind::Event:
-            return eventField(frame.key, std::move(value));
+            if (!m_eventKeyKnown) {
+                noteUnknownKey(m_event.unknownKeys, frame.key);
+                return true;
+            }
+            return eventField(m_eventKey, std::move(value));
         case Kind::EventList:
         case Kind::Skip:
             return true;
@@ -365,12 +374,11 @@ private:
         m_onMember(path, value);
     }
 
-    bool eventText(const std::string& key, const char* text, std::size_t length)
+    bool eventText(const char* text, std::size_t length)
     {
-        EventKey found = EventKey::Ignored;
-        if (!eventKeyOf(key, found))
+        if (!m_eventKeyKnown)
             return false;
-        switch (found) {
+        switch (m_eventKey) {
         case EventKey::Name:
             m_event.name.assign(text, length);
             return true;
@@ -414,13 +422,8 @@ private:
         }
     }
 
-    bool eventField(const std::string& key, ChromeJsonValue value)
+    bool eventField(EventKey found, ChromeJsonValue value)
     {
-        EventKey found = EventKey::Ignored;
-        if (!eventKeyOf(key, found)) {
-            noteUnknownKey(m_event.unknownKeys, key);
-            return true;
-        }
         ChromeRawEvent& e = m_event;
         auto text = [&value]() { return textOf(value); };
         switch (found) {
@@ -486,6 +489,9 @@ private:
     ChromeStackFrame m_frame;
     // The open "args" belong to the frame, not the event.
     bool m_frameArgs = false;
+    // The member of the event object at hand, when the format knows it.
+    EventKey m_eventKey = EventKey::Ignored;
+    bool m_eventKeyKnown = false;
     std::uint64_t m_frames = 0;
     std::uint64_t m_framesDropped = 0;
     std::uint64_t m_events = 0;
