@@ -376,6 +376,12 @@ private:
     std::int64_t m_lastProcessNumber = 0;
     std::int32_t m_lastProcess = -1;
     std::vector<Process> m_processes;
+    // Per process: whether this worker owns it.
+    std::vector<bool> m_ownedProcesses;
+    // The thread of the last numbered tid looked up.
+    std::int32_t m_lastThreadProcess = -1;
+    std::int64_t m_lastThreadNumber = 0;
+    std::int32_t m_lastThread = -1;
     std::map<std::pair<std::int32_t, std::string>, std::int32_t> m_threadByKey;
     std::vector<Thread> m_threads;
     std::unordered_map<std::string, std::int32_t> m_functionByName;
