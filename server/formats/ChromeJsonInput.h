@@ -17,22 +17,25 @@ public:
     {
     }
 
+    // The parser asks for every byte twice: these stay small enough to be
+    // inlined, the refill is out of line.
     Ch Peek()
     {
-        if (m_current == m_end)
-            fill();
-        return m_current == m_end ? '\0' : *m_current;
+        if (m_current == m_end) [[unlikely]]
+            return refillAndPeek();
+        return *m_current;
     }
     Ch Take()
     {
-        const Ch c = Peek();
-        if (m_current != m_end) {
-            ++m_current;
-            ++m_count;
+        if (m_current == m_end) [[unlikely]] {
+            const Ch c = refillAndPeek();
+            if (m_current != m_end)
+                ++m_current;
+            return c;
         }
-        return c;
+        return *m_current++;
     }
-    std::size_t Tell() const { return m_count; }
+    std::size_t Tell() const { return m_consumedBefore + static_cast<std::size_t>(m_current - m_buffer.data()); }
     Ch* PutBegin() { return nullptr; }
     void Put(Ch) { }
     void Flush() { }
@@ -45,10 +48,17 @@ public:
     }
 
 private:
+    [[gnu::noinline]] Ch refillAndPeek()
+    {
+        fill();
+        return m_current == m_end ? '\0' : *m_current;
+    }
+
     void fill()
     {
         if (m_exhausted)
             return;
+        m_consumedBefore += static_cast<std::size_t>(m_end - m_buffer.data());
         m_input.read(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
         const auto got = static_cast<std::size_t>(m_input.gcount());
         m_current = m_buffer.data();
@@ -59,8 +69,9 @@ private:
 
     std::istream& m_input;
     std::vector<char> m_buffer;
-    const char* m_current = nullptr;
-    const char* m_end = nullptr;
-    std::size_t m_count = 0;
+    const char* m_current = m_buffer.data();
+    const char* m_end = m_buffer.data();
+    // Bytes of the buffers before the one at hand.
+    std::size_t m_consumedBefore = 0;
     bool m_exhausted = false;
 };
