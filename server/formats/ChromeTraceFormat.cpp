@@ -20,6 +20,12 @@
 
 namespace {
 
+// The first two bytes of gzip-compressed data.
+bool isGzipMagic(const char* bytes)
+{
+    return static_cast<unsigned char>(bytes[0]) == 0x1f && static_cast<unsigned char>(bytes[1]) == 0x8b;
+}
+
 // A std::streambuf over the chunks the boss streams. gzip-compressed bytes
 // (told by their magic number) are inflated on the way, so a streamed
 // ".json.gz" reads like its file. A compressed stream that ends early
@@ -67,8 +73,7 @@ private:
                 break;
             m_rawSize += got;
         }
-        if (m_rawSize >= 2 && static_cast<unsigned char>(m_raw[0]) == 0x1f
-            && static_cast<unsigned char>(m_raw[1]) == 0x8b) {
+        if (m_rawSize >= 2 && isGzipMagic(m_raw.data())) {
             m_zlib = z_stream {};
             // 16: a gzip wrapper.
             if (inflateInit2(&m_zlib, 16 + MAX_WBITS) != Z_OK)
@@ -242,12 +247,20 @@ void ChromeTraceFormat::openFiles()
     } else {
         // A missing file fails here, before any open attempt.
         m_inputSize = utils::fileSize(m_fileName);
-        gzipInput = std::make_unique<gzifstream>(m_fileName.c_str());
-        if (!gzipInput->is_open() || gzipInput->fail()) {
-            gzipInput.reset();
-            auto plain = std::make_unique<std::ifstream>(m_fileName, std::ios::binary);
-            if (!plain->is_open())
-                throw Ctp::Error(Ctp::Error::TraceOpenFailed, "Cannot open '" + m_fileName + "'.");
+        auto plain = std::make_unique<std::ifstream>(m_fileName, std::ios::binary);
+        if (!plain->is_open())
+            throw Ctp::Error(Ctp::Error::TraceOpenFailed, "Cannot open '" + m_fileName + "'.");
+        // Plain text is read directly: zlib would pass it through, but
+        // through one more copy.
+        char magic[2] = {};
+        if (plain->read(magic, 2) && isGzipMagic(magic)) {
+            gzipInput = std::make_unique<gzifstream>(m_fileName.c_str());
+            if (!gzipInput->is_open() || gzipInput->fail())
+                gzipInput.reset();
+        }
+        if (!gzipInput) {
+            plain->clear();
+            plain->seekg(0);
             input = std::move(plain);
         }
     }

@@ -17,11 +17,10 @@ class FileReader;
 }
 
 // The trace-store reader of Chrome trace-event JSON files, plain or
-// gzip-compressed (decided by the content: the gzip reader passes plain
-// text through). Every worker reads the whole file; see ChromeTraceParser
-// for what each worker keeps. The definitions are read together with the
-// events, which a session's reader keeps for its load: the file is parsed
-// once.
+// gzip-compressed (decided by the content: gzip's magic number). Every
+// worker reads the whole file; see ChromeTraceParser for what each worker
+// keeps. The definitions are read together with the events, which a
+// session's reader keeps for its load: the file is parsed once.
 class ChromeTraceFormat : public UniFmt {
 public:
     // A file on the worker's file system.
