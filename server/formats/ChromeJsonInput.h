@@ -1,18 +1,33 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <istream>
+#include <utility>
 #include <vector>
 
-// RapidJSON's input stream over a std::istream, through our own buffer so
-// that the end of the input and a read error can be told apart from a NUL
-// byte in the text.
+// RapidJSON's input stream over a source of bytes (a std::istream, or any
+// function that fills a buffer), through our own buffer so that the end of
+// the input and a read error can be told apart from a NUL byte in the text.
+// The source is asked for more only once the parser has taken every byte
+// handed out before.
 class ChromeJsonInput {
 public:
     using Ch = char;
+    // Fills up to size bytes at out; 0 at the end of the input.
+    using Source = std::function<std::size_t(char* out, std::size_t size)>;
 
     ChromeJsonInput(std::istream& input, std::size_t size)
-        : m_input(input)
+        : ChromeJsonInput(
+            [&input](char* out, std::size_t n) {
+                input.read(out, static_cast<std::streamsize>(n));
+                return static_cast<std::size_t>(input.gcount());
+            },
+            size)
+    {
+    }
+    ChromeJsonInput(Source source, std::size_t size)
+        : m_source(std::move(source))
         , m_buffer(size)
     {
     }
@@ -59,15 +74,14 @@ private:
         if (m_exhausted)
             return;
         m_consumedBefore += static_cast<std::size_t>(m_end - m_buffer.data());
-        m_input.read(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
-        const auto got = static_cast<std::size_t>(m_input.gcount());
+        const std::size_t got = m_source(m_buffer.data(), m_buffer.size());
         m_current = m_buffer.data();
         m_end = m_current + got;
         if (got == 0)
             m_exhausted = true;
     }
 
-    std::istream& m_input;
+    Source m_source;
     std::vector<char> m_buffer;
     const char* m_current = m_buffer.data();
     const char* m_end = m_buffer.data();

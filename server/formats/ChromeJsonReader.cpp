@@ -99,8 +99,9 @@ public:
 
     Handler(const ChromeJsonInput& input, const ChromeJsonReader::EventCallback& onEvent,
         const ChromeJsonReader::MemberCallback& onMember, const ChromeJsonReader::AbortCallback& abort,
-        const ChromeJsonReader::FrameCallback& onFrame)
+        const ChromeJsonReader::FrameCallback& onFrame, const std::uint64_t& eventsElsewhere)
         : m_input(input)
+        , m_eventsElsewhere(eventsElsewhere)
         , m_onEvent(onEvent)
         , m_onMember(onMember)
         , m_abort(abort)
@@ -234,7 +235,7 @@ private:
                 return true;
             }
             m_event.clear();
-            m_event.ordinal = m_events;
+            m_event.ordinal = m_events + m_eventsElsewhere;
             push(Kind::Event, false);
             return true;
         case Kind::Event:
@@ -504,6 +505,8 @@ private:
     }
 
     const ChromeJsonInput& m_input;
+    // Events of the list handed on by someone else before those read here.
+    const std::uint64_t& m_eventsElsewhere;
     const ChromeJsonReader::EventCallback& m_onEvent;
     const ChromeJsonReader::MemberCallback& m_onMember;
     const ChromeJsonReader::AbortCallback& m_abort;
@@ -690,8 +693,34 @@ void ChromeRawEvent::clear()
     ordinal = 0;
 }
 
+void ChromeRawEvent::swap(ChromeRawEvent& other) noexcept
+{
+    phase.swap(other.phase);
+    std::swap(hasPhase, other.hasPhase);
+    name.swap(other.name);
+    category.swap(other.category);
+    for (auto [mine, theirs] : { std::pair { &ts, &other.ts }, std::pair { &dur, &other.dur },
+             std::pair { &pid, &other.pid }, std::pair { &tid, &other.tid }, std::pair { &id, &other.id },
+             std::pair { &scope, &other.scope }, std::pair { &bp, &other.bp }, std::pair { &rpid, &other.rpid },
+             std::pair { &rid, &other.rid }, std::pair { &hid, &other.hid }, std::pair { &roid, &other.roid } })
+        mine->value.swap(theirs->value);
+    args.swap(other.args);
+    std::swap(argsTruncated, other.argsTruncated);
+    unknownKeys.swap(other.unknownKeys);
+    std::swap(ordinal, other.ordinal);
+}
+
 ChromeJsonReader::ChromeJsonReader(std::istream& input)
-    : m_input(input)
+    : m_stream(&input)
+    , m_source([&input](char* out, std::size_t size) {
+        input.read(out, static_cast<std::streamsize>(size));
+        return static_cast<std::size_t>(input.gcount());
+    })
+{
+}
+
+ChromeJsonReader::ChromeJsonReader(Source source)
+    : m_source(std::move(source))
 {
 }
 
@@ -704,13 +733,13 @@ ChromeJsonReader::Result ChromeJsonReader::read(const EventCallback& onEvent, co
     const AbortCallback& abort, const FrameCallback& onFrame)
 {
     Result result;
-    ChromeJsonInput input(m_input, bufferSize);
-    Handler handler(input, onEvent, onMember, abort, onFrame);
+    ChromeJsonInput input(m_source, bufferSize);
+    Handler handler(input, onEvent, onMember, abort, onFrame, m_eventsElsewhere);
     rapidjson::Reader reader;
     constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseNanAndInfFlag;
     const rapidjson::ParseResult parsed = reader.Parse<flags>(input, handler);
     m_position = input.Tell();
-    result.events = handler.events();
+    result.events = handler.events() + m_eventsElsewhere;
     result.framesDropped = handler.framesDropped();
     result.topLevel = handler.topLevel();
     result.eventList = handler.eventList();
@@ -718,7 +747,7 @@ ChromeJsonReader::Result ChromeJsonReader::read(const EventCallback& onEvent, co
 
     // A read error of the input (a truncated or corrupt compressed file)
     // must never pass as the end of a shorter trace.
-    if (m_input.bad())
+    if (m_stream && m_stream->bad())
         throw Ctp::Error(Ctp::Error::TraceReadFailed,
             "The trace file cannot be read to its end (truncated or corrupt) after " + std::to_string(handler.events())
                 + " events.");
