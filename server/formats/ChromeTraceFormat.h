@@ -1,10 +1,13 @@
 #pragma once
 
+#include "formats/ChromeJsonReader.h"
+
 #include "worker/store/UniFmt.h"
 
 #include <cstdint>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <streambuf>
 #include <string>
 
@@ -47,6 +50,12 @@ private:
     // One pass over the input from its start; with keepEvents the events
     // stay with the pass's parser for readEvents().
     bool readPass(bool definitions, bool events, bool keepEvents = false);
+    // Whether this reader shares the parse of its file with the other
+    // workers' readers (ChromeCooperativeRead).
+    bool readsTogether() const;
+    // The pass's read through the shared parse; none when it failed, and
+    // the file is then read alone.
+    std::optional<ChromeJsonReader::Result> readTogether(ChromeTraceParser& parser);
     // The input at its start, reopened or sought back.
     std::istream* rewoundInput();
     ChromeArgumentTables& argumentTables();

@@ -619,7 +619,7 @@ void ChromeTraceParser::noteTime(double start, double end)
     m_maxTs = std::max(m_maxTs, end);
 }
 
-void ChromeTraceParser::handleEvent(ChromeRawEvent& event)
+void ChromeTraceParser::handleEvent(const ChromeRawEvent& event)
 {
     // Without a one-character phase an object is no event: passed over.
     if (!event.hasPhase || event.phase.size() != 1)
@@ -793,7 +793,7 @@ bool ChromeTraceParser::resourceId(
     return false;
 }
 
-void ChromeTraceParser::handleIoEvent(ChromeRawEvent& event, std::int32_t process, double ts)
+void ChromeTraceParser::handleIoEvent(const ChromeRawEvent& event, std::int32_t process, double ts)
 {
     const std::int32_t thread = threadOf(event, process, 'r');
     if (thread < 0)

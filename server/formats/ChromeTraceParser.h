@@ -104,7 +104,7 @@ public:
 
     ChromeTraceParser(UniFmt& store, bool definitionsPass, bool eventsPass, ChromeArgumentTables& tables);
 
-    void handleEvent(ChromeRawEvent& event);
+    void handleEvent(const ChromeRawEvent& event);
     // A member of the top-level "callingContexts". Ctp::Error 4 for a frame
     // id that is no number.
     void handleStackFrame(ChromeStackFrame& frame);
@@ -334,7 +334,7 @@ private:
     // "resource_*" metadata: I/O paradigms, operations, files and handles.
     void handleResourceMetadata(const ChromeRawEvent& event);
     void handleFlow(const ChromeRawEvent& event, char phase, std::int32_t process, double ts);
-    void handleIoEvent(ChromeRawEvent& event, std::int32_t process, double ts);
+    void handleIoEvent(const ChromeRawEvent& event, std::int32_t process, double ts);
     // The end of an event with "dur"; false (after a warning) when it has
     // none or an invalid one.
     bool endOf(const ChromeRawEvent& event, std::int32_t process, double start, double& end);
