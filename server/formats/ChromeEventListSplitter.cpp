@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool isJsonSpace(char c)
@@ -129,10 +133,43 @@ bool ChromeEventListSplitter::findEventList()
     return true;
 }
 
-bool ChromeEventListSplitter::scanList()
+bool ChromeEventListSplitter::structural(char c, std::size_t at)
 {
-    const char* text = m_pending.data();
-    for (std::size_t i = m_scanned; i < m_pending.size(); ++i) {
+    switch (c) {
+    case '{':
+        if (m_depth == 0)
+            ++m_objects;
+        ++m_depth;
+        return true;
+    case '[':
+        ++m_depth;
+        return true;
+    case '}':
+        if (m_depth == 0)
+            return false;
+        --m_depth;
+        return true;
+    case ']':
+        if (m_depth == 0)
+            m_listEnd = at;
+        else
+            --m_depth;
+        return true;
+    case ',':
+        if (m_depth == 0) {
+            m_lastComma = at;
+            m_objectsBeforeComma = m_objects;
+        }
+        return true;
+    default:
+        return true;
+    }
+}
+
+bool ChromeEventListSplitter::scanBytes(std::size_t from, std::size_t to)
+{
+    const char* const text = m_pending.data();
+    for (std::size_t i = from; i < to && m_listEnd == std::string::npos; ++i) {
         const char c = text[i];
         if (m_inString) {
             if (m_escaped)
@@ -141,48 +178,71 @@ bool ChromeEventListSplitter::scanList()
                 m_escaped = true;
             else if (c == '"')
                 m_inString = false;
-            else if (c == '\0')
+        } else if (c == '"')
+            m_inString = true;
+        else if (!structural(c, i))
+            return false;
+    }
+    return true;
+}
+
+bool ChromeEventListSplitter::scanList()
+{
+    const char* const text = m_pending.data();
+    const std::size_t size = m_pending.size();
+    std::size_t i = m_scanned;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: which are quotes and which steer the scan
+    // outside texts, from bit masks; a chunk with a backslash byte by byte.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i comma = _mm_set1_epi8(',');
+    // '{' | 0x20 == '{' and '[' | 0x20 == '{'; '}' and ']' likewise.
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    const __m128i openBrace = _mm_set1_epi8('{');
+    const __m128i closeBrace = _mm_set1_epi8('}');
+    while (i + 16 <= size && m_listEnd == std::string::npos) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const auto backslashes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, backslash)));
+        if (backslashes != 0 || m_escaped) {
+            if (!scanBytes(i, i + 16))
                 return false;
+            i += 16;
             continue;
         }
-        switch (c) {
-        case '"':
-            m_inString = true;
-            break;
-        case '{':
-            if (m_depth == 0)
-                ++m_objects;
-            ++m_depth;
-            break;
-        case '[':
-            ++m_depth;
-            break;
-        case '}':
-            if (m_depth == 0)
+        const auto quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote)));
+        const __m128i folded = _mm_or_si128(bytes, caseBit);
+        unsigned steering = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, comma),
+            _mm_or_si128(_mm_cmpeq_epi8(folded, openBrace), _mm_cmpeq_epi8(folded, closeBrace)))));
+        // Bit k: an odd number of quotes up to byte k, that is inside a
+        // text when the chunk starts outside one.
+        unsigned inside = quotes;
+        inside ^= inside << 1;
+        inside ^= inside << 2;
+        inside ^= inside << 4;
+        inside ^= inside << 8;
+        if (m_inString)
+            inside = ~inside;
+        steering &= ~inside & 0xffffu;
+        if (__builtin_popcount(quotes) % 2 == 1)
+            m_inString = !m_inString;
+        while (steering != 0 && m_listEnd == std::string::npos) {
+            const auto bit = static_cast<std::size_t>(__builtin_ctz(steering));
+            steering &= steering - 1;
+            if (!structural(text[i + bit], i + bit))
                 return false;
-            --m_depth;
-            break;
-        case ']':
-            if (m_depth == 0) {
-                m_listEnd = i;
-                m_scanned = i + 1;
-                return true;
-            }
-            --m_depth;
-            break;
-        case ',':
-            if (m_depth == 0) {
-                m_lastComma = i;
-                m_objectsBeforeComma = m_objects;
-            }
-            break;
-        case '\0':
-            return false;
-        default:
-            break;
         }
+        i += 16;
     }
-    m_scanned = m_pending.size();
+#endif
+    if (m_listEnd == std::string::npos) {
+        if (!scanBytes(i, size))
+            return false;
+        i = size;
+    }
+    if (m_listEnd != std::string::npos)
+        i = m_listEnd + 1;
+    m_scanned = i;
     return true;
 }
 

@@ -48,6 +48,10 @@ private:
     bool readMore();
     // Scans m_pending from m_scanned: false on something unexpected.
     bool scanList();
+    // Scans the bytes from..to one at a time, up to the end of the list.
+    bool scanBytes(std::size_t from, std::size_t to);
+    // A byte that steers the scan outside texts, at position at.
+    bool structural(char c, std::size_t at);
 
     std::istream& m_input;
     const std::size_t m_blockSize;
