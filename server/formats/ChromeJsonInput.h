@@ -17,13 +17,17 @@ public:
     // Fills up to size bytes at out; 0 at the end of the input.
     using Source = std::function<std::size_t(char* out, std::size_t size)>;
 
+    // The bytes of a stream, as a source.
+    static Source sourceOf(std::istream& input)
+    {
+        return [&input](char* out, std::size_t n) {
+            input.read(out, static_cast<std::streamsize>(n));
+            return static_cast<std::size_t>(input.gcount());
+        };
+    }
+
     ChromeJsonInput(std::istream& input, std::size_t size)
-        : ChromeJsonInput(
-            [&input](char* out, std::size_t n) {
-                input.read(out, static_cast<std::streamsize>(n));
-                return static_cast<std::size_t>(input.gcount());
-            },
-            size)
+        : ChromeJsonInput(sourceOf(input), size)
     {
     }
     ChromeJsonInput(Source source, std::size_t size)

@@ -712,10 +712,7 @@ void ChromeRawEvent::swap(ChromeRawEvent& other) noexcept
 
 ChromeJsonReader::ChromeJsonReader(std::istream& input)
     : m_stream(&input)
-    , m_source([&input](char* out, std::size_t size) {
-        input.read(out, static_cast<std::streamsize>(size));
-        return static_cast<std::size_t>(input.gcount());
-    })
+    , m_source(ChromeJsonInput::sourceOf(input))
 {
 }
 

@@ -304,6 +304,13 @@ std::istream* ChromeTraceFormat::rewoundInput()
     return m_input.get();
 }
 
+bool ChromeTraceFormat::reportProgress(std::uint64_t storedBytes)
+{
+    if (m_inputSize > 0)
+        session().setLoadStatus(1, std::min(1.0, static_cast<double>(storedBytes) / static_cast<double>(m_inputSize)));
+    return session().isAborted();
+}
+
 bool ChromeTraceFormat::readsTogether() const
 {
     // The workers of a session are threads of one process: their readers
@@ -321,11 +328,7 @@ std::optional<ChromeJsonReader::Result> ChromeTraceFormat::readTogether(ChromeTr
         std::size_t& next;
         ~Leave() { read.leave(next); }
     } leave { *read, next };
-    const auto abort = [this](std::uint64_t position) {
-        if (m_inputSize > 0)
-            session().setLoadStatus(1, std::min(1.0, static_cast<double>(position) / static_cast<double>(m_inputSize)));
-        return session().isAborted();
-    };
+    const auto abort = [this](std::uint64_t position) { return reportProgress(position); };
     std::string prefix;
     if (!read->waitForPrefix(abort, prefix))
         return std::nullopt;
@@ -419,13 +422,9 @@ bool ChromeTraceFormat::readPass(bool definitions, bool events, bool keepEvents)
                 [&parser](const std::string& path, const ChromeJsonValue& value) { parser.handleMember(path, value); },
                 [this](std::uint64_t position) {
                     // Progress in bytes of the file as stored, also when compressed.
-                    const std::uint64_t done = m_gzipInput && m_gzipInput->compressed_offset() >= 0
-                        ? static_cast<std::uint64_t>(m_gzipInput->compressed_offset())
-                        : position;
-                    if (m_inputSize > 0)
-                        session().setLoadStatus(
-                            1, std::min(1.0, static_cast<double>(done) / static_cast<double>(m_inputSize)));
-                    return session().isAborted();
+                    return reportProgress(m_gzipInput && m_gzipInput->compressed_offset() >= 0
+                            ? static_cast<std::uint64_t>(m_gzipInput->compressed_offset())
+                            : position);
                 },
                 [&parser](ChromeStackFrame& frame) { parser.handleStackFrame(frame); });
         } catch (const Ctp::Error& error) {

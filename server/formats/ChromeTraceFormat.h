@@ -50,6 +50,9 @@ private:
     // One pass over the input from its start; with keepEvents the events
     // stay with the pass's parser for readEvents().
     bool readPass(bool definitions, bool events, bool keepEvents = false);
+    // Reports the bytes of the file as stored read so far; true when the
+    // load is aborted.
+    bool reportProgress(std::uint64_t storedBytes);
     // Whether this reader shares the parse of its file with the other
     // workers' readers (ChromeCooperativeRead).
     bool readsTogether() const;
