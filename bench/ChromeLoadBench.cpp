@@ -1,6 +1,6 @@
 // Loads a Chrome trace-event JSON file the way the server does (a boss and N
 // workers in one process, "worker::session::readContext" then
-// "worker::session::loadEvents"; every worker reads the whole file) and, in
+// "worker::session::loadEvents"; the workers share one parse) and, in
 // the same run, parses the same bytes with a bare RapidJSON SAX pass that
 // only counts objects, so the reader's cost can be read as a ratio to the
 // parse alone. Both the plain file and its gzip-compressed copy are

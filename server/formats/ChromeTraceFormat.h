@@ -21,7 +21,8 @@ class FileReader;
 
 // The trace-store reader of Chrome trace-event JSON files, plain or
 // gzip-compressed (decided by the content: gzip's magic number). Every
-// worker reads the whole file; see ChromeTraceParser for what each worker
+// worker sees every event: the workers of a session share one parse of a
+// file (ChromeCooperativeRead); see ChromeTraceParser for what each worker
 // keeps. The definitions are read together with the events, which a
 // session's reader keeps for its load: the file is parsed once.
 class ChromeTraceFormat : public UniFmt {

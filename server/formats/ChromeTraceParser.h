@@ -30,7 +30,7 @@ struct ChromeArgumentTables {
 
 // One reading pass over a Chrome trace-event document, on one worker.
 //
-// Every worker reads the whole file and numbers processes, threads,
+// Every worker sees every event of the file and numbers processes, threads,
 // functions, counters and flow categories in the order in which the file
 // first names them, so that all workers arrive at the same tables without
 // talking to each other. A thread's owner is the owner of its process (the
