@@ -1,6 +1,6 @@
 // Loads a Chrome trace-event JSON file the way the server does (a boss and N
 // workers in one process, "worker::session::readContext" then
-// "worker::session::loadEvents"; every worker reads the whole file) and, in
+// "worker::session::loadEvents"; the workers share one parse) and, in
 // the same run, parses the same bytes with a bare RapidJSON SAX pass that
 // only counts objects, so the reader's cost can be read as a ratio to the
 // parse alone. Both the plain file and its gzip-compressed copy are
@@ -14,8 +14,10 @@
 // stores), their ratios to the bare parse, events per second per worker,
 // and the resident bytes per event after the load. Then, for the whole
 // open (context and load): its ratio to the bare parse, the speed-up from
-// the first worker count to each other one, gzip against plain, and the
-// machine's load average before and after.
+// the first worker count to each other one, gzip against plain, each goal's
+// ratio beside its limit, and the machine's load average before and after.
+// Every measurement runs in a fresh process (the program itself with
+// "--one FILE N"): a heap that an earlier load left behind slows the next.
 
 #include "formats/ChromeJsonInput.h"
 #include "formats/ChromeJsonReader.h"
@@ -181,6 +183,11 @@ std::string loadAverage()
     return text;
 }
 
+struct Measurement {
+    BareParse bare;
+    ServerLoad load;
+};
+
 struct Row {
     std::string input;
     bool compressed = false;
@@ -215,12 +222,72 @@ void printSummary(const std::vector<Row>& rows, const std::vector<std::uint32_t>
         std::printf("%-26s %3u | %7.3f %7.3f %6.2f | %9s | %9s\n", row.input.c_str(), row.workers, row.bare, row.open,
             row.open / row.bare, speedUp, gzipRatio);
     }
+    // The goals, each as the ratio measured above beside its limit.
+    std::printf("\ngoals:\n");
+    for (const bool compressed : { false, true }) {
+        const Row* first = findRow(rows, compressed, workerCounts.front());
+        const Row* last = findRow(rows, compressed, workerCounts.back());
+        if (!first)
+            continue;
+        const char* kind = compressed ? "gzip " : "plain";
+        std::printf("  %s open / bare parse, %u worker(s): %5.2f (at most 2)\n", kind, first->workers,
+            first->open / first->bare);
+        if (last && last != first)
+            std::printf("  %s speed-up %u -> %u workers:      %5.2fx (at least 2.5x)\n", kind, first->workers,
+                last->workers, first->open / last->open);
+    }
+    for (const std::uint32_t workers : workerCounts) {
+        const Row* plain = findRow(rows, false, workers);
+        const Row* gzip = findRow(rows, true, workers);
+        if (plain && gzip)
+            std::printf(
+                "  gzip / plain open, %u worker(s):      %5.2f (at most 1.5)\n", workers, gzip->open / plain->open);
+    }
+}
+
+// One measurement in this process: the bare parse, then the server's load.
+Measurement measureHere(const std::string& file, std::uint32_t workers)
+{
+    const BareParse bare = parseOnly(file);
+    const ServerLoad load = loadThroughServer(file, workers);
+    return { bare, load };
+}
+
+// One measurement in a fresh process (this program with "--one"): memory
+// that an earlier load left behind would change the figures of the next.
+Measurement measureInChild(const char* program, const std::string& file, std::uint32_t workers)
+{
+    const std::string command = "'" + std::string(program) + "' --one '" + file + "' " + std::to_string(workers);
+    FILE* child = popen(command.c_str(), "r");
+    if (!child)
+        throw std::runtime_error("cannot run " + command);
+    Measurement m;
+    unsigned long long events = 0, resident = 0;
+    const int fields = std::fscanf(child, "%lf %lf %llu %lf %lf %lf %lf %llu", &m.bare.seconds, &m.bare.cpu, &events,
+        &m.load.contextSeconds, &m.load.loadSeconds, &m.load.contextCpu, &m.load.loadCpu, &resident);
+    if (pclose(child) != 0 || fields != 8)
+        throw std::runtime_error("the measurement failed: " + command);
+    m.bare.events = events;
+    m.load.residentAfterLoad = resident;
+    return m;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--one") {
+        try {
+            const Measurement m = measureHere(argv[2], static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10)));
+            std::printf("%.6f %.6f %llu %.6f %.6f %.6f %.6f %llu\n", m.bare.seconds, m.bare.cpu,
+                static_cast<unsigned long long>(m.bare.events), m.load.contextSeconds, m.load.loadSeconds,
+                m.load.contextCpu, m.load.loadCpu, static_cast<unsigned long long>(m.load.residentAfterLoad));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+        return 0;
+    }
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s FILE [--workers N[,N...]]\n", argv[0]);
         return 2;
@@ -248,8 +315,7 @@ int main(int argc, char** argv)
             "CPU s per worker", "CPU ratio", "wall, CPU");
         for (const std::string& file : inputs) {
             for (const std::uint32_t workers : counts) {
-                const BareParse bare = parseOnly(file);
-                const ServerLoad load = loadThroughServer(file, workers);
+                const auto [bare, load] = measureInChild(argv[0], file, workers);
                 const double events = static_cast<double>(bare.events);
                 const double contextCpu = load.contextCpu / workers;
                 const double loadCpu = load.loadCpu / workers;

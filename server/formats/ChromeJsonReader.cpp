@@ -90,15 +90,8 @@ public:
     enum class Kind { EventList, TopObject, Event, Args, Member, Frames, Frame, Skip };
 
     struct Frame {
-        Frame(Kind k, bool array, std::size_t i = 0, std::string p = {})
-            : kind(k)
-            , isArray(array)
-            , index(i)
-            , path(std::move(p))
-        {
-        }
-        Kind kind;
-        bool isArray;
+        Kind kind = Kind::Skip;
+        bool isArray = false;
         std::size_t index = 0;
         std::string path;
         std::string key;
@@ -106,22 +99,26 @@ public:
 
     Handler(const ChromeJsonInput& input, const ChromeJsonReader::EventCallback& onEvent,
         const ChromeJsonReader::MemberCallback& onMember, const ChromeJsonReader::AbortCallback& abort,
-        const ChromeJsonReader::FrameCallback& onFrame)
+        const ChromeJsonReader::FrameCallback& onFrame, const std::uint64_t& eventsElsewhere)
         : m_input(input)
+        , m_eventsElsewhere(eventsElsewhere)
         , m_onEvent(onEvent)
         , m_onMember(onMember)
         , m_abort(abort)
         , m_onFrame(onFrame)
     {
+        // Never more: open() refuses deeper nesting, and a frame's texts
+        // may be handed to the frame above it.
+        m_open.resize(ChromeJsonReader::maxDepth);
     }
 
     bool Null() { return scalar(ChromeJsonValue {}); }
     bool Bool(bool b) { return scalar(ChromeJsonValue { b }); }
-    bool Int(int i) { return scalar(ChromeJsonValue { std::int64_t { i } }); }
-    bool Uint(unsigned u) { return scalar(ChromeJsonValue { std::uint64_t { u } }); }
-    bool Int64(std::int64_t i) { return scalar(ChromeJsonValue { i }); }
-    bool Uint64(std::uint64_t u) { return scalar(ChromeJsonValue { u }); }
-    bool Double(double d) { return scalar(ChromeJsonValue { d }); }
+    bool Int(int i) { return number(std::int64_t { i }); }
+    bool Uint(unsigned u) { return number(std::uint64_t { u }); }
+    bool Int64(std::int64_t i) { return number(i); }
+    bool Uint64(std::uint64_t u) { return number(u); }
+    bool Double(double d) { return number(d); }
     bool RawNumber(const char*, rapidjson::SizeType, bool) { return fail("Unexpected raw number."); }
     bool String(const char* text, rapidjson::SizeType length, bool)
     {
@@ -129,7 +126,7 @@ public:
             return fail("A JSON string is longer than the reader accepts.");
         // The texts of every event go straight into their fields, which
         // keep their buffers from event to event.
-        if (!m_stack.empty() && m_stack.back().kind == Kind::Event && eventText(m_stack.back().key, text, length))
+        if (m_depth > 0 && top().kind == Kind::Event && eventText(text, length))
             return true;
         return scalar(ChromeJsonValue { std::string(text, length) });
     }
@@ -137,7 +134,15 @@ public:
     {
         if (length > ChromeJsonReader::maxStringLength)
             return fail("A JSON member name is longer than the reader accepts.");
-        Frame& frame = m_stack.back();
+        Frame& frame = top();
+        // An event's members are looked up once, here; only a name the
+        // format does not know is kept, for its warning.
+        if (frame.kind == Kind::Event) {
+            m_eventKeyKnown = eventKeyOf(std::string_view(text, length), m_eventKey);
+            if (!m_eventKeyKnown)
+                frame.key.assign(text, length);
+            return true;
+        }
         frame.key.assign(text, length);
         if (frame.kind == Kind::TopObject && isSkippedTopLevelMember(frame.key))
             m_formatMember = true;
@@ -154,11 +159,35 @@ public:
     ValueKind topLevel() const { return m_topLevel; }
     ValueKind eventList() const { return m_eventList; }
     bool formatMember() const { return m_formatMember; }
-    std::size_t depth() const { return m_stack.size(); }
+    std::size_t depth() const { return m_depth; }
     std::uint64_t events() const { return m_events; }
     std::uint64_t framesDropped() const { return m_framesDropped; }
 
 private:
+    Frame& top() { return m_open[m_depth - 1]; }
+
+    // The numbers of an event (times, ids) go straight into their fields.
+    template <typename Number> bool number(Number value)
+    {
+        if (m_depth > 0 && top().kind == Kind::Event && m_eventKeyKnown) {
+            if (ChromeJsonValue* field = eventScalarField(m_eventKey)) {
+                field->value = value;
+                return true;
+            }
+        }
+        return scalar(ChromeJsonValue { value });
+    }
+
+    void push(Kind kind, bool isArray, std::string_view path = {})
+    {
+        Frame& frame = m_open[m_depth++];
+        frame.kind = kind;
+        frame.isArray = isArray;
+        frame.index = 0;
+        frame.path.assign(path);
+        frame.key.clear();
+    }
+
     bool fail(std::string text)
     {
         m_failure = std::move(text);
@@ -177,73 +206,70 @@ private:
 
     bool open(bool isArray)
     {
-        if (m_stack.size() >= ChromeJsonReader::maxDepth)
+        if (m_depth >= ChromeJsonReader::maxDepth)
             return fail(
                 "The JSON document is nested deeper than " + std::to_string(ChromeJsonReader::maxDepth) + " levels.");
-        if (m_stack.empty()) {
+        if (m_depth == 0) {
             m_bareArray = isArray;
             m_topLevel = isArray ? ValueKind::Array : ValueKind::Object;
-            m_stack.push_back({ isArray ? Kind::EventList : Kind::TopObject, isArray });
+            push(isArray ? Kind::EventList : Kind::TopObject, isArray);
             return true;
         }
-        Frame& parent = m_stack.back();
+        Frame& parent = top();
         switch (parent.kind) {
         case Kind::TopObject:
             if (parent.key == "traceEvents")
                 noteEventList(isArray ? ValueKind::Array : ValueKind::Object);
             if (parent.key == "traceEvents" && isArray)
-                m_stack.push_back({ Kind::EventList, true });
+                push(Kind::EventList, true);
             else if (parent.key == "callingContexts" && !isArray && m_onFrame)
-                m_stack.push_back({ Kind::Frames, false });
+                push(Kind::Frames, false);
             else if (isSkippedTopLevelMember(parent.key))
-                m_stack.push_back({ Kind::Skip, isArray });
+                push(Kind::Skip, isArray);
             else
-                m_stack.push_back({ Kind::Member, isArray, 0, parent.key });
+                push(Kind::Member, isArray, parent.key);
             return true;
         case Kind::EventList:
             if (isArray) {
-                m_stack.push_back({ Kind::Skip, true });
+                push(Kind::Skip, true);
                 return true;
             }
             m_event.clear();
-            m_event.ordinal = m_events;
-            m_stack.push_back({ Kind::Event, false });
+            m_event.ordinal = m_events + m_eventsElsewhere;
+            push(Kind::Event, false);
             return true;
-        case Kind::Event: {
-            EventKey key = EventKey::Ignored;
-            const bool known = eventKeyOf(parent.key, key);
-            if (known && key == EventKey::Args) {
+        case Kind::Event:
+            if (m_eventKeyKnown && m_eventKey == EventKey::Args) {
                 m_frameArgs = false;
-                m_stack.push_back({ Kind::Args, isArray });
+                push(Kind::Args, isArray);
             } else {
-                if (!known)
+                if (!m_eventKeyKnown)
                     noteUnknownKey(m_event.unknownKeys, parent.key);
-                m_stack.push_back({ Kind::Skip, isArray });
+                push(Kind::Skip, isArray);
             }
             return true;
-        }
         case Kind::Frames:
             // A frame is an object; an array has no key for its items.
             if (isArray)
                 return fail("Expected a key before the stack frame data.");
             if (!countFrame()) {
-                m_stack.push_back({ Kind::Skip, false });
+                push(Kind::Skip, false);
                 return true;
             }
             m_frame.clear();
             m_frame.key = parent.key;
             m_frame.isObject = true;
-            m_stack.push_back({ Kind::Frame, false });
+            push(Kind::Frame, false);
             return true;
         case Kind::Frame: {
             const auto found = frameKeys().find(parent.key);
             if (found != frameKeys().end() && found->second == FrameKey::Args) {
                 m_frameArgs = true;
-                m_stack.push_back({ Kind::Args, isArray });
+                push(Kind::Args, isArray);
             } else {
                 if (found == frameKeys().end())
                     noteUnknownKey(m_frame.unknownKeys, parent.key);
-                m_stack.push_back({ Kind::Skip, isArray });
+                push(Kind::Skip, isArray);
             }
             return true;
         }
@@ -254,13 +280,13 @@ private:
             if (path.size() > ChromeJsonReader::maxPathLength) {
                 if (kind == Kind::Args)
                     argsTruncated() = true;
-                m_stack.push_back({ Kind::Skip, isArray });
+                push(Kind::Skip, isArray);
             } else
-                m_stack.push_back({ kind, isArray, 0, std::move(path) });
+                push(kind, isArray, path);
             return true;
         }
         case Kind::Skip:
-            m_stack.push_back({ Kind::Skip, isArray });
+            push(Kind::Skip, isArray);
             return true;
         }
         return true;
@@ -268,8 +294,8 @@ private:
 
     bool close()
     {
-        const Kind kind = m_stack.back().kind;
-        m_stack.pop_back();
+        const Kind kind = top().kind;
+        --m_depth;
         if (kind == Kind::Frame)
             m_onFrame(m_frame);
         if (kind == Kind::Event) {
@@ -311,11 +337,11 @@ private:
 
     bool scalar(ChromeJsonValue value)
     {
-        if (m_stack.empty()) {
+        if (m_depth == 0) {
             m_topLevel = kindOf(value);
             return true;
         }
-        Frame& frame = m_stack.back();
+        Frame& frame = top();
         switch (frame.kind) {
         case Kind::TopObject:
             if (frame.key == "traceEvents")
@@ -349,7 +375,11 @@ private:
             frameField(frame.key, std::move(value));
             return true;
         case Kind::Event:
-            return eventField(frame.key, std::move(value));
+            if (!m_eventKeyKnown) {
+                noteUnknownKey(m_event.unknownKeys, frame.key);
+                return true;
+            }
+            return eventField(m_eventKey, std::move(value));
         case Kind::EventList:
         case Kind::Skip:
             return true;
@@ -365,12 +395,11 @@ private:
         m_onMember(path, value);
     }
 
-    bool eventText(const std::string& key, const char* text, std::size_t length)
+    bool eventText(const char* text, std::size_t length)
     {
-        EventKey found = EventKey::Ignored;
-        if (!eventKeyOf(key, found))
+        if (!m_eventKeyKnown)
             return false;
-        switch (found) {
+        switch (m_eventKey) {
         case EventKey::Name:
             m_event.name.assign(text, length);
             return true;
@@ -414,14 +443,46 @@ private:
         }
     }
 
-    bool eventField(const std::string& key, ChromeJsonValue value)
+    // The field of a member that keeps any scalar as it is; none for the
+    // texts, the arguments and the ignored members.
+    ChromeJsonValue* eventScalarField(EventKey key)
     {
-        EventKey found = EventKey::Ignored;
-        if (!eventKeyOf(key, found)) {
-            noteUnknownKey(m_event.unknownKeys, key);
+        ChromeRawEvent& e = m_event;
+        switch (key) {
+        case EventKey::Ts:
+            return &e.ts;
+        case EventKey::Dur:
+            return &e.dur;
+        case EventKey::Pid:
+            return &e.pid;
+        case EventKey::Tid:
+            return &e.tid;
+        case EventKey::Id:
+            return &e.id;
+        case EventKey::Scope:
+            return &e.scope;
+        case EventKey::Bp:
+            return &e.bp;
+        case EventKey::Rpid:
+            return &e.rpid;
+        case EventKey::Rid:
+            return &e.rid;
+        case EventKey::Hid:
+            return &e.hid;
+        case EventKey::Roid:
+            return &e.roid;
+        default:
+            return nullptr;
+        }
+    }
+
+    bool eventField(EventKey found, ChromeJsonValue value)
+    {
+        ChromeRawEvent& e = m_event;
+        if (ChromeJsonValue* field = eventScalarField(found)) {
+            *field = std::move(value);
             return true;
         }
-        ChromeRawEvent& e = m_event;
         auto text = [&value]() { return textOf(value); };
         switch (found) {
         case EventKey::Name:
@@ -434,58 +495,34 @@ private:
             e.hasPhase = value.isText();
             e.phase = value.isText() ? *value.text() : std::string();
             break;
-        case EventKey::Ts:
-            e.ts = std::move(value);
-            break;
-        case EventKey::Dur:
-            e.dur = std::move(value);
-            break;
-        case EventKey::Pid:
-            e.pid = std::move(value);
-            break;
-        case EventKey::Tid:
-            e.tid = std::move(value);
-            break;
-        case EventKey::Id:
-            e.id = std::move(value);
-            break;
-        case EventKey::Scope:
-            e.scope = std::move(value);
-            break;
-        case EventKey::Bp:
-            e.bp = std::move(value);
-            break;
         case EventKey::Args:
             e.args.emplace_back("args", std::move(value));
             break;
-        case EventKey::Rpid:
-            e.rpid = std::move(value);
-            break;
-        case EventKey::Rid:
-            e.rid = std::move(value);
-            break;
-        case EventKey::Hid:
-            e.hid = std::move(value);
-            break;
-        case EventKey::Roid:
-            e.roid = std::move(value);
-            break;
-        case EventKey::Ignored:
+        default:
             break;
         }
         return true;
     }
 
     const ChromeJsonInput& m_input;
+    // Events of the list handed on by someone else before those read here.
+    const std::uint64_t& m_eventsElsewhere;
     const ChromeJsonReader::EventCallback& m_onEvent;
     const ChromeJsonReader::MemberCallback& m_onMember;
     const ChromeJsonReader::AbortCallback& m_abort;
     const ChromeJsonReader::FrameCallback& m_onFrame;
-    std::vector<Frame> m_stack;
+    // The open containers, innermost at m_depth - 1. The frames stay
+    // allocated, so that their texts keep their buffers from object to
+    // object.
+    std::vector<Frame> m_open;
+    std::size_t m_depth = 0;
     ChromeRawEvent m_event;
     ChromeStackFrame m_frame;
     // The open "args" belong to the frame, not the event.
     bool m_frameArgs = false;
+    // The member of the event object at hand, when the format knows it.
+    EventKey m_eventKey = EventKey::Ignored;
+    bool m_eventKeyKnown = false;
     std::uint64_t m_frames = 0;
     std::uint64_t m_framesDropped = 0;
     std::uint64_t m_events = 0;
@@ -656,8 +693,31 @@ void ChromeRawEvent::clear()
     ordinal = 0;
 }
 
+void ChromeRawEvent::swap(ChromeRawEvent& other) noexcept
+{
+    phase.swap(other.phase);
+    std::swap(hasPhase, other.hasPhase);
+    name.swap(other.name);
+    category.swap(other.category);
+    for (auto [mine, theirs] : { std::pair { &ts, &other.ts }, std::pair { &dur, &other.dur },
+             std::pair { &pid, &other.pid }, std::pair { &tid, &other.tid }, std::pair { &id, &other.id },
+             std::pair { &scope, &other.scope }, std::pair { &bp, &other.bp }, std::pair { &rpid, &other.rpid },
+             std::pair { &rid, &other.rid }, std::pair { &hid, &other.hid }, std::pair { &roid, &other.roid } })
+        mine->value.swap(theirs->value);
+    args.swap(other.args);
+    std::swap(argsTruncated, other.argsTruncated);
+    unknownKeys.swap(other.unknownKeys);
+    std::swap(ordinal, other.ordinal);
+}
+
 ChromeJsonReader::ChromeJsonReader(std::istream& input)
-    : m_input(input)
+    : m_stream(&input)
+    , m_source(ChromeJsonInput::sourceOf(input))
+{
+}
+
+ChromeJsonReader::ChromeJsonReader(Source source)
+    : m_source(std::move(source))
 {
 }
 
@@ -670,13 +730,13 @@ ChromeJsonReader::Result ChromeJsonReader::read(const EventCallback& onEvent, co
     const AbortCallback& abort, const FrameCallback& onFrame)
 {
     Result result;
-    ChromeJsonInput input(m_input, bufferSize);
-    Handler handler(input, onEvent, onMember, abort, onFrame);
+    ChromeJsonInput input(m_source, bufferSize);
+    Handler handler(input, onEvent, onMember, abort, onFrame, m_eventsElsewhere);
     rapidjson::Reader reader;
     constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseNanAndInfFlag;
     const rapidjson::ParseResult parsed = reader.Parse<flags>(input, handler);
     m_position = input.Tell();
-    result.events = handler.events();
+    result.events = handler.events() + m_eventsElsewhere;
     result.framesDropped = handler.framesDropped();
     result.topLevel = handler.topLevel();
     result.eventList = handler.eventList();
@@ -684,7 +744,7 @@ ChromeJsonReader::Result ChromeJsonReader::read(const EventCallback& onEvent, co
 
     // A read error of the input (a truncated or corrupt compressed file)
     // must never pass as the end of a shorter trace.
-    if (m_input.bad())
+    if (m_stream && m_stream->bad())
         throw Ctp::Error(Ctp::Error::TraceReadFailed,
             "The trace file cannot be read to its end (truncated or corrupt) after " + std::to_string(handler.events())
                 + " events.");

@@ -61,6 +61,9 @@ struct ChromeRawEvent {
     std::uint64_t ordinal = 0;
 
     void clear();
+    // Trades every field with other, buffers included: cheaper than a move,
+    // as most values are null.
+    void swap(ChromeRawEvent& other) noexcept;
 };
 
 // One member of the top-level "callingContexts" dictionary as read.
@@ -139,6 +142,10 @@ public:
     };
 
     explicit ChromeJsonReader(std::istream& input);
+    // Bytes from a function that fills a buffer (0 at the end); it is asked
+    // for more only once the parser has taken every byte it gave.
+    using Source = std::function<std::size_t(char* out, std::size_t size)>;
+    explicit ChromeJsonReader(Source source);
 
     // onFrame gets the members of "callingContexts". A frame given as an
     // array fails the read (Ctp::Error 4); frames beyond maxStackFrames are
@@ -147,8 +154,15 @@ public:
         const FrameCallback& onFrame = FrameCallback {});
     // Bytes consumed so far.
     std::uint64_t position() const;
+    // Events of the list that were handed on elsewhere, before those still
+    // to come: the ordinals of later events and the count in the result
+    // follow them. May be called from the source during read().
+    void countEventsElsewhere(std::uint64_t count) { m_eventsElsewhere += count; }
 
 private:
-    std::istream& m_input;
+    // Null for a source, which reports no read errors.
+    std::istream* m_stream = nullptr;
+    Source m_source;
     std::uint64_t m_position = 0;
+    std::uint64_t m_eventsElsewhere = 0;
 };

@@ -1,5 +1,6 @@
 #include "formats/ChromeTraceFormat.h"
 
+#include "formats/ChromeCooperativeRead.h"
 #include "formats/ChromeJsonReader.h"
 #include "formats/ChromeTraceParser.h"
 
@@ -19,6 +20,12 @@
 #include <vector>
 
 namespace {
+
+// The first two bytes of gzip-compressed data.
+bool isGzipMagic(const char* bytes)
+{
+    return static_cast<unsigned char>(bytes[0]) == 0x1f && static_cast<unsigned char>(bytes[1]) == 0x8b;
+}
 
 // A std::streambuf over the chunks the boss streams. gzip-compressed bytes
 // (told by their magic number) are inflated on the way, so a streamed
@@ -67,8 +74,7 @@ private:
                 break;
             m_rawSize += got;
         }
-        if (m_rawSize >= 2 && static_cast<unsigned char>(m_raw[0]) == 0x1f
-            && static_cast<unsigned char>(m_raw[1]) == 0x8b) {
+        if (m_rawSize >= 2 && isGzipMagic(m_raw.data())) {
             m_zlib = z_stream {};
             // 16: a gzip wrapper.
             if (inflateInit2(&m_zlib, 16 + MAX_WBITS) != Z_OK)
@@ -242,12 +248,20 @@ void ChromeTraceFormat::openFiles()
     } else {
         // A missing file fails here, before any open attempt.
         m_inputSize = utils::fileSize(m_fileName);
-        gzipInput = std::make_unique<gzifstream>(m_fileName.c_str());
-        if (!gzipInput->is_open() || gzipInput->fail()) {
-            gzipInput.reset();
-            auto plain = std::make_unique<std::ifstream>(m_fileName, std::ios::binary);
-            if (!plain->is_open())
-                throw Ctp::Error(Ctp::Error::TraceOpenFailed, "Cannot open '" + m_fileName + "'.");
+        auto plain = std::make_unique<std::ifstream>(m_fileName, std::ios::binary);
+        if (!plain->is_open())
+            throw Ctp::Error(Ctp::Error::TraceOpenFailed, "Cannot open '" + m_fileName + "'.");
+        // Plain text is read directly: zlib would pass it through, but
+        // through one more copy.
+        char magic[2] = {};
+        if (plain->read(magic, 2) && isGzipMagic(magic)) {
+            gzipInput = std::make_unique<gzifstream>(m_fileName.c_str());
+            if (!gzipInput->is_open() || gzipInput->fail())
+                gzipInput.reset();
+        }
+        if (!gzipInput) {
+            plain->clear();
+            plain->seekg(0);
             input = std::move(plain);
         }
     }
@@ -290,48 +304,144 @@ std::istream* ChromeTraceFormat::rewoundInput()
     return m_input.get();
 }
 
+bool ChromeTraceFormat::reportProgress(std::uint64_t storedBytes)
+{
+    if (m_inputSize > 0)
+        session().setLoadStatus(1, std::min(1.0, static_cast<double>(storedBytes) / static_cast<double>(m_inputSize)));
+    return session().isAborted();
+}
+
+bool ChromeTraceFormat::readsTogether() const
+{
+    // The workers of a session are threads of one process: their readers
+    // of a file share one parse of it.
+    return !m_streamInput && m_text.empty() && session().workerCount() > 1 && session().traceFormat() == this;
+}
+
+std::optional<ChromeJsonReader::Result> ChromeTraceFormat::readTogether(ChromeTraceParser& parser)
+{
+    const std::shared_ptr<ChromeCooperativeRead> read
+        = ChromeCooperativeRead::join(m_fileName, session().workerCount());
+    std::size_t next = 0;
+    struct Leave {
+        ChromeCooperativeRead& read;
+        std::size_t& next;
+        ~Leave() { read.leave(next); }
+    } leave { *read, next };
+    const auto abort = [this](std::uint64_t position) { return reportProgress(position); };
+    std::string prefix;
+    if (!read->waitForPrefix(abort, prefix))
+        return std::nullopt;
+    // The document is read as it stands, but when the parser has taken the
+    // text before the event list, the events come from the shared read and
+    // the list is closed at once.
+    using Outcome = ChromeCooperativeRead::Outcome;
+    Outcome outcome = Outcome::Done;
+    bool eventsTaken = false;
+    std::string rest;
+    std::size_t handedOut = 0;
+    ChromeJsonReader* reader = nullptr;
+    ChromeJsonReader readerOwner([&](char* out, std::size_t size) -> std::size_t {
+        if (handedOut == prefix.size() && !eventsTaken) {
+            eventsTaken = true;
+            outcome = read->readEvents(
+                next, [&parser](const ChromeRawEvent& event) { parser.handleEvent(event); }, abort);
+            if (outcome != Outcome::Done)
+                return 0;
+            reader->countEventsElsewhere(read->events());
+            prefix = "]" + read->suffix();
+            handedOut = 0;
+        }
+        const std::size_t n = std::min(size, prefix.size() - handedOut);
+        std::copy_n(prefix.data() + handedOut, n, out);
+        handedOut += n;
+        return n;
+    });
+    reader = &readerOwner;
+    ChromeJsonReader::Result result;
+    try {
+        result = readerOwner.read([&parser](ChromeRawEvent& event) { parser.handleEvent(event); },
+            [&parser](const std::string& path, const ChromeJsonValue& value) { parser.handleMember(path, value); },
+            ChromeJsonReader::AbortCallback {}, [&parser](ChromeStackFrame& frame) { parser.handleStackFrame(frame); });
+    } catch (const Ctp::Error&) {
+        // Damage is reported as the whole read reports it.
+        if (outcome == Outcome::Aborted)
+            return ChromeJsonReader::Result { true, ChromeJsonReader::ValueKind::Array,
+                ChromeJsonReader::ValueKind::Array, true, true };
+        return std::nullopt;
+    }
+    if (outcome == Outcome::Aborted) {
+        result.document = true;
+        result.aborted = true;
+        return result;
+    }
+    if (outcome != Outcome::Done || !eventsTaken || !result.document)
+        return std::nullopt;
+    result.unterminated = result.unterminated || read->unterminated();
+    return result;
+}
+
 bool ChromeTraceFormat::readPass(bool definitions, bool events, bool keepEvents)
 {
-    std::istream* input = rewoundInput();
-    if (!input)
+    const bool together = readsTogether();
+    std::istream* input = together ? nullptr : rewoundInput();
+    if (!together && !input)
         return false;
     // An events pass starts from the definitions' argument tables; a
     // definitions pass builds them anew.
     if (definitions)
         argumentTables() = ChromeArgumentTables {};
     m_keptEvents.reset();
-    auto parserOwner = std::make_unique<ChromeTraceParser>(*this, definitions, events, argumentTables());
-    ChromeTraceParser& parser = *parserOwner;
-    if (keepEvents)
-        parser.keepEventsForLater();
-    ChromeJsonReader reader(*input);
-    ChromeJsonReader::Result result;
-    try {
-        result = reader.read([&parser](ChromeRawEvent& event) { parser.handleEvent(event); },
-            [&parser](const std::string& path, const ChromeJsonValue& value) { parser.handleMember(path, value); },
-            [this](std::uint64_t position) {
-                // Progress in bytes of the file as stored, also when compressed.
-                const std::uint64_t done = m_gzipInput && m_gzipInput->compressed_offset() >= 0
-                    ? static_cast<std::uint64_t>(m_gzipInput->compressed_offset())
-                    : position;
-                if (m_inputSize > 0)
-                    session().setLoadStatus(
-                        1, std::min(1.0, static_cast<double>(done) / static_cast<double>(m_inputSize)));
-                return session().isAborted();
-            },
-            [&parser](ChromeStackFrame& frame) { parser.handleStackFrame(frame); });
-    } catch (const Ctp::Error& error) {
-        throw Ctp::Error(error.type(), "Cannot read '" + m_fileName + "': " + asClause(error.what()));
+    const auto newParser = [&] {
+        auto parser = std::make_unique<ChromeTraceParser>(*this, definitions, events, argumentTables());
+        if (keepEvents)
+            parser->keepEventsForLater();
+        return parser;
+    };
+    std::unique_ptr<ChromeTraceParser> parserOwner;
+    std::optional<ChromeJsonReader::Result> result;
+    std::uint64_t textBytes = 1;
+    if (together) {
+        // A read that fails together is read alone, from the same tables.
+        const ChromeArgumentTables tablesBefore = argumentTables();
+        parserOwner = newParser();
+        result = readTogether(*parserOwner);
+        if (!result) {
+            argumentTables() = tablesBefore;
+            input = rewoundInput();
+            if (!input)
+                return false;
+        }
     }
-    if (!result.aborted) {
+    if (!result) {
+        parserOwner = newParser();
+        ChromeTraceParser& parser = *parserOwner;
+        ChromeJsonReader reader(*input);
+        try {
+            result = reader.read([&parser](ChromeRawEvent& event) { parser.handleEvent(event); },
+                [&parser](const std::string& path, const ChromeJsonValue& value) { parser.handleMember(path, value); },
+                [this](std::uint64_t position) {
+                    // Progress in bytes of the file as stored, also when compressed.
+                    return reportProgress(m_gzipInput && m_gzipInput->compressed_offset() >= 0
+                            ? static_cast<std::uint64_t>(m_gzipInput->compressed_offset())
+                            : position);
+                },
+                [&parser](ChromeStackFrame& frame) { parser.handleStackFrame(frame); });
+        } catch (const Ctp::Error& error) {
+            throw Ctp::Error(error.type(), "Cannot read '" + m_fileName + "': " + asClause(error.what()));
+        }
+        textBytes = reader.position();
+    }
+    ChromeTraceParser& parser = *parserOwner;
+    if (!result->aborted) {
         // A file whose stored bytes gave no text was compressed.
         const auto* streamed = dynamic_cast<const FileReaderBuffer*>(m_streamBuffer.get());
         const bool compressed = streamed ? streamed->inflating() : m_inputSize > 0;
-        const std::string problem = whyNoTrace(result, reader.position(), compressed);
+        const std::string problem = whyNoTrace(*result, textBytes, compressed);
         if (!problem.empty())
             throw Ctp::Error(Ctp::Error::TraceReadFailed, "'" + m_fileName + "' " + problem + ".");
     }
-    parser.noteDroppedFrames(result.framesDropped);
+    parser.noteDroppedFrames(result->framesDropped);
     parser.finishPass();
     // Rarely the events need a pass of their own (see the parser).
     if (keepEvents && !parser.keptEventsNeedOwnPass())

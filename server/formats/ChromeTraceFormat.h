@@ -1,10 +1,13 @@
 #pragma once
 
+#include "formats/ChromeJsonReader.h"
+
 #include "worker/store/UniFmt.h"
 
 #include <cstdint>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <streambuf>
 #include <string>
 
@@ -17,11 +20,11 @@ class FileReader;
 }
 
 // The trace-store reader of Chrome trace-event JSON files, plain or
-// gzip-compressed (decided by the content: the gzip reader passes plain
-// text through). Every worker reads the whole file; see ChromeTraceParser
-// for what each worker keeps. The definitions are read together with the
-// events, which a session's reader keeps for its load: the file is parsed
-// once.
+// gzip-compressed (decided by the content: gzip's magic number). Every
+// worker sees every event: the workers of a session share one parse of a
+// file (ChromeCooperativeRead); see ChromeTraceParser for what each worker
+// keeps. The definitions are read together with the events, which a
+// session's reader keeps for its load: the file is parsed once.
 class ChromeTraceFormat : public UniFmt {
 public:
     // A file on the worker's file system.
@@ -48,6 +51,15 @@ private:
     // One pass over the input from its start; with keepEvents the events
     // stay with the pass's parser for readEvents().
     bool readPass(bool definitions, bool events, bool keepEvents = false);
+    // Reports the bytes of the file as stored read so far; true when the
+    // load is aborted.
+    bool reportProgress(std::uint64_t storedBytes);
+    // Whether this reader shares the parse of its file with the other
+    // workers' readers (ChromeCooperativeRead).
+    bool readsTogether() const;
+    // The pass's read through the shared parse; none when it failed, and
+    // the file is then read alone.
+    std::optional<ChromeJsonReader::Result> readTogether(ChromeTraceParser& parser);
     // The input at its start, reopened or sought back.
     std::istream* rewoundInput();
     ChromeArgumentTables& argumentTables();

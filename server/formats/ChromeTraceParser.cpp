@@ -252,7 +252,9 @@ void ChromeTraceParser::readArguments(
         // Texts get their ids as they come, in file order on every worker;
         // so do numbers of keys that are texts already.
         std::int32_t text = -1;
-        if (type == textAttributeType || wasText)
+        if (const std::string* valueText = value.text(); valueText && (type == textAttributeType || wasText))
+            text = stringId(*valueText);
+        else if (type == textAttributeType || wasText)
             text = stringId(printed(value));
         else
             noteValueBeforeText(key);
@@ -409,9 +411,7 @@ std::optional<std::string_view> ChromeTraceParser::stringAttribute(
 
 bool ChromeTraceParser::ownsProcess(std::int32_t process) const
 {
-    // The owner key of every thread is its process number (see
-    // defineEverything), so the store's rule gives the same answer.
-    return OwnerRule {}.ownerOf(process, m_workerCount) == m_rank;
+    return m_ownedProcesses[static_cast<std::size_t>(process)];
 }
 
 void ChromeTraceParser::warn(
@@ -481,6 +481,9 @@ std::int32_t ChromeTraceParser::processOf(const ChromeRawEvent& event, char phas
         process.displayKey = displayOf(key);
         process.textKey = key.front() == '"';
         m_processes.push_back(std::move(process));
+        // The owner key of every thread is its process number (see
+        // defineEverything), so the store's rule gives the same answer.
+        m_ownedProcesses.push_back(OwnerRule {}.ownerOf(found->second, m_workerCount) == m_rank);
     }
     if (numbered)
         m_processByNumber.emplace(number, found->second);
@@ -513,10 +516,16 @@ std::int32_t ChromeTraceParser::threadOf(
     }
     std::int64_t number = 0;
     const bool numbered = integerId(event.tid, number);
+    // Events of one thread tend to come in runs.
+    if (numbered && m_lastThread >= 0 && process == m_lastThreadProcess && number == m_lastThreadNumber)
+        return m_lastThread;
     auto& byNumber = m_processes[process].threadByNumber;
     if (numbered) {
-        if (const auto found = byNumber.find(number); found != byNumber.end())
-            return found->second;
+        if (const auto found = byNumber.find(number); found != byNumber.end()) {
+            m_lastThreadProcess = process;
+            m_lastThreadNumber = number;
+            return m_lastThread = found->second;
+        }
     }
     std::string key;
     if (!event.tid.toIdKey(key)) {
@@ -610,7 +619,7 @@ void ChromeTraceParser::noteTime(double start, double end)
     m_maxTs = std::max(m_maxTs, end);
 }
 
-void ChromeTraceParser::handleEvent(ChromeRawEvent& event)
+void ChromeTraceParser::handleEvent(const ChromeRawEvent& event)
 {
     // Without a one-character phase an object is no event: passed over.
     if (!event.hasPhase || event.phase.size() != 1)
@@ -784,7 +793,7 @@ bool ChromeTraceParser::resourceId(
     return false;
 }
 
-void ChromeTraceParser::handleIoEvent(ChromeRawEvent& event, std::int32_t process, double ts)
+void ChromeTraceParser::handleIoEvent(const ChromeRawEvent& event, std::int32_t process, double ts)
 {
     const std::int32_t thread = threadOf(event, process, 'r');
     if (thread < 0)

@@ -30,7 +30,7 @@ struct ChromeArgumentTables {
 
 // One reading pass over a Chrome trace-event document, on one worker.
 //
-// Every worker reads the whole file and numbers processes, threads,
+// Every worker sees every event of the file and numbers processes, threads,
 // functions, counters and flow categories in the order in which the file
 // first names them, so that all workers arrive at the same tables without
 // talking to each other. A thread's owner is the owner of its process (the
@@ -104,7 +104,7 @@ public:
 
     ChromeTraceParser(UniFmt& store, bool definitionsPass, bool eventsPass, ChromeArgumentTables& tables);
 
-    void handleEvent(ChromeRawEvent& event);
+    void handleEvent(const ChromeRawEvent& event);
     // A member of the top-level "callingContexts". Ctp::Error 4 for a frame
     // id that is no number.
     void handleStackFrame(ChromeStackFrame& frame);
@@ -334,7 +334,7 @@ private:
     // "resource_*" metadata: I/O paradigms, operations, files and handles.
     void handleResourceMetadata(const ChromeRawEvent& event);
     void handleFlow(const ChromeRawEvent& event, char phase, std::int32_t process, double ts);
-    void handleIoEvent(ChromeRawEvent& event, std::int32_t process, double ts);
+    void handleIoEvent(const ChromeRawEvent& event, std::int32_t process, double ts);
     // The end of an event with "dur"; false (after a warning) when it has
     // none or an invalid one.
     bool endOf(const ChromeRawEvent& event, std::int32_t process, double start, double& end);
@@ -376,6 +376,12 @@ private:
     std::int64_t m_lastProcessNumber = 0;
     std::int32_t m_lastProcess = -1;
     std::vector<Process> m_processes;
+    // Per process: whether this worker owns it.
+    std::vector<bool> m_ownedProcesses;
+    // The thread of the last numbered tid looked up.
+    std::int32_t m_lastThreadProcess = -1;
+    std::int64_t m_lastThreadNumber = 0;
+    std::int32_t m_lastThread = -1;
     std::map<std::pair<std::int32_t, std::string>, std::int32_t> m_threadByKey;
     std::vector<Thread> m_threads;
     std::unordered_map<std::string, std::int32_t> m_functionByName;
