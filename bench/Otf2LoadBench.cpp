@@ -9,6 +9,7 @@
 // Prints per worker count: the library's merged and per-location times, the
 // context read and the event load, the load's ratios to the two library
 // reads and its speed-up over the first worker count, events per second,
+// the processor time of the load (all threads),
 // the peak resident memory of each step, the resident bytes per event after
 // the load and the machine's load average (other work skews every figure).
 
@@ -21,6 +22,8 @@
 #include "serialization/OpenTraceMessages.h"
 
 #include <otf2/otf2.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -54,11 +57,22 @@ constexpr const char* openBenchTraceFunction = "bench::openOtf2";
 struct ServerLoad {
     double contextSeconds = 0.0;
     double loadSeconds = 0.0;
+    // Processor time of the whole process during the load: steadier than
+    // the wall time on a busy machine.
+    double loadCpuSeconds = 0.0;
     std::uint64_t residentAfterContext = 0;
     std::uint64_t peak = 0;
     std::uint64_t residentAfterLoad = 0;
     std::uint64_t residentAfterClose = 0;
 };
+
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * t.tv_usec; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 void runBoss(intercom::RpcRegistry& boss, const std::string& anchor, std::uint64_t before, ServerLoad& result)
 {
@@ -68,8 +82,10 @@ void runBoss(intercom::RpcRegistry& boss, const std::string& anchor, std::uint64
     result.contextSeconds = secondsSince(start);
     result.residentAfterContext = residentBytes() - std::min(residentBytes(), before);
     start = Clock::now();
+    const double cpuBefore = processCpuSeconds();
     const Stp::LoadEvents::WorkerReply reply = loadbench::loadEverything(boss, id);
     result.loadSeconds = secondsSince(start);
+    result.loadCpuSeconds = processCpuSeconds() - cpuBefore;
     // Warnings of the first worker.
     loadbench::printWarnings(reply);
     result.peak = peakBytes() - std::min(peakBytes(), before);
@@ -102,9 +118,9 @@ int main(int argc, char** argv)
     try {
         const std::vector<OTF2_LocationRef> locations = loadbench::archiveLocations(anchor);
         std::printf("%s: %zu locations\n", anchor.c_str(), locations.size());
-        std::printf("%7s | %9s %9s | %9s %9s | %8s %8s %8s | %10s | %9s %9s %9s | %11s %9s %7s | %5s\n", "workers",
-            "merged s", "perloc s", "context s", "load s", "/merged", "/perloc", "speed-up", "Mevents/s", "lib MiB",
-            "perloc MiB", "load MiB", "context MiB", "after MiB", "B/event", "load");
+        std::printf("%7s | %9s %9s | %9s %9s %9s | %8s %8s %8s | %10s | %9s %9s %9s | %11s %9s %7s | %5s\n", "workers",
+            "merged s", "perloc s", "context s", "load s", "load cpu s", "/merged", "/perloc", "speed-up", "Mevents/s",
+            "lib MiB", "perloc MiB", "load MiB", "context MiB", "after MiB", "B/event", "load");
         double firstLoad = 0.0;
         for (const std::uint32_t workers : loadbench::workerCounts(argc, argv, { 1, 2, 4, 8 })) {
             const Measured merged = readWithLibrary(anchor, locations, workers, readMerged);
@@ -113,12 +129,13 @@ int main(int argc, char** argv)
             const double events = static_cast<double>(merged.events);
             if (firstLoad == 0.0)
                 firstLoad = load.loadSeconds;
-            std::printf("%7u | %9.3f %9.3f | %9.3f %9.3f | %8.2f %8.2f %8.2f | %10.2f | %9.1f %9.1f %9.1f | %11.1f "
-                        "%9.1f %7.1f | %5.1f\n",
+            std::printf(
+                "%7u | %9.3f %9.3f | %9.3f %9.3f %9.3f | %8.2f %8.2f %8.2f | %10.2f | %9.1f %9.1f %9.1f | %11.1f "
+                "%9.1f %7.1f | %5.1f\n",
                 workers, merged.seconds, perLocation.seconds, load.contextSeconds, load.loadSeconds,
-                load.loadSeconds / merged.seconds, load.loadSeconds / perLocation.seconds, firstLoad / load.loadSeconds,
-                events / load.loadSeconds / 1e6, mib(merged.peak), mib(perLocation.peak), mib(load.peak),
-                mib(load.residentAfterContext), mib(load.residentAfterLoad),
+                load.loadCpuSeconds, load.loadSeconds / merged.seconds, load.loadSeconds / perLocation.seconds,
+                firstLoad / load.loadSeconds, events / load.loadSeconds / 1e6, mib(merged.peak), mib(perLocation.peak),
+                mib(load.peak), mib(load.residentAfterContext), mib(load.residentAfterLoad),
                 static_cast<double>(load.residentAfterLoad) / events, loadAverage());
             std::fflush(stdout);
         }

@@ -34,13 +34,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -57,18 +54,18 @@ using namespace std::chrono_literals;
 // Generous: the 41 M-event archive loads in seconds on one worker.
 constexpr auto replyLimit = 600s;
 
-// OrvaneServer as a child process; its standard output is read until the
-// port it listens on is printed, then drained so that it never blocks.
+// OrvaneServer as a child process, its standard output in a file of its
+// own that is read for the port it listens on.
 class ServerProcess {
 public:
     ServerProcess(const std::string& program, std::uint32_t workers, const std::string& root)
+        : m_outputPath(
+            std::filesystem::temp_directory_path() / ("ServerLoadBench-" + std::to_string(::getpid()) + ".out"))
     {
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0)
-            throw std::runtime_error("cannot make a pipe");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(
+            &actions, STDOUT_FILENO, m_outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         std::vector<std::string> arguments { program, "--workers", std::to_string(workers), "--ports", "0", "--auth",
             "none", "--root", root };
         std::vector<char*> argv;
@@ -77,21 +74,17 @@ public:
         argv.push_back(nullptr);
         const int spawned = ::posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        if (spawned != 0) {
-            ::close(out[0]);
+        if (spawned != 0)
             throw std::runtime_error("cannot start " + program);
-        }
-        m_reader = std::thread([this, fd = out[0]] { collect(fd); });
     }
 
     ~ServerProcess()
     {
-        if (!waitExit(20s)) {
+        if (!exitedWithin(20s)) {
             ::kill(m_pid, SIGKILL);
-            waitExit(10s);
+            exitedWithin(10s);
         }
-        m_reader.join();
+        std::filesystem::remove(m_outputPath);
     }
 
     ServerProcess(const ServerProcess&) = delete;
@@ -102,17 +95,16 @@ public:
     std::uint16_t port()
     {
         const std::string prefix = "Server listens on: ";
-        std::unique_lock lock(m_mutex);
-        std::string line;
-        m_changed.wait_for(lock, 30s, [&] {
-            const std::size_t at = m_output.find(prefix);
-            if (at != std::string::npos && m_output.find('\n', at) != std::string::npos) {
-                line = m_output.substr(at + prefix.size(), m_output.find('\n', at) - at - prefix.size());
-                return true;
-            }
-            return m_closed;
-        });
-        return line.empty() ? 0 : static_cast<std::uint16_t>(std::stoi(line.substr(line.rfind(':') + 1)));
+        const auto deadline = Clock::now() + 30s;
+        while (Clock::now() < deadline && !exitedWithin(0s)) {
+            std::ifstream output(m_outputPath);
+            std::string line;
+            while (std::getline(output, line) && !output.eof())
+                if (line.rfind(prefix, 0) == 0)
+                    return static_cast<std::uint16_t>(std::stoi(line.substr(line.rfind(':') + 1)));
+            std::this_thread::sleep_for(20ms);
+        }
+        return 0;
     }
 
     // The server's resident memory now, from /proc.
@@ -127,41 +119,23 @@ public:
     }
 
 private:
-    bool waitExit(std::chrono::milliseconds limit)
+    bool exitedWithin(std::chrono::milliseconds limit)
     {
+        if (m_exited)
+            return true;
         const auto deadline = Clock::now() + limit;
-        do {
-            if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid)
-                return true;
-            std::unique_lock lock(m_mutex);
-            m_changed.wait_for(lock, 10ms);
-        } while (Clock::now() < deadline);
-        return false;
-    }
-
-    void collect(int fd)
-    {
-        char buffer[4096];
         for (;;) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            std::lock_guard lock(m_mutex);
-            m_output.append(buffer, static_cast<std::size_t>(got));
-            m_changed.notify_all();
+            if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid)
+                return m_exited = true;
+            if (Clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(10ms);
         }
-        ::close(fd);
-        std::lock_guard lock(m_mutex);
-        m_closed = true;
-        m_changed.notify_all();
     }
 
+    std::filesystem::path m_outputPath;
     pid_t m_pid = -1;
-    std::thread m_reader;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::string m_output;
-    bool m_closed = false;
+    bool m_exited = false;
 };
 
 UniParListC request(std::uint32_t command, std::int32_t queryRef)
