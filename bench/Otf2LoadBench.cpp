@@ -9,10 +9,12 @@
 // Prints per worker count: the library's merged and per-location times, the
 // context read and the event load, the load's ratios to the two library
 // reads and its speed-up over the first worker count, events per second,
+// the processor time of the load (all threads),
 // the peak resident memory of each step, the resident bytes per event after
 // the load and the machine's load average (other work skews every figure).
 
 #include "LoadBenchSupport.h"
+#include "Otf2LibraryRead.h"
 
 #include "formats/Otf2Format.h"
 
@@ -20,6 +22,8 @@
 #include "serialization/OpenTraceMessages.h"
 
 #include <otf2/otf2.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -34,164 +38,41 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using loadbench::Clock;
+using loadbench::loadAverage;
+using loadbench::Measured;
 using loadbench::mib;
 using loadbench::peakBytes;
+using loadbench::readMerged;
+using loadbench::readPerLocation;
+using loadbench::readWithLibrary;
 using loadbench::resetPeak;
 using loadbench::residentBytes;
+using loadbench::secondsSince;
 
 constexpr const char* openBenchTraceFunction = "bench::openOtf2";
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// ------------------------------------------------------------- library only
-
-struct ReaderCloser {
-    void operator()(OTF2_Reader* reader) const { OTF2_Reader_Close(reader); }
-};
-using ReaderPtr = std::unique_ptr<OTF2_Reader, ReaderCloser>;
-
-void check(OTF2_ErrorCode code, const char* what)
-{
-    if (code != OTF2_SUCCESS)
-        throw std::runtime_error(std::string(what) + ": " + OTF2_Error_GetName(code));
-}
-
-ReaderPtr openReader(const std::string& anchor)
-{
-    ReaderPtr reader(OTF2_Reader_Open(anchor.c_str()));
-    if (!reader)
-        throw std::runtime_error("cannot open " + anchor);
-    check(OTF2_Reader_SetSerialCollectiveCallbacks(reader.get()), "collective callbacks");
-    return reader;
-}
-
-OTF2_CallbackCode collectLocation(
-    void* userData, OTF2_LocationRef self, OTF2_StringRef, OTF2_LocationType, uint64_t, OTF2_LocationGroupRef)
-{
-    static_cast<std::vector<OTF2_LocationRef>*>(userData)->push_back(self);
-    return OTF2_CALLBACK_SUCCESS;
-}
-
-std::vector<OTF2_LocationRef> archiveLocations(const std::string& anchor)
-{
-    ReaderPtr reader = openReader(anchor);
-    std::vector<OTF2_LocationRef> locations;
-    OTF2_GlobalDefReader* definitions = OTF2_Reader_GetGlobalDefReader(reader.get());
-    OTF2_GlobalDefReaderCallbacks* callbacks = OTF2_GlobalDefReaderCallbacks_New();
-    OTF2_GlobalDefReaderCallbacks_SetLocationCallback(callbacks, collectLocation);
-    OTF2_Reader_RegisterGlobalDefCallbacks(reader.get(), definitions, callbacks, &locations);
-    std::uint64_t read = 0;
-    check(OTF2_Reader_ReadAllGlobalDefinitions(reader.get(), definitions, &read), "global definitions");
-    OTF2_GlobalDefReaderCallbacks_Delete(callbacks);
-    OTF2_Reader_CloseGlobalDefReader(reader.get(), definitions);
-    return locations;
-}
-
-// Opens the event files of a share of the locations and reads their local
-// definitions, as any reader of the library must.
-void openShare(OTF2_Reader* reader, const std::vector<OTF2_LocationRef>& share)
-{
-    for (const OTF2_LocationRef location : share)
-        OTF2_Reader_SelectLocation(reader, location);
-    const bool definitions = OTF2_Reader_OpenDefFiles(reader) == OTF2_SUCCESS;
-    check(OTF2_Reader_OpenEvtFiles(reader), "event files");
-    for (const OTF2_LocationRef location : share) {
-        if (definitions) {
-            if (OTF2_DefReader* local = OTF2_Reader_GetDefReader(reader, location)) {
-                std::uint64_t read = 0;
-                OTF2_Reader_ReadAllLocalDefinitions(reader, local, &read);
-                OTF2_Reader_CloseDefReader(reader, local);
-            }
-        }
-    }
-    if (definitions)
-        OTF2_Reader_CloseDefFiles(reader);
-}
-
-std::uint64_t readMerged(const std::string& anchor, const std::vector<OTF2_LocationRef>& share)
-{
-    ReaderPtr reader = openReader(anchor);
-    openShare(reader.get(), share);
-    for (const OTF2_LocationRef location : share)
-        OTF2_Reader_GetEvtReader(reader.get(), location);
-    OTF2_GlobalEvtReader* merged = OTF2_Reader_GetGlobalEvtReader(reader.get());
-    std::uint64_t total = 0;
-    for (;;) {
-        std::uint64_t read = 0;
-        check(OTF2_Reader_ReadGlobalEvents(reader.get(), merged, 10000, &read), "global events");
-        if (read == 0)
-            break;
-        total += read;
-    }
-    OTF2_Reader_CloseGlobalEvtReader(reader.get(), merged);
-    OTF2_Reader_CloseEvtFiles(reader.get());
-    return total;
-}
-
-std::uint64_t readPerLocation(const std::string& anchor, const std::vector<OTF2_LocationRef>& share)
-{
-    ReaderPtr reader = openReader(anchor);
-    openShare(reader.get(), share);
-    std::uint64_t total = 0;
-    for (const OTF2_LocationRef location : share) {
-        OTF2_EvtReader* events = OTF2_Reader_GetEvtReader(reader.get(), location);
-        std::uint64_t read = 0;
-        check(OTF2_Reader_ReadAllLocalEvents(reader.get(), events, &read), "local events");
-        total += read;
-        OTF2_Reader_CloseEvtReader(reader.get(), events);
-    }
-    OTF2_Reader_CloseEvtFiles(reader.get());
-    return total;
-}
-
-struct Measured {
-    double seconds = 0.0;
-    std::uint64_t events = 0;
-    std::uint64_t peak = 0;
-};
-
-// Runs read on `threads` threads, each with its own reader and a contiguous
-// share of the locations.
-Measured readWithLibrary(const std::string& anchor, const std::vector<OTF2_LocationRef>& locations,
-    std::uint32_t threads, std::uint64_t (*read)(const std::string&, const std::vector<OTF2_LocationRef>&))
-{
-    resetPeak();
-    const std::uint64_t before = residentBytes();
-    std::atomic<std::uint64_t> total { 0 };
-    const auto start = Clock::now();
-    std::vector<std::thread> running;
-    for (std::uint32_t t = 0; t < threads; ++t) {
-        const std::size_t first = locations.size() * t / threads;
-        const std::size_t last = locations.size() * (t + 1) / threads;
-        running.emplace_back([&, first, last] {
-            total += read(anchor,
-                { locations.begin() + static_cast<std::ptrdiff_t>(first),
-                    locations.begin() + static_cast<std::ptrdiff_t>(last) });
-        });
-    }
-    for (std::thread& thread : running)
-        thread.join();
-    Measured result;
-    result.seconds = secondsSince(start);
-    result.events = total;
-    result.peak = peakBytes() - std::min(peakBytes(), before);
-    return result;
-}
 
 // ------------------------------------------------------------- server path
 
 struct ServerLoad {
     double contextSeconds = 0.0;
     double loadSeconds = 0.0;
+    // Processor time of the whole process during the load: steadier than
+    // the wall time on a busy machine.
+    double loadCpuSeconds = 0.0;
     std::uint64_t residentAfterContext = 0;
     std::uint64_t peak = 0;
     std::uint64_t residentAfterLoad = 0;
     std::uint64_t residentAfterClose = 0;
 };
+
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * t.tv_usec; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 void runBoss(intercom::RpcRegistry& boss, const std::string& anchor, std::uint64_t before, ServerLoad& result)
 {
@@ -201,8 +82,10 @@ void runBoss(intercom::RpcRegistry& boss, const std::string& anchor, std::uint64
     result.contextSeconds = secondsSince(start);
     result.residentAfterContext = residentBytes() - std::min(residentBytes(), before);
     start = Clock::now();
+    const double cpuBefore = processCpuSeconds();
     const Stp::LoadEvents::WorkerReply reply = loadbench::loadEverything(boss, id);
     result.loadSeconds = secondsSince(start);
+    result.loadCpuSeconds = processCpuSeconds() - cpuBefore;
     // Warnings of the first worker.
     loadbench::printWarnings(reply);
     result.peak = peakBytes() - std::min(peakBytes(), before);
@@ -223,18 +106,6 @@ ServerLoad loadThroughServer(const std::string& anchor, std::uint32_t workers)
     return result;
 }
 
-// The one-minute load average of the machine.
-double loadAverage()
-{
-    double average = 0.0;
-    if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(file, "%lf", &average) != 1)
-            average = 0.0;
-        std::fclose(file);
-    }
-    return average;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -245,11 +116,11 @@ int main(int argc, char** argv)
     }
     const std::string anchor = argv[1];
     try {
-        const std::vector<OTF2_LocationRef> locations = archiveLocations(anchor);
+        const std::vector<OTF2_LocationRef> locations = loadbench::archiveLocations(anchor);
         std::printf("%s: %zu locations\n", anchor.c_str(), locations.size());
-        std::printf("%7s | %9s %9s | %9s %9s | %8s %8s %8s | %10s | %9s %9s %9s | %11s %9s %7s | %5s\n", "workers",
-            "merged s", "perloc s", "context s", "load s", "/merged", "/perloc", "speed-up", "Mevents/s", "lib MiB",
-            "perloc MiB", "load MiB", "context MiB", "after MiB", "B/event", "load");
+        std::printf("%7s | %9s %9s | %9s %9s %9s | %8s %8s %8s | %10s | %9s %9s %9s | %11s %9s %7s | %5s\n", "workers",
+            "merged s", "perloc s", "context s", "load s", "load cpu s", "/merged", "/perloc", "speed-up", "Mevents/s",
+            "lib MiB", "perloc MiB", "load MiB", "context MiB", "after MiB", "B/event", "load");
         double firstLoad = 0.0;
         for (const std::uint32_t workers : loadbench::workerCounts(argc, argv, { 1, 2, 4, 8 })) {
             const Measured merged = readWithLibrary(anchor, locations, workers, readMerged);
@@ -258,12 +129,13 @@ int main(int argc, char** argv)
             const double events = static_cast<double>(merged.events);
             if (firstLoad == 0.0)
                 firstLoad = load.loadSeconds;
-            std::printf("%7u | %9.3f %9.3f | %9.3f %9.3f | %8.2f %8.2f %8.2f | %10.2f | %9.1f %9.1f %9.1f | %11.1f "
-                        "%9.1f %7.1f | %5.1f\n",
+            std::printf(
+                "%7u | %9.3f %9.3f | %9.3f %9.3f %9.3f | %8.2f %8.2f %8.2f | %10.2f | %9.1f %9.1f %9.1f | %11.1f "
+                "%9.1f %7.1f | %5.1f\n",
                 workers, merged.seconds, perLocation.seconds, load.contextSeconds, load.loadSeconds,
-                load.loadSeconds / merged.seconds, load.loadSeconds / perLocation.seconds, firstLoad / load.loadSeconds,
-                events / load.loadSeconds / 1e6, mib(merged.peak), mib(perLocation.peak), mib(load.peak),
-                mib(load.residentAfterContext), mib(load.residentAfterLoad),
+                load.loadCpuSeconds, load.loadSeconds / merged.seconds, load.loadSeconds / perLocation.seconds,
+                firstLoad / load.loadSeconds, events / load.loadSeconds / 1e6, mib(merged.peak), mib(perLocation.peak),
+                mib(load.peak), mib(load.residentAfterContext), mib(load.residentAfterLoad),
                 static_cast<double>(load.residentAfterLoad) / events, loadAverage());
             std::fflush(stdout);
         }

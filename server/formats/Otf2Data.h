@@ -62,6 +62,17 @@ public:
         static constexpr std::int64_t droppedEnter = -2;
     };
 
+    // Where a rank of a communicator leads (rankToLocation).
+    struct RankLocation {
+        // -1: none (a collective without root).
+        std::int32_t location = -1;
+        // Trace-store index of the communicator.
+        std::int32_t communicator = -1;
+        std::uint8_t paradigm = 0;
+        // The reading location's own process in the paradigm.
+        std::int32_t own = -1;
+    };
+
     // One location of the archive.
     struct LocationS {
         std::uint64_t locationRef = 0;
@@ -93,6 +104,15 @@ public:
         std::deque<CallFrame> callStack;
         std::int64_t currentTask = -1;
         std::unordered_map<std::uint8_t, std::uint32_t> paradigmRanks;
+        // The communicator this location's records named last, resolved:
+        // its records mostly name the same one again.
+        struct ResolvedCommunicator {
+            std::uint32_t ref = undefinedRef;
+            bool commSelf = false;
+            RankLocation resolved;
+            // Whom a rank names; null on a self communicator.
+            const std::vector<std::int32_t>* members = nullptr;
+        } lastCommunicator;
         Otf2ThreadState threads;
         bool usesCallingContexts = false;
         std::uint32_t callingContextMode = 0;
@@ -394,13 +414,6 @@ public:
     using RequestKind = Otf2PendingRequests::Kind;
     using PendingEvent = Otf2PendingRequests::Event;
     // A rank of a communicator as a communication location.
-    struct RankLocation {
-        // -1: none (a collective without root).
-        std::int32_t location = -1;
-        // Trace-store index of the communicator.
-        std::int32_t communicator = -1;
-        std::uint8_t paradigm = 0;
-    };
     using RequestUpdate = std::function<void(PendingEvent&)>;
 
     OTF2_CallbackCode HandleMpiSend(LocationS& location, double time, OTF2_AttributeList* attributes,
@@ -443,6 +456,9 @@ public:
     // Throws Otf2Exception for an unknown communicator, a rank beyond it or a
     // location outside the communicator's paradigm (after a warning).
     RankLocation rankToLocation(LocationS& location, std::uint32_t communicator, std::uint32_t rank, bool rootValues);
+    // What rankToLocation keeps of a communicator for the location's next
+    // records; throws as rankToLocation does.
+    LocationS::ResolvedCommunicator resolveCommunicator(const LocationS& location, std::uint32_t communicator);
     // The location's communication location in the paradigm. A thread
     // outside the paradigm speaks for its process through the first location
     // of its location group that is inside; with none, a warning and

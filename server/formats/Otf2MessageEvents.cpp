@@ -109,7 +109,38 @@ std::int32_t Otf2Data::ownCommLocation(const LocationS& location, std::uint8_t p
 Otf2Data::RankLocation Otf2Data::rankToLocation(
     LocationS& location, std::uint32_t communicator, std::uint32_t rank, bool rootValues)
 {
-    RankLocation result;
+    LocationS::ResolvedCommunicator& known = location.lastCommunicator;
+    if (known.ref != communicator) {
+        known = resolveCommunicator(location, communicator);
+        known.ref = communicator;
+    }
+    RankLocation result = known.resolved;
+    if (known.commSelf) {
+        result.location = rootValues && rank == rootNone ? -1 : result.own;
+        return result;
+    }
+    if (rootValues && (rank == rootNone || rank == rootNull)) {
+        result.location = -1;
+        return result;
+    }
+    if (rootValues && rank == rootSelf) {
+        result.location = result.own;
+        return result;
+    }
+    if (rank >= known.members->size()) {
+        eventHead() << "Invalid rank #" << rank << " in communicator #" << communicator;
+        flushEventWarning(recordTime, UniFmt::RangeViolated);
+        throw Otf2Exception { 1 };
+    }
+    result.location = (*known.members)[rank];
+    return result;
+}
+
+Otf2Data::LocationS::ResolvedCommunicator Otf2Data::resolveCommunicator(
+    const LocationS& location, std::uint32_t communicator)
+{
+    LocationS::ResolvedCommunicator resolved;
+    RankLocation& result = resolved.resolved;
     if (m_commSelfCommunicators.count(communicator)) {
         result.paradigm = paradigmMpi;
         const LocationS* speaker = commSpeaker(location, paradigmMpi);
@@ -119,9 +150,9 @@ Otf2Data::RankLocation Otf2Data::rankToLocation(
             flushEventWarning(recordTime, UniFmt::RangeViolated);
             throw Otf2Exception { 1 };
         }
-        const std::int32_t own = ownCommLocation(location, paradigmMpi);
-        result.location = rootValues && rank == rootNone ? -1 : own;
-        return result;
+        result.own = ownCommLocation(location, paradigmMpi);
+        resolved.commSelf = true;
+        return resolved;
     }
     const auto found = m_communicators.find(communicator);
     if (found == m_communicators.end() || !found->second || !found->second->group
@@ -136,29 +167,16 @@ Otf2Data::RankLocation Otf2Data::rankToLocation(
     const ParadigmCommS& paradigm = *group.paradigmComm;
     result.paradigm = static_cast<std::uint8_t>(paradigm.paradigm);
     result.communicator = comm.storeId;
-    const std::int32_t own = ownCommLocation(location, result.paradigm);
-    if (rootValues && (rank == rootNone || rank == rootNull)) {
-        result.location = -1;
-        return result;
-    }
-    if (rootValues && rank == rootSelf) {
-        result.location = own;
-        return result;
-    }
-    const std::vector<std::int32_t>* members = &group.members;
+    result.own = ownCommLocation(location, result.paradigm);
+    resolved.members = &group.members;
     if (group.flags & groupFlagGlobalMembers) {
-        members = &paradigm.commLocations;
-    } else if (comm.remoteGroup && std::find(group.members.begin(), group.members.end(), own) != group.members.end()) {
+        resolved.members = &paradigm.commLocations;
+    } else if (comm.remoteGroup
+        && std::find(group.members.begin(), group.members.end(), result.own) != group.members.end()) {
         // On an inter-communicator a rank names a member of the other side.
-        members = &comm.remoteGroup->members;
+        resolved.members = &comm.remoteGroup->members;
     }
-    if (rank >= members->size()) {
-        eventHead() << "Invalid rank #" << rank << " in communicator #" << communicator;
-        flushEventWarning(recordTime, UniFmt::RangeViolated);
-        throw Otf2Exception { 1 };
-    }
-    result.location = (*members)[rank];
-    return result;
+    return resolved;
 }
 
 // --- Emitting to the trace store --------------------------------------------------
@@ -166,7 +184,7 @@ Otf2Data::RankLocation Otf2Data::rankToLocation(
 OTF2_CallbackCode Otf2Data::emitMessageSend(LocationS& location, const MessageEventS& half)
 {
     const RankLocation receiver = rankToLocation(location, half.communicator, half.peer, false);
-    const std::int32_t sender = ownCommLocation(location, receiver.paradigm);
+    const std::int32_t sender = receiver.own;
     UniFmtTypes::MessageData message;
     message.communicator = receiver.communicator;
     message.type = UniFmtTypes::MessageData::pointToPoint;
@@ -181,7 +199,7 @@ OTF2_CallbackCode Otf2Data::emitMessageSend(LocationS& location, const MessageEv
 OTF2_CallbackCode Otf2Data::emitMessageReceive(LocationS& location, const MessageEventS& half)
 {
     const RankLocation sender = rankToLocation(location, half.communicator, half.peer, false);
-    const std::int32_t receiver = ownCommLocation(location, sender.paradigm);
+    const std::int32_t receiver = sender.own;
     UniFmtTypes::MessageData message;
     message.communicator = sender.communicator;
     message.type = -1;
@@ -197,7 +215,7 @@ OTF2_CallbackCode Otf2Data::emitCollectiveOperation(LocationS& location, const C
 {
     const RankLocation root = rankToLocation(location, operation.communicator, operation.root, true);
     UniFmtTypes::CollectiveOperationEvent event;
-    event.process = ownCommLocation(location, root.paradigm);
+    event.process = root.own;
     event.location = location.number;
     event.sequence = UniFmtTypes::CollectiveOperationEvent::unnumbered;
     event.startTime = operation.beginTime;

@@ -188,7 +188,7 @@ OTF2_CallbackCode Otf2Data::HandleRmaCollectiveEnd(LocationS& location, double t
     const RmaWindowS& window = lookupRmaWindow(location, win).definition;
     const RankLocation rootLocation = rankToLocation(location, window.communicator->id, root, true);
     UniFmtTypes::CollectiveOperationEvent event;
-    event.process = ownCommLocation(location, rootLocation.paradigm);
+    event.process = rootLocation.own;
     event.location = location.number;
     event.sequence = UniFmtTypes::CollectiveOperationEvent::unnumbered;
     event.startTime = location.rmaCollectiveBeginTime;

@@ -4,10 +4,10 @@
 
 std::uint32_t LocationTable::indexOf(std::int32_t id)
 {
-    if (const auto found = m_index.find(id); found != m_index.end())
-        return found->second;
-    const auto position = static_cast<std::uint32_t>(m_entries.size());
-    m_index.emplace(id, position);
+    // Asked once per event: the look-up alone is inline.
+    if (const std::optional<std::uint32_t> known = m_index.find(id))
+        return *known;
+    const std::uint32_t position = m_index.tryEmplace(id, static_cast<std::uint32_t>(m_entries.size())).first;
     m_ids.push_back(id);
     m_entries.push_back(LocationEntry { 0, 0, "Thread " + std::to_string(id), id, id });
     return position;
@@ -15,14 +15,12 @@ std::uint32_t LocationTable::indexOf(std::int32_t id)
 
 std::optional<std::uint32_t> LocationTable::find(std::int32_t id) const
 {
-    if (const auto found = m_index.find(id); found != m_index.end())
-        return found->second;
-    return std::nullopt;
+    return m_index.find(id);
 }
 
 bool LocationTable::contains(std::int32_t id) const
 {
-    return m_index.count(id) != 0;
+    return m_index.contains(id);
 }
 
 std::size_t LocationTable::size() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/DenseIdIndex.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,7 +50,7 @@ public:
 
 private:
     std::vector<LocationEntry> m_entries;
-    std::unordered_map<std::int32_t, std::uint32_t> m_index;
+    DenseIdIndex m_index;
     std::vector<std::int32_t> m_ids;
     std::unordered_map<std::int32_t, GroupingPair> m_groupingPairs;
     std::unordered_map<std::int32_t, std::int32_t> m_groupingValues;

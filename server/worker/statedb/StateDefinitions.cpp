@@ -32,10 +32,8 @@ void StateDefinitions::defineFunction(std::int32_t id, FunctionDefinition defini
         }
     }
 
-    if (m_functionIndex.count(id) == 0) {
-        m_functionIndex.emplace(id, static_cast<std::uint32_t>(m_functionIds.size()));
+    if (m_functionIndex.tryEmplace(id, static_cast<std::uint32_t>(m_functionIds.size())).second)
         m_functionIds.push_back(id);
-    }
     m_functions[id] = std::move(definition);
 }
 
@@ -47,12 +45,10 @@ void StateDefinitions::defineGroup(std::int32_t id, std::string name)
 void StateDefinitions::defineCallingContext(std::int32_t id, std::int32_t functionId, std::int32_t parentId,
     std::uint8_t sampleFlag, std::int32_t sourceCodeLocation)
 {
-    auto found = m_contextIndex.find(id);
-    if (found == m_contextIndex.end()) {
-        found = m_contextIndex.emplace(id, static_cast<std::uint32_t>(m_contexts.size())).first;
+    const auto [position, added] = m_contextIndex.tryEmplace(id, static_cast<std::uint32_t>(m_contexts.size()));
+    if (added)
         m_contexts.emplace_back();
-    }
-    CallingContextNode& node = m_contexts[found->second];
+    CallingContextNode& node = m_contexts[position];
     node.id = id;
     node.functionId = functionId;
     node.parentId = parentId;
@@ -68,8 +64,8 @@ void StateDefinitions::setCallingContextProperties(
 {
     if (attributes.empty())
         return;
-    const auto found = m_contextIndex.find(contextId);
-    if (found == m_contextIndex.end())
+    const std::optional<std::uint32_t> position = m_contextIndex.find(contextId);
+    if (!position)
         return;
     for (const auto& [id, value] : attributes) {
         m_contextAttributeIds.insert(id);
@@ -78,7 +74,7 @@ void StateDefinitions::setCallingContextProperties(
                 m_contextAttributeValues[id].insert(*collected);
         }
     }
-    mergeAttributes(m_contextProperties[found->second], attributes);
+    mergeAttributes(m_contextProperties[*position], attributes);
 }
 
 void StateDefinitions::finalize()
@@ -178,7 +174,7 @@ void StateDefinitions::computeDepths()
 
 bool StateDefinitions::hasFunction(std::int32_t id) const
 {
-    return m_functionIndex.count(id) != 0;
+    return m_functionIndex.contains(id);
 }
 
 std::uint32_t StateDefinitions::functionIndex(std::int32_t id) const
@@ -188,10 +184,7 @@ std::uint32_t StateDefinitions::functionIndex(std::int32_t id) const
 
 std::optional<std::uint32_t> StateDefinitions::findFunctionIndex(std::int32_t id) const
 {
-    const auto found = m_functionIndex.find(id);
-    if (found == m_functionIndex.end())
-        return std::nullopt;
-    return found->second;
+    return m_functionIndex.find(id);
 }
 
 std::int32_t StateDefinitions::functionId(std::uint32_t index) const
@@ -226,7 +219,7 @@ const std::string& StateDefinitions::groupName(std::int32_t id) const
 
 bool StateDefinitions::hasContext(std::int32_t id) const
 {
-    return m_contextIndex.count(id) != 0;
+    return m_contextIndex.contains(id);
 }
 
 std::uint32_t StateDefinitions::contextIndex(std::int32_t id) const

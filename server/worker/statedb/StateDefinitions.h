@@ -1,6 +1,7 @@
 #pragma once
 
 #include "utils/CompressedSet.h"
+#include "utils/DenseIdIndex.h"
 
 #include <cstdint>
 #include <optional>
@@ -97,9 +98,9 @@ private:
     std::unordered_map<std::int32_t, FunctionDefinition> m_functions;
     std::unordered_map<std::int32_t, std::string> m_groups;
     std::vector<std::int32_t> m_functionIds;
-    std::unordered_map<std::int32_t, std::uint32_t> m_functionIndex;
+    DenseIdIndex m_functionIndex;
     std::vector<CallingContextNode> m_contexts;
-    std::unordered_map<std::int32_t, std::uint32_t> m_contextIndex;
+    DenseIdIndex m_contextIndex;
     std::unordered_map<std::uint32_t, AttributeList> m_contextProperties;
     std::uint32_t m_noStateFunction = 0;
     std::uint32_t m_noStateContext = 0;

@@ -41,8 +41,8 @@ std::uint64_t TdbStateStack::StateBuffer::indexAt(double time) const
 
 // ---- SingleLocation ------------------------------------------------------
 
-TdbStateStack::SingleLocation::SingleLocation(std::uint32_t noStateFunction)
-    : BufferedLocation(Event::enter(0.0, noStateFunction))
+TdbStateStack::SingleLocation::SingleLocation(std::uint32_t noStateFunction, const EventAllocator& allocator)
+    : BufferedLocation(Event::enter(0.0, noStateFunction), allocator)
     , m_skipFlags { 0 }
 {
 }
@@ -56,6 +56,8 @@ std::vector<std::uint8_t>& TdbStateStack::SingleLocation::skipFlags()
 
 TdbStateStack::TdbStateStack(StateDefinitions& definitions, WorkerTraceData& trace)
     : TdbState(definitions, trace)
+    // The node size of the standard library's deques: 512 bytes.
+    , m_eventBlocks(std::make_shared<EventBlockPool>(512))
 {
 }
 
@@ -63,7 +65,7 @@ TdbStateStack::~TdbStateStack() = default;
 
 std::unique_ptr<TdbState::SingleLocation> TdbStateStack::createSingleLocation() const
 {
-    return std::make_unique<SingleLocation>(m_definitions->noStateFunction());
+    return std::make_unique<SingleLocation>(m_definitions->noStateFunction(), EventAllocator(m_eventBlocks));
 }
 
 TdbStateStack::SingleLocation& TdbStateStack::recordingPart(std::int32_t locationId)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "worker/statedb/BufferedLocation.h"
+#include "worker/statedb/EventBlockPool.h"
 #include "worker/statedb/TdbState.h"
 
 #include <cstdint>
@@ -44,15 +45,21 @@ public:
     // The 55-bit index that means "no event".
     static constexpr std::uint64_t noEvent = Event::indexMask;
 
-    class StateBuffer : public std::deque<Event>, public TdbState::EventsInterface {
+    // The nodes of every location's buffer come from the database's pool.
+    using EventAllocator = PooledAllocator<Event>;
+    class StateBuffer : public std::deque<Event, EventAllocator>, public TdbState::EventsInterface {
     public:
+        explicit StateBuffer(const EventAllocator& allocator = EventAllocator())
+            : std::deque<Event, EventAllocator>(allocator)
+        {
+        }
         double timeAt(std::uint64_t n) const override;
         std::uint64_t indexAt(double time) const override;
     };
 
     class SingleLocation : public BufferedLocation<StateBuffer> {
     public:
-        SingleLocation(std::uint32_t noStateFunction);
+        SingleLocation(std::uint32_t noStateFunction, const EventAllocator& allocator = EventAllocator());
 
         // One flag per open enter (recorded or not): 1 when it was skipped.
         std::vector<std::uint8_t>& skipFlags();
@@ -123,4 +130,8 @@ protected:
 
 private:
     SingleLocation& recordingPart(std::int32_t locationId);
+
+    // Shared with the buffers' allocators, which may outlive the database's
+    // own members while the locations are torn down.
+    std::shared_ptr<EventBlockPool> m_eventBlocks;
 };
