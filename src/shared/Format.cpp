@@ -9,7 +9,7 @@
 
 namespace {
 
-QString pad(int depth)
+QString prettyPrintPad(int depth)
 {
     return QString(2 * std::max(depth, 0), QLatin1Char(' '));
 }
@@ -24,8 +24,9 @@ void writeHash(QTextStream& stream, const QVariantHash& hash, int indent)
     });
     stream << "{\n";
     for (const QString& key : keys)
-        stream << pad(indent + 1) << '"' << key << "\" : " << prettyPrintQVariant(hash.value(key), indent + 1);
-    stream << pad(indent) << '}';
+        stream << prettyPrintPad(indent + 1) << '"' << key
+               << "\" : " << prettyPrintQVariant(hash.value(key), indent + 1);
+    stream << prettyPrintPad(indent) << '}';
 }
 
 } // namespace
@@ -65,8 +66,8 @@ QString prettyPrintQVariant(const QVariant& value, int indent)
         stream << "List {\n";
         const QVariantList list = value.toList();
         for (const QVariant& element : list)
-            stream << pad(indent + 1) << prettyPrintQVariant(element, indent + 1);
-        stream << pad(indent) << '}';
+            stream << prettyPrintPad(indent + 1) << prettyPrintQVariant(element, indent + 1);
+        stream << prettyPrintPad(indent) << '}';
         break;
     }
     default:

@@ -10,7 +10,7 @@
 
 namespace {
 
-int clampToInt(qint64 value)
+int clampRowPixels(qint64 value)
 {
     return static_cast<int>(std::clamp<qint64>(value, INT_MIN, INT_MAX));
 }
@@ -52,7 +52,7 @@ void RowLayout::distribute(int total, int spacing, int count)
     const int gap = std::max(spacing, 0);
     for (std::size_t k = 1; k < m_rows.size(); ++k) {
         const Row& previous = m_rows[k - 1];
-        m_rows[k].first = clampToInt(qint64(previous.first) + previous.second + gap);
+        m_rows[k].first = clampRowPixels(qint64(previous.first) + previous.second + gap);
     }
 }
 
@@ -68,7 +68,7 @@ void RowLayout::distributeWithGaps(int total, int count)
     const qint64 slack = total - kept;
     const qint64 spacing = slack / (count - 1);
     if (spacing > 0)
-        distribute(clampToInt(total - spacing * (count - 1)), clampToInt(spacing), count);
+        distribute(clampRowPixels(total - spacing * (count - 1)), clampRowPixels(spacing), count);
     else
         distribute(total, 0, count);
 }
@@ -80,5 +80,5 @@ void RowLayout::distributeTextRows(int total, const QFont& font, int maxCount)
     m_rows.clear();
     // A negative total has room for no row (rather than wrapping round to a huge unsigned one).
     for (qint64 k = 0; k < maxCount && (k + 1) * pitch <= total; ++k)
-        m_rows.emplace_back(clampToInt(k * pitch), size);
+        m_rows.emplace_back(clampRowPixels(k * pitch), size);
 }
