@@ -29,10 +29,12 @@ std::vector<int> sizes(const RowLayout& layout)
 void expectContiguous(const RowLayout& layout, int spacing)
 {
     const auto& rows = layout.rows();
-    for (std::size_t k = 1; k < rows.size(); ++k)
+    for (std::size_t k = 1; k < rows.size(); ++k) {
         EXPECT_EQ(rows[k].first, rows[k - 1].first + rows[k - 1].second + spacing) << "row " << k;
-    if (!rows.empty())
+    }
+    if (!rows.empty()) {
         EXPECT_EQ(rows.front().first, 0);
+    }
 }
 
 TEST(RowLayoutFontHeightTest, AddsTwoPixelsAndATenth)
@@ -78,8 +80,9 @@ TEST(RowLayoutTest, DistributeTable)
         const auto s = sizes(layout);
         ASSERT_EQ(s.size(), std::size_t(c.count)) << c.total << "/" << c.count;
         EXPECT_EQ(std::accumulate(s.begin(), s.end(), 0), c.expectedSum) << c.total << "/" << c.count;
-        for (int size : s)
+        for (int size : s) {
             EXPECT_TRUE(size == c.base || size == c.base + 1) << c.total << "/" << c.count;
+        }
         expectContiguous(layout, std::max(c.spacing, 0));
     }
 }
@@ -89,8 +92,9 @@ TEST(RowLayoutTest, ExtraPixelGoesToTheFirstRowOfTheOrder)
     RowLayout layout;
     layout.distribute(10, 0, 3);
     ASSERT_EQ(layout.order().size(), 3u);
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(layout.rows()[std::size_t(k)].second, k == layout.order()[0] ? 4 : 3);
+    }
     std::vector<int> order = layout.order();
     std::sort(order.begin(), order.end());
     EXPECT_EQ(order, (std::vector<int> { 0, 1, 2 }));
@@ -145,8 +149,9 @@ TEST(RowLayoutTest, DistributeWithGapsTable)
         ASSERT_EQ(s.size(), std::size_t(c.count)) << c.total;
         EXPECT_EQ(std::accumulate(s.begin(), s.end(), 0), c.rowSum) << c.total;
         expectContiguous(layout, c.spacing);
-        if (c.total > 0)
+        if (c.total > 0) {
             EXPECT_EQ(layout.rows().back().first + layout.rows().back().second, c.total) << c.total;
+        }
     }
     RowLayout layout;
     layout.distributeWithGaps(1000, 10);
@@ -179,8 +184,9 @@ TEST(RowLayoutTest, DistributeTextRowsTable)
         RowLayout layout;
         layout.distributeTextRows(c.total, font, c.maxCount);
         ASSERT_EQ(layout.rows().size(), c.rows) << c.total << "/" << c.maxCount;
-        for (std::size_t k = 0; k < c.rows; ++k)
+        for (std::size_t k = 0; k < c.rows; ++k) {
             EXPECT_EQ(layout.rows()[k], RowLayout::Row(int(k) * pitch, size));
+        }
     }
 }
 

@@ -40,8 +40,9 @@ TEST(TimeEditWidgetTest, OffersDateOnlyWithAnEpoch)
 
 TEST(TimeEditWidgetTest, RefusesInvalidClockPeriods)
 {
-    for (double period : { 0.0, -1.0, nan, inf, -inf })
+    for (double period : { 0.0, -1.0, nan, inf, -inf }) {
         EXPECT_THROW(TimeEditWidget(period, 0, 1, std::nullopt), std::invalid_argument) << period;
+    }
 }
 
 // Entering a value in one unit and reading it back in ticks, then after switching to every other unit.
@@ -114,12 +115,14 @@ TEST(TimeEditWidgetTest, BadInputTable)
         w.lineEdit()->setText(c.text);
         EXPECT_EQ(w.hasValidInput(), c.valid) << c.text;
         EXPECT_TRUE(std::isfinite(w.time())) << c.text;
-        if (!c.valid && QString(c.text).toDouble() == 0.0)
+        if (!c.valid && QString(c.text).toDouble() == 0.0) {
             EXPECT_EQ(w.time(), 0.0) << c.text;
+        }
         // An unparsable text survives a unit switch unchanged.
         selectUnit(w, "Seconds");
-        if (QString(c.text) == "abc")
+        if (QString(c.text) == "abc") {
             EXPECT_EQ(w.lineEdit()->text(), "abc");
+        }
     }
 }
 
