@@ -364,3 +364,22 @@ void gzofstream::close()
     if (!m_buffer.close())
         setstate(std::ios_base::failbit);
 }
+
+PlainOrGzipFile openPlainOrGzip(const std::string& fileName)
+{
+    PlainOrGzipFile file;
+    file.plain = std::make_unique<std::ifstream>(fileName, std::ios::binary);
+    if (!file.plain->is_open())
+        return file;
+    char magic[2] = {};
+    file.compressed = file.plain->read(magic, 2) && static_cast<unsigned char>(magic[0]) == 0x1f
+        && static_cast<unsigned char>(magic[1]) == 0x8b;
+    if (file.compressed) {
+        file.gzip = std::make_unique<gzifstream>(fileName.c_str());
+        if (!file.gzip->is_open() || file.gzip->fail())
+            file.gzip.reset();
+    }
+    file.plain->clear();
+    file.plain->seekg(0);
+    return file;
+}

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <fstream>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -119,3 +120,14 @@ public:
 private:
     gzfilebuf m_buffer;
 };
+
+// A file opened for reading either as stored or inflated, told by gzip's
+// magic number in its first two bytes: `gzip` reads a compressed file
+// inflated (empty when zlib cannot open it), `plain` reads the file as stored
+// from its start (not open when the file cannot be opened).
+struct PlainOrGzipFile {
+    std::unique_ptr<std::ifstream> plain;
+    std::unique_ptr<gzifstream> gzip;
+    bool compressed = false;
+};
+PlainOrGzipFile openPlainOrGzip(const std::string& fileName);

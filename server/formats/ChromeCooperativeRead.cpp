@@ -82,25 +82,17 @@ ChromeCooperativeRead::Block* ChromeCooperativeRead::block(std::size_t index)
 
 bool ChromeCooperativeRead::start()
 {
-    auto plain = std::make_unique<std::ifstream>(m_fileName, std::ios::binary);
-    if (!plain->is_open())
+    PlainOrGzipFile file = openPlainOrGzip(m_fileName);
+    if (!file.plain->is_open() || (file.compressed && !file.gzip))
         return false;
-    char magic[2] = {};
-    const bool compressed = plain->read(magic, 2) && static_cast<unsigned char>(magic[0]) == 0x1f
-        && static_cast<unsigned char>(magic[1]) == 0x8b;
-    if (compressed) {
-        auto gzip = std::make_unique<gzifstream>(m_fileName.c_str());
-        if (!gzip->is_open() || gzip->fail())
-            return false;
-        gzifstream* raw = gzip.get();
+    if (file.gzip) {
+        gzifstream* raw = file.gzip.get();
         m_storedPosition = [raw] { return raw->compressed_offset(); };
-        m_input = std::move(gzip);
+        m_input = std::move(file.gzip);
     } else {
-        plain->clear();
-        plain->seekg(0);
-        std::istream* raw = plain.get();
+        std::istream* raw = file.plain.get();
         m_storedPosition = [raw] { return static_cast<std::int64_t>(raw->tellg()); };
-        m_input = std::move(plain);
+        m_input = std::move(file.plain);
     }
     std::uint64_t size = 0;
     try {
@@ -108,7 +100,7 @@ bool ChromeCooperativeRead::start()
     } catch (const std::exception&) {
         return false;
     }
-    m_splitter = std::make_unique<ChromeEventListSplitter>(*m_input, blockSizeFor(size, m_expected, compressed));
+    m_splitter = std::make_unique<ChromeEventListSplitter>(*m_input, blockSizeFor(size, m_expected, file.compressed));
     if (!m_splitter->findEventList())
         return false;
     m_prefix = m_splitter->prefix();

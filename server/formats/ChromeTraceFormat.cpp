@@ -248,22 +248,15 @@ void ChromeTraceFormat::openFiles()
     } else {
         // A missing file fails here, before any open attempt.
         m_inputSize = utils::fileSize(m_fileName);
-        auto plain = std::make_unique<std::ifstream>(m_fileName, std::ios::binary);
-        if (!plain->is_open())
+        PlainOrGzipFile file = openPlainOrGzip(m_fileName);
+        if (!file.plain->is_open())
             throw Ctp::Error(Ctp::Error::TraceOpenFailed, "Cannot open '" + m_fileName + "'.");
         // Plain text is read directly: zlib would pass it through, but
-        // through one more copy.
-        char magic[2] = {};
-        if (plain->read(magic, 2) && isGzipMagic(magic)) {
-            gzipInput = std::make_unique<gzifstream>(m_fileName.c_str());
-            if (!gzipInput->is_open() || gzipInput->fail())
-                gzipInput.reset();
-        }
-        if (!gzipInput) {
-            plain->clear();
-            plain->seekg(0);
-            input = std::move(plain);
-        }
+        // through one more copy. A compressed file zlib cannot open is read
+        // as stored, and fails as text.
+        gzipInput = std::move(file.gzip);
+        if (!gzipInput)
+            input = std::move(file.plain);
     }
     m_gzipInput = std::move(gzipInput);
     m_input = std::move(input);
