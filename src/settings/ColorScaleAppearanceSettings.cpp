@@ -1,5 +1,6 @@
 #include "settings/ColorScaleAppearanceSettings.h"
 
+#include "settings/ColorGradientPresets.h"
 #include "settings/ColorScaleSettings.h"
 #include "utils/QtVariantConversion.h"
 
@@ -86,8 +87,7 @@ void ColorScaleAppearanceSettings::clear() { }
 
 ColorGradient ColorScaleAppearanceSettings::rainbowGradient()
 {
-    return { { 0, QColor(Qt::blue) }, { 25, QColor(Qt::cyan) }, { 50, QColor(Qt::green) }, { 75, QColor(Qt::yellow) },
-        { 100, QColor(Qt::red) } };
+    return gradientpresets::colorGradientPresets().at(gradientpresets::defaultPreset);
 }
 
 ColorGradient ColorScaleAppearanceSettings::greyGradient()

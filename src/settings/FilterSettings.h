@@ -100,6 +100,11 @@ public:
         BeginsWith, EndsWith, IsInList, IsInRange, MatchesExpression };
     static constexpr std::array<RuleTest, 4> negatedRuleTests { DoesNotContain, IsNotEqualTo, IsNotInList,
         IsNotInRange };
+    // The order in which rule editors offer the tests, each negation
+    // right after its direct form.
+    static constexpr std::array<RuleTest, 13> ruleTestOrder { IsInList, IsNotInList, Contains, DoesNotContain,
+        IsEqualTo, IsNotEqualTo, IsGreaterThan, IsLessThan, BeginsWith, EndsWith, IsInRange, IsNotInRange,
+        MatchesExpression };
 
     // Stored filters with more rules than this are refused.
     static constexpr int maxRulesPerFilter = 1000;

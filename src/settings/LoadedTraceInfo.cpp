@@ -72,7 +72,7 @@ LoadedTraceInfo LoadedTraceInfo::fromVariant(const QVariant& value)
 
 QIcon LoadedTraceInfo::icon() const
 {
-    if (path.endsWith(compareSessionExtension, Qt::CaseInsensitive))
+    if (path.endsWith(comparisonSessionExtension, Qt::CaseInsensitive))
         return iconOf(IconKind::SessionFile);
     if (isRemote())
         return iconOf(loadPartially ? IconKind::RemoteSubset : IconKind::Remote);

@@ -34,7 +34,7 @@ QString LocalSettingsStore::defaultDirectory()
     QString location = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     if (!location.endsWith(QLatin1Char('/')) && !location.endsWith(QLatin1Char('\\')))
         location += QLatin1Char('/');
-    return location + QStringLiteral("Orvane/Orvane/");
+    return location + QLatin1String(settingsSubPath);
 }
 
 bool LocalSettingsStore::ensureDirectory() const

@@ -20,9 +20,14 @@ public:
         QString message;
     };
 
+    // Below the application-local data location: product name twice.
+    static constexpr const char* settingsSubPath = "Orvane/Orvane/";
+    // The base name of the per-user default settings file.
+    static constexpr const char* defaultSettingsName = "default";
+
     explicit LocalSettingsStore(const QString& directory);
 
-    // The application-local data location followed by "Orvane/Orvane/".
+    // The application-local data location followed by settingsSubPath.
     static QString defaultDirectory();
 
     // Ends with "/".

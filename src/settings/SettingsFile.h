@@ -27,6 +27,8 @@ inline constexpr std::int32_t formatVersion = 2;
 inline constexpr std::int32_t streamVersion = 11;
 inline constexpr qsizetype headerSize = 14;
 inline constexpr const char* extension = "osettings";
+// The file dialogs' filter; %1 takes the extension.
+inline constexpr const char* fileDialogFilter = "Orvane preferences (*.%1);;All files (*)";
 // A file is a few hundred kilobytes at most; anything larger is refused
 // before it is read whole.
 inline constexpr qint64 maximumSize = qint64 { 16 } << 20;

@@ -1,13 +1,13 @@
 #include "settings/StateAppearanceSettings.h"
 
 #include "query/context/ContextData.h"
+#include "settings/DefaultGroupColors.h"
 #include "settings/NameColors.h"
 #include "utils/QtVariantConversion.h"
 
 #include <QHash>
 #include <QImage>
 #include <QPixmap>
-#include <QStringList>
 
 namespace {
 
@@ -20,48 +20,6 @@ const QString fillBrushKey = QStringLiteral("fillBrush");
 const QString statesKey = QStringLiteral("states");
 const QString isUserGroupKey = QStringLiteral("isUserGroup");
 const QString defaultSchemaName = QStringLiteral("Default");
-
-const QHash<QString, QColor>& knownGroupColors()
-{
-    static const QHash<QString, QColor> table = [] {
-        struct Row {
-            QStringList names;
-            QColor color;
-        };
-        const Row rows[] = {
-            { { "Monitor", "CUDA_FLUSH", "OPENCL_FLUSH", "QX_API" }, QColor(0, 0, 255) },
-            { { "Application" }, QColor(25, 155, 0) },
-            { { "User Instrumentation" }, QColor(170, 242, 0) },
-            { { "LIBC" }, QColor(255, 0, 0) },
-            { { "IO", "I/O", "LIBC-I/O", "POSIX_IO", "POSIX_IO_API" }, QColor(248, 240, 16) },
-            { { "NetCDF", "NetCDF_API" }, QColor(255, 213, 0) },
-            { { "MPI", "MPI Management", "MPI Synchronization", "MPI Point-to-point Communication",
-                  "MPI Collective Communication", "MPI One-sided Communication", "MPI I/O", "MPI-I/O", "MPI_IO",
-                  "MPI Request Handling" },
-                QColor(255, 0, 0) },
-            { { "QX_CUDA" }, QColor(0, 180, 130) },
-            { { "CUDA_KERNEL" }, QColor(0, 130, 180) },
-            { { "CUDA", "CUDA_API" }, QColor(0, 180, 180) },
-            { { "CUDA_SYNC" }, QColor(255, 140, 0) },
-            { { "CUDA_IDLE" }, QColor(255, 220, 0) },
-            { { "OMP_PARALLEL" }, QColor(139, 69, 19) },
-            { { "OPENCL_SYNC" }, QColor(255, 140, 0) },
-            { { "OMP", "OMP_API" }, QColor(165, 42, 42) },
-            { { "OMP_TASK" }, QColor(205, 51, 51) },
-            { { "OMP_LOOP" }, QColor(255, 69, 0) },
-            { { "OMP_WORKSHARE" }, QColor(238, 118, 33) },
-            { { "OMP_SYNC", "OMP_TARGET_SYNC" }, QColor(0, 205, 205) },
-            { { "SHMEM", "shmem.h" }, QColor(255, 69, 0) },
-        };
-        QHash<QString, QColor> colors;
-        for (const Row& row : rows) {
-            for (const QString& name : row.names)
-                colors.insert(name, row.color);
-        }
-        return colors;
-    }();
-    return table;
-}
 
 // The value under key read as a hash; a value of another type reads as an
 // empty hash after one message.
@@ -249,7 +207,9 @@ void StateAppearanceSettings::clear()
 
 QColor StateAppearanceSettings::defaultGroupColor(const QString& groupName)
 {
-    return knownGroupColors().value(groupName, colorForName(groupName));
+    const auto& known = groupcolors::defaultGroupColors();
+    const auto it = known.find(groupName);
+    return it != known.end() ? it->second : colorForName(groupName);
 }
 
 StateSchema& StateAppearanceSettings::schema(const QString& name)

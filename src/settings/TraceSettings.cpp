@@ -248,7 +248,7 @@ void TraceSettings::initialize(const TraceBinding& trace, bool noLoad)
     if (m_initialized)
         return;
     const LocalSettingsStore store(LocalSettingsStore::defaultDirectory());
-    m_localDefaultBase = store.fileNamed(QStringLiteral("default"));
+    m_localDefaultBase = store.fileNamed(QLatin1String(LocalSettingsStore::defaultSettingsName));
     if (trace.isBound()) {
         m_trace = trace;
         if (FileBasedSettings* server = m_trace.fileBasedSettings) {

@@ -43,7 +43,7 @@ TEST(ServerConfigurationTest, DefaultsAndInternalServer)
     EXPECT_EQ(internalServerConfiguration.socketPort, 0);
     EXPECT_EQ(internalServerConfiguration.sshPort, 22);
     EXPECT_EQ(internalServerConfiguration.analysisThreads, 4);
-    EXPECT_EQ(compareSessionExtension, ".ocompare");
+    EXPECT_EQ(comparisonSessionExtension, ".ocompare");
 }
 
 TEST(ServerConfigurationTest, StoredFormRoundTripsWithoutTheInMemoryFields)
