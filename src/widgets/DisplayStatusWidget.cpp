@@ -1,18 +1,13 @@
 #include "widgets/DisplayStatusWidget.h"
 
+#include "utils/Colors.h"
+
 #include <QEvent>
 #include <QMovie>
-
-#include <cmath>
 
 namespace {
 
 constexpr int statusSize = 25;
-
-double linearChannel(double c)
-{
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
 
 } // namespace
 
@@ -38,21 +33,10 @@ DisplayStatusWidget::~DisplayStatusWidget()
     delete m_movie;
 }
 
-bool DisplayStatusWidget::darkMode(const QWidget* widget)
-{
-    if (widget == nullptr) {
-        return false;
-    }
-    const QColor base = widget->palette().color(QPalette::Base);
-    const double luminance = 0.2126 * linearChannel(base.redF()) + 0.7152 * linearChannel(base.greenF())
-        + 0.0722 * linearChannel(base.blueF());
-    return luminance <= 0.18;
-}
-
 void DisplayStatusWidget::initializeAnimation()
 {
-    const QString file = darkMode(this) ? QStringLiteral(":/icons/misc-gui/working_light.gif")
-                                        : QStringLiteral(":/icons/misc-gui/working.gif");
+    const QString file = utils::darkMode(this) ? QStringLiteral(":/icons/misc-gui/working_light.gif")
+                                               : QStringLiteral(":/icons/misc-gui/working.gif");
     auto* movie = new QMovie(file, QByteArray(), this);
     movie->setCacheMode(QMovie::CacheAll);
     movie->setScaledSize(QSize(statusSize, statusSize));

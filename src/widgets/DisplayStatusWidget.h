@@ -15,9 +15,6 @@ public:
 
     virtual void setRightMargin(int margin);
 
-    // True when the widget's palette has a dark Base colour (luminance not above 0.18).
-    static bool darkMode(const QWidget* widget);
-
 public slots:
     void updatePosition();
     void initializeAnimation();

@@ -1,5 +1,7 @@
 #include "widgets/DisplayStatusWidget.h"
 
+#include "utils/Colors.h"
+
 #include <QMovie>
 #include <QPalette>
 #include <QWidget>
@@ -96,7 +98,7 @@ TEST(DisplayStatusWidgetTheme, AnimationFollowsPalette)
         EXPECT_TRUE(status->movie()->isValid());
         EXPECT_EQ(status->movie()->state(), QMovie::Running);
         parent.setPalette(paletteWithBase(c.base));
-        EXPECT_EQ(DisplayStatusWidget::darkMode(status), c.dark) << c.base.name().toStdString();
+        EXPECT_EQ(utils::darkMode(status), c.dark) << c.base.name().toStdString();
         EXPECT_EQ(status->movie()->fileName(), QString::fromLatin1(c.file));
         EXPECT_EQ(status->movie()->state(), QMovie::Running);
         EXPECT_EQ(status->movie()->cacheMode(), QMovie::CacheAll);
@@ -113,7 +115,7 @@ TEST(DisplayStatusWidgetCorner, WithoutParentStaysAtOrigin)
 
 TEST(DisplayStatusWidgetTheme, NullWidgetIsNotDark)
 {
-    EXPECT_FALSE(DisplayStatusWidget::darkMode(nullptr));
+    EXPECT_FALSE(utils::darkMode(nullptr));
 }
 
 } // namespace
