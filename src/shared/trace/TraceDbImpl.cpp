@@ -1,6 +1,7 @@
 #include "shared/trace/TraceDbImpl.h"
 
 #include "shared/trace/BaseViewInterface.h"
+#include "shared/trace/ClockTicks.h"
 #include "shared/trace/TraceDb.h"
 #include "shared/trace/TraceDisplayInterface.h"
 #include "shared/trace/TraceUndo.h"
@@ -358,12 +359,6 @@ TraceDisplayInterface* TraceDbImpl::displayAt(QWidget* widget) const
 
 namespace {
 
-// A clock period that converts between ticks and seconds.
-bool usablePeriod(double clockPeriod)
-{
-    return std::isfinite(clockPeriod) && clockPeriod > 0.0;
-}
-
 // One end of the common range: the trace that sets it and its tick value.
 struct RangeEnd {
     const ContextData* source = nullptr;
@@ -376,9 +371,7 @@ struct RangeEnd {
     {
         if (&context == source || context.clockPeriod == source->clockPeriod)
             return ticks;
-        const double value = ticks * source->clockPeriod / context.clockPeriod;
-        const double whole = std::round(value);
-        return std::abs(value - whole) <= 1e-9 * std::max(1.0, std::abs(value)) ? whole : value;
+        return clockticks::ticksOf(seconds(), context.clockPeriod);
     }
 };
 
@@ -409,7 +402,7 @@ void TraceDbImpl::setTimeOffset(double offset)
         RangeEnd lo;
         RangeEnd hi;
         for (const std::shared_ptr<TraceDb>& trace : *traces) {
-            if (!trace || !usablePeriod(trace->context().clockPeriod))
+            if (!trace || !clockticks::usable(trace->context().clockPeriod))
                 continue;
             const ContextData& c = trace->context();
             const RangeEnd start { &c, c.timeOffset + c.loadedStartTime };
@@ -420,7 +413,7 @@ void TraceDbImpl::setTimeOffset(double offset)
                 hi = stop;
         }
         const auto commonRange = [&](const ContextData& c) -> TimeRange {
-            if (!lo.source || !usablePeriod(c.clockPeriod))
+            if (!lo.source || !clockticks::usable(c.clockPeriod))
                 return { c.timeOffset + c.loadedStartTime, c.timeOffset + c.loadedStopTime };
             return { lo.ticksOf(c), hi.ticksOf(c) };
         };
@@ -453,7 +446,7 @@ void TraceDbImpl::alignTracesByDate()
     if (!traces)
         return;
     const auto dated = [](const ContextData& c) {
-        return c.startUnixTime && std::isfinite(*c.startUnixTime) && usablePeriod(c.clockPeriod);
+        return c.startUnixTime && std::isfinite(*c.startUnixTime) && clockticks::usable(c.clockPeriod);
     };
     double firstDate = std::numeric_limits<double>::max();
     double latestStart = std::numeric_limits<double>::lowest();
