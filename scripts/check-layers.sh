@@ -29,6 +29,7 @@ layers=(
     src/settings:settings
     src/widgets:'widgets/[A-Z]'
     src/shared/trace:shared/trace
+    src/remote:remote
     src/display/shared:display/shared
 )
 # One folder per display starts with a capital letter, as do the headers of

@@ -1,0 +1,580 @@
+#include "remote/RemoteAccess.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString masterTimelineTitle = QStringLiteral("Master Timeline");
+const QString processTimelineTitle = QStringLiteral("Process Timeline");
+const QString counterTimelineTitle = QStringLiteral("Counter Data Timeline");
+const QString performanceRadarTitle = QStringLiteral("Performance Radar");
+
+bool parseTime(const QString& text, double& value)
+{
+    bool ok = false;
+    value = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(value);
+}
+
+} // namespace
+
+RemoteAccess::RemoteAccess(QObject* parent)
+    : QObject(parent)
+{
+}
+
+RemoteAccess* RemoteAccess::instance()
+{
+    // Never destroyed: the bus connection may still refer to it at exit.
+    static RemoteAccess* const object = new RemoteAccess;
+    return object;
+}
+
+void RemoteAccess::setLoadingProgress(uint progress, uint sessionId)
+{
+    emit traceFileLoadingProgress(std::min(progress, 100u), sessionId);
+}
+
+void RemoteAccess::setLoadingFailed(uint sessionId)
+{
+    emit status(StatusTraceLoadingFailed, 0, sessionId);
+}
+
+void RemoteAccess::registerSession(uint sessionId)
+{
+    const bool known = isRegistered(sessionId);
+    if (!known) {
+        m_sessionIds.append(sessionId);
+        m_forgottenSessions.remove(sessionId);
+        emit traceFileLoadingProgress(100, sessionId);
+        emit traceFileLoaded(sessionId);
+    }
+    QMap<uint, QString>& displays = m_displays[sessionId];
+
+    QStringList identifiers;
+    emit displayIdentifierList(identifiers, sessionId);
+    // A restore may have replaced displays: ids of identifiers that are gone
+    // are dropped, the others keep theirs.
+    if (known) {
+        displays.removeIf(
+            [&identifiers](QMap<uint, QString>::iterator entry) { return !identifiers.contains(entry.value()); });
+    }
+    for (const QString& identifier : std::as_const(identifiers)) {
+        if (std::find(displays.cbegin(), displays.cend(), identifier) != displays.cend()) {
+            continue;
+        }
+        QString title;
+        emit displayIdentifierToTitle(identifier, title, sessionId);
+        if (m_displayNames.contains(title)) {
+            newDisplayId(identifier, sessionId);
+        }
+    }
+    if (!known) {
+        emit status(StatusOk, 0, sessionId);
+    }
+}
+
+void RemoteAccess::registerDisplay(const QString& displayIdentifier, uint sessionId)
+{
+    const QMap<uint, QString>& displays = m_displays[sessionId];
+    if (std::find(displays.cbegin(), displays.cend(), displayIdentifier) == displays.cend()) {
+        newDisplayId(displayIdentifier, sessionId);
+    }
+}
+
+uint RemoteAccess::newDisplayId(const QString& displayIdentifier, uint sessionId)
+{
+    const uint id = ++m_lastDisplayId;
+    m_displays[sessionId].insert(id, displayIdentifier);
+    emit displayLoaded(id, sessionId);
+    return id;
+}
+
+QString RemoteAccess::statusIdToText(uint statusId)
+{
+    switch (statusId) {
+    case StatusOk:
+        return QStringLiteral("Ok");
+    case StatusUndefinedError:
+        return QStringLiteral("Undefined error");
+    case StatusTraceLoadingFailed:
+        return QStringLiteral("Loading trace file failed");
+    case StatusUnknownSession:
+        return QStringLiteral("Unknown Session Id");
+    case StatusDisplayNotAvailable:
+        return QStringLiteral("Display is not available, see listAvailableDisplayNames()");
+    case StatusUnknownDisplay:
+        return QStringLiteral("Display Id is unknown, see listDisplays()");
+    case StatusDisplayNotValid:
+        return QStringLiteral("Display Id is not valid for operation");
+    case StatusUnknownProcess:
+        return QStringLiteral("Process Id is unknown, see listProcesses()");
+    case StatusUnknownCounter:
+        return QStringLiteral("Counter Id is unknown, see listCounters()");
+    default:
+        return QStringLiteral("Unknown Status Id");
+    }
+}
+
+QString RemoteAccess::hello(const QString& name)
+{
+    emit status(StatusOk, 0, 0);
+    return QStringLiteral("Hello %1").arg(name);
+}
+
+bool RemoteAccess::quit()
+{
+    QTimer::singleShot(delayedActionMs, this, &RemoteAccess::closeApplicationSlot);
+    emit status(StatusOk, 0, 0);
+    return true;
+}
+
+void RemoteAccess::closeApplicationSlot()
+{
+    emit closeApplication();
+}
+
+uint RemoteAccess::openLocalTrace(const QString& absoluteFileName)
+{
+    uint sessionId = 0;
+    emit openLocalTraceView(absoluteFileName, sessionId);
+    return sessionId;
+}
+
+bool RemoteAccess::validInterval(const QString& start, const QString& end, double& startValue, double& endValue)
+{
+    return parseTime(start, startValue) && parseTime(end, endValue) && startValue >= 0 && startValue < endValue;
+}
+
+uint RemoteAccess::openLocalTraceSubset(
+    const QString& absoluteFileName, const QString& start, const QString& end, const QString& numberFormat)
+{
+    double startValue = 0;
+    double endValue = 0;
+    if (!validInterval(start, end, startValue, endValue)) {
+        emit status(StatusUndefinedError, 0, 0);
+        return 0;
+    }
+    uint sessionId = 0;
+    emit openLocalTraceSubsetView(absoluteFileName, start, end, numberFormat, sessionId);
+    return sessionId;
+}
+
+uint RemoteAccess::openRemoteTrace(const QString& fileName, const QString& serverName, uint portNumber)
+{
+    uint sessionId = 0;
+    emit openRemoteTraceView(fileName, serverName, portNumber, sessionId);
+    return sessionId;
+}
+
+uint RemoteAccess::openRemoteTraceSubset(const QString& fileName, const QString& serverName, uint portNumber,
+    const QString& start, const QString& end, const QString& numberFormat)
+{
+    double startValue = 0;
+    double endValue = 0;
+    if (!validInterval(start, end, startValue, endValue)) {
+        emit status(StatusUndefinedError, 0, 0);
+        return 0;
+    }
+    uint sessionId = 0;
+    emit openRemoteTraceSubsetView(fileName, serverName, portNumber, start, end, numberFormat, sessionId);
+    return sessionId;
+}
+
+QList<uint> RemoteAccess::listSessions()
+{
+    emit status(StatusOk, 0, 0);
+    return m_sessionIds;
+}
+
+bool RemoteAccess::isRegistered(uint sessionId) const
+{
+    return m_sessionIds.contains(sessionId);
+}
+
+bool RemoteAccess::focusSession(uint sessionId)
+{
+    if (!isRegistered(sessionId)) {
+        emit status(StatusUnknownSession, 0, sessionId);
+        return false;
+    }
+    emit activateTraceView(sessionId);
+    emit status(StatusOk, 0, sessionId);
+    return true;
+}
+
+bool RemoteAccess::closeSession(uint sessionId, bool externClose)
+{
+    if (!isRegistered(sessionId)) {
+        // The teardown of a view closed from here: the client already knows.
+        if (!externClose && m_forgottenSessions.contains(sessionId)) {
+            return false;
+        }
+        emit status(StatusUnknownSession, 0, sessionId);
+        return false;
+    }
+    if (externClose) {
+        m_pendingCloses.push_back(sessionId);
+        QTimer::singleShot(delayedActionMs, this, &RemoteAccess::closeSessionSlot);
+    }
+    m_displays.remove(sessionId);
+    m_sessionIds.removeOne(sessionId);
+    m_forgottenSessions.insert(sessionId);
+    emit status(StatusOk, 0, sessionId);
+    return true;
+}
+
+void RemoteAccess::closeSessionSlot()
+{
+    // Every close waits equally long, so they fall due in the order asked.
+    if (m_pendingCloses.empty()) {
+        return;
+    }
+    const uint sessionId = m_pendingCloses.front();
+    m_pendingCloses.pop_front();
+    emit closeTraceView(sessionId);
+}
+
+QStringList RemoteAccess::sessionInfo(uint sessionId)
+{
+    if (!isRegistered(sessionId)) {
+        emit status(StatusUnknownSession, 0, sessionId);
+        return {};
+    }
+    QStringList list;
+    emit traceViewInfo(list, sessionId);
+    emit status(StatusOk, 0, sessionId);
+    return list;
+}
+
+void RemoteAccess::setDisplayNamesList(const QStringList& list)
+{
+    m_displayNames = list;
+}
+
+QStringList RemoteAccess::listAvailableDisplayNames()
+{
+    emit status(StatusOk, 0, 0);
+    return m_displayNames;
+}
+
+uint RemoteAccess::openDisplay(const QString& displayName, uint sessionId)
+{
+    const bool available = m_displayNames.contains(displayName);
+    const bool registered = isRegistered(sessionId);
+    if (!available || !registered) {
+        if (!available) {
+            emit status(StatusDisplayNotAvailable, 0, sessionId);
+        }
+        if (!registered) {
+            emit status(StatusUnknownSession, 0, sessionId);
+        }
+        return 0;
+    }
+    const uint before = m_lastDisplayId;
+    emit openNewDisplay(displayName, sessionId);
+    // The view registers the display during the emission; an id of this
+    // session handed out since is the new display's.
+    const QMap<uint, QString> displays = m_displays.value(sessionId);
+    if (displays.isEmpty() || displays.lastKey() <= before) {
+        emit status(StatusDisplayNotAvailable, 0, sessionId);
+        return 0;
+    }
+    const uint displayId = displays.lastKey();
+    emit status(StatusOk, displayId, sessionId);
+    return displayId;
+}
+
+QString RemoteAccess::identifierOf(uint displayId, uint sessionId) const
+{
+    return m_displays.value(sessionId).value(displayId);
+}
+
+void RemoteAccess::reportUnknownDisplayOrSession(uint displayId, uint sessionId)
+{
+    if (!m_displays.value(sessionId).contains(displayId)) {
+        emit status(StatusUnknownDisplay, displayId, sessionId);
+    }
+    if (!isRegistered(sessionId)) {
+        emit status(StatusUnknownSession, displayId, sessionId);
+    }
+}
+
+QString RemoteAccess::displayIdToText(uint displayId, uint sessionId)
+{
+    const QMap<uint, QString> displays = m_displays.value(sessionId);
+    if (!displays.contains(displayId) || !isRegistered(sessionId)) {
+        reportUnknownDisplayOrSession(displayId, sessionId);
+        return {};
+    }
+    QString title;
+    emit displayIdentifierToTitle(displays.value(displayId), title, sessionId);
+    emit status(StatusOk, displayId, sessionId);
+    return title;
+}
+
+bool RemoteAccess::titleIs(uint displayId, uint sessionId, const QString& title)
+{
+    return displayIdToText(displayId, sessionId) == title;
+}
+
+QList<uint> RemoteAccess::listDisplays(uint sessionId)
+{
+    QList<uint> result;
+    const QList<uint> displayIds = m_displays.value(sessionId).keys();
+    for (const uint displayId : displayIds) {
+        if (!displayIdToText(displayId, sessionId).isEmpty()) {
+            result.append(displayId);
+        }
+    }
+    if (isRegistered(sessionId)) {
+        emit status(StatusOk, 0, sessionId);
+    } else {
+        emit status(StatusUnknownSession, 0, sessionId);
+    }
+    return result;
+}
+
+bool RemoteAccess::closeDisplay(uint displayId, uint sessionId)
+{
+    if (!m_displays.value(sessionId).contains(displayId) || !isRegistered(sessionId)) {
+        reportUnknownDisplayOrSession(displayId, sessionId);
+        return false;
+    }
+    emit closeDisplaySignal(identifierOf(displayId, sessionId), sessionId);
+    m_displays[sessionId].remove(displayId);
+    emit status(StatusOk, displayId, sessionId);
+    return true;
+}
+
+QList<uint> RemoteAccess::listProcesses(bool notFiltered, uint sessionId)
+{
+    if (!isRegistered(sessionId)) {
+        emit status(StatusUnknownSession, 0, sessionId);
+        return {};
+    }
+    QList<uint> list;
+    emit processIdList(list, notFiltered, sessionId);
+    emit status(StatusOk, 0, sessionId);
+    return list;
+}
+
+bool RemoteAccess::processListed(uint processId, uint sessionId)
+{
+    QList<uint> list;
+    emit processIdList(list, false, sessionId);
+    return list.contains(processId);
+}
+
+bool RemoteAccess::counterListed(uint counterId, uint processId, uint sessionId)
+{
+    QList<uint> counters;
+    emit counterIdList(counters, processId, sessionId);
+    return counters.contains(counterId);
+}
+
+QString RemoteAccess::processIdToText(uint processId, uint sessionId)
+{
+    if (!isRegistered(sessionId)) {
+        emit status(StatusUnknownSession, 0, sessionId);
+        return {};
+    }
+    // Named even when the view's filter hides it.
+    QList<uint> list;
+    emit processIdList(list, true, sessionId);
+    if (!list.contains(processId)) {
+        emit status(StatusUnknownProcess, 0, sessionId);
+        return {};
+    }
+    QString name;
+    emit processIdToName(name, processId, sessionId);
+    emit status(StatusOk, 0, sessionId);
+    return name;
+}
+
+QList<uint> RemoteAccess::listCounters(uint processId, uint sessionId)
+{
+    if (!isRegistered(sessionId)) {
+        emit status(StatusUnknownSession, 0, sessionId);
+        return {};
+    }
+    if (!processListed(processId, sessionId)) {
+        emit status(StatusUnknownProcess, 0, sessionId);
+        return {};
+    }
+    QList<uint> result;
+    emit counterIdList(result, processId, sessionId);
+    emit status(StatusOk, 0, sessionId);
+    return result;
+}
+
+QString RemoteAccess::counterIdToText(uint counterId, uint processId, uint sessionId)
+{
+    if (!isRegistered(sessionId)) {
+        emit status(StatusUnknownSession, 0, sessionId);
+        return {};
+    }
+    if (!processListed(processId, sessionId)) {
+        emit status(StatusUnknownProcess, 0, sessionId);
+        return {};
+    }
+    if (!counterListed(counterId, processId, sessionId)) {
+        emit status(StatusUnknownCounter, 0, sessionId);
+        return {};
+    }
+    QString name;
+    emit counterIdToName(name, counterId, processId, sessionId);
+    emit status(StatusOk, 0, sessionId);
+    return name;
+}
+
+bool RemoteAccess::setProcess(uint processId, uint displayId, uint sessionId)
+{
+    if (!isRegistered(sessionId)) {
+        emit status(StatusUnknownSession, displayId, sessionId);
+        return false;
+    }
+    const QString title = displayIdToText(displayId, sessionId);
+    if (title != processTimelineTitle && title != counterTimelineTitle && title != masterTimelineTitle
+        && title != performanceRadarTitle) {
+        emit status(StatusDisplayNotValid, displayId, sessionId);
+        return false;
+    }
+    if (!processListed(processId, sessionId)) {
+        emit status(StatusUnknownProcess, displayId, sessionId);
+        return false;
+    }
+    const QString identifier = identifierOf(displayId, sessionId);
+    if (title == processTimelineTitle) {
+        emit setProcessInProcessTimeline(processId, identifier, sessionId);
+    } else if (title == counterTimelineTitle) {
+        emit setProcessInCounterTimeline(processId, identifier, sessionId);
+    } else if (title == masterTimelineTitle) {
+        emit setProcessInMasterTimeline(processId, identifier, sessionId);
+    } else {
+        emit setProcessInRadar(processId, identifier, sessionId);
+    }
+    emit status(StatusOk, displayId, sessionId);
+    return true;
+}
+
+bool RemoteAccess::zoomInterval(QString& start, QString& end, const QString& numberFormat, uint sessionId)
+{
+    double startValue = 0;
+    double endValue = 0;
+    if (!parseTime(start, startValue) || !parseTime(end, endValue) || startValue >= endValue) {
+        return false;
+    }
+    const bool ticks = numberFormat == QLatin1String("tick");
+    QList<double> period;
+    emit traceTimePeriod(period, ticks ? TimeInTicks : TimeInSeconds, sessionId);
+    if (period.size() != 2 || !std::isfinite(period[0]) || !std::isfinite(period[1]) || period[0] >= period[1]) {
+        // The view did not tell: a zoom before the trace's start is nonsense
+        // whatever the trace.
+        return startValue >= 0;
+    }
+    const double clampedStart = std::max(startValue, period[0]);
+    const double clampedEnd = std::min(endValue, period[1]);
+    if (clampedStart >= clampedEnd) {
+        return false;
+    }
+    // Texts that need no clamping go on as the client wrote them.
+    const auto text
+        = [ticks](double value) { return ticks ? QString::number(value, 'f', 0) : QString::number(value, 'g', 17); };
+    if (clampedStart != startValue) {
+        start = text(clampedStart);
+    }
+    if (clampedEnd != endValue) {
+        end = text(clampedEnd);
+    }
+    return true;
+}
+
+bool RemoteAccess::setZoom(
+    const QString& start, const QString& end, const QString& numberFormat, uint displayId, uint sessionId)
+{
+    if (!isRegistered(sessionId)) {
+        emit status(StatusUnknownSession, displayId, sessionId);
+        return false;
+    }
+    using ZoomSignal = void (RemoteAccess::*)(QString, QString, QString, QString, uint);
+    ZoomSignal zoom = nullptr;
+    if (titleIs(displayId, sessionId, masterTimelineTitle)) {
+        zoom = &RemoteAccess::setMasterTimelineZoom;
+    } else if (titleIs(displayId, sessionId, processTimelineTitle)) {
+        zoom = &RemoteAccess::setProcessTimelineZoom;
+    } else if (titleIs(displayId, sessionId, counterTimelineTitle)) {
+        zoom = &RemoteAccess::setCounterTimelineZoom;
+    } else if (titleIs(displayId, sessionId, performanceRadarTitle)) {
+        zoom = &RemoteAccess::setRadarZoom;
+    } else {
+        emit status(StatusDisplayNotValid, displayId, sessionId);
+        return false;
+    }
+    QString zoomStart = start;
+    QString zoomEnd = end;
+    if (!zoomInterval(zoomStart, zoomEnd, numberFormat, sessionId)) {
+        emit status(StatusUndefinedError, displayId, sessionId);
+        return false;
+    }
+    emit(this->*zoom)(zoomStart, zoomEnd, numberFormat, identifierOf(displayId, sessionId), sessionId);
+    emit status(StatusOk, displayId, sessionId);
+    return true;
+}
+
+bool RemoteAccess::resetZoom(uint displayId, uint sessionId)
+{
+    if (!isRegistered(sessionId)) {
+        emit status(StatusUnknownSession, displayId, sessionId);
+        return false;
+    }
+    using ResetSignal = void (RemoteAccess::*)(QString, uint);
+    ResetSignal reset = nullptr;
+    if (titleIs(displayId, sessionId, masterTimelineTitle)) {
+        reset = &RemoteAccess::resetMasterTimelineZoom;
+    } else if (titleIs(displayId, sessionId, processTimelineTitle)) {
+        reset = &RemoteAccess::resetProcessTimelineZoom;
+    } else if (titleIs(displayId, sessionId, counterTimelineTitle)) {
+        reset = &RemoteAccess::resetCounterTimelineZoom;
+    } else if (titleIs(displayId, sessionId, performanceRadarTitle)) {
+        reset = &RemoteAccess::resetRadarZoom;
+    } else {
+        emit status(StatusDisplayNotValid, displayId, sessionId);
+        return false;
+    }
+    emit(this->*reset)(identifierOf(displayId, sessionId), sessionId);
+    emit status(StatusOk, displayId, sessionId);
+    return true;
+}
+
+bool RemoteAccess::setCounter(uint counterId, uint processId, uint displayId, uint sessionId)
+{
+    if (!isRegistered(sessionId)) {
+        emit status(StatusUnknownSession, displayId, sessionId);
+        return false;
+    }
+    const QString title = displayIdToText(displayId, sessionId);
+    if (title != counterTimelineTitle && title != performanceRadarTitle) {
+        emit status(StatusDisplayNotValid, displayId, sessionId);
+        return false;
+    }
+    if (!processListed(processId, sessionId)) {
+        emit status(StatusUnknownProcess, displayId, sessionId);
+        return false;
+    }
+    if (!counterListed(counterId, processId, sessionId)) {
+        emit status(StatusUnknownCounter, displayId, sessionId);
+        return false;
+    }
+    const QString identifier = identifierOf(displayId, sessionId);
+    if (titleIs(displayId, sessionId, counterTimelineTitle)) {
+        emit setCounterInCounterTimeline(counterId, processId, identifier, sessionId);
+    } else if (titleIs(displayId, sessionId, performanceRadarTitle)) {
+        emit setCounterInRadar(counterId, processId, identifier, sessionId);
+    }
+    emit status(StatusOk, displayId, sessionId);
+    return true;
+}
