@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -144,18 +145,21 @@ uint RemoteAccess::openLocalTrace(const QString& absoluteFileName)
     return sessionId;
 }
 
-bool RemoteAccess::validInterval(const QString& start, const QString& end, double& startValue, double& endValue)
+bool RemoteAccess::acceptSubsetBounds(const QString& start, const QString& end)
 {
-    return parseTime(start, startValue) && parseTime(end, endValue) && startValue >= 0 && startValue < endValue;
+    double startValue = 0;
+    double endValue = 0;
+    if (parseTime(start, startValue) && parseTime(end, endValue) && startValue >= 0 && startValue < endValue) {
+        return true;
+    }
+    emit status(StatusUndefinedError, 0, 0);
+    return false;
 }
 
 uint RemoteAccess::openLocalTraceSubset(
     const QString& absoluteFileName, const QString& start, const QString& end, const QString& numberFormat)
 {
-    double startValue = 0;
-    double endValue = 0;
-    if (!validInterval(start, end, startValue, endValue)) {
-        emit status(StatusUndefinedError, 0, 0);
+    if (!acceptSubsetBounds(start, end)) {
         return 0;
     }
     uint sessionId = 0;
@@ -173,10 +177,7 @@ uint RemoteAccess::openRemoteTrace(const QString& fileName, const QString& serve
 uint RemoteAccess::openRemoteTraceSubset(const QString& fileName, const QString& serverName, uint portNumber,
     const QString& start, const QString& end, const QString& numberFormat)
 {
-    double startValue = 0;
-    double endValue = 0;
-    if (!validInterval(start, end, startValue, endValue)) {
-        emit status(StatusUndefinedError, 0, 0);
+    if (!acceptSubsetBounds(start, end)) {
         return 0;
     }
     uint sessionId = 0;
@@ -195,10 +196,18 @@ bool RemoteAccess::isRegistered(uint sessionId) const
     return m_sessionIds.contains(sessionId);
 }
 
+bool RemoteAccess::sessionKnown(uint sessionId, uint displayId)
+{
+    if (isRegistered(sessionId)) {
+        return true;
+    }
+    emit status(StatusUnknownSession, displayId, sessionId);
+    return false;
+}
+
 bool RemoteAccess::focusSession(uint sessionId)
 {
-    if (!isRegistered(sessionId)) {
-        emit status(StatusUnknownSession, 0, sessionId);
+    if (!sessionKnown(sessionId, 0)) {
         return false;
     }
     emit activateTraceView(sessionId);
@@ -240,8 +249,7 @@ void RemoteAccess::closeSessionSlot()
 
 QStringList RemoteAccess::sessionInfo(uint sessionId)
 {
-    if (!isRegistered(sessionId)) {
-        emit status(StatusUnknownSession, 0, sessionId);
+    if (!sessionKnown(sessionId, 0)) {
         return {};
     }
     QStringList list;
@@ -330,10 +338,8 @@ QList<uint> RemoteAccess::listDisplays(uint sessionId)
             result.append(displayId);
         }
     }
-    if (isRegistered(sessionId)) {
+    if (sessionKnown(sessionId, 0)) {
         emit status(StatusOk, 0, sessionId);
-    } else {
-        emit status(StatusUnknownSession, 0, sessionId);
     }
     return result;
 }
@@ -352,8 +358,7 @@ bool RemoteAccess::closeDisplay(uint displayId, uint sessionId)
 
 QList<uint> RemoteAccess::listProcesses(bool notFiltered, uint sessionId)
 {
-    if (!isRegistered(sessionId)) {
-        emit status(StatusUnknownSession, 0, sessionId);
+    if (!sessionKnown(sessionId, 0)) {
         return {};
     }
     QList<uint> list;
@@ -362,10 +367,10 @@ QList<uint> RemoteAccess::listProcesses(bool notFiltered, uint sessionId)
     return list;
 }
 
-bool RemoteAccess::processListed(uint processId, uint sessionId)
+bool RemoteAccess::processListed(uint processId, uint sessionId, bool notFiltered)
 {
     QList<uint> list;
-    emit processIdList(list, false, sessionId);
+    emit processIdList(list, notFiltered, sessionId);
     return list.contains(processId);
 }
 
@@ -378,14 +383,11 @@ bool RemoteAccess::counterListed(uint counterId, uint processId, uint sessionId)
 
 QString RemoteAccess::processIdToText(uint processId, uint sessionId)
 {
-    if (!isRegistered(sessionId)) {
-        emit status(StatusUnknownSession, 0, sessionId);
+    if (!sessionKnown(sessionId, 0)) {
         return {};
     }
     // Named even when the view's filter hides it.
-    QList<uint> list;
-    emit processIdList(list, true, sessionId);
-    if (!list.contains(processId)) {
+    if (!processListed(processId, sessionId, true)) {
         emit status(StatusUnknownProcess, 0, sessionId);
         return {};
     }
@@ -397,8 +399,7 @@ QString RemoteAccess::processIdToText(uint processId, uint sessionId)
 
 QList<uint> RemoteAccess::listCounters(uint processId, uint sessionId)
 {
-    if (!isRegistered(sessionId)) {
-        emit status(StatusUnknownSession, 0, sessionId);
+    if (!sessionKnown(sessionId, 0)) {
         return {};
     }
     if (!processListed(processId, sessionId)) {
@@ -413,8 +414,7 @@ QList<uint> RemoteAccess::listCounters(uint processId, uint sessionId)
 
 QString RemoteAccess::counterIdToText(uint counterId, uint processId, uint sessionId)
 {
-    if (!isRegistered(sessionId)) {
-        emit status(StatusUnknownSession, 0, sessionId);
+    if (!sessionKnown(sessionId, 0)) {
         return {};
     }
     if (!processListed(processId, sessionId)) {
@@ -433,8 +433,7 @@ QString RemoteAccess::counterIdToText(uint counterId, uint processId, uint sessi
 
 bool RemoteAccess::setProcess(uint processId, uint displayId, uint sessionId)
 {
-    if (!isRegistered(sessionId)) {
-        emit status(StatusUnknownSession, displayId, sessionId);
+    if (!sessionKnown(sessionId, displayId)) {
         return false;
     }
     const QString title = displayIdToText(displayId, sessionId);
@@ -493,25 +492,28 @@ bool RemoteAccess::zoomInterval(QString& start, QString& end, const QString& num
     return true;
 }
 
+std::optional<std::size_t> RemoteAccess::zoomableKind(uint displayId, uint sessionId)
+{
+    // One full title lookup per kind tried, as clients see it.
+    const std::array<const QString*, 4> titles
+        = { &masterTimelineTitle, &processTimelineTitle, &counterTimelineTitle, &performanceRadarTitle };
+    for (std::size_t kind = 0; kind < titles.size(); ++kind) {
+        if (titleIs(displayId, sessionId, *titles[kind])) {
+            return kind;
+        }
+    }
+    emit status(StatusDisplayNotValid, displayId, sessionId);
+    return std::nullopt;
+}
+
 bool RemoteAccess::setZoom(
     const QString& start, const QString& end, const QString& numberFormat, uint displayId, uint sessionId)
 {
-    if (!isRegistered(sessionId)) {
-        emit status(StatusUnknownSession, displayId, sessionId);
+    if (!sessionKnown(sessionId, displayId)) {
         return false;
     }
-    using ZoomSignal = void (RemoteAccess::*)(QString, QString, QString, QString, uint);
-    ZoomSignal zoom = nullptr;
-    if (titleIs(displayId, sessionId, masterTimelineTitle)) {
-        zoom = &RemoteAccess::setMasterTimelineZoom;
-    } else if (titleIs(displayId, sessionId, processTimelineTitle)) {
-        zoom = &RemoteAccess::setProcessTimelineZoom;
-    } else if (titleIs(displayId, sessionId, counterTimelineTitle)) {
-        zoom = &RemoteAccess::setCounterTimelineZoom;
-    } else if (titleIs(displayId, sessionId, performanceRadarTitle)) {
-        zoom = &RemoteAccess::setRadarZoom;
-    } else {
-        emit status(StatusDisplayNotValid, displayId, sessionId);
+    const std::optional<std::size_t> kind = zoomableKind(displayId, sessionId);
+    if (!kind) {
         return false;
     }
     QString zoomStart = start;
@@ -520,40 +522,35 @@ bool RemoteAccess::setZoom(
         emit status(StatusUndefinedError, displayId, sessionId);
         return false;
     }
-    emit(this->*zoom)(zoomStart, zoomEnd, numberFormat, identifierOf(displayId, sessionId), sessionId);
+    using ZoomSignal = void (RemoteAccess::*)(QString, QString, QString, QString, uint);
+    const std::array<ZoomSignal, 4> zooms = { &RemoteAccess::setMasterTimelineZoom,
+        &RemoteAccess::setProcessTimelineZoom, &RemoteAccess::setCounterTimelineZoom, &RemoteAccess::setRadarZoom };
+    emit(this->*zooms[*kind])(zoomStart, zoomEnd, numberFormat, identifierOf(displayId, sessionId), sessionId);
     emit status(StatusOk, displayId, sessionId);
     return true;
 }
 
 bool RemoteAccess::resetZoom(uint displayId, uint sessionId)
 {
-    if (!isRegistered(sessionId)) {
-        emit status(StatusUnknownSession, displayId, sessionId);
+    if (!sessionKnown(sessionId, displayId)) {
+        return false;
+    }
+    const std::optional<std::size_t> kind = zoomableKind(displayId, sessionId);
+    if (!kind) {
         return false;
     }
     using ResetSignal = void (RemoteAccess::*)(QString, uint);
-    ResetSignal reset = nullptr;
-    if (titleIs(displayId, sessionId, masterTimelineTitle)) {
-        reset = &RemoteAccess::resetMasterTimelineZoom;
-    } else if (titleIs(displayId, sessionId, processTimelineTitle)) {
-        reset = &RemoteAccess::resetProcessTimelineZoom;
-    } else if (titleIs(displayId, sessionId, counterTimelineTitle)) {
-        reset = &RemoteAccess::resetCounterTimelineZoom;
-    } else if (titleIs(displayId, sessionId, performanceRadarTitle)) {
-        reset = &RemoteAccess::resetRadarZoom;
-    } else {
-        emit status(StatusDisplayNotValid, displayId, sessionId);
-        return false;
-    }
-    emit(this->*reset)(identifierOf(displayId, sessionId), sessionId);
+    const std::array<ResetSignal, 4> resets
+        = { &RemoteAccess::resetMasterTimelineZoom, &RemoteAccess::resetProcessTimelineZoom,
+              &RemoteAccess::resetCounterTimelineZoom, &RemoteAccess::resetRadarZoom };
+    emit(this->*resets[*kind])(identifierOf(displayId, sessionId), sessionId);
     emit status(StatusOk, displayId, sessionId);
     return true;
 }
 
 bool RemoteAccess::setCounter(uint counterId, uint processId, uint displayId, uint sessionId)
 {
-    if (!isRegistered(sessionId)) {
-        emit status(StatusUnknownSession, displayId, sessionId);
+    if (!sessionKnown(sessionId, displayId)) {
         return false;
     }
     const QString title = displayIdToText(displayId, sessionId);

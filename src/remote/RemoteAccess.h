@@ -8,7 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <deque>
+#include <optional>
 
 // The process's remote-control object. It keeps the registry of the sessions
 // (trace views whose trace has loaded) and of their displays, checks every
@@ -143,14 +145,23 @@ private slots:
 
 private:
     bool isRegistered(uint sessionId) const;
+    // Registered, or else reported as an unknown session.
+    bool sessionKnown(uint sessionId, uint displayId);
     QString identifierOf(uint displayId, uint sessionId) const;
     bool titleIs(uint displayId, uint sessionId, const QString& title);
+    // Which of master timeline, process timeline, counter timeline and
+    // performance radar the display is; otherwise reports that the display
+    // does not fit the operation.
+    std::optional<std::size_t> zoomableKind(uint displayId, uint sessionId);
     void reportUnknownDisplayOrSession(uint displayId, uint sessionId);
     uint newDisplayId(const QString& displayIdentifier, uint sessionId);
-    bool processListed(uint processId, uint sessionId);
+    // Whether the view lists the process (by default only those its filter
+    // leaves).
+    bool processListed(uint processId, uint sessionId, bool notFiltered = false);
     bool counterListed(uint counterId, uint processId, uint sessionId);
-    // Subset bounds: finite, not negative, start before end.
-    static bool validInterval(const QString& start, const QString& end, double& startValue, double& endValue);
+    // Subset bounds must be finite, not negative, the start before the end;
+    // others are reported as an undefined error.
+    bool acceptSubsetBounds(const QString& start, const QString& end);
     // setZoom's bounds, checked and clamped to the trace's period when the
     // view tells it; false when nothing of the interval is left.
     bool zoomInterval(QString& start, QString& end, const QString& numberFormat, uint sessionId);
