@@ -53,18 +53,21 @@ void RemoteAccess::registerSession(uint sessionId)
         emit traceFileLoadingProgress(100, sessionId);
         emit traceFileLoaded(sessionId);
     }
-    QMap<uint, QString>& displays = m_displays[sessionId];
-
+    if (!m_displays.contains(sessionId)) {
+        m_displays.insert(sessionId, {});
+    }
     QStringList identifiers;
     emit displayIdentifierList(identifiers, sessionId);
     // A restore may have replaced displays: ids of identifiers that are gone
     // are dropped, the others keep theirs.
     if (known) {
-        displays.removeIf(
+        m_displays[sessionId].removeIf(
             [&identifiers](QMap<uint, QString>::iterator entry) { return !identifiers.contains(entry.value()); });
     }
+    // No reference into the registry is held across an emission: a receiver
+    // may register displays meanwhile.
     for (const QString& identifier : std::as_const(identifiers)) {
-        if (std::find(displays.cbegin(), displays.cend(), identifier) != displays.cend()) {
+        if (hasDisplay(identifier, sessionId)) {
             continue;
         }
         QString title;
@@ -80,10 +83,15 @@ void RemoteAccess::registerSession(uint sessionId)
 
 void RemoteAccess::registerDisplay(const QString& displayIdentifier, uint sessionId)
 {
-    const QMap<uint, QString>& displays = m_displays[sessionId];
-    if (std::find(displays.cbegin(), displays.cend(), displayIdentifier) == displays.cend()) {
+    if (!hasDisplay(displayIdentifier, sessionId)) {
         newDisplayId(displayIdentifier, sessionId);
     }
+}
+
+bool RemoteAccess::hasDisplay(const QString& displayIdentifier, uint sessionId) const
+{
+    const QMap<uint, QString> displays = m_displays.value(sessionId);
+    return std::find(displays.cbegin(), displays.cend(), displayIdentifier) != displays.cend();
 }
 
 uint RemoteAccess::newDisplayId(const QString& displayIdentifier, uint sessionId)

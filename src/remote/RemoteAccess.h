@@ -154,6 +154,7 @@ private:
     // does not fit the operation.
     std::optional<std::size_t> zoomableKind(uint displayId, uint sessionId);
     void reportUnknownDisplayOrSession(uint displayId, uint sessionId);
+    bool hasDisplay(const QString& displayIdentifier, uint sessionId) const;
     uint newDisplayId(const QString& displayIdentifier, uint sessionId);
     // Whether the view lists the process (by default only those its filter
     // leaves).

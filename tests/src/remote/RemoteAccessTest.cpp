@@ -1,5 +1,6 @@
 #include "remote/RemoteAccess.h"
 #include "RemoteTestReceivers.h"
+#include "remote/RemoteAccessAdapter.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -454,6 +455,35 @@ TEST_F(RemoteAccessRegistryTest, OpensAskTheMainWindowForTheSessionId)
     EXPECT_EQ(access.openRemoteTraceSubset("/srv/b.otf2", "cluster", 5000, "-1", "2", "tick"), 0u);
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(log.take(), QStringList(4, "status 1 0 0"));
+}
+
+TEST_F(RemoteAccessRegistryTest, AdapterForwardsToItsParentsSlots)
+{
+    loadedView(1, { "Master Timeline" });
+    auto* adapter = new RemoteAccessAdapter(&access);
+    EXPECT_EQ(adapter->hello("abc"), "Hello abc");
+    EXPECT_EQ(adapter->listDisplays(1), QList<uint> { 1 });
+    EXPECT_EQ(adapter->setZoom("2", "3", "seconds", 1, 1), true);
+    EXPECT_EQ(log.take().filter("Zoom"), QStringList { "setMasterTimelineZoom 2 3 seconds 1-0 1" });
+
+    // The one-argument close closes the view too; with false it only forgets.
+    loadedView(2, {});
+    QSignalSpy closes(&access, &RemoteAccess::closeTraceView);
+    EXPECT_TRUE(adapter->closeSession(1, false));
+    EXPECT_TRUE(adapter->closeSession(2));
+    EXPECT_TRUE(closes.wait(delayedActionDeadlineMs));
+    EXPECT_EQ(closes.size(), 1);
+    EXPECT_EQ(closes[0][0].toUInt(), 2u);
+}
+
+TEST(RemoteAccessAdapterTest, ParentWithoutTheSlotsGivesDefaults)
+{
+    QObject parent;
+    auto* adapter = new RemoteAccessAdapter(&parent);
+    EXPECT_EQ(adapter->hello("abc"), QString());
+    EXPECT_EQ(adapter->openLocalTrace("/data/a.otf2"), 0u);
+    EXPECT_FALSE(adapter->quit());
+    EXPECT_TRUE(adapter->listSessions().isEmpty());
 }
 
 TEST(RemoteAccessInstanceTest, OneObjectPerProcess)
