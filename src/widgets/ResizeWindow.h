@@ -2,13 +2,13 @@
 
 #include <QPointer>
 #include <QSize>
+#include <QSpinBox>
+#include <QToolButton>
 #include <QWidget>
 
 #include <optional>
 
 class QIcon;
-class QSpinBox;
-class QToolButton;
 
 // The content of the "Set Window Size" dialog: the width and height of a
 // window in pixels, a lock that keeps their ratio, and copying and pasting a
