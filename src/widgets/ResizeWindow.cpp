@@ -45,18 +45,8 @@ ResizeWindow::ResizeWindow(QWidget* target)
 
     const QSize minimum = target ? target->minimumSize() : QSize(0, 0);
     const QSize current = target ? target->size() : QSize(0, 0);
-    m_widthSpinBox = new QSpinBox(this);
-    m_widthSpinBox->setRange(minimum.width(), maximumWindowExtent);
-    m_widthSpinBox->setValue(current.width());
-    m_widthSpinBox->setSuffix(QStringLiteral(" px"));
-    m_widthSpinBox->installEventFilter(this);
-    connect(m_widthSpinBox, &QSpinBox::valueChanged, this, [this] { keepRatio(true); });
-    m_heightSpinBox = new QSpinBox(this);
-    m_heightSpinBox->setRange(minimum.height(), maximumWindowExtent);
-    m_heightSpinBox->setValue(current.height());
-    m_heightSpinBox->setSuffix(QStringLiteral(" px"));
-    m_heightSpinBox->installEventFilter(this);
-    connect(m_heightSpinBox, &QSpinBox::valueChanged, this, [this] { keepRatio(false); });
+    m_widthSpinBox = makeExtentSpinBox(minimum.width(), current.width(), true);
+    m_heightSpinBox = makeExtentSpinBox(minimum.height(), current.height(), false);
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(tr("Width:"), this), 0, 0);
@@ -89,6 +79,17 @@ ResizeWindow::ResizeWindow(QWidget* target)
 
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &ResizeWindow::updatePasteButton);
     updatePasteButton();
+}
+
+QSpinBox* ResizeWindow::makeExtentSpinBox(int minimum, int value, bool width)
+{
+    auto* box = new QSpinBox(this);
+    box->setRange(minimum, maximumWindowExtent);
+    box->setValue(value);
+    box->setSuffix(QStringLiteral(" px"));
+    box->installEventFilter(this);
+    connect(box, &QSpinBox::valueChanged, this, [this, width] { keepRatio(width); });
+    return box;
 }
 
 std::optional<QSize> ResizeWindow::parseSize(const QString& text)

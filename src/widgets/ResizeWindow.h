@@ -38,6 +38,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A spin box of pixels whose changes keep the ratio from the width's or
+    // the height's side.
+    QSpinBox* makeExtentSpinBox(int minimum, int value, bool width);
     void toggleLock();
     void updateLockIcon();
     void keepRatio(bool widthChanged);

@@ -45,8 +45,7 @@ void ZoomingAgent::setZoomMode(int mode)
     if (mode == m_mode)
         return;
     m_mode = mode;
-    clearDrag();
-    emit repaint(m_zoomRect);
+    cancelDrag();
 }
 
 void ZoomingAgent::setArea(const QRect& area)
@@ -54,8 +53,7 @@ void ZoomingAgent::setArea(const QRect& area)
     if (area == m_area)
         return;
     m_area = area;
-    clearDrag();
-    emit repaint(m_zoomRect);
+    cancelDrag();
 }
 
 void ZoomingAgent::setZoomRect(const QRect& rect)
@@ -64,8 +62,7 @@ void ZoomingAgent::setZoomRect(const QRect& rect)
         return;
     emit repaint(m_zoomRect);
     m_zoomRect = rect;
-    clearDrag();
-    emit repaint(m_zoomRect);
+    cancelDrag();
 }
 
 void ZoomingAgent::setDrawingStyle(const ChartStyle* style)
@@ -153,8 +150,7 @@ QRect ZoomingAgent::dragRect() const
 
 void ZoomingAgent::cancelWithRepaint(QMouseEvent* event)
 {
-    clearDrag();
-    emit repaint(m_zoomRect);
+    cancelDrag();
     event->setAccepted(true);
 }
 

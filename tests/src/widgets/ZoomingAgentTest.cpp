@@ -299,6 +299,18 @@ TEST(ZoomingAgentTest, PaintsTheBandWithTheStyle)
     EXPECT_EQ(image.pixel(150, 295), qRgb(0, 0, 255));
     EXPECT_EQ(image.pixel(50, 150), qRgb(255, 255, 255));
     EXPECT_TRUE(hasColor(image.copy(95, 0, 10, 300), qRgb(255, 0, 0)));
+
+    // At a pixel ratio of 2 the same band covers twice the pixels.
+    QImage sharp(800, 600, QImage::Format_RGB32);
+    sharp.setDevicePixelRatio(2);
+    sharp.fill(Qt::white);
+    QPainter sharpPainter(&sharp);
+    chart.agent.draw(&sharpPainter);
+    sharpPainter.end();
+    EXPECT_EQ(sharp.pixel(300, 10), qRgb(0, 0, 255));
+    EXPECT_EQ(sharp.pixel(300, 590), qRgb(0, 0, 255));
+    EXPECT_EQ(sharp.pixel(150, 300), qRgb(255, 255, 255));
+    EXPECT_EQ(sharp.pixel(450, 300), qRgb(255, 255, 255));
 }
 
 TEST(ZoomingAgentTest, RulerDrawsTicksLabelAndEdges)
