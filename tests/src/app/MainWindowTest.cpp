@@ -111,13 +111,7 @@ protected:
         m_quitOnLastWindowClosed = QApplication::quitOnLastWindowClosed();
         QApplication::setQuitOnLastWindowClosed(false);
         m_window.reset();
-        m_window = std::make_unique<MainWindow>(m_settings);
-        m_window->setOpenDialogFactory([this](int page, QWidget* parent) {
-            m_openDialogRequests.push_back({ page, parent });
-            auto* dialog = new QDialog;
-            m_openDialogs.push_back(dialog);
-            return dialog;
-        });
+        makeWindow();
     }
 
     void TearDown() override
@@ -127,6 +121,19 @@ protected:
             delete widget.data();
         deleteClosedWindows();
         QApplication::setQuitOnLastWindowClosed(m_quitOnLastWindowClosed);
+    }
+
+    // A fresh main window whose open dialogs are plain dialogs, recorded.
+    void makeWindow()
+    {
+        m_window.reset();
+        m_window = std::make_unique<MainWindow>(m_settings);
+        m_window->setOpenDialogFactory([this](int page, QWidget* parent) {
+            m_openDialogRequests.push_back({ page, parent });
+            auto* dialog = new QDialog;
+            m_openDialogs.push_back(dialog);
+            return dialog;
+        });
     }
 
     RecordingView* addView(bool traceView = false)
@@ -358,8 +365,7 @@ TEST_F(MainWindowClosingTest, QuitAsksOnceAboutUnsavedSettingsThenClosesEverythi
     for (const QuitCase& row :
         { QuitCase { "save", QMessageBox::Save, 1 }, QuitCase { "discard", QMessageBox::Discard, 0 } }) {
         SCOPED_TRACE(row.name);
-        m_window.reset();
-        m_window = std::make_unique<MainWindow>(m_settings);
+        makeWindow();
         QPointer<RecordingView> changed = addView(true);
         changed->unsaved = true;
         QPointer<RecordingView> unchanged = addView(true);
@@ -414,14 +420,7 @@ TEST_F(MainWindowClosingTest, CloseAllAsksOnceThenFollowsTheLastViewRule)
     for (const bool showOpenDialog : { true, false }) {
         SCOPED_TRACE(showOpenDialog ? "open dialog comes back" : "program ends");
         m_settings.showOpenDialogOnLastClose = showOpenDialog;
-        m_window.reset();
-        m_window = std::make_unique<MainWindow>(m_settings);
-        m_window->setOpenDialogFactory([this](int page, QWidget* parent) {
-            m_openDialogRequests.push_back({ page, parent });
-            auto* dialog = new QDialog;
-            m_openDialogs.push_back(dialog);
-            return dialog;
-        });
+        makeWindow();
         m_openDialogRequests.clear();
         QPointer<RecordingView> first = addView(true);
         first->unsaved = true;
