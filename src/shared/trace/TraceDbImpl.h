@@ -77,6 +77,9 @@ public:
     // Zoom: kept inside the trace's range with its span where it fits.
     const TimeRange& zoom() const { return m_zoom; }
     void setZoom(double start, double end);
+    // (start, end) moved into the context's range with its span kept where
+    // it fits, else cut to the range.
+    static TimeRange clampedZoom(const ContextData& context, double start, double end);
 
     // Settings: the comparison's shared ones when set, else the trace's own.
     TraceSettings& traceSettings() { return m_traceSettings; }
@@ -171,7 +174,6 @@ private:
     // True when any of the label column values changed.
     bool recomputeLabelWidth();
     void broadcast(int code, const QVariant& value);
-    static TimeRange clampedZoom(const ContextData& context, double start, double end);
     void storeZoom(const TimeRange& zoom);
 
     TraceDb* m_traceDb;
