@@ -68,6 +68,10 @@ public:
 
     TraceDb* traceDb() const { return m_traceDb; }
     bool isComparison() const { return m_comparison; }
+    // The number under which the remote control knows the session showing
+    // the trace; a copy of the trace keeps its source's.
+    quint32 sessionNumber() const { return m_sessionNumber; }
+    void setSessionNumber(quint32 number) { m_sessionNumber = number; }
     ApplicationSettings& applicationSettings() const { return *m_applicationSettings; }
     const std::vector<DisplayPluginInterface*>& plugins() const { return m_plugins; }
 
@@ -180,6 +184,7 @@ private:
     ApplicationSettings* m_applicationSettings;
     std::vector<DisplayPluginInterface*> m_plugins;
     bool m_comparison = false;
+    quint32 m_sessionNumber = 0;
     std::vector<BaseViewInterface*> m_registeredViews;
     TimeRange m_zoom;
     int m_labelWidth = 0;
