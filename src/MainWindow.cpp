@@ -2,6 +2,9 @@
 
 #include "SaveViewSettingsQuestion.h"
 
+#include "display/DisplayFactories.h"
+#include "display/shared/CataloguedDisplay.h"
+#include "display/shared/DisplayCatalogue.h"
 #include "settings/ApplicationSettings.h"
 #include "widgets/ViewWindow.h"
 
@@ -10,7 +13,12 @@
 #include <QDialog>
 #include <QTimer>
 
+#include <QStringList>
+
 #include <algorithm>
+#include <array>
+#include <iterator>
+#include <map>
 #include <utility>
 
 #ifdef __GLIBC__
@@ -20,6 +28,44 @@
 namespace {
 
 MainWindow* heldMainWindow = nullptr;
+
+// The order in which the display prototypes are made and listed.
+constexpr std::array<const char*, 22> prototypeOrder {
+    "CallTreeDisplay",
+    "CollectiveOperationSummaryDisplay",
+    "CommunicationMatrixDisplay",
+    "ContextInformationDisplay",
+    "CounterTimelineDisplay",
+    "FunctionSummaryDisplay",
+    "IoSummaryDisplay",
+    "MessageSummaryDisplay",
+    "SharedResourceTimelineDisplay",
+    "LegendDisplay",
+    "MarkerListDisplay",
+    "MasterTimelineDisplay",
+    "MessageSummaryTimelineDisplay",
+    "RadarDisplay",
+    "ProcessSummaryDisplay",
+    "ProcessTimelineDisplay",
+    "IoSummaryTimelineDisplay",
+    "SummaryTimelineDisplay",
+    "SystemTreeDisplay",
+    "TimeScaleDisplay",
+    "OrvaneDisplay",
+    "ZoomDisplay",
+};
+
+// A kind missing from the order goes last.
+std::size_t prototypeRank(const DisplayPlugin& prototype)
+{
+    const auto* display = dynamic_cast<const CataloguedDisplay*>(&prototype);
+    if (!display)
+        return prototypeOrder.size();
+    const QLatin1String className(display->kind().className);
+    const auto* found = std::find_if(prototypeOrder.begin(), prototypeOrder.end(),
+        [&className](const char* name) { return className == QLatin1String(name); });
+    return static_cast<std::size_t>(std::distance(prototypeOrder.begin(), found));
+}
 
 // A main window the program entry did not delete goes with the application.
 void deleteHeldMainWindow()
@@ -38,6 +84,7 @@ MainWindow::MainWindow(ApplicationSettings& settings)
     m_lastViewTimer->setSingleShot(true);
     m_lastViewTimer->setInterval(0);
     connect(m_lastViewTimer, &QTimer::timeout, this, [this] { showOpenTraceDialog(); });
+    registerDisplays();
 
     static const bool postRoutineAdded = [] {
         qAddPostRoutine(&deleteHeldMainWindow);
@@ -83,6 +130,27 @@ void MainWindow::addView(ViewWindow* view)
     }
     if (view->isTraceView())
         view->setParent(nullptr);
+}
+
+void MainWindow::registerDisplays()
+{
+    DisplayCatalogue catalogue;
+    installDisplayFactories(catalogue);
+    m_ownedPrototypes = catalogue.createPrototypes();
+    std::stable_sort(m_ownedPrototypes.begin(), m_ownedPrototypes.end(),
+        [](const auto& left, const auto& right) { return prototypeRank(*left) < prototypeRank(*right); });
+
+    std::multimap<int, QString> offeredByNumber;
+    for (const std::unique_ptr<DisplayPlugin>& prototype : m_ownedPrototypes) {
+        m_displayPrototypes.push_back(prototype.get());
+        // The unique kinds, the unlisted ones and the zoom overview are not
+        // opened on their own.
+        if (!prototype->isUnique() && prototype->displayNumber() != DisplayPlugin::unlistedDisplayNumber
+            && prototype->layoutKind() != DisplayPlugin::ZoomLayout)
+            offeredByNumber.emplace(prototype->displayNumber(), prototype->name());
+    }
+    for (const auto& [number, name] : offeredByNumber)
+        m_remoteDisplayNames.append(name);
 }
 
 bool MainWindow::pruneClosedWindows()

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <list>
@@ -14,6 +15,7 @@
 #include <vector>
 
 class ApplicationSettings;
+class DisplayPlugin;
 class QCloseEvent;
 class QDialog;
 class QTimer;
@@ -63,6 +65,13 @@ public:
     // Drops destroyed windows from the registry; true when nothing is left.
     bool pruneClosedWindows();
 
+    // One prototype of every display kind, in a fixed order; views make
+    // their displays from them.
+    const std::vector<DisplayPlugin*>& displayPrototypes() const { return m_displayPrototypes; }
+    // The translated names of the displays a remote-control client may open,
+    // in the order of their numbers, for the remote-control object.
+    const QStringList& remoteDisplayNames() const { return m_remoteDisplayNames; }
+
     const QList<QPointer<ViewWindow>>& views() const { return m_views; }
     const std::list<QPointer<QWidget>>& openWidgets() const { return m_openWidgets; }
 
@@ -90,6 +99,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void registerDisplays();
     void stopLastViewTimer();
 
     QList<QPointer<ViewWindow>> m_views;
@@ -98,6 +108,10 @@ private:
     QList<QPointer<QWidget>> m_openDialogs;
     // The question of a close-all still waiting for its answer.
     QPointer<QDialog> m_saveSettingsDialog;
+    // Released after the views that use them.
+    std::vector<std::unique_ptr<DisplayPlugin>> m_ownedPrototypes;
+    std::vector<DisplayPlugin*> m_displayPrototypes;
+    QStringList m_remoteDisplayNames;
     ApplicationSettings* m_settings;
     QueryCache m_queryCache;
     // Shows the open dialog on the turn of the event loop after the last view
