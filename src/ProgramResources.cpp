@@ -16,3 +16,15 @@ void registerProgramResources()
     static std::once_flag once;
     std::call_once(once, initialiseProgramResources);
 }
+
+QIcon actionIcon(const QString& themeName)
+{
+    registerProgramResources();
+    return QIcon::fromTheme(themeName, QIcon(QStringLiteral(":/icons/menus/%1.svg").arg(themeName)));
+}
+
+QIcon programIcon()
+{
+    registerProgramResources();
+    return QIcon::fromTheme(QStringLiteral("orvane"), QIcon(QStringLiteral(":/icons/apps/orvane.svg")));
+}
