@@ -53,6 +53,9 @@ VersionCheck::VersionCheck(ApplicationSettings& settings, QWidget* parent)
     m_timeout.setSingleShot(true);
     m_timeout.setInterval(5000);
     connect(&m_timeout, &QTimer::timeout, this, &VersionCheck::timeoutSlot);
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(retryDelayMs);
+    connect(&m_retry, &QTimer::timeout, this, &VersionCheck::check);
 
     m_iconLabel = new QLabel(this);
     m_iconLabel->setAlignment(Qt::AlignCenter);
@@ -98,6 +101,11 @@ void VersionCheck::setTimeout(std::chrono::milliseconds timeout)
     m_timeout.setInterval(timeout);
 }
 
+void VersionCheck::setRetryDelay(std::chrono::milliseconds delay)
+{
+    m_retry.setInterval(delay);
+}
+
 QString VersionCheck::message() const
 {
     return m_messageLabel ? m_messageLabel->text() : QString();
@@ -141,6 +149,7 @@ void VersionCheck::check()
 
 void VersionCheck::sendRequest()
 {
+    m_retry.stop();
     m_ready = false;
     m_outcome = Outcome::None;
     if (m_nextAddress >= m_baseAddresses.size())
@@ -209,7 +218,7 @@ void VersionCheck::httpRequestFinished()
     }
     if (m_nextAddress != m_baseAddresses.size()) {
         m_ready = true;
-        QTimer::singleShot(retryDelayMs, this, &VersionCheck::check);
+        m_retry.start();
         return;
     }
     if (m_automatic) {
@@ -231,6 +240,12 @@ void VersionCheck::timeoutSlot()
 
 void VersionCheck::okButtonClicked()
 {
+    // A closed dialog must not come back with the next address's answer.
+    if (m_retry.isActive()) {
+        m_retry.stop();
+        m_automatic = false;
+        resetRequest();
+    }
     if (!m_ready) {
         if (m_reply) {
             // Closing drops the request: no answer and no retry follow.

@@ -37,6 +37,8 @@ public:
     // The program's start-up check: silent unless another version is out.
     void checkAutomatically();
     void setTimeout(std::chrono::milliseconds timeout);
+    // The pause before the next address is tried.
+    void setRetryDelay(std::chrono::milliseconds delay);
 
     Outcome outcome() const { return m_outcome; }
     QString message() const;
@@ -69,6 +71,8 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_network;
     QPointer<QNetworkReply> m_reply;
     QTimer m_timeout;
+    // Waits before the next address is tried.
+    QTimer m_retry;
     QPointer<QLabel> m_messageLabel;
     QPointer<QLabel> m_iconLabel;
     QPointer<QPushButton> m_okButton;

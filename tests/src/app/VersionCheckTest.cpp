@@ -286,6 +286,21 @@ TEST_F(VersionCheckFixture, OkWhileWaitingDropsTheRequestAndALaterCheckSendsAnew
     EXPECT_EQ(m_service.sameRequests(), 1);
 }
 
+TEST_F(VersionCheckFixture, OkBeforeTheNextAddressIsTriedEndsTheCheck)
+{
+    VersionCheck check(m_settings);
+    check.setRetryDelay(std::chrono::milliseconds(400));
+    m_settings.updateCheckAddress = m_service.address("/one-line/") + u' ' + m_service.address("/same/");
+    QSignalSpy finished(&check, &VersionCheck::checkFinished);
+    check.check();
+    // Between the first failure and the next address the check is idle.
+    QTRY_VERIFY_WITH_TIMEOUT(!check.busy(), deadlineMs);
+    QTest::mouseClick(check.findChild<QPushButton*>(), Qt::LeftButton);
+    EXPECT_FALSE(finished.wait(1000));
+    EXPECT_FALSE(check.isVisible());
+    EXPECT_EQ(m_service.sameRequests(), 0);
+}
+
 TEST_F(VersionCheckFixture, UserCheckDuringTheStartCheckShowsItsAnswer)
 {
     VersionCheck check(m_settings);
