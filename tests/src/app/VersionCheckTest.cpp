@@ -126,15 +126,21 @@ class VersionCheckFixture : public ::testing::Test {
 protected:
     VersionCheckFixture() { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); }
 
+    // Points the check at address and starts it; the spy sees its end.
+    std::unique_ptr<QSignalSpy> start(VersionCheck& check, const QString& address, bool automatic = false)
+    {
+        m_settings.updateCheckAddress = address;
+        auto finished = std::make_unique<QSignalSpy>(&check, &VersionCheck::checkFinished);
+        automatic ? check.checkAutomatically() : check.check();
+        return finished;
+    }
     // Runs a check against address and waits for its end.
     Outcome run(VersionCheck& check, const QString& address, bool automatic = false)
     {
-        m_settings.updateCheckAddress = address;
-        QSignalSpy finished(&check, &VersionCheck::checkFinished);
-        automatic ? check.checkAutomatically() : check.check();
-        if (finished.isEmpty() && !finished.wait(deadlineMs))
+        const auto finished = start(check, address, automatic);
+        if (finished->isEmpty() && !finished->wait(deadlineMs))
             return Outcome::None;
-        return finished.first().first().value<Outcome>();
+        return finished->first().first().value<Outcome>();
     }
 
     testsupport::SettingsSandbox m_sandbox;
@@ -268,9 +274,7 @@ TEST_F(VersionCheckFixture, WithoutAnAddressNothingIsSent)
 TEST_F(VersionCheckFixture, OkWhileWaitingDropsTheRequestAndALaterCheckSendsAnew)
 {
     VersionCheck check(m_settings);
-    m_settings.updateCheckAddress = m_service.address("/silent/");
-    QSignalSpy finished(&check, &VersionCheck::checkFinished);
-    check.check();
+    const auto finished = start(check, m_service.address("/silent/"));
     EXPECT_TRUE(check.isVisible());
     EXPECT_TRUE(check.busy());
     EXPECT_TRUE(check.message().contains(QStringLiteral("Checking if a newer version")));
@@ -280,7 +284,7 @@ TEST_F(VersionCheckFixture, OkWhileWaitingDropsTheRequestAndALaterCheckSendsAnew
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_FALSE(check.isVisible());
     EXPECT_FALSE(check.busy());
-    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_TRUE(finished->isEmpty());
 
     EXPECT_EQ(run(check, m_service.address("/same/")), Outcome::SameVersion);
     EXPECT_EQ(m_service.sameRequests(), 1);
@@ -290,13 +294,11 @@ TEST_F(VersionCheckFixture, OkBeforeTheNextAddressIsTriedEndsTheCheck)
 {
     VersionCheck check(m_settings);
     check.setRetryDelay(std::chrono::milliseconds(400));
-    m_settings.updateCheckAddress = m_service.address("/one-line/") + u' ' + m_service.address("/same/");
-    QSignalSpy finished(&check, &VersionCheck::checkFinished);
-    check.check();
+    const auto finished = start(check, m_service.address("/one-line/") + u' ' + m_service.address("/same/"));
     // Between the first failure and the next address the check is idle.
     QTRY_VERIFY_WITH_TIMEOUT(!check.busy(), deadlineMs);
     QTest::mouseClick(check.findChild<QPushButton*>(), Qt::LeftButton);
-    EXPECT_FALSE(finished.wait(1000));
+    EXPECT_FALSE(finished->wait(1000));
     EXPECT_FALSE(check.isVisible());
     EXPECT_EQ(m_service.sameRequests(), 0);
 }
@@ -304,15 +306,13 @@ TEST_F(VersionCheckFixture, OkBeforeTheNextAddressIsTriedEndsTheCheck)
 TEST_F(VersionCheckFixture, UserCheckDuringTheStartCheckShowsItsAnswer)
 {
     VersionCheck check(m_settings);
-    m_settings.updateCheckAddress = m_service.address("/gate/");
-    QSignalSpy finished(&check, &VersionCheck::checkFinished);
-    check.checkAutomatically();
+    const auto finished = start(check, m_service.address("/gate/"), true);
     EXPECT_FALSE(check.isVisible());
     check.check();
     EXPECT_TRUE(check.isVisible());
     m_service.openGate();
-    ASSERT_TRUE(finished.wait(deadlineMs));
-    EXPECT_EQ(finished.first().first().value<Outcome>(), Outcome::OtherVersion);
+    ASSERT_TRUE(finished->wait(deadlineMs));
+    EXPECT_EQ(finished->first().first().value<Outcome>(), Outcome::OtherVersion);
     EXPECT_TRUE(check.message().contains(QStringLiteral("10.9.0")));
 }
 
