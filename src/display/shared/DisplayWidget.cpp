@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QMetaMethod>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -111,7 +112,10 @@ void DisplayWidget::emitShowContextInformation(const QList<InfoItem*>& items)
         = QApplication::mouseButtons().testFlag(Qt::MiddleButton) || m_trackButtonRelease.middleButton();
     const QPointer<DisplayWidget> self(this);
     TraceDb* trace = m_traceDb;
-    emit showContextInformation(list, openInNewTab);
+    if (isSignalConnected(QMetaMethod::fromSignal(&DisplayWidget::showContextInformation)))
+        emit showContextInformation(list, openInNewTab);
+    else
+        qDeleteAll(list);
     trace->impl()->notifyDisplays(TraceDbImpl::MarkerSelection, QVariant(), true);
     if (self)
         m_emittingContextInformation = false;

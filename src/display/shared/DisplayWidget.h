@@ -58,7 +58,8 @@ public:
     void showStatusMessage(const QString& text);
     // Emits the rows (which the receiver then owns) with a row naming the
     // display in front, and tells the other displays to clear their
-    // selections. Without a trace the rows are deleted.
+    // selections. Rows that nobody would receive (no trace bound, nothing
+    // connected) are deleted instead.
     void emitShowContextInformation(const QList<InfoItem*>& items);
     // True only while emitShowContextInformation notifies the displays.
     bool isEmittingContextInformation() const { return m_emittingContextInformation; }

@@ -151,6 +151,26 @@ TEST_F(DisplaySpineTest, WidgetOutsideAViewEmitsItsRowsUnchangedWithAWarning)
     EXPECT_FALSE(log.lines().filter(QStringLiteral("Failed to find parent display")).isEmpty());
 }
 
+TEST_F(DisplaySpineTest, RowsNobodyReceivesAreDeleted)
+{
+    displaytest::RecordingSettings settings;
+    RecordingWidget alone(settings);
+    QPointer<InfoItem> unbound = new InfoItem();
+    alone.emitShowContextInformation({ unbound.data() });
+    EXPECT_TRUE(unbound.isNull());
+
+    alone.setTraceDb(trace.get());
+    QPointer<InfoItem> unconnected = new InfoItem();
+    alone.emitShowContextInformation({ unconnected.data() });
+    EXPECT_TRUE(unconnected.isNull());
+
+    RecordingDisplay display;
+    display.setTraceDb(trace.get());
+    QPointer<InfoItem> unheard = new InfoItem();
+    display.recorder()->emitShowContextInformation({ unheard.data() });
+    EXPECT_TRUE(unheard.isNull());
+}
+
 TEST_F(DisplaySpineTest, MiddleClickOpensTheNextContextInformationInANewTab)
 {
     DisplayView view(trace.get());
