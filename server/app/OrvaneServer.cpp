@@ -208,8 +208,7 @@ int run(const OrvaneServer::Options& options, const std::string& operatorPasswor
                           manager.main();
                       } },
                     { workers, [workerFiles](std::unique_ptr<intercom::RpcRegistry> registry) {
-                         Worker::SessionManager manager(std::move(registry), workerFiles);
-                         manager.waitForShutdown();
+                         Worker::workerThreadMain(std::move(registry), workerFiles);
                      } } });
             ranks.run();
         } catch (const std::exception& error) {

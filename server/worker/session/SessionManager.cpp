@@ -211,4 +211,10 @@ void SessionManager::tearDown()
     sessions.clear();
 }
 
+void workerThreadMain(std::unique_ptr<intercom::RpcRegistry> registry, std::uint64_t maxOpenFiles)
+{
+    SessionManager manager(std::move(registry), maxOpenFiles);
+    manager.waitForShutdown();
+}
+
 } // namespace Worker

@@ -86,4 +86,8 @@ private:
     std::unique_ptr<intercom::RpcRegistry> m_registry;
 };
 
+// A worker of a server tree: serves the boss's calls over registry until the
+// server shuts down, keeping at most maxOpenFiles trace files open.
+void workerThreadMain(std::unique_ptr<intercom::RpcRegistry> registry, std::uint64_t maxOpenFiles);
+
 } // namespace Worker
