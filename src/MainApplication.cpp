@@ -2,6 +2,22 @@
 
 #include <QWheelEvent>
 
+namespace {
+
+// The deltas of a wheel event have no setters; a derived class may name the
+// protected members, and the member pointers apply to any wheel event.
+struct WheelAxes : QWheelEvent {
+    static void exchange(QWheelEvent& event)
+    {
+        QPoint QWheelEvent::*const pixelDelta = &WheelAxes::m_pixelDelta;
+        QPoint QWheelEvent::*const angleDelta = &WheelAxes::m_angleDelta;
+        event.*pixelDelta = (event.*pixelDelta).transposed();
+        event.*angleDelta = (event.*angleDelta).transposed();
+    }
+};
+
+} // namespace
+
 MainApplication::MainApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
@@ -12,17 +28,13 @@ bool MainApplication::notify(QObject* receiver, QEvent* event)
     if (!m_inShiftedWheel && event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);
         if (wheel->modifiers().testFlag(Qt::ShiftModifier)) {
-            // The deltas of an event cannot be changed in place: deliver a
-            // copy with the axes exchanged and hand its verdict back.
-            QWheelEvent sideways(wheel->position(), wheel->globalPosition(), wheel->pixelDelta().transposed(),
-                wheel->angleDelta().transposed(), wheel->buttons(), wheel->modifiers(), wheel->phase(),
-                wheel->inverted(), wheel->source(), wheel->pointingDevice());
-            sideways.setTimestamp(wheel->timestamp());
-            sideways.setAccepted(wheel->isAccepted());
+            // Exchanged in the event itself: a copy would not be spontaneous,
+            // and the toolkit propagates only spontaneous wheel events to
+            // the parents of a widget that ignores them.
+            WheelAxes::exchange(*wheel);
             m_inShiftedWheel = true;
-            const bool result = QApplication::notify(receiver, &sideways);
+            const bool result = QApplication::notify(receiver, event);
             m_inShiftedWheel = false;
-            wheel->setAccepted(sideways.isAccepted());
             return result;
         }
     }
