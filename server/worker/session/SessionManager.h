@@ -69,9 +69,6 @@ public:
     std::uint64_t maxOpenFiles() const { return m_maxOpenFiles; }
     const intercom::RpcRegistry* registry() const { return m_registry.get(); }
 
-    // Lets the protocol's error cross the RPC with its type and text.
-    static void registerErrorTypes();
-
 private:
     void registerCallbacks(intercom::RpcRegistry& registry, const Registrations& extra);
     void announceWorkerCount();
