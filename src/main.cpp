@@ -1,9 +1,17 @@
 #include "ApplicationRun.h"
 #include "CommandLine.h"
+#include "StartupRegistration.h"
 
 #include <iostream>
 #include <string>
 #include <vector>
+
+namespace {
+
+// Before main, as the threads and signals started later expect.
+const bool startupObjectsRegistered = (registerStartupObjects(), true);
+
+} // namespace
 
 int main(int argc, char** argv)
 {
