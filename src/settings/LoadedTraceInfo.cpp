@@ -3,6 +3,7 @@
 #include "shared/ClientConstants.h"
 
 #include <QIcon>
+#include <QMetaType>
 #include <QVariantHash>
 
 #include <array>
@@ -95,8 +96,14 @@ QString LoadedTraceInfo::displayText() const
         text += QStringLiteral(" (Open Subset)");
     if (server) {
         text = hostPortPath(*server, text);
-        if (!server->displayUser.isEmpty())
-            text = server->displayUser + QLatin1Char('@') + text;
+        if (!server->user.isEmpty())
+            text = server->user + QLatin1Char('@') + text;
     }
     return text;
+}
+
+void registerLoadedTraceInfoMetaTypes()
+{
+    qRegisterMetaType<LoadedTraceInfo>("LoadedTraceInfo");
+    qRegisterMetaType<std::optional<LoadedTraceInfo>>("std::optional<LoadedTraceInfo>");
 }

@@ -33,6 +33,11 @@ struct LoadedTraceInfo {
     QString displayText() const;
 };
 
+// Registers LoadedTraceInfo and std::optional<LoadedTraceInfo> under those
+// names, so that they travel in variants and queued signals. Safe to call from
+// any thread, any number of times.
+void registerLoadedTraceInfoMetaTypes();
+
 template <> struct utils::VariantCodec<LoadedTraceInfo> {
     static std::optional<LoadedTraceInfo> from(const QVariant& variant)
     {

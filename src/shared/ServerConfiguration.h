@@ -3,6 +3,7 @@
 #include "utils/QtVariantConversion.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QVariant>
 
@@ -13,7 +14,9 @@ struct ServerConfiguration {
     enum ConnectionType { Socket = 0, Ssh = 1 };
     enum AuthenticationType { NoAuthentication = 0, EncryptedPassword = 1 };
 
-    QString description = QStringLiteral("Default");
+    // Translated when the configuration is made, so one made before a
+    // translator is installed keeps the English word.
+    QString description = QObject::tr("Default");
     // Empty for the in-process server.
     QString server = QStringLiteral("localhost");
     // The server's socket front end ("socketPort"; older settings: "port").
@@ -29,8 +32,8 @@ struct ServerConfiguration {
     int authenticationType = NoAuthentication;
     // In memory only, never stored or compared: the user the server accepted
     // (shown before "@" in the recent trace menu) and that user's password.
-    QString displayUser;
-    QString auxiliaryText;
+    QString user;
+    QString password;
 
     // Everything but the two in-memory fields.
     bool operator==(const ServerConfiguration& other) const;

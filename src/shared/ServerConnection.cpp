@@ -37,11 +37,11 @@ ServerConnection::~ServerConnection()
 
 void ServerConnection::setUpSocket(const QList<ServerConfiguration>& recentServers)
 {
-    if (m_configuration.displayUser.isEmpty() && m_configuration.auxiliaryText.isEmpty()) {
+    if (m_configuration.user.isEmpty() && m_configuration.password.isEmpty()) {
         for (const ServerConfiguration& recent : recentServers) {
             if (recent == m_configuration) {
-                m_configuration.displayUser = recent.displayUser;
-                m_configuration.auxiliaryText = recent.auxiliaryText;
+                m_configuration.user = recent.user;
+                m_configuration.password = recent.password;
                 break;
             }
         }
@@ -91,8 +91,8 @@ void ServerConnection::connectSocketSignals()
         connect(tcp, &TcpSocket::authenticationCanceled, this, &ServerConnection::authenticationCanceled);
         // The TCP socket reports connected only once the server accepted.
         connect(socket, &BaseSocket::connected, this, [this] {
-            m_configuration.displayUser = m_user;
-            m_configuration.auxiliaryText = m_password;
+            m_configuration.user = m_user;
+            m_configuration.password = m_password;
         });
     }
     connect(socket, &BaseSocket::connected, this, &ServerConnection::ready);
@@ -107,12 +107,11 @@ void ServerConnection::connectToHost()
     }
     TcpSocket* tcp = tcpOf(m_socket);
     if (tcp && needsLogin()) {
-        m_user = m_configuration.displayUser;
-        m_password = m_configuration.auxiliaryText;
+        m_user = m_configuration.user;
+        m_password = m_configuration.password;
         if (m_user.isEmpty()) {
-            const std::optional<Credentials> entered = m_prompt
-                ? m_prompt({ m_configuration.displayUser, m_configuration.auxiliaryText }, false)
-                : std::nullopt;
+            const std::optional<Credentials> entered
+                = m_prompt ? m_prompt({ m_configuration.user, m_configuration.password }, false) : std::nullopt;
             if (!entered || entered->user.isEmpty()) {
                 emit authenticationCanceled();
                 emit socketError(QAbstractSocket::OperationError, tr("The login was canceled."));
@@ -132,10 +131,10 @@ std::optional<QString> ServerConnection::askPassword(const QString& user, bool a
         return std::nullopt;
     // Pre-filled with what the server last accepted or the configuration
     // remembered, never with a password it has just refused.
-    const QString prefillUser = m_configuration.displayUser.isEmpty() ? user : m_configuration.displayUser;
-    const bool refused = again && m_configuration.auxiliaryText == m_password;
+    const QString prefillUser = m_configuration.user.isEmpty() ? user : m_configuration.user;
+    const bool refused = again && m_configuration.password == m_password;
     const std::optional<Credentials> entered
-        = m_prompt({ prefillUser, refused ? QString() : m_configuration.auxiliaryText }, again);
+        = m_prompt({ prefillUser, refused ? QString() : m_configuration.password }, again);
     if (!entered || entered->user.isEmpty())
         return std::nullopt;
     m_user = entered->user;

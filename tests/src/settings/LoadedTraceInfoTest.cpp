@@ -85,7 +85,7 @@ TEST(LoadedTraceInfoTest, Texts)
 {
     ServerConfiguration anonymous = socketServer("");
     ServerConfiguration withUser = socketServer("A");
-    withUser.displayUser = QStringLiteral("ann");
+    withUser.user = QStringLiteral("ann");
     ServerConfiguration internal;
     internal.server.clear();
     internal.socketPort = 0;
@@ -131,4 +131,27 @@ TEST(LoadedTraceInfoTest, IconsAreBundledAndShared)
         keys.insert(icon.cacheKey());
     }
     EXPECT_EQ(keys.size(), std::size(rows));
+}
+
+// Recent entries travel by name in variants and queued signals.
+TEST(LoadedTraceInfoTest, MetaTypesAreFoundByTheirNames)
+{
+    registerLoadedTraceInfoMetaTypes();
+    registerLoadedTraceInfoMetaTypes();
+    const QMetaType single = QMetaType::fromName("LoadedTraceInfo");
+    const QMetaType optional = QMetaType::fromName("std::optional<LoadedTraceInfo>");
+    ASSERT_TRUE(single.isValid());
+    ASSERT_TRUE(optional.isValid());
+    EXPECT_EQ(single, QMetaType::fromType<LoadedTraceInfo>());
+    EXPECT_EQ(optional, QMetaType::fromType<std::optional<LoadedTraceInfo>>());
+
+    const LoadedTraceInfo original = entry(socketServer("A"), "/t.otf2", true);
+    const QVariant carried(optional, nullptr);
+    EXPECT_FALSE(carried.value<std::optional<LoadedTraceInfo>>().has_value());
+    const QVariant value = QVariant::fromValue(std::optional<LoadedTraceInfo>(original));
+    const auto back = value.value<std::optional<LoadedTraceInfo>>();
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->path, original.path);
+    EXPECT_EQ(back->server->server, original.server->server);
+    EXPECT_TRUE(back->loadPartially);
 }

@@ -1,6 +1,8 @@
 #include "shared/ServerConfiguration.h"
 #include "shared/ClientConstants.h"
 
+#include <QCoreApplication>
+#include <QTranslator>
 #include <QVariantHash>
 
 #include <gtest/gtest.h>
@@ -25,7 +27,36 @@ ServerConfiguration sshCluster()
     return configuration;
 }
 
+// Translates the one word the configuration's default needs.
+class GermanDefault : public QTranslator {
+public:
+    QString translate(const char* context, const char* sourceText, const char*, int) const override
+    {
+        if (QByteArray(context) == "QObject" && QByteArray(sourceText) == "Default")
+            return QStringLiteral("Standard");
+        return {};
+    }
+    bool isEmpty() const override { return false; }
+};
+
 } // namespace
+
+TEST(ServerConfigurationTest, TheDefaultDescriptionIsTranslatedWhenMade)
+{
+    int argc = 1;
+    char name[] = "ServerConfigurationTest";
+    char* argv[] = { name, nullptr };
+    QCoreApplication application(argc, argv);
+    const ServerConfiguration before;
+    GermanDefault translator;
+    ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
+    const ServerConfiguration after;
+    QCoreApplication::removeTranslator(&translator);
+    EXPECT_EQ(before.description, "Default");
+    EXPECT_EQ(after.description, "Standard");
+    // Built under different translations, they differ.
+    EXPECT_FALSE(before == after);
+}
 
 TEST(ServerConfigurationTest, DefaultsAndInternalServer)
 {
@@ -38,8 +69,11 @@ TEST(ServerConfigurationTest, DefaultsAndInternalServer)
     EXPECT_EQ(defaults.type, ServerConfiguration::Socket);
     EXPECT_EQ(defaults.authenticationType, ServerConfiguration::NoAuthentication);
 
-    EXPECT_TRUE(internalServerConfiguration.description.isEmpty());
-    EXPECT_TRUE(internalServerConfiguration.server.isEmpty());
+    // Null texts, not merely empty ones.
+    EXPECT_TRUE(internalServerConfiguration.description.isNull());
+    EXPECT_TRUE(internalServerConfiguration.server.isNull());
+    EXPECT_FALSE(defaults == internalServerConfiguration);
+    EXPECT_EQ(defaults, ServerConfiguration());
     EXPECT_EQ(internalServerConfiguration.socketPort, 0);
     EXPECT_EQ(internalServerConfiguration.sshPort, 22);
     EXPECT_EQ(internalServerConfiguration.analysisThreads, 4);
@@ -49,8 +83,8 @@ TEST(ServerConfigurationTest, DefaultsAndInternalServer)
 TEST(ServerConfigurationTest, StoredFormRoundTripsWithoutTheInMemoryFields)
 {
     ServerConfiguration configuration = sshCluster();
-    configuration.displayUser = QStringLiteral("ann");
-    configuration.auxiliaryText = QStringLiteral("secret");
+    configuration.user = QStringLiteral("ann");
+    configuration.password = QStringLiteral("secret");
 
     const QVariantHash stored = configuration.toVariant().toHash();
     QStringList keys = stored.keys();
@@ -63,15 +97,15 @@ TEST(ServerConfigurationTest, StoredFormRoundTripsWithoutTheInMemoryFields)
 
     const ServerConfiguration restored = ServerConfiguration::fromVariant(stored);
     EXPECT_EQ(restored, configuration);
-    EXPECT_TRUE(restored.displayUser.isEmpty());
-    EXPECT_TRUE(restored.auxiliaryText.isEmpty());
+    EXPECT_TRUE(restored.user.isEmpty());
+    EXPECT_TRUE(restored.password.isEmpty());
 
     // The in-memory fields survive copies but take no part in comparisons.
     const ServerConfiguration copy = configuration;
-    EXPECT_EQ(copy.displayUser, "ann");
-    EXPECT_EQ(copy.auxiliaryText, "secret");
+    EXPECT_EQ(copy.user, "ann");
+    EXPECT_EQ(copy.password, "secret");
     ServerConfiguration other = configuration;
-    other.displayUser = QStringLiteral("bob");
+    other.user = QStringLiteral("bob");
     EXPECT_EQ(other, configuration);
     other.preamble = QStringLiteral("Module load orvane");
     EXPECT_FALSE(other == configuration);

@@ -120,8 +120,8 @@ TEST(ServerConnectionTest, RecentServersFillDescriptionAndCredentials)
     otherPort.description = QStringLiteral("wrong port");
     ServerConfiguration samePlace = tcpConfiguration(4000);
     samePlace.description = QStringLiteral("Lab");
-    samePlace.displayUser = QStringLiteral("ann");
-    samePlace.auxiliaryText = QStringLiteral("remembered");
+    samePlace.user = QStringLiteral("ann");
+    samePlace.password = QStringLiteral("remembered");
     ServerConfiguration later = samePlace;
     later.description = QStringLiteral("Later");
     const QList<ServerConfiguration> recent { otherPort, samePlace, later };
@@ -141,11 +141,11 @@ TEST(ServerConnectionTest, RecentServersFillDescriptionAndCredentials)
              Row { QStringLiteral("bob"), {}, QStringLiteral("bob"), {} },
              Row { {}, QStringLiteral("typed"), {}, QStringLiteral("typed") } }) {
         ServerConfiguration configuration = samePlace;
-        configuration.displayUser = row.user;
-        configuration.auxiliaryText = row.password;
+        configuration.user = row.user;
+        configuration.password = row.password;
         const ServerConfiguration taken = ServerConnection(configuration, recent).configuration();
-        EXPECT_EQ(taken.displayUser, row.expectedUser);
-        EXPECT_EQ(taken.auxiliaryText, row.expectedPassword);
+        EXPECT_EQ(taken.user, row.expectedUser);
+        EXPECT_EQ(taken.password, row.expectedPassword);
     }
 }
 
@@ -190,8 +190,8 @@ TEST(ServerConnectionTest, LoginTimeOutEndsInAnErrorAndCanBeRetried)
     RawPeer peer;
     ServerConfiguration configuration = tcpConfiguration(peer.port());
     configuration.authenticationType = 1;
-    configuration.displayUser = QStringLiteral("someone");
-    configuration.auxiliaryText = QStringLiteral("secret");
+    configuration.user = QStringLiteral("someone");
+    configuration.password = QStringLiteral("secret");
     ServerConnection connection(configuration, {});
     connection.setLoginTimeout(300ms);
     Heard heard(connection);
@@ -214,8 +214,8 @@ protected:
     {
         ServerConfiguration configuration = tcpConfiguration(s_port);
         configuration.authenticationType = 1;
-        configuration.displayUser = user();
-        configuration.auxiliaryText = password;
+        configuration.user = user();
+        configuration.password = password;
         auto connection = std::make_shared<ServerConnection>(configuration, QList<ServerConfiguration> {});
         connection->setLoginTimeout(15s);
         connection->setCredentialsPrompt([this](const ServerConnection::Credentials& prefill, bool again) {
@@ -258,7 +258,7 @@ TEST_F(ServerConnectionTcpTest, WholeSessionAfterLogin)
     const std::shared_ptr<TransactionalServerConnection> transactions = start(connection);
     ASSERT_EQ(transactions->state(), State::Ready) << transactions->capabilities().m_checkMessage.toStdString();
     EXPECT_EQ(asked, (std::vector<std::pair<QString, bool>> { { QString(), false } }));
-    EXPECT_EQ(connection->configuration().auxiliaryText, password());
+    EXPECT_EQ(connection->configuration().password, password());
     EXPECT_EQ(transactions->capabilities().workerCount, 2u);
 
     runTraceSession(transactions, s_archive);
@@ -279,7 +279,7 @@ TEST_F(ServerConnectionTcpTest, WrongPasswordIsAskedAgain)
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_TRUE(asked[0].second);
     EXPECT_EQ(asked[0].first, QString()); // the refused password is not offered again
-    EXPECT_EQ(connection->configuration().auxiliaryText, password());
+    EXPECT_EQ(connection->configuration().password, password());
     EXPECT_TRUE(heard.errors.empty());
 }
 
@@ -306,7 +306,7 @@ TEST_F(ServerConnectionTcpTest, CanceledLoginEndsInItsSignalAndCanBeRetried)
         ASSERT_EQ(transactions->state(), State::Ready);
         EXPECT_EQ(heard.ready, 1);
         EXPECT_EQ(asked.size(), 2u);
-        EXPECT_EQ(connection->configuration().auxiliaryText, password());
+        EXPECT_EQ(connection->configuration().password, password());
     }
 }
 

@@ -35,8 +35,8 @@ struct ServerProcessUp {
         configuration.server = QStringLiteral("127.0.0.1");
         configuration.socketPort = port;
         configuration.authenticationType = 1;
-        configuration.displayUser = QString::fromStdString(user);
-        configuration.auxiliaryText = QString::fromStdString(password);
+        configuration.user = QString::fromStdString(user);
+        configuration.password = QString::fromStdString(password);
         return configuration;
     }
 
