@@ -59,6 +59,7 @@ TraceDbImpl::TraceDbImpl(TraceDb* owner, const TraceDbImpl& source, bool compari
     , m_applicationSettings(source.m_applicationSettings)
     , m_plugins(source.m_plugins)
     , m_comparison(comparison)
+    , m_sessionNumber(source.m_sessionNumber)
     , m_zoom(source.m_zoom)
     , m_labelWidth(source.m_labelWidth)
     , m_labelMargin(source.m_labelMargin)

@@ -68,6 +68,10 @@ public:
 
     TraceDb* traceDb() const { return m_traceDb; }
     bool isComparison() const { return m_comparison; }
+    // The number under which the remote control knows the session showing
+    // the trace; a copy of the trace keeps its source's.
+    quint32 sessionNumber() const { return m_sessionNumber; }
+    void setSessionNumber(quint32 number) { m_sessionNumber = number; }
     ApplicationSettings& applicationSettings() const { return *m_applicationSettings; }
     const std::vector<DisplayPluginInterface*>& plugins() const { return m_plugins; }
 
@@ -77,6 +81,9 @@ public:
     // Zoom: kept inside the trace's range with its span where it fits.
     const TimeRange& zoom() const { return m_zoom; }
     void setZoom(double start, double end);
+    // (start, end) moved into the context's range with its span kept where
+    // it fits, else cut to the range.
+    static TimeRange clampedZoom(const ContextData& context, double start, double end);
 
     // Settings: the comparison's shared ones when set, else the trace's own.
     TraceSettings& traceSettings() { return m_traceSettings; }
@@ -171,13 +178,13 @@ private:
     // True when any of the label column values changed.
     bool recomputeLabelWidth();
     void broadcast(int code, const QVariant& value);
-    static TimeRange clampedZoom(const ContextData& context, double start, double end);
     void storeZoom(const TimeRange& zoom);
 
     TraceDb* m_traceDb;
     ApplicationSettings* m_applicationSettings;
     std::vector<DisplayPluginInterface*> m_plugins;
     bool m_comparison = false;
+    quint32 m_sessionNumber = 0;
     std::vector<BaseViewInterface*> m_registeredViews;
     TimeRange m_zoom;
     int m_labelWidth = 0;

@@ -21,8 +21,7 @@ void applyHorizontalZoom(TraceDb* trace, bool changeCode, double start, double e
     const TimeRange from = impl->zoom();
     if (from == TimeRange { start, end })
         return;
-    const ContextData& context = trace->context();
-    const TimeRange to { std::max(start, context.startTime), std::min(end, context.stopTime) };
+    const TimeRange to = TraceDbImpl::clampedZoom(trace->context(), start, end);
     auto command = std::make_unique<HorizontalZoomChangeUndoCommand>(from, to);
     QObject::connect(command.get(), &UndoCommand::triggered, trace, [trace, changeCode](UndoValues values) {
         const TimeRange range = HorizontalZoomChangeUndoCommand::rangeOf(values);

@@ -1,0 +1,59 @@
+#include "display/shared/TraceAccessors.h"
+
+#include "display/shared/DarkTheme.h"
+
+#include "shared/trace/TraceDb.h"
+#include "utils/Colors.h"
+
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <cmath>
+
+QBrush displayBackgroundBrush(const TraceDb& trace)
+{
+    const QBrush& stored = trace.impl()->backgroundBrush();
+    if (!isDarkTheme())
+        return stored;
+    const QColor color = utils::brushColor(stored);
+    if (!color.isValid() || utils::contrastColor(color) != QColor(Qt::black))
+        return stored;
+    const QColor hsl = color.toHsl();
+    return QBrush(
+        QColor::fromHslF(std::max(hsl.hslHueF(), 0.0F), hsl.hslSaturationF(), 1.0F - hsl.lightnessF(), hsl.alphaF()));
+}
+
+TimeRange requestTimeRange(const TraceDb& trace)
+{
+    const TimeRange& zoom = trace.impl()->zoom();
+    const double offset = trace.context().timeOffset;
+    return { zoom.begin - offset, zoom.end - offset };
+}
+
+double timeDisplayFactor(const TraceDb* trace)
+{
+    if (!trace)
+        return 1.0;
+    if (trace->impl()->effectiveSettings().general().timeMode() == TimeMode::Ticks)
+        return 1.0;
+    return trace->context().clockPeriod;
+}
+
+QPixmap renderSvgToPixmap(const QString& path, double scale)
+{
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid() || !(scale > 0.0) || !std::isfinite(scale))
+        return {};
+    const QRectF box = renderer.viewBoxF();
+    QPixmap pixmap(
+        static_cast<int>(std::lround(box.width() * scale)), static_cast<int>(std::lround(box.height() * scale)));
+    if (pixmap.isNull())
+        return {};
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        renderer.render(&painter, QRectF(pixmap.rect()));
+    }
+    pixmap.setDevicePixelRatio(scale);
+    return pixmap;
+}

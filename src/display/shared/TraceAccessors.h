@@ -1,0 +1,27 @@
+#pragma once
+
+#include "settings/TimeRange.h"
+
+#include <QBrush>
+#include <QPixmap>
+#include <QString>
+
+class TraceDb;
+
+// What the displays read of a trace when they draw or build requests.
+
+// The trace's background as the displays show it: in a dark theme a light
+// colour is shown with its HSL lightness inverted; otherwise as stored.
+QBrush displayBackgroundBrush(const TraceDb& trace);
+
+// The zoom in the trace's own time (without the time offset): the window
+// the displays put into their requests.
+TimeRange requestTimeRange(const TraceDb& trace);
+
+// Seconds per tick while times are shown in seconds or dates, else 1; 1
+// without a trace.
+double timeDisplayFactor(const TraceDb* trace);
+
+// The SVG drawn at scale times its view box, with that device pixel ratio;
+// a null pixmap when the file cannot be read.
+QPixmap renderSvgToPixmap(const QString& path, double scale);

@@ -1,0 +1,49 @@
+// The factories installed for the display kinds: every kind whose settings
+// class exists gets its own settings, also before its main widget exists.
+
+#include "display/DisplayFactories.h"
+#include "display/CallTreeDisplay/CallTreeSettings.h"
+#include "display/ProcessTimelineDisplay/ProcessTimelineDisplaySettings.h"
+#include "display/ZoomDisplay/ZoomDisplaySettings.h"
+#include "display/shared/DisplayCatalogue.h"
+
+#include "support/MessageLog.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const DisplayPlugin* prototypeNamed(const std::vector<std::unique_ptr<DisplayPlugin>>& prototypes, const char* title)
+{
+    for (const auto& prototype : prototypes) {
+        if (prototype->name() == QLatin1String(title))
+            return prototype.get();
+    }
+    return nullptr;
+}
+
+TEST(DisplayFactoriesTest, KindsWithSettingsClassesGetTheirOwnSettings)
+{
+    DisplayCatalogue catalogue;
+    installDisplayFactories(catalogue);
+    const auto prototypes = catalogue.createPrototypes();
+    const struct {
+        const char* title;
+        QString settingsId;
+    } cases[] = {
+        { "Call Tree", CallTreeSettings().displayId() },
+        { "Process Timeline", ProcessTimelineDisplaySettings().displayId() },
+        { "Zoom Toolbar", ZoomDisplaySettings().displayId() },
+    };
+    for (const auto& c : cases) {
+        const DisplayPlugin* prototype = prototypeNamed(prototypes, c.title);
+        ASSERT_NE(prototype, nullptr) << c.title;
+        EXPECT_EQ(prototype->settings()->displayId(), c.settingsId) << c.title;
+        // Its main widget does not exist yet: no display, and a reason.
+        testsupport::MessageLog log;
+        EXPECT_EQ(prototype->createDisplay(), nullptr) << c.title;
+        EXPECT_FALSE(log.lines().isEmpty()) << c.title;
+    }
+}
+
+} // namespace
