@@ -13,6 +13,8 @@ PACKAGES=(
     libmsgpack-cxx-dev libboost-dev liblz4-dev zlib1g-dev
     libcpp-httplib-dev libssl-dev rapidjson-dev
     llvm-14-dev libcrypt-dev
+    # the icons of the program's actions
+    adwaita-icon-theme
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev valgrind
     otf2-tools

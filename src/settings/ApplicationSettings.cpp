@@ -79,6 +79,7 @@ ApplicationSettings::ApplicationSettings(QObject* parent)
     , workflowSplitterState(*this, QStringLiteral("workflowSplitterState"), QByteArray())
     , collapseSimilarWorkflowTasks(*this, QStringLiteral("collapseSimilarWorkflowTasks"), true)
     , latestVersion(*this, QStringLiteral("latestVersion"), QStringLiteral("9.11.0"))
+    , updateCheckAddress(*this, QStringLiteral("updateCheckAddress"), QString())
 {
     applyChartStyles();
     readSettings();

@@ -196,4 +196,9 @@ public:
     Setting<QByteArray> workflowSplitterState;
     Setting<bool> collapseSimilarWorkflowTasks;
     Setting<QString> latestVersion;
+
+    // Where the update check asks for the latest release: addresses separated
+    // by white space, tried in turn. Empty by default, which keeps the check
+    // off until the user names a service.
+    Setting<QString> updateCheckAddress;
 };
