@@ -1,16 +1,22 @@
 #include "widgets/SearchField.h"
 
+#include "utils/Colors.h"
 #include "utils/FilterPatternRegEx.h"
 #include "utils/FilterPatternWildcard.h"
+#include "utils/QtVariantConversion.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QShortcut>
 #include <QToolButton>
+
+#include <array>
+#include <stdexcept>
 
 SearchField::SearchField(QWidget* parent)
     : QWidget(parent)
@@ -53,7 +59,7 @@ SearchField::SearchField(QWidget* parent)
     }
     m_matchModeButton->setMenu(menu);
     connect(m_matchModeButton, &QToolButton::triggered, this,
-        [this](QAction* action) { setMatchMode(static_cast<MatchMode>(action->data().toInt())); });
+        [this](QAction* action) { setMatchMode(static_cast<MatchMode>(utils::fromVariant<int>(action->data()))); });
 
     auto* layout = new QHBoxLayout(this);
     layout->setSpacing(0);
@@ -73,6 +79,44 @@ SearchField::SearchField(QWidget* parent)
     connect(m_lineEdit, &QLineEdit::textChanged, this, &SearchField::changed);
     reset();
     updatePlaceholderText();
+    updateIcons();
+}
+
+QIcon SearchField::icon(IconKind kind, bool dark)
+{
+    static const std::array<std::array<QIcon, 2>, 5> icons = [] {
+        std::array<std::array<QIcon, 2>, 5> made;
+        const char* names[] = { "case_sensitive", "invert", "fixed_string", "wildcard", "regex" };
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            const QString base = QStringLiteral(":/icons/misc-gui/") + QLatin1String(names[i]);
+            made[i] = { QIcon(base + QStringLiteral("_black.svg")), QIcon(base + QStringLiteral("_white.svg")) };
+        }
+        return made;
+    }();
+    return icons.at(static_cast<std::size_t>(kind))[dark ? 1 : 0];
+}
+
+bool SearchField::event(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        updateIcons();
+    return QWidget::event(event);
+}
+
+void SearchField::updateIcons()
+{
+    const bool dark = utils::darkMode(this);
+    m_caseSensitiveButton->setIcon(icon(CaseSensitiveIcon, dark));
+    m_invertButton->setIcon(icon(InvertIcon, dark));
+    m_substringAction->setIcon(icon(SubstringIcon, dark));
+    m_wildcardAction->setIcon(icon(WildcardIcon, dark));
+    m_regularExpressionAction->setIcon(icon(RegularExpressionIcon, dark));
+    for (QAction* action : { m_substringAction.data(), m_wildcardAction.data(), m_regularExpressionAction.data() }) {
+        if (action->isChecked()) {
+            m_matchModeButton->setIcon(action->icon());
+            break;
+        }
+    }
 }
 
 SearchField::~SearchField() = default;
@@ -96,6 +140,7 @@ void SearchField::setMatchMode(MatchMode mode)
     action->setChecked(true);
     m_matchModeButton->setText(action->text());
     updatePlaceholderText();
+    updateIcons();
 }
 
 void SearchField::reset()
@@ -121,19 +166,38 @@ const FilterPatternRegEx& SearchField::pattern()
 {
     if (!m_pattern) {
         const QString text = m_caseSensitiveButton->isChecked() ? m_lineEdit->text() : m_lineEdit->text().toLower();
-        if (m_matchMode == Wildcard)
+        switch (m_matchMode) {
+        case Wildcard:
             m_pattern = std::make_unique<FilterPatternWildcard>(text);
-        else
+            break;
+        case RegularExpression:
             m_pattern = std::make_unique<FilterPatternRegEx>(text);
+            break;
+        case Substring:
+            throw std::logic_error("Must not be called for fixed string!");
+        default:
+            throw std::logic_error("Probably unknown match mode! " + std::to_string(m_matchMode));
+        }
     }
     return *m_pattern;
 }
 
 void SearchField::updatePlaceholderText()
 {
-    const QString mode = m_matchMode == Wildcard ? tr("wildcard expression")
-        : m_matchMode == RegularExpression       ? tr("regular expression")
-                                                 : tr("string");
+    QString mode;
+    switch (m_matchMode) {
+    case Substring:
+        mode = tr("string");
+        break;
+    case Wildcard:
+        mode = tr("wildcard expression");
+        break;
+    case RegularExpression:
+        mode = tr("regular expression");
+        break;
+    default:
+        throw std::logic_error("Unknown match mode: " + std::to_string(m_matchMode));
+    }
     const QString verb = m_invertButton->isChecked() ? tr("Filter") : tr("Search");
     const QString caseText = m_caseSensitiveButton->isChecked() ? tr("case-sensitive") : tr("case-insensitive");
     m_lineEdit->setPlaceholderText(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAction>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPointer>
 #include <QShortcut>
@@ -20,6 +21,7 @@ class SearchField : public QWidget {
 
 public:
     enum MatchMode { Substring = 0, Wildcard = 1, RegularExpression = 2 };
+    enum IconKind { CaseSensitiveIcon, InvertIcon, SubstringIcon, WildcardIcon, RegularExpressionIcon };
 
     // The parent also owns the Find shortcut that focuses the field.
     explicit SearchField(QWidget* parent);
@@ -33,12 +35,20 @@ public:
     MatchMode matchMode() const { return m_matchMode; }
     void setMatchMode(MatchMode mode);
 
+    // The shared icons, black for a light palette and white for a dark one.
+    static QIcon icon(IconKind kind, bool dark);
+
 signals:
     void changed();
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
     const FilterPatternRegEx& pattern();
     void updatePlaceholderText();
+    // Black or white icons for the palette; the mode button shows the mode's.
+    void updateIcons();
     QAction* actionOf(MatchMode mode) const;
 
     QPointer<QLineEdit> m_lineEdit;

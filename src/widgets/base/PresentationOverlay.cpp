@@ -1,10 +1,12 @@
 #include "widgets/base/PresentationOverlay.h"
 
 #include <QApplication>
+#include <QBitmap>
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <cmath>
 #include <memory>
 #include <mutex>
 
@@ -24,23 +26,17 @@ struct OverlayDeleter {
 std::mutex s_mutex;
 std::unique_ptr<PresentationOverlay, OverlayDeleter> s_overlay;
 
-QPixmap overlayImage(const QString& name, const QSize& size)
-{
-    return QPixmap(QStringLiteral(":/icons/presentation-overlay/") + name)
-        .scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-}
-
 } // namespace
 
 PresentationOverlay::PresentationOverlay()
     : QWidget(nullptr,
-        Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint
+        Qt::Tool | Qt::BypassWindowManagerHint | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
             | Qt::CustomizeWindowHint)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
-    const int side = 10 * fontMetrics().height();
-    resize(side, side);
+    setAutoFillBackground(false);
+    setFocusPolicy(Qt::NoFocus);
 
     m_hideTimer.setSingleShot(true);
     m_hideTimer.setInterval(100);
@@ -49,13 +45,33 @@ PresentationOverlay::PresentationOverlay()
     m_scrollTimer.setInterval(200);
     connect(&m_scrollTimer, &QTimer::timeout, this, &PresentationOverlay::updateOverLay);
 
-    m_mouse = overlayImage(QStringLiteral("mouse.png"), size());
-    m_leftButton = overlayImage(QStringLiteral("mouse-button-left.png"), size());
-    m_rightButton = overlayImage(QStringLiteral("mouse-button-right.png"), size());
-    m_scroll = overlayImage(QStringLiteral("mouse-scroll.png"), size());
+    const int side = 10 * QFontMetrics(QApplication::font()).height();
+    setFixedSize(side, side);
+
+    // Only the mouse's own pixels belong to the window, so that it hides
+    // as little as possible of what lies beneath.
+    const QBitmap mask = loadPicture(QStringLiteral("mouse.png"), 1.0).mask();
+    if (!mask.isNull())
+        setMask(mask);
+
+    const qreal ratio = devicePixelRatioF();
+    m_mouse = loadPicture(QStringLiteral("mouse.png"), ratio);
+    m_leftButton = loadPicture(QStringLiteral("mouse-button-left.png"), ratio);
+    m_rightButton = loadPicture(QStringLiteral("mouse-button-right.png"), ratio);
+    m_scroll = loadPicture(QStringLiteral("mouse-scroll.png"), ratio);
 
     qApp->installEventFilter(this);
+    setEnabled(false);
     updateOverLay();
+}
+
+QPixmap PresentationOverlay::loadPicture(const QString& name, qreal factor) const
+{
+    const QImage image(QStringLiteral(":/icons/presentation-overlay/") + name);
+    const int side = static_cast<int>(std::lround(width() * factor));
+    QPixmap picture = QPixmap::fromImage(image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    picture.setDevicePixelRatio(devicePixelRatioF());
+    return picture;
 }
 
 PresentationOverlay::~PresentationOverlay()
@@ -64,15 +80,33 @@ PresentationOverlay::~PresentationOverlay()
         qApp->removeEventFilter(this);
 }
 
-void PresentationOverlay::setPresentationMode(bool on)
+void PresentationOverlay::createInstance()
 {
-    if (!on) {
-        deleteInstance();
-        return;
-    }
     const std::lock_guard lock(s_mutex);
     if (!s_overlay)
         s_overlay.reset(new PresentationOverlay);
+}
+
+void PresentationOverlay::toggleInstance()
+{
+    // Deleted outside the lock, as in deleteInstance.
+    std::unique_ptr<PresentationOverlay, OverlayDeleter> overlay;
+    {
+        const std::lock_guard lock(s_mutex);
+        if (!s_overlay) {
+            s_overlay.reset(new PresentationOverlay);
+            return;
+        }
+        overlay = std::move(s_overlay);
+    }
+}
+
+void PresentationOverlay::setPresentationMode(bool on)
+{
+    if (on)
+        createInstance();
+    else
+        deleteInstance();
 }
 
 void PresentationOverlay::deleteInstance()
@@ -136,7 +170,7 @@ bool PresentationOverlay::eventFilter(QObject* watched, QEvent* event)
 void PresentationOverlay::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
     painter.fillRect(rect(), Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setRenderHint(QPainter::Antialiasing);

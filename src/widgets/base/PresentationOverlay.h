@@ -12,9 +12,13 @@ class PresentationOverlay : public QWidget {
 public:
     ~PresentationOverlay() override;
 
+    // Creates the overlay when there is none.
+    static void createInstance();
+    static void deleteInstance();
+    // Deletes the overlay when there is one, else creates it.
+    static void toggleInstance();
     // On creates the overlay when there is none; off deletes it.
     static void setPresentationMode(bool on);
-    static void deleteInstance();
     // The current overlay, not owned; null while presentation mode is off.
     static PresentationOverlay* instance();
 
@@ -32,6 +36,9 @@ protected:
 
 private:
     PresentationOverlay();
+    // The picture scaled to the overlay's side at the given factor, drawn at
+    // the overlay's pixel density.
+    QPixmap loadPicture(const QString& name, qreal factor) const;
 
     QTimer m_hideTimer;
     QTimer m_scrollTimer;

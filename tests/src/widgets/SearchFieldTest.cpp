@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QToolButton>
 #include <QWidget>
 
@@ -90,6 +91,63 @@ TEST(SearchFieldTest, ChangesAreAnnouncedAndDropTheCompiledPattern)
     field.findChildren<QToolButton*>()[2]->setChecked(true);
     EXPECT_EQ(changes, 4);
     EXPECT_TRUE(field.matches("rank 1"));
+}
+
+// Each kind of icon follows the palette; the mode button keeps the mode's.
+TEST(SearchFieldTest, IconsFollowThePalette)
+{
+    QWidget window;
+    SearchField field(&window);
+    const QList<QToolButton*> buttons = field.findChildren<QToolButton*>();
+    const auto expectIcons = [&](bool dark, SearchField::IconKind mode) {
+        EXPECT_EQ(buttons[0]->icon().cacheKey(), SearchField::icon(SearchField::CaseSensitiveIcon, dark).cacheKey());
+        EXPECT_EQ(buttons[1]->icon().cacheKey(), SearchField::icon(mode, dark).cacheKey());
+        EXPECT_EQ(buttons[2]->icon().cacheKey(), SearchField::icon(SearchField::InvertIcon, dark).cacheKey());
+        const QList<QAction*> actions = buttons[1]->menu()->actions();
+        ASSERT_EQ(actions.size(), 3);
+        EXPECT_EQ(actions[0]->icon().cacheKey(), SearchField::icon(SearchField::SubstringIcon, dark).cacheKey());
+        EXPECT_EQ(actions[1]->icon().cacheKey(), SearchField::icon(SearchField::WildcardIcon, dark).cacheKey());
+        EXPECT_EQ(
+            actions[2]->icon().cacheKey(), SearchField::icon(SearchField::RegularExpressionIcon, dark).cacheKey());
+    };
+    expectIcons(false, SearchField::SubstringIcon);
+
+    // Choosing a mode from the menu shows its icon. The button reports the
+    // choices of its open menu; here the choice is reported directly.
+    QAction* wildcard = buttons[1]->menu()->actions()[1];
+    wildcard->trigger();
+    emit buttons[1]->triggered(wildcard);
+    EXPECT_EQ(field.matchMode(), SearchField::Wildcard);
+    expectIcons(false, SearchField::WildcardIcon);
+
+    QPalette dark = window.palette();
+    dark.setColor(QPalette::Base, QColor(17, 17, 17));
+    window.setPalette(dark);
+    expectIcons(true, SearchField::WildcardIcon);
+    EXPECT_EQ(field.matchMode(), SearchField::Wildcard);
+
+    window.setPalette(QPalette(Qt::white));
+    expectIcons(false, SearchField::WildcardIcon);
+    EXPECT_FALSE(SearchField::icon(SearchField::RegularExpressionIcon, true).isNull());
+}
+
+// A mode outside the three is a programming error, reported as such.
+TEST(SearchFieldTest, UnknownModeIsALogicError)
+{
+    QWidget window;
+    SearchField field(&window);
+    try {
+        field.setMatchMode(static_cast<SearchField::MatchMode>(7));
+        ADD_FAILURE() << "no exception";
+    } catch (const std::logic_error& error) {
+        EXPECT_STREQ(error.what(), "Unknown match mode: 7");
+    }
+    try {
+        field.matches("x");
+        ADD_FAILURE() << "no exception";
+    } catch (const std::logic_error& error) {
+        EXPECT_STREQ(error.what(), "Probably unknown match mode! 7");
+    }
 }
 
 } // namespace

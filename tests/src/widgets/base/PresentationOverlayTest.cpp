@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -41,6 +42,47 @@ TEST(PresentationOverlayTest, OneOverlayWhileOn)
 
     PresentationOverlay::setPresentationMode(false);
     EXPECT_EQ(PresentationOverlay::instance(), nullptr);
+}
+
+TEST(PresentationOverlayTest, CreateDeleteAndToggleKeepAtMostOne)
+{
+    PresentationOverlay::createInstance();
+    PresentationOverlay* overlay = PresentationOverlay::instance();
+    ASSERT_NE(overlay, nullptr);
+    PresentationOverlay::createInstance();
+    EXPECT_EQ(PresentationOverlay::instance(), overlay);
+
+    PresentationOverlay::toggleInstance();
+    EXPECT_EQ(PresentationOverlay::instance(), nullptr);
+    PresentationOverlay::deleteInstance();
+    EXPECT_EQ(PresentationOverlay::instance(), nullptr);
+    PresentationOverlay::toggleInstance();
+    ASSERT_NE(PresentationOverlay::instance(), nullptr);
+    EXPECT_TRUE(PresentationOverlay::instance()->isVisible());
+    PresentationOverlay::toggleInstance();
+    EXPECT_EQ(PresentationOverlay::instance(), nullptr);
+}
+
+TEST(PresentationOverlayTest, NeverTakesClicksOrFocusAndShowsOnlyTheMouse)
+{
+    PresentationOverlay::createInstance();
+    PresentationOverlay* overlay = PresentationOverlay::instance();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->focusPolicy(), Qt::NoFocus);
+    EXPECT_FALSE(overlay->isEnabled());
+    EXPECT_TRUE(overlay->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_TRUE(overlay->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(overlay->windowFlags() & Qt::BypassWindowManagerHint);
+
+    const int side = 10 * QFontMetrics(QApplication::font()).height();
+    EXPECT_EQ(overlay->size(), QSize(side, side));
+    EXPECT_EQ(overlay->minimumSize(), overlay->maximumSize());
+    // The mask is the mouse's shape: part of the square, not all of it.
+    const QRegion mask = overlay->mask();
+    EXPECT_FALSE(mask.isEmpty());
+    EXPECT_NE(mask, QRegion(overlay->rect()));
+    EXPECT_TRUE(overlay->rect().contains(mask.boundingRect()));
+    PresentationOverlay::deleteInstance();
 }
 
 TEST(PresentationOverlayTest, WheelLightsUpUntilTheMiddleButton)
