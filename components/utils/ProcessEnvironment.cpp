@@ -85,6 +85,20 @@ int raiseOpenFileLimit(rlim_t requested)
     return setrlimit(RLIMIT_NOFILE, &limits);
 }
 
+std::uint64_t openFileBudgetPerWorker(std::uint32_t workers, std::ostream& warnings)
+{
+    constexpr std::int64_t wanted = 1024;
+    raiseOpenFileLimit(wanted);
+    const std::int64_t maxFiles = maxOpenFiles();
+    if (maxFiles < wanted) {
+        warnings << "Warning: The permitted number of open files per process is below " << wanted << " on\n"
+                 << "your system. OrvaneServer's reading performance depends on this\n"
+                 << "value. Please, consider increasing it with the \"ulimit -n\" command.\n";
+    }
+    const double share = static_cast<double>(maxFiles) * 0.8 / std::max<std::uint32_t>(workers, 1);
+    return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(share));
+}
+
 std::string detectInstallationDirectory(const std::string& startPath)
 {
     std::string programPath;

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,12 @@ std::int64_t maxOpenFiles();
 // hard limit when that is more, never beyond the hard limit and never
 // lowering it. 0, or the failing result of getrlimit/setrlimit.
 int raiseOpenFileLimit(rlim_t requested);
+
+// The open files each of workers server workers may keep: after raising the
+// limit towards 1024, 80 % of the process's maximum shared among them (at
+// least 1). A maximum below 1024 is reported on warnings, since readers of
+// large traces need many files at once.
+std::uint64_t openFileBudgetPerWorker(std::uint32_t workers, std::ostream& warnings);
 
 // The installation directory of the program started as startPath (argv[0]):
 // the directory holding the program, cut before its last "/bin". Bare names

@@ -141,18 +141,6 @@ void printLine(std::ostream& stream, const std::string& line)
     stream << line << std::endl;
 }
 
-std::uint64_t filesPerWorker(std::uint32_t workers)
-{
-    utils::raiseOpenFileLimit(1024);
-    const std::int64_t maxFiles = std::max<std::int64_t>(utils::maxOpenFiles(), 1);
-    if (maxFiles < 1024) {
-        std::cerr << "Warning: The permitted number of open files per process is below " << 1024 << " on\n"
-                  << "your system. OrvaneServer's reading performance depends on this\n"
-                  << "value. Please, consider increasing it with the \"ulimit -n\" command.\n";
-    }
-    return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(static_cast<double>(maxFiles) * 0.8 / workers));
-}
-
 // Shows the generated password where only the operator sees it: on the
 // terminal, or else in a file of mode 0600 whose path is printed. It never
 // goes to a redirected output, which may end up in a log.
@@ -184,7 +172,7 @@ int run(const OrvaneServer::Options& options, const std::string& operatorPasswor
         printLine(std::cerr, "Warning: no --root directory exists; no file can be opened.");
     const std::uint32_t workers
         = options.workers != 0 ? options.workers : std::max(1u, std::thread::hardware_concurrency());
-    const std::uint64_t workerFiles = filesPerWorker(workers);
+    const std::uint64_t workerFiles = utils::openFileBudgetPerWorker(workers, std::cerr);
 
     ServiceApiSocketsC::Settings settings;
     settings.firstPort = options.firstPort;
@@ -220,8 +208,7 @@ int run(const OrvaneServer::Options& options, const std::string& operatorPasswor
                           manager.main();
                       } },
                     { workers, [workerFiles](std::unique_ptr<intercom::RpcRegistry> registry) {
-                         Worker::SessionManager manager(std::move(registry), workerFiles);
-                         manager.waitForShutdown();
+                         Worker::workerThreadMain(std::move(registry), workerFiles);
                      } } });
             ranks.run();
         } catch (const std::exception& error) {

@@ -69,10 +69,10 @@ ExceptionRegistry::ExceptionRegistry()
     registerCtpError(*this);
 }
 
-void ExceptionRegistry::add(std::uint64_t typeHash, Entry entry)
+bool ExceptionRegistry::add(std::uint64_t typeHash, Entry entry)
 {
     std::unique_lock lock(m_mutex);
-    m_entries[typeHash] = std::move(entry);
+    return m_entries.try_emplace(typeHash, std::move(entry)).second;
 }
 
 std::optional<ExceptionRegistry::Entry> ExceptionRegistry::find(std::uint64_t typeHash) const

@@ -13,8 +13,10 @@ namespace intercom {
 
 // The process-wide table through which an exception that crossed the RPC is
 // raised again with its own type: type hash (typeid(T).hash_code()) to a
-// factory. It starts with the standard exception types; other layers add
-// their own types during start-up.
+// factory. It starts with the 22 standard exception types and the protocol's
+// error; other layers add their own types during start-up. The first entry of
+// a type stays: a later registration of the same type cannot change how
+// errors already in flight are raised again.
 class ExceptionRegistry {
 public:
     using Factory = std::function<std::exception_ptr(std::int64_t errorCode, const std::string& description)>;
@@ -28,12 +30,12 @@ public:
 
     static ExceptionRegistry& instance();
 
-    // Adds or replaces the entry of a type hash.
-    void add(std::uint64_t typeHash, Entry entry);
+    // Adds the entry of a type hash unless it has one; whether it was added.
+    bool add(std::uint64_t typeHash, Entry entry);
 
-    template <typename T> void add(Factory factory, CodeReader codeReader = {})
+    template <typename T> bool add(Factory factory, CodeReader codeReader = {})
     {
-        add(typeid(T).hash_code(), Entry { std::move(factory), std::move(codeReader) });
+        return add(typeid(T).hash_code(), Entry { std::move(factory), std::move(codeReader) });
     }
 
     std::optional<Entry> find(std::uint64_t typeHash) const;

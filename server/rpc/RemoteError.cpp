@@ -46,12 +46,13 @@ ErrorInfo errorInfoFromException(std::exception_ptr error)
         info.typeHash = hashOf(e);
         info.errorCode = e.code().value();
         info.description = e.what();
-        // The caller's re-created error appends the category's message again.
+        // The caller's re-created error appends ": " and the category's
+        // message again, so both are cut here and the text arrives as it was.
         const std::string message = e.code().category().message(e.code().value());
-        if (!message.empty()) {
-            const auto at = info.description.find(message);
-            if (at != std::string::npos)
-                info.description.erase(at, message.size());
+        if (!message.empty() && info.description.ends_with(message)) {
+            info.description.resize(info.description.size() - message.size());
+            if (info.description.ends_with(": "))
+                info.description.resize(info.description.size() - 2);
         }
     } catch (const std::exception& e) {
         info.typeHash = hashOf(e);

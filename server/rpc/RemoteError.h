@@ -11,9 +11,9 @@ namespace intercom {
 // Callee side: the type hash, code and text of a caught exception. The code
 // is a ReturnCodeException's return code (Ctp::Error: its error type), the
 // regex error type, the system error value, or what the exception registry's
-// code reader of the type says; 0 otherwise. A system error's
-// text loses its category message, which the caller's re-created error adds
-// back.
+// code reader of the type says; 0 otherwise. A system error's text loses its
+// trailing ": " and category message, which the caller's re-created error
+// adds back.
 ErrorInfo errorInfoFromException(std::exception_ptr error);
 
 // The what() of a caught exception, or a note that it has none.

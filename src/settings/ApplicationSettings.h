@@ -82,6 +82,9 @@ public:
     QSettings& settings() { return m_settings; }
 
     void setServerParallelism(int threads);
+    // Writes pending changes to the store now, for an exit that skips the
+    // destructors.
+    void sync() { m_settings.sync(); }
     // The thread count of the in-process analysis server.
     int effectiveServerParallelism() const { return m_serverParallelism; }
 

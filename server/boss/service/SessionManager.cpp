@@ -5,10 +5,12 @@
 #include "boss/service/ServiceApiThreadsC.h"
 #include "boss/service/Session.h"
 
+#include "rpc/IntercomSharedMemory.h"
 #include "rpc/RpcRegistry.h"
 #include "serialization/CtpError.h"
 #include "serialization/Envelope.h"
 #include "serialization/UniParListC.h"
+#include "worker/session/SessionManager.h"
 #include "worker/store/ThumbnailTypes.h"
 
 #include <chrono>
@@ -276,6 +278,20 @@ void internalServerThreadMain(std::unique_ptr<intercom::RpcRegistry> registry)
 {
     SessionManager manager(std::move(registry), SessionManager::inProcessService);
     manager.main();
+}
+
+void runInternalServerTree(std::uint32_t workers, std::uint64_t filesPerWorker)
+{
+    if (workers == 0)
+        throw std::invalid_argument("The internal server needs at least one worker.");
+    intercom::IntercomSharedMemory tree({
+        { 1, [](std::unique_ptr<intercom::RpcRegistry> registry) { internalServerThreadMain(std::move(registry)); } },
+        { workers,
+            [filesPerWorker](std::unique_ptr<intercom::RpcRegistry> registry) {
+                Worker::workerThreadMain(std::move(registry), filesPerWorker);
+            } },
+    });
+    tree.run();
 }
 
 } // namespace Boss

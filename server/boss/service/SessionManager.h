@@ -111,4 +111,11 @@ private:
 // served until a client asks for shutdown.
 void internalServerThreadMain(std::unique_ptr<intercom::RpcRegistry> registry);
 
+// Runs the server that lives inside the desktop program on the calling
+// thread: one boss serving the in-process front end (internalServerThreadMain)
+// and workers workers, each allowed filesPerWorker open files, joined by the
+// in-process RPC. Returns once a client asked for shutdown and every rank has
+// ended; rethrows the first exception that ended a rank.
+void runInternalServerTree(std::uint32_t workers, std::uint64_t filesPerWorker);
+
 } // namespace Boss

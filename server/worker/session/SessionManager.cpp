@@ -40,15 +40,6 @@ void returnFreedMemory()
 
 } // namespace
 
-void SessionManager::registerErrorTypes()
-{
-    intercom::exceptionRegistry().add<Ctp::Error>(
-        [](std::int64_t code, const std::string& description) {
-            return std::make_exception_ptr(Ctp::Error(static_cast<Ctp::Error::Type>(code), description));
-        },
-        [](const std::exception& error) -> std::int64_t { return static_cast<const Ctp::Error&>(error).type(); });
-}
-
 SessionManager::SessionManager(
     std::unique_ptr<intercom::RpcRegistry> registry, std::uint64_t maxOpenFiles, const Registrations& extra)
     : m_maxOpenFiles(maxOpenFiles)
@@ -56,7 +47,6 @@ SessionManager::SessionManager(
 {
     if (!m_registry)
         throw std::invalid_argument("A worker needs its RPC registry.");
-    registerErrorTypes();
     registerCallbacks(*m_registry, extra);
     announceWorkerCount();
 }
@@ -209,6 +199,12 @@ void SessionManager::tearDown()
         sessions.swap(m_sessions);
     }
     sessions.clear();
+}
+
+void workerThreadMain(std::unique_ptr<intercom::RpcRegistry> registry, std::uint64_t maxOpenFiles)
+{
+    SessionManager manager(std::move(registry), maxOpenFiles);
+    manager.waitForShutdown();
 }
 
 } // namespace Worker

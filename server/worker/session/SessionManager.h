@@ -69,9 +69,6 @@ public:
     std::uint64_t maxOpenFiles() const { return m_maxOpenFiles; }
     const intercom::RpcRegistry* registry() const { return m_registry.get(); }
 
-    // Lets the protocol's error cross the RPC with its type and text.
-    static void registerErrorTypes();
-
 private:
     void registerCallbacks(intercom::RpcRegistry& registry, const Registrations& extra);
     void announceWorkerCount();
@@ -85,5 +82,9 @@ private:
     std::unordered_map<std::uint64_t, std::unique_ptr<Session>> m_sessions;
     std::unique_ptr<intercom::RpcRegistry> m_registry;
 };
+
+// A worker of a server tree: serves the boss's calls over registry until the
+// server shuts down, keeping at most maxOpenFiles trace files open.
+void workerThreadMain(std::unique_ptr<intercom::RpcRegistry> registry, std::uint64_t maxOpenFiles);
 
 } // namespace Worker

@@ -165,6 +165,54 @@ INSTANTIATE_TEST_SUITE_P(Limits, OpenFileLimit,
         // A soft limit above the request is never lowered.
         LimitCase { 3000, 4000, 1024, 3000 }));
 
+struct BudgetCase {
+    rlim_t limit;
+    std::uint32_t workers;
+    std::uint64_t expectedBudget;
+    bool warns;
+};
+
+class OpenFileBudget : public ::testing::TestWithParam<BudgetCase> { };
+
+// The limit is fixed (soft = hard) in a child, so raising cannot change it.
+TEST_P(OpenFileBudget, SharesEightyPercentAndWarnsBelow1024)
+{
+    const BudgetCase row = GetParam();
+    rlimit current {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &current), 0);
+    if (current.rlim_max < row.limit)
+        GTEST_SKIP() << "the hard limit " << current.rlim_max << " is below " << row.limit;
+    const auto seen = utilstest::runInChild([row] {
+        const rlimit fixed { row.limit, row.limit };
+        if (setrlimit(RLIMIT_NOFILE, &fixed) != 0)
+            return std::string("setrlimit failed");
+        std::ostringstream warnings;
+        const std::uint64_t budget = utils::openFileBudgetPerWorker(row.workers, warnings);
+        return std::to_string(budget) + "|" + warnings.str();
+    });
+    ASSERT_TRUE(seen);
+    const std::string budget = seen->substr(0, seen->find('|'));
+    const std::string warning = seen->substr(seen->find('|') + 1);
+    EXPECT_EQ(budget, std::to_string(row.expectedBudget));
+    if (row.warns) {
+        EXPECT_EQ(warning,
+            "Warning: The permitted number of open files per process is below 1024 on\n"
+            "your system. OrvaneServer's reading performance depends on this\n"
+            "value. Please, consider increasing it with the \"ulimit -n\" command.\n");
+    } else {
+        EXPECT_EQ(warning, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, OpenFileBudget,
+    ::testing::Values(
+        // 1024 * 0.8 / 4 = 204.8, truncated.
+        BudgetCase { 1024, 4, 204, false }, BudgetCase { 1023, 4, 204, true }, BudgetCase { 100, 1, 80, true },
+        // Many workers on a small limit still get one file each.
+        BudgetCase { 64, 1000, 1, true },
+        // No workers counts as one.
+        BudgetCase { 2048, 0, 1638, false }));
+
 struct InstallationCase {
     const char* name;
     // Relative to the scratch directory unless it starts with '/'; the

@@ -78,14 +78,21 @@ TEST(RpcRemoteError, SystemErrorsLoseTheCategoryMessageOnTheWayAndGetItBack)
     ErrorInfo info = infoOf(original);
     EXPECT_EQ(info.typeHash, typeid(std::system_error).hash_code());
     EXPECT_EQ(info.errorCode, 2);
-    EXPECT_EQ(info.description, "opening trace: ");
-    info.description += "\nThrown in f";
+    EXPECT_EQ(info.description, "opening trace");
     try {
         std::rethrow_exception(exceptionFromErrorInfo(info));
     } catch (const std::system_error& e) {
         EXPECT_EQ(e.code(), std::error_code(2, std::generic_category()));
-        EXPECT_EQ(std::string(e.what()), "opening trace: \nThrown in f: " + std::generic_category().message(2));
+        EXPECT_STREQ(e.what(), original.what());
     }
+    info.description += "\nThrown in f";
+    try {
+        std::rethrow_exception(exceptionFromErrorInfo(info));
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(std::string(e.what()), "opening trace\nThrown in f: " + std::generic_category().message(2));
+    }
+    // Without a text of its own only the category's message was there.
+    EXPECT_EQ(infoOf(std::system_error(std::error_code(2, std::generic_category()))).description, "");
 }
 
 TEST(RpcRemoteError, RegexErrorsComeBackFromTheirCode)

@@ -65,7 +65,6 @@ struct WorkerScript {
 inline void runScriptedWorker(std::unique_ptr<intercom::RpcRegistry> registry, const WorkerScript& script)
 {
     using Manager = Worker::SessionManager;
-    Manager::registerErrorTypes();
     const std::uint32_t rank = registry->workerIndex();
     std::mutex mutex;
     std::condition_variable stopped;

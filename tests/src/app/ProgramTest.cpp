@@ -1,0 +1,167 @@
+// The program as a user starts it: the built executable in a process of its
+// own, with a home folder of its own.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+
+namespace {
+
+QString programPath()
+{
+    if (const QByteArray path = qgetenv("ORVANE_PROGRAM"); !path.isEmpty())
+        return QString::fromLocal8Bit(path);
+    // build/tests/src/app -> build/src
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../../../src/orvane"));
+}
+
+// Counts the threads of a process by name.
+int threadsNamed(qint64 pid, const QString& name)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    int count = 0;
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.absoluteFilePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name.toUtf8())
+            ++count;
+    }
+    return count;
+}
+
+class ProgramRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        ASSERT_TRUE(QFile::exists(programPath())) << programPath().toStdString();
+        QDir(m_home.path()).mkpath(QStringLiteral("runtime"));
+        QFile::setPermissions(m_home.filePath(QStringLiteral("runtime")),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), m_home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("runtime")));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_process.setProcessEnvironment(environment);
+    }
+
+    void TearDown() override
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    // The application settings the program reads at start.
+    void storeSetting(const QString& key, const QVariant& value)
+    {
+        QSettings settings(m_home.filePath(QStringLiteral("config/Kalvo/Orvane.ini")), QSettings::IniFormat);
+        settings.setValue(key, value);
+    }
+
+    // Runs the program to its end; false when it does not end in time.
+    bool runToEnd(const QStringList& arguments)
+    {
+        m_process.start(programPath(), arguments);
+        return m_process.waitForFinished(30000);
+    }
+
+    void start(const QString& program, const QStringList& arguments)
+    {
+        m_process.start(program, arguments);
+        ASSERT_TRUE(m_process.waitForStarted(10000));
+    }
+
+    // Waits until the internal server's threads are up.
+    bool serverRunning(int workers)
+    {
+        // One progress thread for the boss and each worker.
+        return QTest::qWaitFor(
+            [&] { return threadsNamed(m_process.processId(), QStringLiteral("RpcProgress")) == workers + 1; }, 20000);
+    }
+
+    QTemporaryDir m_home;
+    QProcess m_process;
+};
+
+TEST_F(ProgramRun, HelpAndVersionAnswerAndEnd)
+{
+    ASSERT_TRUE(runToEnd({ QStringLiteral("--bogus"), QStringLiteral("-h"), QStringLiteral("trace.otf2") }));
+    EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_process.exitCode(), 0);
+    const QString help = QString::fromUtf8(m_process.readAllStandardOutput());
+    EXPECT_TRUE(help.startsWith(QStringLiteral("\"--bogus\": unknown option. continue\norvane [options] [file ...]\n")))
+        << help.toStdString();
+    EXPECT_TRUE(help.endsWith(QStringLiteral(" -v   --version                   output version information\n\n")))
+        << help.toStdString();
+    EXPECT_TRUE(m_process.readAllStandardError().isEmpty());
+    // Nothing was set up: not even the settings file.
+    EXPECT_FALSE(QFile::exists(m_home.filePath(QStringLiteral("config/Kalvo/Orvane.ini"))));
+
+    ASSERT_TRUE(runToEnd({ QStringLiteral("--version") }));
+    EXPECT_EQ(m_process.exitCode(), 0);
+    const QStringList lines = QString::fromUtf8(m_process.readAllStandardOutput()).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 5) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Orvane 10.8.1 (aed5b855)"));
+}
+
+class ProgramTermination : public ProgramRun, public ::testing::WithParamInterface<int> { };
+
+// A normal start runs the internal server until the program is asked to end;
+// it then ends normally, the server shut down (an overdue server aborts).
+TEST_P(ProgramTermination, EndsCleanlyWithTheServer)
+{
+    storeSetting(QStringLiteral("automaticallyServerParallelism"), false);
+    storeSetting(QStringLiteral("serverParallelism"), 2);
+    start(programPath(), { QStringLiteral("--unknown"), QStringLiteral("--no-dbus"), QStringLiteral("a.otf2") });
+    ASSERT_TRUE(serverRunning(2));
+    EXPECT_GE(threadsNamed(m_process.processId(), QStringLiteral("Orvane Library")), 1);
+    ASSERT_EQ(::kill(static_cast<pid_t>(m_process.processId()), GetParam()), 0);
+    ASSERT_TRUE(m_process.waitForFinished(5000));
+    EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_process.exitCode(), 0);
+    EXPECT_EQ(m_process.readAllStandardOutput(), QByteArray("\"--unknown\": unknown option. continue\n"));
+    EXPECT_EQ(m_process.readAllStandardError(), QByteArray());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramTermination, ::testing::Values(SIGTERM, SIGINT),
+    [](const auto& info) { return info.param == SIGTERM ? std::string("SIGTERM") : std::string("SIGINT"); });
+
+TEST_F(ProgramRun, AHugeServerParallelismIsClamped)
+{
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    storeSetting(QStringLiteral("automaticallyServerParallelism"), false);
+    storeSetting(QStringLiteral("serverParallelism"), 100000);
+    start(programPath(), { QStringLiteral("--no-dbus") });
+    EXPECT_TRUE(serverRunning(4 * cores)) << threadsNamed(m_process.processId(), QStringLiteral("RpcProgress"));
+    ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
+    ASSERT_TRUE(m_process.waitForFinished(5000));
+    EXPECT_EQ(m_process.exitCode(), 0);
+}
+
+TEST_F(ProgramRun, WarnsAboutFewOpenFilesAndGoesOn)
+{
+    storeSetting(QStringLiteral("automaticallyServerParallelism"), false);
+    storeSetting(QStringLiteral("serverParallelism"), 1);
+    start(
+        QStringLiteral("prlimit"), { QStringLiteral("--nofile=512:512"), programPath(), QStringLiteral("--no-dbus") });
+    ASSERT_TRUE(serverRunning(1));
+    ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
+    ASSERT_TRUE(m_process.waitForFinished(5000));
+    EXPECT_EQ(m_process.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(m_process.readAllStandardError()),
+        QStringLiteral("Warning: The permitted number of open files per process is below 1024 on\n"
+                       "your system. OrvaneServer's reading performance depends on this\n"
+                       "value. Please, consider increasing it with the \"ulimit -n\" command.\n"));
+}
+
+} // namespace
