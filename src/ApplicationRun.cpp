@@ -65,6 +65,9 @@ int ApplicationRun::exec()
     RemoteControlBus::prepareEnvironment(busMode);
 
     MainApplication application(m_argc, m_argv);
+    // Before the slow start-up: a request to end that comes meanwhile waits
+    // for the event loop instead of killing the process.
+    TerminationSignals termination;
     const QStringList traces = traceArguments(QCoreApplication::arguments());
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/menus/orvane_menu_icon.png")));
 
@@ -96,7 +99,6 @@ int ApplicationRun::exec()
     if (storedPresentationMode || m_options.presentation)
         PresentationOverlay::setPresentationMode(true);
 
-    TerminationSignals termination;
     // Termination closes the application as Quit does; should the main
     // window be gone, the loop simply ends.
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &application, [&mainWindow] {

@@ -112,7 +112,7 @@ TEST_F(ProgramOnTheBus, StaysOffTheBusWhenTold)
     EXPECT_FALSE(names.out.contains(QStringLiteral("org.orvane.viewer"))) << names.out.toStdString();
     EXPECT_NE(callProgram(QStringLiteral("hello"), { QStringLiteral("test") }).exitCode, 0);
 
-    // It ran on: the termination handler, set up after that point, ends it.
+    // It runs on without the bus until told to end.
     ASSERT_EQ(::kill(static_cast<pid_t>(m_program.processId()), SIGTERM), 0);
     ASSERT_TRUE(m_program.waitForFinished(5000));
     EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
