@@ -2,6 +2,7 @@
 // actions with the recent traces, Preferences, Quit, the Window menu and Help.
 
 #include "MainWindow.h"
+#include "MainWindowDecidesQuitting.h"
 #include "VersionCheck.h"
 
 #include "settings/ApplicationSettings.h"
@@ -87,7 +88,6 @@ class ApplicationMenusTest : public testing::Test {
 protected:
     ApplicationMenusTest()
     {
-        QApplication::setQuitOnLastWindowClosed(false);
         m_window = std::make_unique<MainWindow>(m_settings);
         m_window->setOpenDialogFactory([this](int page, QWidget* parent) -> QWidget* {
             m_dialogPages.push_back(page);
@@ -100,14 +100,6 @@ protected:
         });
     }
 
-    ~ApplicationMenusTest() override
-    {
-        m_window.reset();
-        // Includes the request to quit that closing the application posts.
-        QCoreApplication::sendPostedEvents();
-        QApplication::setQuitOnLastWindowClosed(m_quitOnLastWindowClosed);
-    }
-
     TitledView* addView(const QString& kind, const QString& name, int duplicate = 0)
     {
         auto* view = new TitledView;
@@ -116,12 +108,13 @@ protected:
         return view;
     }
 
-    const bool m_quitOnLastWindowClosed = QApplication::quitOnLastWindowClosed();
+    apptest::MainWindowDecidesQuitting m_quitting;
     SettingsSandbox m_sandbox;
     ApplicationSettings m_settings;
-    std::unique_ptr<MainWindow> m_window;
     std::vector<int> m_dialogPages;
     std::vector<MainWindow::TraceOpenRequest> m_opened;
+    // Last: its hooks refer to the members above.
+    std::unique_ptr<MainWindow> m_window;
 };
 
 TEST_F(ApplicationMenusTest, SeparatorOnlyBetweenEntries)

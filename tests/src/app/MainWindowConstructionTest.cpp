@@ -2,6 +2,7 @@
 // update check at start and the refreshing of the recent trace menus.
 
 #include "MainWindow.h"
+#include "MainWindowDecidesQuitting.h"
 #include "VersionCheck.h"
 
 #include "remote/RemoteAccess.h"
@@ -34,15 +35,6 @@ public:
 
 class MainWindowConstructionTest : public testing::Test {
 protected:
-    MainWindowConstructionTest() { QApplication::setQuitOnLastWindowClosed(false); }
-
-    ~MainWindowConstructionTest() override
-    {
-        m_window.reset();
-        QCoreApplication::sendPostedEvents();
-        QApplication::setQuitOnLastWindowClosed(m_quitOnLastWindowClosed);
-    }
-
     // A main window whose opener records what it is asked and answers with
     // the given view number.
     void makeWindow(quint32 answer)
@@ -56,11 +48,12 @@ protected:
         });
     }
 
-    const bool m_quitOnLastWindowClosed = QApplication::quitOnLastWindowClosed();
+    apptest::MainWindowDecidesQuitting m_quitting;
     SettingsSandbox m_sandbox;
     ApplicationSettings m_settings;
-    std::unique_ptr<MainWindow> m_window;
     std::vector<Request> m_requests;
+    // Last: its opener refers to the members above.
+    std::unique_ptr<MainWindow> m_window;
 };
 
 TEST_F(MainWindowConstructionTest, RemoteOpensReachTheNewestWindowOnce)
