@@ -3,8 +3,11 @@
 #include "InternalServer.h"
 #include "LogMessageHandler.h"
 #include "MainApplication.h"
+#include "MainWindow.h"
 #include "TerminationSignals.h"
 
+#include "remote/RemoteAccess.h"
+#include "remote/RemoteControlBus.h"
 #include "settings/ApplicationSettings.h"
 #include "utils/ProcessEnvironment.h"
 #include "widgets/base/PresentationOverlay.h"
@@ -13,6 +16,7 @@
 #include <QEvent>
 #include <QIcon>
 #include <QLocale>
+#include <QPointer>
 #include <QTranslator>
 
 #include <cstdlib>
@@ -21,6 +25,16 @@ namespace {
 
 // The custom event type of the query cache's events.
 constexpr int queryCacheEventType = 1001;
+
+// "--no-dbus" wins over "--dbus".
+RemoteControlBus::Mode remoteControlMode(const CommandLine& options)
+{
+    if (options.noDBus)
+        return RemoteControlBus::Mode::Disabled;
+    if (options.forceDBus)
+        return RemoteControlBus::Mode::AutoLaunch;
+    return RemoteControlBus::Mode::Default;
+}
 
 } // namespace
 
@@ -47,10 +61,13 @@ int ApplicationRun::exec()
     qInstallMessageHandler(logMessageHandler);
     // The environment changes only here, before any thread runs that could
     // read it at the same time.
-    m_dbus = DBusStartup::decide(m_options.noDBus, m_options.forceDBus);
-    m_dbus.apply();
+    const RemoteControlBus::Mode busMode = remoteControlMode(m_options);
+    RemoteControlBus::prepareEnvironment(busMode);
 
     MainApplication application(m_argc, m_argv);
+    // Before the slow start-up: a request to end that comes meanwhile waits
+    // for the event loop instead of killing the process.
+    TerminationSignals termination;
     const QStringList traces = traceArguments(QCoreApplication::arguments());
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/menus/orvane_menu_icon.png")));
 
@@ -66,13 +83,15 @@ int ApplicationRun::exec()
         QCoreApplication::installTranslator(&translator);
     QEvent::registerEventType(queryCacheEventType);
 
-    // Remote control: when m_dbus.exportObject is set and the session bus is
-    // connected, the remote-control object and its adaptor are registered
-    // here ("D-Bus: connected"; else "D-Bus: no session available").
+    RemoteAccess* remoteAccess = RemoteAccess::instance();
+    RemoteControlBus::exportObject(busMode, remoteAccess);
 
-    // Main window: built here with the settings; it opens `traces` 100 ms
-    // after the event loop starts, or shows the open dialog when there are
-    // none, and runs its what's-new check.
+    // Guarded: a main window built later would delete this one.
+    QPointer<MainWindow> mainWindow = new MainWindow(settings);
+    remoteAccess->setDisplayNamesList(mainWindow->remoteDisplayNames());
+
+    // First traces: opened from `traces` 100 ms after the event loop starts,
+    // or the open dialog when there are none, with the what's-new check.
     (void)traces;
 
     // Quitting is the main window's decision, not the last window's.
@@ -80,14 +99,19 @@ int ApplicationRun::exec()
     if (storedPresentationMode || m_options.presentation)
         PresentationOverlay::setPresentationMode(true);
 
-    TerminationSignals termination;
-    // Termination: without a main window the loop ends at once; with one,
-    // its closing of the application goes here.
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, &application, &QCoreApplication::quit);
+    // Termination closes the application as Quit does; should the main
+    // window be gone, the loop simply ends.
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &application, [&mainWindow] {
+        if (mainWindow)
+            mainWindow->closeApplication(false);
+        else
+            QCoreApplication::quit();
+    });
 
     const int exitCode = QCoreApplication::exec();
 
-    // Main window: deleted here, before the server goes.
+    // The views go before the server they ask.
+    delete mainWindow.data();
 
     if (server.shutdown() == InternalServer::Shutdown::TimedOut) {
         // Nothing else can end the server's threads; keep what the user set.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "CommandLine.h"
-#include "DBusStartup.h"
 
 #include <QStringList>
 
@@ -23,5 +22,4 @@ private:
     int& m_argc;
     char** m_argv;
     CommandLine m_options;
-    DBusStartup m_dbus;
 };

@@ -1,11 +1,14 @@
 #include "MainWindow.h"
 
 #include "SaveViewSettingsQuestion.h"
+#include "VersionCheck.h"
 
 #include "display/DisplayFactories.h"
 #include "display/shared/CataloguedDisplay.h"
 #include "display/shared/DisplayCatalogue.h"
+#include "remote/RemoteAccess.h"
 #include "settings/ApplicationSettings.h"
+#include "shared/ClientConstants.h"
 #include "widgets/ViewWindow.h"
 
 #include <QApplication>
@@ -17,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <iterator>
 #include <map>
 #include <utility>
@@ -67,6 +71,37 @@ std::size_t prototypeRank(const DisplayPlugin& prototype)
     return static_cast<std::size_t>(std::distance(prototypeOrder.begin(), found));
 }
 
+// How long after a remote-control open the open dialog is closed.
+constexpr int remoteOpenDialogCloseDelayMs = 500;
+
+LoadedTraceInfo localTrace(const QString& path)
+{
+    return { internalServerConfiguration, path, false };
+}
+
+LoadedTraceInfo remoteTrace(const QString& path, const QString& host, uint port)
+{
+    ServerConfiguration server;
+    server.server = host;
+    server.socketPort = static_cast<int>(port);
+    return { server, path, false };
+}
+
+// The range a remote-control client asked for: in seconds unless the format
+// is "tick"; none (the whole trace) unless both bounds read as numbers, are
+// not negative and in order.
+std::optional<MainWindow::TraceOpenRequest::Subset> subsetOf(
+    const QString& start, const QString& end, const QString& numberFormat)
+{
+    bool startRead = false;
+    bool endRead = false;
+    const double first = start.toDouble(&startRead);
+    const double last = end.toDouble(&endRead);
+    if (!startRead || !endRead || !std::isfinite(first) || !std::isfinite(last) || first < 0 || first >= last)
+        return std::nullopt;
+    return MainWindow::TraceOpenRequest::Subset { first, last, numberFormat != QLatin1String("tick") };
+}
+
 // A main window the program entry did not delete goes with the application.
 void deleteHeldMainWindow()
 {
@@ -78,20 +113,25 @@ void deleteHeldMainWindow()
 MainWindow::MainWindow(ApplicationSettings& settings)
     : m_settings(&settings)
     , m_queryCache(settings.settings())
-    , m_lastViewTimer(new QTimer(this))
     , m_saveSettingsQuestion(&SaveViewSettingsQuestion::ask)
 {
-    m_lastViewTimer->setSingleShot(true);
-    m_lastViewTimer->setInterval(0);
-    connect(m_lastViewTimer, &QTimer::timeout, this, [this] { showOpenTraceDialog(); });
-    registerDisplays();
-
     static const bool postRoutineAdded = [] {
         qAddPostRoutine(&deleteHeldMainWindow);
         return true;
     }();
     Q_UNUSED(postRoutineAdded);
     delete std::exchange(heldMainWindow, this);
+
+    connectRemoteControl();
+    makeVersionCheck();
+    registerDisplays();
+    connect(m_settings, &ApplicationSettings::updateRecentFileList, this, &MainWindow::refreshRecentMenus);
+    updateWindowMenus();
+
+    m_lastViewTimer = new QTimer(this);
+    m_lastViewTimer->setSingleShot(true);
+    m_lastViewTimer->setInterval(0);
+    connect(m_lastViewTimer, &QTimer::timeout, this, [this] { showOpenTraceDialog(); });
 }
 
 MainWindow::~MainWindow()
@@ -166,6 +206,7 @@ void MainWindow::updateWindowMenus()
         if (view)
             view->updateWindowMenu();
     }
+    updateOwnedWindowMenus();
 }
 
 void MainWindow::addCompareViewSlot(
@@ -316,6 +357,70 @@ bool MainWindow::remoteAccessCloseApplicationSlot()
 {
     closeApplication(false);
     return true;
+}
+
+// Remote control: made once, here, so that no request is answered twice.
+// Direct connections: the open slots fill the caller's trace number during
+// the emission.
+void MainWindow::connectRemoteControl()
+{
+    RemoteAccess* access = RemoteAccess::instance();
+    connect(access, &RemoteAccess::openLocalTraceView, this, &MainWindow::remoteAccessLoadLocalTraceSlot);
+    connect(access, &RemoteAccess::openLocalTraceSubsetView, this, &MainWindow::remoteAccessLoadLocalTraceSubsetSlot);
+    connect(access, &RemoteAccess::openRemoteTraceView, this, &MainWindow::remoteAccessLoadRemoteTraceSlot);
+    connect(access, &RemoteAccess::openRemoteTraceSubsetView, this, &MainWindow::remoteAccessLoadRemoteTraceSubsetSlot);
+    connect(access, &RemoteAccess::closeApplication, this, &MainWindow::remoteAccessCloseApplicationSlot);
+}
+
+void MainWindow::makeVersionCheck()
+{
+    auto* check = new VersionCheck(*m_settings, this);
+    // Without an address the check has nowhere to ask.
+    if (m_settings->automaticallyCheckVersion && !m_settings->updateCheckAddress.value().trimmed().isEmpty())
+        check->checkAutomatically();
+    m_versionCheck = check;
+}
+
+quint32 MainWindow::openTraceRequest(const TraceOpenRequest& request)
+{
+    stopLastViewTimer();
+    if (!m_traceOpener) {
+        qWarning("No trace can be opened in this program");
+        return 0;
+    }
+    return m_traceOpener(request);
+}
+
+void MainWindow::openForRemoteControl(const TraceOpenRequest& request, uint& traceId)
+{
+    traceId = openTraceRequest(request);
+    // An open dialog showing when remote control opened a trace goes; with
+    // no view made it stays, or nothing would be left to show.
+    if (traceId != 0)
+        QTimer::singleShot(remoteOpenDialogCloseDelayMs, this, &MainWindow::closeDefaultOpenDialog);
+}
+
+void MainWindow::remoteAccessLoadLocalTraceSlot(QString absolutePath, uint& traceId)
+{
+    openForRemoteControl({ localTrace(absolutePath), false, {} }, traceId);
+}
+
+void MainWindow::remoteAccessLoadLocalTraceSubsetSlot(
+    QString absolutePath, QString start, QString end, QString numberFormat, uint& traceId)
+{
+    openForRemoteControl({ localTrace(absolutePath), false, subsetOf(start, end, numberFormat) }, traceId);
+}
+
+void MainWindow::remoteAccessLoadRemoteTraceSlot(QString fileName, QString serverName, uint portNumber, uint& traceId)
+{
+    openForRemoteControl({ remoteTrace(fileName, serverName, portNumber), false, {} }, traceId);
+}
+
+void MainWindow::remoteAccessLoadRemoteTraceSubsetSlot(QString fileName, QString serverName, uint portNumber,
+    QString start, QString end, QString numberFormat, uint& traceId)
+{
+    openForRemoteControl(
+        { remoteTrace(fileName, serverName, portNumber), false, subsetOf(start, end, numberFormat) }, traceId);
 }
 
 void MainWindow::closeDefaultOpenDialog() const

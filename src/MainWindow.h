@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/LoadedTraceInfo.h"
 #include "shared/QueryCache.h"
 
 #include <QByteArray>
@@ -12,14 +13,19 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ApplicationSettings;
 class DisplayPlugin;
+class QAction;
+class QMenu;
+class QMenuBar;
 class QCloseEvent;
 class QDialog;
 class QTimer;
 class TraceDb;
+class VersionCheck;
 class ViewWindow;
 
 // The application's central object, built once and never shown. Every
@@ -75,6 +81,57 @@ public:
     const QList<QPointer<ViewWindow>>& views() const { return m_views; }
     const std::list<QPointer<QWidget>>& openWidgets() const { return m_openWidgets; }
 
+    // The menus every top-level window builds into its own menu bar.
+
+    // A trace to open, as a recent trace menu or remote control asks for it.
+    struct TraceOpenRequest {
+        // A time range of the trace, in seconds or in ticks.
+        struct Subset {
+            double start = 0;
+            double end = 0;
+            bool inSeconds = true;
+        };
+        LoadedTraceInfo trace;
+        bool mustBeTrace = false;
+        // None for the whole trace.
+        std::optional<Subset> subset;
+    };
+    // Opens a trace and returns the number of the view it made (0 for none).
+    // Filled by the trace opening code; without it nothing is opened.
+    using TraceOpener = std::function<quint32(const TraceOpenRequest& request)>;
+    // Shows the application-wide preferences for a parent window or none.
+    // Filled by the preferences dialog's code; without it nothing is shown.
+    using PreferencesOpener = std::function<void(QWidget* parent)>;
+
+    // Where the user manual is, or empty for none; asked whenever a Help
+    // menu is built. Unset, the installed or source tree's manual is used.
+    using ManualLookup = std::function<QString()>;
+
+    void setTraceOpener(TraceOpener opener) { m_traceOpener = std::move(opener); }
+    void setManualLookup(ManualLookup lookup) { m_manualLookup = std::move(lookup); }
+    void setPreferencesOpener(PreferencesOpener opener) { m_preferencesOpener = std::move(opener); }
+
+    // Appends a separator unless the menu is empty or already ends in one.
+    static void addSeparatorIfNeeded(const QPointer<QMenu>& menu);
+    // "&Open...", "Open Remote..." and the "Open Recent" submenu, which is
+    // returned and kept filled from the recent trace list.
+    QPointer<QMenu> addOpenActions(QMenu* menu);
+    // The recent traces (at most twelve), "More..." and "Clear List".
+    void fillRecentMenu(const QPointer<QMenu>& menu);
+    // "&Preferences..." calling action; null when the menu is gone.
+    QPointer<QAction> addPreferencesAction(const QPointer<QMenu>& menu, std::function<void()> action);
+    void addQuitAction(const QPointer<QMenu>& menu);
+    // The "&Tools" menu of a window showing the trace, or none.
+    static QMenu* addToolsMenu(QMenuBar* menuBar, TraceDb* trace = nullptr);
+    // The window's own submenu and action, if any, then one entry per open
+    // view and "Close &All". The menu is available only while views exist.
+    void fillWindowMenu(
+        const QPointer<QMenu>& menu, const QPointer<QMenu>& submenu = {}, const QPointer<QAction>& action = {});
+    // What's new, the update check, the manual when there is one, About.
+    void addHelpMenu(QMenu* menu);
+
+    VersionCheck* versionCheck() const;
+
 public slots:
     void updateWindowMenus();
     void addCompareViewSlot(
@@ -84,15 +141,31 @@ public slots:
     // Null when no open dialog can be made.
     QPointer<QWidget> showOpenTraceDialog(int page = 0, QWidget* parent = nullptr);
 
+    // One question about unsaved trace settings, then every window closes
+    // and the program ends.
+    void closeApplication(bool sentFromDockMenu = false);
+    void refreshRecentMenus();
+    void clearRecentListSlot();
+    void viewPreferences(QWidget* parent = nullptr);
+    // Opens the manual named by the data of the action that sent the signal.
+    void showManual();
+    void helpAbout();
+    void whatsNew();
+
 private slots:
     void closeWindow();
     void removeView(ViewWindow* view);
     void removeOpenDialog(QWidget* widget);
-    void closeApplication(bool sentFromDockMenu = false);
     void closeAllSubWindows(std::function<void()> allClosedCallback = {});
     void forceCloseAllViews();
     void closeAllOpenDialogs();
     bool remoteAccessCloseApplicationSlot();
+    void remoteAccessLoadLocalTraceSlot(QString absolutePath, uint& traceId);
+    void remoteAccessLoadLocalTraceSubsetSlot(
+        QString absolutePath, QString start, QString end, QString numberFormat, uint& traceId);
+    void remoteAccessLoadRemoteTraceSlot(QString fileName, QString serverName, uint portNumber, uint& traceId);
+    void remoteAccessLoadRemoteTraceSubsetSlot(QString fileName, QString serverName, uint portNumber, QString start,
+        QString end, QString numberFormat, uint& traceId);
     void closeDefaultOpenDialog() const;
 
 protected:
@@ -101,6 +174,14 @@ protected:
 private:
     void registerDisplays();
     void stopLastViewTimer();
+    void connectRemoteControl();
+    // The Window menus of the registered windows that are not views.
+    void updateOwnedWindowMenus();
+    void makeVersionCheck();
+    // Through the trace opener; the new view's number or 0.
+    quint32 openTraceRequest(const TraceOpenRequest& request);
+    // Opens a trace for remote control and names the view made, or 0.
+    void openForRemoteControl(const TraceOpenRequest& request, uint& traceId);
 
     QList<QPointer<ViewWindow>> m_views;
     std::list<QPointer<QWidget>> m_openWidgets;
@@ -121,4 +202,10 @@ private:
     OpenDialogFactory m_openDialogFactory;
     CompareViewFactory m_compareViewFactory;
     SaveSettingsQuestion m_saveSettingsQuestion;
+    TraceOpener m_traceOpener;
+    PreferencesOpener m_preferencesOpener;
+    ManualLookup m_manualLookup;
+    QPointer<VersionCheck> m_versionCheck;
+    // Every Open Recent submenu made by addOpenActions.
+    QList<QPointer<QMenu>> m_recentMenus;
 };

@@ -7,3 +7,10 @@ ViewWindow::ViewWindow(QWidget* parent)
 }
 
 ViewWindow::~ViewWindow() = default;
+
+void ViewWindow::setTitleTexts(const QString& kindText, const QString& nameText, int duplicateNumber)
+{
+    m_kindText = kindText;
+    m_nameText = nameText;
+    m_duplicateNumber = duplicateNumber;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QString>
 
 // A document window the main window keeps track of: trace, comparison and
 // single-display views and the workflow window. Each is a top-level window
@@ -26,10 +27,21 @@ public:
     // A trace view always stands alone, even when opened from another window.
     virtual bool isTraceView() const { return false; }
 
+    // The texts the Window menus list the window by: the kind of window
+    // ("Trace View", a display's name), the trace's name, and the number that
+    // tells apart windows whose two texts are equal (0 for the first).
+    void setTitleTexts(const QString& kindText, const QString& nameText, int duplicateNumber);
+    const QString& kindText() const { return m_kindText; }
+    const QString& nameText() const { return m_nameText; }
+    int duplicateNumber() const { return m_duplicateNumber; }
+
 signals:
     // The window asks its owner to close it.
     void closeMe();
 
 private:
     bool m_closeWithoutAsking = false;
+    QString m_kindText;
+    QString m_nameText;
+    int m_duplicateNumber = 0;
 };

@@ -1,5 +1,7 @@
 // The program as a user starts it: the built executable in a process of its
 // own, with a home folder of its own.
+#include "ProgramProcess.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -15,26 +17,9 @@
 
 namespace {
 
-QString programPath()
-{
-    if (const QByteArray path = qgetenv("ORVANE_PROGRAM"); !path.isEmpty())
-        return QString::fromLocal8Bit(path);
-    // build/tests/src/app -> build/src
-    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../../../src/orvane"));
-}
-
-// Counts the threads of a process by name.
-int threadsNamed(qint64 pid, const QString& name)
-{
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    int count = 0;
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.absoluteFilePath(task + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name.toUtf8())
-            ++count;
-    }
-    return count;
-}
+using programtest::environmentWithHome;
+using programtest::programPath;
+using programtest::threadsNamed;
 
 class ProgramRun : public ::testing::Test {
 protected:
@@ -42,15 +27,7 @@ protected:
     {
         ASSERT_TRUE(m_home.isValid());
         ASSERT_TRUE(QFile::exists(programPath())) << programPath().toStdString();
-        QDir(m_home.path()).mkpath(QStringLiteral("runtime"));
-        QFile::setPermissions(m_home.filePath(QStringLiteral("runtime")),
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), m_home.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("runtime")));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        m_process.setProcessEnvironment(environment);
+        m_process.setProcessEnvironment(environmentWithHome(m_home));
     }
 
     void TearDown() override

@@ -1,0 +1,52 @@
+#pragma once
+
+// The built program in a process of its own, started as a user starts it:
+// with a home, configuration and runtime folder of its own and the offscreen
+// platform.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace programtest {
+
+inline QString programPath()
+{
+    if (const QByteArray path = qgetenv("ORVANE_PROGRAM"); !path.isEmpty())
+        return QString::fromLocal8Bit(path);
+    // build/tests/src/app -> build/src
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../../../src/orvane"));
+}
+
+// The number of the process's threads with the given name.
+inline int threadsNamed(qint64 pid, const QString& name)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    int count = 0;
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.absoluteFilePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name.toUtf8())
+            ++count;
+    }
+    return count;
+}
+
+// The environment of a program whose home is `home`.
+inline QProcessEnvironment environmentWithHome(const QTemporaryDir& home)
+{
+    QDir(home.path()).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
+}
+
+} // namespace programtest
