@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rpc/NativeArguments.h"
 #include "serialization/MsgPack.h"
 #include "serialization/WirePacker.h"
 
@@ -9,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <typeinfo>
@@ -46,16 +48,29 @@ template <typename Signature> std::size_t signatureHash()
     return TypeOf<Signature>::hash();
 }
 
-// Packs values as one msgpack array, in order.
-template <typename... Args> MsgPack packArguments(const Args&... args)
+// A value that may point into memory its caller owns: encoded at once rather
+// than kept until the call is sent or served.
+template <typename T>
+inline constexpr bool refersElsewhere = std::is_pointer_v<T> || std::is_same_v<T, std::string_view>;
+
+// Packs values as one msgpack array, in order. The values are kept as they
+// are (NativeArguments) and encoded only when the call leaves the process or
+// its arguments are read as msgpack: a callee in the same process whose
+// parameters have exactly these types takes them over unencoded.
+template <typename... Args> MsgPack packArguments(Args&&... args)
 {
-    std::vector<char> bytes;
-    WireBuffer buffer(bytes);
-    WirePacker packer(buffer);
-    packer.pack_array(static_cast<std::uint32_t>(sizeof...(Args)));
-    (packer.pack(args), ...);
     MsgPack packed;
-    packed.setEncoded(bytes.data(), bytes.size());
+    if constexpr ((refersElsewhere<std::decay_t<Args>> || ...)) {
+        std::vector<char> bytes;
+        WireBuffer buffer(bytes);
+        WirePacker packer(buffer);
+        packer.pack_array(static_cast<std::uint32_t>(sizeof...(Args)));
+        (packer.pack(args), ...);
+        packed.setEncoded(bytes.data(), bytes.size());
+    } else {
+        packed.setNative(std::make_unique<NativeArguments<std::decay_t<Args>...>>(
+            std::tuple<std::decay_t<Args>...>(std::forward<Args>(args)...)));
+    }
     return packed;
 }
 
@@ -82,6 +97,9 @@ public:
     // std::bad_cast when arguments is no MsgPack, msgpack::type_error when it
     // is no array or an element does not convert.
     virtual MsgPack invokePacked(const UniParInterface& arguments) = 0;
+    // As invokePacked, but takes over arguments handed over unencoded when
+    // they are exactly the parameters; arguments is left nil or unchanged.
+    virtual MsgPack invokeTaking(MsgPack& arguments) { return invokePacked(arguments); }
 };
 
 template <typename F, typename... Args> class FunctorCallback : public Callback {
@@ -118,6 +136,13 @@ public:
         Parameters parameters {};
         convertElements(object.via.array, parameters, std::index_sequence_for<Args...> {});
         return call(std::move(parameters));
+    }
+
+    MsgPack invokeTaking(MsgPack& arguments) override
+    {
+        if (auto native = arguments.takeNative<NativeArguments<std::decay_t<Args>...>>())
+            return call(native->take());
+        return invokePacked(arguments);
     }
 
 private:

@@ -138,7 +138,7 @@ bool RpcExecutionEngine::isGathered(const RpcRequest& request, Channel replyChan
 
 void RpcExecutionEngine::execute(Task& task)
 {
-    const RpcRequest& request = task.request;
+    RpcRequest& request = task.request;
     const Channel replyChannel = task.replyChannel;
     std::exception_ptr error = std::move(task.error);
     const CallbackEntry* entry = nullptr;
@@ -149,7 +149,7 @@ void RpcExecutionEngine::execute(Task& task)
             entry = m_lookup(request.functionName());
             if (!entry || !entry->function)
                 throw std::out_of_range("The function \"" + request.functionName() + "\" has no registered callback.");
-            result = entry->function->invokePacked(request.arguments());
+            result = entry->function->invokeTaking(request.arguments());
         } catch (...) {
             error = std::current_exception();
         }

@@ -97,7 +97,7 @@ public:
     auto getFunctionImpl(Channel channel, Priority priority, const std::string& name, std::tuple<Args...>) const
     {
         return [this, channel, priority, name](std::uint32_t destination, Args... args) -> R {
-            auto future = startCall(channel, priority, name, destination, meta::packArguments(args...));
+            auto future = startCall(channel, priority, name, destination, meta::packArguments(std::move(args)...));
             Results results = future.get();
             if constexpr (!std::is_void_v<R>)
                 return std::get<1>(results.at(0)).template as<R>();
@@ -110,7 +110,7 @@ public:
         typename meta::TypeOf<R(Args...)>::MergeCallback merge, std::tuple<Args...>) const
     {
         return [this, channel, priority, name, merge](Args... args) -> R {
-            auto future = startCall(channel, priority, name, std::nullopt, meta::packArguments(args...));
+            auto future = startCall(channel, priority, name, std::nullopt, meta::packArguments(std::move(args)...));
             return mergeResults<R, Args...>(future.get(), merge);
         };
     }
@@ -125,7 +125,7 @@ public:
         return [this, channel, priority, name, merge](Args... args) -> std::future<R> {
             std::future<Results> replies;
             try {
-                replies = startCall(channel, priority, name, std::nullopt, meta::packArguments(args...));
+                replies = startCall(channel, priority, name, std::nullopt, meta::packArguments(std::move(args)...));
             } catch (...) {
                 std::promise<R> failed;
                 failed.set_exception(std::current_exception());

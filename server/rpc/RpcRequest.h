@@ -34,6 +34,7 @@ public:
 
     Mode mode() const { return m_mode; }
     const MsgPack& arguments() const { return m_arguments; }
+    MsgPack& arguments() { return m_arguments; }
 
 private:
     UniParListC build(MsgPack&& arguments) const;

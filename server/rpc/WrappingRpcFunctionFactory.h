@@ -158,8 +158,8 @@ public:
                 CallStop stop { cancellation, cancellation->generation() };
                 std::future<RpcRegistry::Results> replies;
                 try {
-                    replies
-                        = registry->startCall(channel, priority, name, std::nullopt, meta::packArguments(id, args...));
+                    replies = registry->startCall(
+                        channel, priority, name, std::nullopt, meta::packArguments(id, std::move(args)...));
                 } catch (...) {
                     std::promise<Value> failed;
                     failed.set_exception(std::current_exception());
@@ -176,8 +176,8 @@ public:
             return [id = m_id, registry = m_registry, channel, priority, name, merge = Merge(std::move(merge)),
                        cancellation = m_cancellation](Args... args) -> Value {
                 CallStop stop { cancellation, cancellation->generation() };
-                auto replies
-                    = registry->startCall(channel, priority, name, std::nullopt, meta::packArguments(id, args...));
+                auto replies = registry->startCall(
+                    channel, priority, name, std::nullopt, meta::packArguments(id, std::move(args)...));
                 return mergeReplies<Value>(awaitReplies(replies, stop), merge);
             };
         }

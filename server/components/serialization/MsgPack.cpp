@@ -43,6 +43,7 @@ MsgPack::MsgPack(const UniParInterface& other)
 MsgPack::MsgPack(MsgPack&& other) noexcept
 {
     m_zone = std::move(other.m_zone);
+    m_native = std::move(other.m_native);
     m_object = other.m_object;
     other.m_object = msgpack::object();
 }
@@ -63,6 +64,7 @@ MsgPack& MsgPack::operator=(MsgPack&& other) noexcept
 {
     if (this != &other) {
         std::swap(m_zone, other.m_zone);
+        m_native = std::move(other.m_native);
         m_object = other.m_object;
         other.m_object = msgpack::object();
     }
@@ -83,13 +85,17 @@ const MsgPack& MsgPack::asMsgPack(const UniParInterface& other)
 bool MsgPack::equals(const UniParInterface& other) const
 {
     const MsgPack& that = asMsgPack(other);
-    if (m_object.type != that.m_object.type)
+    if (object().type != that.object().type)
         return false;
     return m_object == that.m_object;
 }
 
 void MsgPack::packObject(std::vector<char>& out) const
 {
+    if (m_native) {
+        m_native->encode(out);
+        return;
+    }
     WireBuffer buffer(out);
     WirePacker packer(buffer);
     packer.pack(m_object);
@@ -104,6 +110,7 @@ std::size_t MsgPack::serialize(std::vector<char>& out) const
 
 std::size_t MsgPack::deserialize(const std::vector<char>& in, std::size_t& pos)
 {
+    m_native.reset();
     msgpack::zone& zone = acquireZone();
     const std::size_t start = pos;
     m_object = unpackValue(zone, in.data(), in.size(), pos);
@@ -113,7 +120,7 @@ std::size_t MsgPack::deserialize(const std::vector<char>& in, std::size_t& pos)
 std::string MsgPack::toString() const
 {
     std::ostringstream text;
-    text << m_object;
+    text << object();
     return text.str();
 }
 
@@ -122,10 +129,16 @@ void MsgPack::assign(const UniParInterface& other)
     const MsgPack& that = asMsgPack(other);
     if (&that == this)
         return;
-    if (!that.m_zone)
+    if (that.m_native) {
+        // Decoded from its encoding: the original stays as it is.
+        m_native.reset();
+        decode(*that.m_native);
+    } else if (!that.m_zone) {
+        m_native.reset();
         m_object = that.m_object; // nil or a scalar: nothing to copy
-    else
+    } else {
         copyObject(that.m_object);
+    }
 }
 
 void MsgPack::assignMove(UniParInterface&& other)
@@ -134,12 +147,14 @@ void MsgPack::assignMove(UniParInterface&& other)
     if (&that == this)
         return;
     std::swap(m_zone, that.m_zone);
+    m_native = std::move(that.m_native);
     m_object = that.m_object;
     that.m_object = msgpack::object();
 }
 
 void MsgPack::setInt(int value)
 {
+    m_native.reset();
     if (value >= 0) {
         m_object.type = msgpack::type::POSITIVE_INTEGER;
         m_object.via.u64 = static_cast<std::uint64_t>(value);
@@ -151,12 +166,14 @@ void MsgPack::setInt(int value)
 
 void MsgPack::setUnsigned(std::uint64_t value)
 {
+    m_native.reset();
     m_object.type = msgpack::type::POSITIVE_INTEGER;
     m_object.via.u64 = value;
 }
 
 void MsgPack::setDouble(double value)
 {
+    m_native.reset();
     m_object.type = msgpack::type::FLOAT64;
     m_object.via.f64 = value;
 }
@@ -164,6 +181,7 @@ void MsgPack::setDouble(double value)
 void MsgPack::setString(const std::string& value)
 {
     checkContainerSize(value.size());
+    m_native.reset();
     msgpack::zone& zone = acquireZone();
     char* bytes = static_cast<char*>(zone.allocate_align(value.size(), MSGPACK_ZONE_ALIGNOF(char)));
     std::memcpy(bytes, value.data(), value.size());
@@ -175,6 +193,7 @@ void MsgPack::setString(const std::string& value)
 void MsgPack::setBinary(const std::vector<char>& value)
 {
     checkContainerSize(value.size());
+    m_native.reset();
     msgpack::zone& zone = acquireZone();
     char* bytes = static_cast<char*>(zone.allocate_align(value.size(), MSGPACK_ZONE_ALIGNOF(char)));
     if (!value.empty())
@@ -187,6 +206,7 @@ void MsgPack::setBinary(const std::vector<char>& value)
 void MsgPack::setIntArray(const std::vector<int>& value)
 {
     checkContainerSize(value.size());
+    m_native.reset();
     msgpack::zone& zone = acquireZone();
     msgpack::object* elements = nullptr;
     if (!value.empty()) {
@@ -219,6 +239,7 @@ void MsgPack::copyObject(const msgpack::object& object)
 {
     msgpack::zone& zone = acquireZone();
     m_object = msgpack::object(object, zone);
+    m_native.reset();
 }
 
 void MsgPack::setEncoded(const char* data, std::size_t size)
@@ -228,5 +249,28 @@ void MsgPack::setEncoded(const char* data, std::size_t size)
     const msgpack::object object = unpackValue(zone, data, size, offset);
     if (offset != size)
         throw msgpack::parse_error("parse error");
+    m_native.reset();
     m_object = object;
+}
+
+void MsgPack::setNative(std::unique_ptr<NativeValue> native)
+{
+    m_native = std::move(native);
+    m_object = msgpack::object();
+}
+
+void MsgPack::decodeNative() const
+{
+    decode(*m_native);
+    m_native.reset();
+}
+
+void MsgPack::decode(const NativeValue& native) const
+{
+    std::vector<char> bytes;
+    native.encode(bytes);
+    if (!m_zone)
+        m_zone = ZonePool::instance().take();
+    std::size_t offset = 0;
+    m_object = unpackValue(*m_zone, bytes.data(), bytes.size(), offset);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serialization/NativeValue.h"
 #include "serialization/UniParInterface.h"
 #include "serialization/WirePacker.h"
 
@@ -16,6 +17,12 @@
 // go in with store() and come out with load() or as(). Other types go through
 // msgpack-c's adaptors, which this header leaves out to stay light: a file
 // that stores or loads them includes <msgpack.hpp>.
+//
+// A value may also hold a NativeValue (setNative): it is encoded straight
+// onto the wire by serialize(), or decoded on its first read as msgpack, so
+// that a value handed over within the process need not be encoded at all
+// when its receiver takes it back out (takeNative). That first read changes
+// the value: two threads must not make it at once.
 class MsgPack : public UniParInterface {
 public:
     MsgPack();
@@ -47,16 +54,39 @@ public:
     msgpack::zone& acquireZone();
     bool hasZone() const { return m_zone != nullptr; }
 
-    const msgpack::object& object() const { return m_object; }
+    const msgpack::object& object() const
+    {
+        if (m_native)
+            decodeNative();
+        return m_object;
+    }
     // Sets the object as it is: everything it refers to must live in this
     // value's zone (acquireZone) or be static.
-    void setObject(const msgpack::object& object) { m_object = object; }
+    void setObject(const msgpack::object& object)
+    {
+        m_native.reset();
+        m_object = object;
+    }
     // Sets a deep copy of object, made in this value's zone.
     void copyObject(const msgpack::object& object);
 
     // Replaces the value by exactly one msgpack value encoded in data
     // (bounded as every wire decode; trailing bytes: msgpack::parse_error).
     void setEncoded(const char* data, std::size_t size);
+
+    // Replaces the value by native, kept as it is until it is read or sent.
+    void setNative(std::unique_ptr<NativeValue> native);
+    bool holdsNative() const { return m_native != nullptr; }
+    // The held NativeValue when it is a V, moved out (the value becomes nil);
+    // null otherwise, the value unchanged.
+    template <typename V> std::unique_ptr<V> takeNative()
+    {
+        if (!dynamic_cast<V*>(m_native.get()))
+            return nullptr;
+        std::unique_ptr<V> taken(static_cast<V*>(m_native.release()));
+        m_object = msgpack::object();
+        return taken;
+    }
 
     // Stores any value msgpack-c can pack, records with intrusive hooks
     // included. Doubles are written as float 64 (see WirePacker).
@@ -71,7 +101,7 @@ public:
 
     // Converts the value into value (msgpack-c's converters: a wrong kind
     // raises msgpack::type_error).
-    template <typename T> void load(T& value) const { m_object.convert(value); }
+    template <typename T> void load(T& value) const { object().convert(value); }
 
     template <typename T> T as() const
     {
@@ -88,6 +118,14 @@ protected:
     static const MsgPack& asMsgPack(const UniParInterface& other);
 
 private:
-    std::unique_ptr<msgpack::zone> m_zone;
-    msgpack::object m_object;
+    // Turns the held NativeValue into the object it encodes.
+    void decodeNative() const;
+    // Sets the object to native's encoding, decoded into this value's zone.
+    void decode(const NativeValue& native) const;
+
+    // Mutable: a native value is decoded on its first read.
+    mutable std::unique_ptr<msgpack::zone> m_zone;
+    mutable msgpack::object m_object;
+    // Set: the value is this, and m_object not made yet.
+    mutable std::unique_ptr<NativeValue> m_native;
 };

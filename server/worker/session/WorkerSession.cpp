@@ -28,6 +28,12 @@ void shipPending(Pending& pending, bool last, SizeOf sizeOf, Ship ship)
             continue;
         auto moved = std::move(batch);
         batch = {};
+        // A full shipment is followed by another: grow the next one at
+        // once instead of by doubling, which moves every record again.
+        if constexpr (requires { batch.reserve(std::size_t {}); }) {
+            if (!last)
+                batch.reserve(SessionInterface::shipmentThreshold + 1);
+        }
         ship(worker, std::move(moved));
     }
 }

@@ -24,6 +24,13 @@ template <typename T> MsgPack packed(const T& value)
     return result;
 }
 
+std::vector<char> bytesOf(const MsgPack& value)
+{
+    std::vector<char> bytes;
+    value.serialize(bytes);
+    return bytes;
+}
+
 } // namespace
 
 TEST(RpcCallback, ArgumentsComeFromTheArrayWithDefaultsAndSurplusIgnored)
@@ -86,4 +93,34 @@ TEST(RpcCallback, SignatureHashesFollowResultAndParameterTypes)
     // The standard library's hash of the mangled name.
     const char* mangled = "St8functionIFvvEE";
     EXPECT_EQ(shutdown->typeHash(), std::_Hash_bytes(mangled, std::strlen(mangled), 0xc70f6907));
+}
+
+TEST(RpcCallback, ArgumentsOfTheExactParameterTypesAreTakenOverUnencoded)
+{
+    using intercom::meta::packArguments;
+    std::vector<std::string> seen;
+    auto callback = makeCallback([&](unsigned long session, std::vector<std::string> texts) {
+        seen = std::move(texts);
+        return session + seen.size();
+    });
+
+    // The packed arguments are the msgpack array that goes on the wire,
+    // whether or not anybody has read them yet.
+    MsgPack arguments = packArguments(5ul, std::vector<std::string> { "a", "bc" });
+    EXPECT_EQ(bytesOf(arguments), bytesOf(packed(std::make_tuple(5ul, std::vector<std::string> { "a", "bc" }))));
+    MsgPack copy(arguments);
+    EXPECT_EQ(copy.toString(), "[5,[\"a\",\"bc\"]]");
+
+    EXPECT_EQ(callback->invokeTaking(arguments).as<unsigned long>(), 7u);
+    EXPECT_EQ(seen, (std::vector<std::string> { "a", "bc" }));
+    EXPECT_TRUE(arguments.equals(MsgPack())) << "taken over, not copied";
+    // The copy was decoded from them and still converts.
+    EXPECT_EQ(callback->invokeTaking(copy).as<unsigned long>(), 7u);
+
+    // Other types go through the encoding and its checks, as from a peer.
+    MsgPack narrower = packArguments(-1, std::vector<std::string> {});
+    EXPECT_THROW(callback->invokeTaking(narrower), msgpack::type_error);
+    MsgPack wider = packArguments(3ul, std::vector<std::string> { "x" }, true);
+    EXPECT_EQ(callback->invokeTaking(wider).as<unsigned long>(), 4u);
+    EXPECT_EQ(wider.toString(), "[3,[\"x\"],true]");
 }
