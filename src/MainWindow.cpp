@@ -60,7 +60,7 @@ constexpr std::array<const char*, 22> prototypeOrder {
 };
 
 // A kind missing from the order goes last.
-std::size_t prototypeRank(const DisplayPlugin& prototype)
+std::size_t prototypeRank(const DisplayPluginInterface& prototype)
 {
     const auto* display = dynamic_cast<const CataloguedDisplay*>(&prototype);
     if (!display)
@@ -181,12 +181,12 @@ void MainWindow::registerDisplays()
         [](const auto& left, const auto& right) { return prototypeRank(*left) < prototypeRank(*right); });
 
     std::multimap<int, QString> offeredByNumber;
-    for (const std::unique_ptr<DisplayPlugin>& prototype : m_ownedPrototypes) {
+    for (const std::unique_ptr<DisplayPluginInterface>& prototype : m_ownedPrototypes) {
         m_displayPrototypes.push_back(prototype.get());
         // The unique kinds, the unlisted ones and the zoom overview are not
         // opened on their own.
-        if (!prototype->isUnique() && prototype->displayNumber() != DisplayPlugin::unlistedDisplayNumber
-            && prototype->layoutKind() != DisplayPlugin::ZoomLayout)
+        if (!prototype->isUnique() && prototype->displayNumber() != DisplayPluginInterface::unlistedDisplayNumber
+            && prototype->layoutKind() != DisplayPluginInterface::ZoomLayout)
             offeredByNumber.emplace(prototype->displayNumber(), prototype->name());
     }
     for (const auto& [number, name] : offeredByNumber)

@@ -17,7 +17,7 @@
 #include <vector>
 
 class ApplicationSettings;
-class DisplayPlugin;
+class DisplayPluginInterface;
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -73,7 +73,7 @@ public:
 
     // One prototype of every display kind, in a fixed order; views make
     // their displays from them.
-    const std::vector<DisplayPlugin*>& displayPrototypes() const { return m_displayPrototypes; }
+    const std::vector<DisplayPluginInterface*>& displayPrototypes() const { return m_displayPrototypes; }
     // The translated names of the displays a remote-control client may open,
     // in the order of their numbers, for the remote-control object.
     const QStringList& remoteDisplayNames() const { return m_remoteDisplayNames; }
@@ -190,8 +190,8 @@ private:
     // The question of a close-all still waiting for its answer.
     QPointer<QDialog> m_saveSettingsDialog;
     // Released after the views that use them.
-    std::vector<std::unique_ptr<DisplayPlugin>> m_ownedPrototypes;
-    std::vector<DisplayPlugin*> m_displayPrototypes;
+    std::vector<std::unique_ptr<DisplayPluginInterface>> m_ownedPrototypes;
+    std::vector<DisplayPluginInterface*> m_displayPrototypes;
     QStringList m_remoteDisplayNames;
     ApplicationSettings* m_settings;
     QueryCache m_queryCache;

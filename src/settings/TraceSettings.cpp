@@ -3,8 +3,8 @@
 #include "settings/ApplicationSettings.h"
 #include "settings/CollectiveFilterSettings.h"
 #include "settings/ColorBlindnessPresets.h"
-#include "settings/DisplayPluginInterface.h"
 #include "settings/DisplaySettings.h"
+#include "settings/DisplaySettingsProvider.h"
 #include "settings/FileBasedSettings.h"
 #include "settings/FunctionFilterSettings.h"
 #include "settings/IOFilterSettings.h"
@@ -67,15 +67,15 @@ void showCritical(const QString& text)
 
 } // namespace
 
-TraceSettings::TraceSettings(ApplicationSettings& applicationSettings, std::vector<DisplayPluginInterface*> plugins)
+TraceSettings::TraceSettings(ApplicationSettings& applicationSettings, std::vector<DisplaySettingsProvider*> plugins)
     : m_applicationSettings(applicationSettings)
     , m_globalStorage(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Kalvo"),
           QStringLiteral("Orvane_TraceSettings_GlobalStorage"))
     , m_plugins(std::move(plugins))
     , m_presentMessage(showCritical)
 {
-    for (DisplayPluginInterface* plugin : m_plugins) {
-        if (plugin->layoutKind() == DisplayPluginInterface::zoomLayoutKind)
+    for (DisplaySettingsProvider* plugin : m_plugins) {
+        if (plugin->layoutKind() == DisplaySettingsProvider::zoomLayoutKind)
             m_zoomDisplays.push_back(plugin);
         m_prototypeSettings.push_back(plugin->settings());
     }
@@ -110,7 +110,7 @@ void TraceSettings::addSettings(BaseSettings* settings)
         m_behaviorByName.insert(settings->storageName(), Save);
 }
 
-void TraceSettings::registerDisplay(DisplayPluginInterface* display)
+void TraceSettings::registerDisplay(DisplaySettingsProvider* display)
 {
     if (display == nullptr)
         return;
@@ -134,7 +134,7 @@ void TraceSettings::registerDisplay(DisplayPluginInterface* display)
         m_behaviorByName.insert(settings->storageName(), Save);
 }
 
-QString TraceSettings::newInstanceId(const DisplayPluginInterface* display) const
+QString TraceSettings::newInstanceId(const DisplaySettingsProvider* display) const
 {
     const QString base = QString::number(reinterpret_cast<quintptr>(display));
     QString candidate;
@@ -162,7 +162,7 @@ void TraceSettings::unregisterDisplaySlot()
     unregisterDisplay(sender());
 }
 
-void TraceSettings::restoreDisplay(DisplayPluginInterface* display)
+void TraceSettings::restoreDisplay(DisplaySettingsProvider* display)
 {
     DisplaySettings* settings = display->settings();
     const auto it = m_defaultDisplayStates.constFind(settings->storageName());
@@ -228,9 +228,9 @@ void TraceSettings::clearModified()
     emit settingChanged();
 }
 
-QList<DisplayPluginInterface*> TraceSettings::displays() const
+QList<DisplaySettingsProvider*> TraceSettings::displays() const
 {
-    QList<DisplayPluginInterface*> result;
+    QList<DisplaySettingsProvider*> result;
     for (const RegisteredDisplay& entry : m_displays)
         result.append(entry.display);
     return result;
@@ -275,7 +275,7 @@ void TraceSettings::loadUserDefaults()
     // No category is added yet: this restores the display kinds and keeps
     // the categories' defaults for the categories a trace's file lacks.
     m_saveLocation = LocalDefaultFile;
-    for (DisplayPluginInterface* plugin : m_plugins)
+    for (DisplaySettingsProvider* plugin : m_plugins)
         registerDisplay(plugin);
     load();
     m_initialSettings = m_storedSettings;
@@ -372,7 +372,7 @@ QVariantHash TraceSettings::displayEntries(bool includeAll, bool withoutStored) 
     std::vector<DisplaySettings*> considered;
     for (const RegisteredDisplay& entry : m_displays)
         considered.push_back(entry.settings);
-    for (const DisplayPluginInterface* zoom : m_zoomDisplays) {
+    for (const DisplaySettingsProvider* zoom : m_zoomDisplays) {
         if (std::find(considered.cbegin(), considered.cend(), zoom->settings()) == considered.cend())
             considered.push_back(zoom->settings());
     }
@@ -578,7 +578,7 @@ QByteArray TraceSettings::defaultSettingsFile() const
     defaults.m_modificationDate = defaults.m_creationDate;
     for (BaseSettings* category : defaults.m_categories)
         category->restoreState(category->defaultState());
-    for (DisplayPluginInterface* plugin : m_plugins)
+    for (DisplaySettingsProvider* plugin : m_plugins)
         defaults.registerDisplay(plugin);
     while (!defaults.m_displays.empty())
         defaults.unregisterDisplay(defaults.m_displays.back().settings);

@@ -34,7 +34,7 @@
 class ApplicationSettings;
 class BaseError;
 class CollectiveFilterSettings;
-class DisplayPluginInterface;
+class DisplaySettingsProvider;
 class DisplaySettings;
 class FunctionFilterSettings;
 class IOFilterSettings;
@@ -94,7 +94,7 @@ public:
 
     // The plug-ins stand for the display kinds; they must outlive this
     // object, as must the application settings.
-    TraceSettings(ApplicationSettings& applicationSettings, std::vector<DisplayPluginInterface*> plugins);
+    TraceSettings(ApplicationSettings& applicationSettings, std::vector<DisplaySettingsProvider*> plugins);
     ~TraceSettings() override;
     TraceSettings(const TraceSettings&) = delete;
     TraceSettings& operator=(const TraceSettings&) = delete;
@@ -104,12 +104,12 @@ public:
     void addSettings(BaseSettings* settings);
     // An open display; null and registered displays are ignored. Gives its
     // settings an instance id unless they have one.
-    void registerDisplay(DisplayPluginInterface* display);
+    void registerDisplay(DisplaySettingsProvider* display);
     // settings are a registered display's; destroyed display settings
     // unregister themselves.
     void unregisterDisplay(QObject* settings);
     // Gives a newly opened display the default state of its kind, if any.
-    void restoreDisplay(DisplayPluginInterface* display);
+    void restoreDisplay(DisplaySettingsProvider* display);
 
     // The behaviours the preference pages offer by category kind.
     static QMap<int, SaveBehaviorEntry> defaultSaveBehaviors();
@@ -171,7 +171,7 @@ public:
     BaseError* error() { return &m_traceSettingsError; }
 
     const TraceBinding& trace() const { return m_trace; }
-    QList<DisplayPluginInterface*> displays() const;
+    QList<DisplaySettingsProvider*> displays() const;
     const QDateTime& creationDate() const { return m_creationDate; }
     const QDateTime& modificationDate() const { return m_modificationDate; }
 
@@ -208,13 +208,13 @@ public slots:
 
 private:
     struct RegisteredDisplay {
-        DisplayPluginInterface* display = nullptr;
+        DisplaySettingsProvider* display = nullptr;
         DisplaySettings* settings = nullptr;
         QMetaObject::Connection destroyed;
         QMetaObject::Connection changed;
     };
 
-    QString newInstanceId(const DisplayPluginInterface* display) const;
+    QString newInstanceId(const DisplaySettingsProvider* display) const;
     void markLayoutModified();
     void loadUserDefaults();
     void readSaveBehaviors();
@@ -245,7 +245,7 @@ private:
     bool m_busy = false;
     bool m_initialized = false;
     std::vector<RegisteredDisplay> m_displays;
-    std::vector<DisplayPluginInterface*> m_zoomDisplays;
+    std::vector<DisplaySettingsProvider*> m_zoomDisplays;
     std::vector<BaseSettings*> m_categories;
     std::vector<DisplaySettings*> m_prototypeSettings;
     QMap<QString, int> m_behaviorByName;
@@ -275,7 +275,7 @@ private:
 
     QDateTime m_creationDate;
     QDateTime m_modificationDate;
-    std::vector<DisplayPluginInterface*> m_plugins;
+    std::vector<DisplaySettingsProvider*> m_plugins;
     // The colour-blindness mode whose colours the appearance categories hold.
     int m_appliedColorBlindness = 1;
     MessagePresenter m_presentMessage;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/shared/DisplayPlugin.h"
+#include "display/shared/DisplayPluginInterface.h"
 #include "display/shared/InfoItem.h"
 
 #include <QList>
@@ -11,9 +11,9 @@
 // interface to its main widget and answers a fallback once the widget is
 // gone. A concrete display owns its settings and adds its constants and its
 // factory; its main widget is built without parent and owned here.
-class BaseDisplay : public QObject, public DisplayPlugin {
+class BaseDisplay : public QObject, public DisplayPluginInterface {
     Q_OBJECT
-    Q_INTERFACES(DisplayPlugin)
+    Q_INTERFACES(DisplayPluginInterface)
 
 public:
     BaseDisplay();

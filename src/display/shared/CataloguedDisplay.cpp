@@ -24,7 +24,7 @@ CataloguedDisplay::~CataloguedDisplay()
     setWidget(nullptr);
 }
 
-std::unique_ptr<DisplayPlugin> CataloguedDisplay::createDisplay() const
+std::unique_ptr<DisplayPluginInterface> CataloguedDisplay::createDisplay() const
 {
     if (!m_factory || !m_factory->widget) {
         qWarning().noquote() << "Cannot create a" << name() << "display: its main widget is not available";

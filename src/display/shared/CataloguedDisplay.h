@@ -22,7 +22,7 @@ public:
 
     // Null, with the reason logged, when the kind's main widget cannot be
     // built here.
-    std::unique_ptr<DisplayPlugin> createDisplay() const override;
+    std::unique_ptr<DisplayPluginInterface> createDisplay() const override;
     bool isRegularDisplay() const override { return m_kind->regular; }
     QIcon icon() const override { return m_kind->icon(); }
     QString name() const override { return m_kind->translatedTitle(); }

@@ -19,7 +19,7 @@ CustomDisplay::~CustomDisplay()
     delete m_widget.data();
 }
 
-std::unique_ptr<DisplayPlugin> CustomDisplay::createDisplay() const
+std::unique_ptr<DisplayPluginInterface> CustomDisplay::createDisplay() const
 {
     throw std::invalid_argument("This display does not implement creation!");
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/shared/DisplayPlugin.h"
+#include "display/shared/DisplayPluginInterface.h"
 #include "display/shared/InfoItem.h"
 
 #include "settings/DummyDisplaySettings.h"
@@ -14,9 +14,9 @@
 // A display object around a widget that is not a display main widget (an
 // undocked tab of the context view). It shows the widget and nothing else:
 // no trace changes, no drops, no creation of further displays.
-class CustomDisplay : public QObject, public DisplayPlugin {
+class CustomDisplay : public QObject, public DisplayPluginInterface {
     Q_OBJECT
-    Q_INTERFACES(DisplayPlugin)
+    Q_INTERFACES(DisplayPluginInterface)
 
 public:
     // Takes the widget over.
@@ -33,7 +33,7 @@ public:
     QWidget* widget() const override { return m_widget.data(); }
     DisplayWidget* displayWidget() const override { return nullptr; }
     // Throws std::invalid_argument: a custom display has no kind to copy.
-    std::unique_ptr<DisplayPlugin> createDisplay() const override;
+    std::unique_ptr<DisplayPluginInterface> createDisplay() const override;
     bool isRegularDisplay() const override { return false; }
     QIcon icon() const override { return m_icon; }
     QString name() const override;

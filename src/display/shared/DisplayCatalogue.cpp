@@ -8,10 +8,10 @@ namespace {
 
 using Size = std::pair<float, float>;
 constexpr Size halfSize { 0.5F, 0.5F };
-constexpr int unlisted = DisplayPlugin::unlistedDisplayNumber;
-constexpr int chart = DisplayPlugin::ChartLayout;
-constexpr int timeline = DisplayPlugin::TimelineLayout;
-constexpr int zoom = DisplayPlugin::ZoomLayout;
+constexpr int unlisted = DisplayPluginInterface::unlistedDisplayNumber;
+constexpr int chart = DisplayPluginInterface::ChartLayout;
+constexpr int timeline = DisplayPluginInterface::TimelineLayout;
+constexpr int zoom = DisplayPluginInterface::ZoomLayout;
 
 } // namespace
 
@@ -90,9 +90,9 @@ bool DisplayCatalogue::canCreate(const QString& className) const
     return it != m_factories.end() && it->second->widget;
 }
 
-std::vector<std::unique_ptr<DisplayPlugin>> DisplayCatalogue::createPrototypes() const
+std::vector<std::unique_ptr<DisplayPluginInterface>> DisplayCatalogue::createPrototypes() const
 {
-    std::vector<std::unique_ptr<DisplayPlugin>> prototypes;
+    std::vector<std::unique_ptr<DisplayPluginInterface>> prototypes;
     for (const DisplayKind& entry : kinds()) {
         const auto it = m_factories.find(QString::fromLatin1(entry.className));
         prototypes.push_back(

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "display/shared/DisplayKind.h"
-#include "display/shared/DisplayPlugin.h"
+#include "display/shared/DisplayPluginInterface.h"
 
 #include <QString>
 
@@ -27,7 +27,7 @@ public:
 
     // One prototype of every kind, in the order of kinds(): settings of its
     // own, no widget, no trace.
-    std::vector<std::unique_ptr<DisplayPlugin>> createPrototypes() const;
+    std::vector<std::unique_ptr<DisplayPluginInterface>> createPrototypes() const;
 
 private:
     std::map<QString, std::shared_ptr<const DisplayFactory>> m_factories;

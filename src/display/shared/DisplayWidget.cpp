@@ -1,6 +1,6 @@
 #include "display/shared/DisplayWidget.h"
 
-#include "display/shared/DisplayPlugin.h"
+#include "display/shared/DisplayPluginInterface.h"
 #include "display/shared/InfoDisplay.h"
 #include "display/shared/TraceAccessors.h"
 
@@ -101,7 +101,7 @@ void DisplayWidget::emitShowContextInformation(const QList<InfoItem*>& items)
         return;
     }
     QList<InfoItem*> list = items;
-    if (const DisplayPlugin* display = parentDisplay()) {
+    if (const DisplayPluginInterface* display = parentDisplay()) {
         if (!qobject_cast<InfoDisplay*>(list.front()))
             list.prepend(new InfoDisplay(display->name()));
     } else {
@@ -121,11 +121,11 @@ void DisplayWidget::emitShowContextInformation(const QList<InfoItem*>& items)
         m_emittingContextInformation = false;
 }
 
-DisplayPlugin* DisplayWidget::parentDisplay() const
+DisplayPluginInterface* DisplayWidget::parentDisplay() const
 {
     if (!m_traceDb)
         return nullptr;
-    return dynamic_cast<DisplayPlugin*>(m_traceDb->impl()->displayAt(const_cast<DisplayWidget*>(this)));
+    return dynamic_cast<DisplayPluginInterface*>(m_traceDb->impl()->displayAt(const_cast<DisplayWidget*>(this)));
 }
 
 bool DisplayWidget::acceptsLocationOrFilter(const QVariant& data) const
@@ -169,9 +169,10 @@ void DisplayWidget::showStatusWidget()
 {
     if (!m_statusWidget)
         return;
-    if (const DisplayPlugin* display = parentDisplay()) {
+    if (const DisplayPluginInterface* display = parentDisplay()) {
         // Timelines keep their overlay clear of the chart's right margin.
-        if (display->layoutKind() == DisplayPlugin::TimelineLayout && display->displayNumber() != radarDisplayNumber)
+        if (display->layoutKind() == DisplayPluginInterface::TimelineLayout
+            && display->displayNumber() != radarDisplayNumber)
             m_statusWidget->setRightMargin(m_traceDb ? m_traceDb->impl()->labelMargin() : 0);
     }
     m_statusWidget->show();

@@ -10,7 +10,7 @@
 #include <QVariant>
 #include <QWidget>
 
-class DisplayPlugin;
+class DisplayPluginInterface;
 class DisplaySettings;
 class InfoItem;
 class QTimer;
@@ -65,7 +65,7 @@ public:
     bool isEmittingContextInformation() const { return m_emittingContextInformation; }
     // The display of a view of the bound trace that shows this widget or
     // an ancestor of it; null outside a view.
-    DisplayPlugin* parentDisplay() const;
+    DisplayPluginInterface* parentDisplay() const;
     // Whether a dragged location or process filter names something of the
     // bound trace: a location id of it, or -2 - k for its process filter k.
     bool acceptsLocationOrFilter(const QVariant& data) const;

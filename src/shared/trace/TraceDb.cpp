@@ -6,7 +6,7 @@
 
 #include <QSet>
 
-TraceDb::TraceDb(ApplicationSettings& applicationSettings, std::vector<DisplayPluginInterface*> plugins,
+TraceDb::TraceDb(ApplicationSettings& applicationSettings, std::vector<DisplaySettingsProvider*> plugins,
     QUndoStack* undoStack, QueryCache* cache, std::shared_ptr<TransactionalServerConnection> connection)
     : m_undoStack(undoStack)
     , m_impl(std::make_unique<TraceDbImpl>(this, applicationSettings, std::move(plugins), cache, std::move(connection)))

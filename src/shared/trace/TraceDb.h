@@ -24,7 +24,7 @@ class TraceDb : public QObject {
 
 public:
     // A freshly opened trace; undoStack is the view's and may be null.
-    TraceDb(ApplicationSettings& applicationSettings, std::vector<DisplayPluginInterface*> plugins,
+    TraceDb(ApplicationSettings& applicationSettings, std::vector<DisplaySettingsProvider*> plugins,
         QUndoStack* undoStack, QueryCache* cache = nullptr,
         std::shared_ptr<TransactionalServerConnection> connection = {});
     // A copy of source on its connection, for a cloned view (comparison

@@ -40,7 +40,7 @@ bool finiteRange(double begin, double end)
 } // namespace
 
 TraceDbImpl::TraceDbImpl(TraceDb* owner, ApplicationSettings& applicationSettings,
-    std::vector<DisplayPluginInterface*> plugins, QueryCache* cache,
+    std::vector<DisplaySettingsProvider*> plugins, QueryCache* cache,
     std::shared_ptr<TransactionalServerConnection> connection)
     : TraceSession(cache, std::move(connection))
     , m_traceDb(owner)

@@ -22,7 +22,7 @@
 
 class ApplicationSettings;
 class BaseViewInterface;
-class DisplayPluginInterface;
+class DisplaySettingsProvider;
 class QueryCache;
 class TraceDb;
 class TraceDisplayInterface;
@@ -57,7 +57,7 @@ public:
     // A freshly opened trace; the plug-ins stand for the display kinds of
     // the trace's settings and must outlive it, as must the application
     // settings and the cache (which may be null).
-    TraceDbImpl(TraceDb* owner, ApplicationSettings& applicationSettings, std::vector<DisplayPluginInterface*> plugins,
+    TraceDbImpl(TraceDb* owner, ApplicationSettings& applicationSettings, std::vector<DisplaySettingsProvider*> plugins,
         QueryCache* cache, std::shared_ptr<TransactionalServerConnection> connection);
     // A copy of another trace on the same connection, for a cloned view or
     // a comparison; its settings start at their defaults.
@@ -73,7 +73,7 @@ public:
     quint32 sessionNumber() const { return m_sessionNumber; }
     void setSessionNumber(quint32 number) { m_sessionNumber = number; }
     ApplicationSettings& applicationSettings() const { return *m_applicationSettings; }
-    const std::vector<DisplayPluginInterface*>& plugins() const { return m_plugins; }
+    const std::vector<DisplaySettingsProvider*>& plugins() const { return m_plugins; }
 
     // The trace's context, whose range and offset the trace model moves.
     ContextData& mutableContext() { return contextForUpdate(); }
@@ -182,7 +182,7 @@ private:
 
     TraceDb* m_traceDb;
     ApplicationSettings* m_applicationSettings;
-    std::vector<DisplayPluginInterface*> m_plugins;
+    std::vector<DisplaySettingsProvider*> m_plugins;
     bool m_comparison = false;
     quint32 m_sessionNumber = 0;
     std::vector<BaseViewInterface*> m_registeredViews;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/DisplayPluginInterface.h"
+#include "settings/DisplaySettingsProvider.h"
 
 #include <QMetaType>
 #include <QString>
@@ -13,7 +13,7 @@ class QWidget;
 // display framework's plug-ins implement it; the trace model owns none.
 // Display widgets carry a pointer to their display in the dynamic property
 // named by propertyName.
-class TraceDisplayInterface : public DisplayPluginInterface {
+class TraceDisplayInterface : public DisplaySettingsProvider {
 public:
     static constexpr const char* propertyName = "DisplayPluginInterface";
     // The layout kind of a timeline display inside the view's timeline

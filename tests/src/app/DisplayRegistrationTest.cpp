@@ -3,7 +3,7 @@
 
 #include "MainWindow.h"
 
-#include "display/shared/DisplayPlugin.h"
+#include "display/shared/DisplayPluginInterface.h"
 #include "settings/ApplicationSettings.h"
 #include "support/SettingsSandbox.h"
 
@@ -94,11 +94,11 @@ TEST_F(DisplayRegistrationTest, MakesOnePrototypeOfEveryKindInAFixedOrder)
 {
     const MainWindow window(m_settings);
 
-    const std::vector<DisplayPlugin*>& prototypes = window.displayPrototypes();
+    const std::vector<DisplayPluginInterface*>& prototypes = window.displayPrototypes();
     ASSERT_EQ(prototypes.size(), expectedPrototypes.size());
     for (std::size_t index = 0; index < prototypes.size(); ++index) {
         const PrototypeRow& row = expectedPrototypes[index];
-        const DisplayPlugin& prototype = *prototypes[index];
+        const DisplayPluginInterface& prototype = *prototypes[index];
         SCOPED_TRACE(row.name.toStdString());
         EXPECT_EQ(prototype.name(), row.name);
         EXPECT_EQ(prototype.layoutKind(), row.layoutKind);

@@ -13,7 +13,8 @@
 
 namespace {
 
-const DisplayPlugin* prototypeNamed(const std::vector<std::unique_ptr<DisplayPlugin>>& prototypes, const char* title)
+const DisplayPluginInterface* prototypeNamed(
+    const std::vector<std::unique_ptr<DisplayPluginInterface>>& prototypes, const char* title)
 {
     for (const auto& prototype : prototypes) {
         if (prototype->name() == QLatin1String(title))
@@ -36,7 +37,7 @@ TEST(DisplayFactoriesTest, KindsWithSettingsClassesGetTheirOwnSettings)
         { "Zoom Toolbar", ZoomDisplaySettings().displayId() },
     };
     for (const auto& c : cases) {
-        const DisplayPlugin* prototype = prototypeNamed(prototypes, c.title);
+        const DisplayPluginInterface* prototype = prototypeNamed(prototypes, c.title);
         ASSERT_NE(prototype, nullptr) << c.title;
         EXPECT_EQ(prototype->settings()->displayId(), c.settingsId) << c.title;
         // Its main widget does not exist yet: no display, and a reason.

@@ -32,7 +32,7 @@ TEST_F(TraceSettingsContainerTest, RegisteringADisplayTwiceChangesNothing)
     m_settings->registerDisplay(nullptr);
     EXPECT_EQ(changed.count(), 0);
     EXPECT_FALSE(m_settings->layout().isModified());
-    EXPECT_EQ(m_settings->displays(), QList<DisplayPluginInterface*> { &m_world.timeline });
+    EXPECT_EQ(m_settings->displays(), QList<DisplaySettingsProvider*> { &m_world.timeline });
 
     m_world.timeline.settings()->rows.setValue(3);
     EXPECT_EQ(changed.count(), 1);
@@ -61,7 +61,7 @@ TEST_F(TraceSettingsContainerTest, DestroyedDisplaySettingsUnregisterThemselves)
     m_settings->layout().setModified(false);
 
     m_world.timeline.close();
-    EXPECT_EQ(m_settings->displays(), QList<DisplayPluginInterface*> { &m_world.zoom });
+    EXPECT_EQ(m_settings->displays(), QList<DisplaySettingsProvider*> { &m_world.zoom });
     EXPECT_TRUE(m_settings->layout().isModified());
 
     m_settings->unregisterDisplay(m_world.zoom.settings());

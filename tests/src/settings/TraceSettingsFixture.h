@@ -4,8 +4,8 @@
 // is built with, for the trace settings tests.
 
 #include "settings/ApplicationSettings.h"
-#include "settings/DisplayPluginInterface.h"
 #include "settings/DisplaySettings.h"
+#include "settings/DisplaySettingsProvider.h"
 #include "settings/TraceSettings.h"
 
 #include "support/SettingsSandbox.h"
@@ -36,7 +36,7 @@ private:
 };
 
 // An open display of one kind, owning its settings as a real display does.
-class SampleDisplay : public DisplayPluginInterface {
+class SampleDisplay : public DisplaySettingsProvider {
 public:
     explicit SampleDisplay(const QString& id, int layoutKind = 1)
         : m_settings(std::make_unique<SampleDisplaySettings>(id))
@@ -62,13 +62,13 @@ public:
 
     std::unique_ptr<TraceSettings> make()
     {
-        return std::make_unique<TraceSettings>(application, std::vector<DisplayPluginInterface*> { &timeline, &zoom });
+        return std::make_unique<TraceSettings>(application, std::vector<DisplaySettingsProvider*> { &timeline, &zoom });
     }
 
     testsupport::SettingsSandbox sandbox;
     ApplicationSettings application;
     SampleDisplay timeline { QStringLiteral("Timeline") };
-    SampleDisplay zoom { QStringLiteral("Zoom"), DisplayPluginInterface::zoomLayoutKind };
+    SampleDisplay zoom { QStringLiteral("Zoom"), DisplaySettingsProvider::zoomLayoutKind };
 };
 
 } // namespace tracesettingstest

@@ -21,7 +21,7 @@ using displaytest::RecordingWidget;
 
 namespace {
 
-DisplayPlugin* find(const std::vector<std::unique_ptr<DisplayPlugin>>& displays, const QString& title)
+DisplayPluginInterface* find(const std::vector<std::unique_ptr<DisplayPluginInterface>>& displays, const QString& title)
 {
     for (const auto& display : displays) {
         if (display->name() == title)
@@ -46,13 +46,14 @@ TEST(DisplayCatalogueTest, PrototypesCoverEveryKindWithSettingsAndNoWidget)
         ASSERT_NE(prototype->settings(), nullptr) << title.toStdString();
         EXPECT_FALSE(prototype->icon().isNull()) << title.toStdString();
         EXPECT_NE(prototype->displayNumber(), 202);
-        EXPECT_EQ(qobject_cast<DisplayPlugin*>(prototype->object()), prototype.get());
+        EXPECT_EQ(qobject_cast<DisplayPluginInterface*>(prototype->object()), prototype.get());
         const int number = prototype->displayNumber();
-        if (number != 0 && number != DisplayPlugin::unlistedDisplayNumber) {
+        if (number != 0 && number != DisplayPluginInterface::unlistedDisplayNumber) {
             EXPECT_FALSE(listedNumbers.contains(number)) << number;
             listedNumbers.insert(number);
             // The numbers group the kinds: 1xx and 2xx are timelines.
-            EXPECT_EQ(prototype->layoutKind() == DisplayPlugin::TimelineLayout, number < 300) << title.toStdString();
+            EXPECT_EQ(prototype->layoutKind() == DisplayPluginInterface::TimelineLayout, number < 300)
+                << title.toStdString();
         }
     }
     QSet<const DisplaySettings*> settings;
@@ -71,17 +72,18 @@ TEST(DisplayCatalogueTest, SpecialKindsAnswerTheirOwnConstants)
         bool unique;
         bool regular;
     } cases[] = {
-        { "Time Axis", DisplayPlugin::unlistedDisplayNumber, DisplayPlugin::TimelineLayout, false, false },
-        { "Orvane", DisplayPlugin::unlistedDisplayNumber, DisplayPlugin::ChartLayout, true, true },
-        { "Zoom Toolbar", 0, DisplayPlugin::ZoomLayout, false, true },
-        { "Function Legend", 900, DisplayPlugin::ChartLayout, true, true },
-        { "Marker View", 901, DisplayPlugin::ChartLayout, true, true },
-        { "Context View", 902, DisplayPlugin::ChartLayout, true, true },
-        { "Call Tree", 501, DisplayPlugin::ChartLayout, false, true },
-        { "Shared Resource Timeline", 102, DisplayPlugin::TimelineLayout, false, true },
+        { "Time Axis", DisplayPluginInterface::unlistedDisplayNumber, DisplayPluginInterface::TimelineLayout, false,
+            false },
+        { "Orvane", DisplayPluginInterface::unlistedDisplayNumber, DisplayPluginInterface::ChartLayout, true, true },
+        { "Zoom Toolbar", 0, DisplayPluginInterface::ZoomLayout, false, true },
+        { "Function Legend", 900, DisplayPluginInterface::ChartLayout, true, true },
+        { "Marker View", 901, DisplayPluginInterface::ChartLayout, true, true },
+        { "Context View", 902, DisplayPluginInterface::ChartLayout, true, true },
+        { "Call Tree", 501, DisplayPluginInterface::ChartLayout, false, true },
+        { "Shared Resource Timeline", 102, DisplayPluginInterface::TimelineLayout, false, true },
     };
     for (const auto& c : cases) {
-        const DisplayPlugin* display = find(prototypes, QString::fromLatin1(c.title));
+        const DisplayPluginInterface* display = find(prototypes, QString::fromLatin1(c.title));
         ASSERT_NE(display, nullptr) << c.title;
         EXPECT_EQ(display->displayNumber(), c.number) << c.title;
         EXPECT_EQ(display->layoutKind(), c.layout) << c.title;
@@ -97,7 +99,7 @@ TEST(DisplayCatalogueTest, SpecialKindsAnswerTheirOwnConstants)
 TEST(DisplayCatalogueTest, KindsWithoutTheirWidgetFailClearly)
 {
     const auto prototypes = DisplayCatalogue().createPrototypes();
-    const DisplayPlugin* tree = find(prototypes, QStringLiteral("System Tree"));
+    const DisplayPluginInterface* tree = find(prototypes, QStringLiteral("System Tree"));
     ASSERT_NE(tree, nullptr);
     testsupport::MessageLog log;
     EXPECT_EQ(tree->createDisplay(), nullptr);
@@ -114,7 +116,7 @@ TEST(DisplayCatalogueTest, CreatedDisplaysOwnTheirSettingsAndWidgets)
     EXPECT_TRUE(catalogue.canCreate(QStringLiteral("CallTreeDisplay")));
     EXPECT_FALSE(catalogue.canCreate(QStringLiteral("SystemTreeDisplay")));
     const auto prototypes = catalogue.createPrototypes();
-    const DisplayPlugin* prototype = find(prototypes, QStringLiteral("Call Tree"));
+    const DisplayPluginInterface* prototype = find(prototypes, QStringLiteral("Call Tree"));
     ASSERT_NE(prototype, nullptr);
     EXPECT_EQ(prototype->widget(), nullptr);
     prototype->settings()->setValue<bool>("flag", true);
@@ -138,8 +140,8 @@ TEST(DisplayCatalogueTest, DarkPaletteChoosesTheDarkIconWhereThereIsOne)
 {
     const QPalette original = QGuiApplication::palette();
     const auto prototypes = DisplayCatalogue().createPrototypes();
-    const DisplayPlugin* tree = find(prototypes, QStringLiteral("Call Tree"));
-    const DisplayPlugin* summary = find(prototypes, QStringLiteral("Function Summary"));
+    const DisplayPluginInterface* tree = find(prototypes, QStringLiteral("Call Tree"));
+    const DisplayPluginInterface* summary = find(prototypes, QStringLiteral("Function Summary"));
     QPalette palette = original;
     palette.setColor(QPalette::Base, QColor(250, 250, 250));
     QGuiApplication::setPalette(palette);

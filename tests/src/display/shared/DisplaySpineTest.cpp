@@ -215,7 +215,7 @@ TEST_F(DisplaySpineTest, DroppedLocationsAndFiltersMustNameSomethingOfTheTrace)
 
 TEST_F(DisplaySpineTest, ADisplayWithoutItsWidgetAnswersItsFallbacks)
 {
-    RecordingDisplay display(QStringLiteral("Timeline"), DisplayPlugin::TimelineLayout);
+    RecordingDisplay display(QStringLiteral("Timeline"), DisplayPluginInterface::TimelineLayout);
     display.recorder()->labelWidth = 42;
     EXPECT_EQ(display.requestedLabelWidth(), 42);
     EXPECT_TRUE(display.acceptsDrop(13, 0));
@@ -276,8 +276,8 @@ TEST_F(DisplaySpineTest, DisplayObjectsAreFoundThroughTheInterface)
 {
     RecordingDisplay display;
     QObject plain;
-    EXPECT_EQ(qobject_cast<DisplayPlugin*>(&display), &display);
-    EXPECT_EQ(qobject_cast<DisplayPlugin*>(&plain), nullptr);
+    EXPECT_EQ(qobject_cast<DisplayPluginInterface*>(&display), &display);
+    EXPECT_EQ(qobject_cast<DisplayPluginInterface*>(&plain), nullptr);
     auto fresh = display.createDisplay();
     ASSERT_NE(fresh, nullptr);
     EXPECT_NE(fresh->settings(), display.settings());
@@ -291,8 +291,8 @@ TEST(CustomDisplayTest, WrapsAWidgetAndMakesNoCopies)
     EXPECT_EQ(untitled.name(), QStringLiteral("Orvane"));
     CustomDisplay display(new QWidget(), QStringLiteral("Context View - Details"), QIcon());
     EXPECT_EQ(display.name(), QStringLiteral("Context View - Details"));
-    EXPECT_EQ(qobject_cast<DisplayPlugin*>(&display), &display);
-    EXPECT_EQ(display.displayNumber(), DisplayPlugin::unlistedDisplayNumber);
+    EXPECT_EQ(qobject_cast<DisplayPluginInterface*>(&display), &display);
+    EXPECT_EQ(display.displayNumber(), DisplayPluginInterface::unlistedDisplayNumber);
     EXPECT_FALSE(display.isRegularDisplay());
     EXPECT_EQ(display.displayWidget(), nullptr);
     EXPECT_NE(display.settings(), nullptr);

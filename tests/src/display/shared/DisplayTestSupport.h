@@ -66,7 +66,7 @@ public:
     }
     ~RecordingDisplay() override { setWidget(nullptr); }
 
-    std::unique_ptr<DisplayPlugin> createDisplay() const override
+    std::unique_ptr<DisplayPluginInterface> createDisplay() const override
     {
         return std::make_unique<RecordingDisplay>(m_name, m_layout, m_number);
     }

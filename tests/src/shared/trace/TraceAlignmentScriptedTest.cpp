@@ -84,7 +84,7 @@ protected:
         connection = readyConnection(socket);
         for (const double clock : { 1e-9, followerClock }) {
             auto source = std::make_shared<TraceDb>(
-                world.application, std::vector<DisplayPluginInterface*> {}, nullptr, nullptr, connection);
+                world.application, std::vector<DisplaySettingsProvider*> {}, nullptr, nullptr, connection);
             TraceWorld::deliver(*source, alignContext(clock));
             compared.push_back(std::make_shared<TraceDb>(*source, &stack, true));
             sources.push_back(std::move(source));

@@ -30,7 +30,7 @@ using alignmentruns::RunClock;
 // A trace opened through its handle on the running server, events loaded.
 std::shared_ptr<TraceDb> openOnServer(TraceWorld& world, const fs::path& archive)
 {
-    auto trace = std::make_shared<TraceDb>(world.application, std::vector<DisplayPluginInterface*> {}, nullptr);
+    auto trace = std::make_shared<TraceDb>(world.application, std::vector<DisplaySettingsProvider*> {}, nullptr);
     TraceDbImpl* impl = trace->impl();
     int ready = 0;
     int contexts = 0;

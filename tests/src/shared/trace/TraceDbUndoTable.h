@@ -76,7 +76,7 @@ inline void runUndoTable(const ServerConfiguration& configuration, const fs::pat
 {
     TraceWorld world;
     QUndoStack stack;
-    auto trace = std::make_shared<TraceDb>(world.application, std::vector<DisplayPluginInterface*> {}, &stack);
+    auto trace = std::make_shared<TraceDb>(world.application, std::vector<DisplaySettingsProvider*> {}, &stack);
     TraceDbImpl* impl = trace->impl();
     int ready = 0;
     int contexts = 0;

@@ -34,7 +34,7 @@ public:
     // A trace without connection, its context as the server would send it.
     std::shared_ptr<TraceDb> open(ContextData context, QUndoStack* stack = nullptr)
     {
-        auto trace = std::make_shared<TraceDb>(application, std::vector<DisplayPluginInterface*> {}, stack);
+        auto trace = std::make_shared<TraceDb>(application, std::vector<DisplaySettingsProvider*> {}, stack);
         deliver(*trace, std::move(context));
         return trace;
     }

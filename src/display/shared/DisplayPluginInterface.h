@@ -21,7 +21,7 @@ class TraceDb;
 // lists the interface in Q_INTERFACES so that qobject_cast finds it, and
 // has the signals attached(), detached() and
 // showContextInformation(QList<InfoItem*>, bool).
-class DisplayPlugin : public TraceDisplayInterface {
+class DisplayPluginInterface : public TraceDisplayInterface {
 public:
     // Values of layoutKind().
     enum LayoutKind : int {
@@ -51,7 +51,7 @@ public:
     // A new display of the same kind with its own settings and widget;
     // nothing is copied from this one. Null when the kind cannot be made
     // here, with the reason logged.
-    virtual std::unique_ptr<DisplayPlugin> createDisplay() const = 0;
+    virtual std::unique_ptr<DisplayPluginInterface> createDisplay() const = 0;
     virtual bool isRegularDisplay() const { return true; }
     virtual int requestedLabelWidth() const { return 0; }
     int labelWidthHint() const override { return requestedLabelWidth(); }
@@ -67,5 +67,5 @@ public:
     virtual void setUndocked(bool undocked) = 0;
 };
 
-#define DisplayPlugin_iid "org.orvane.DisplayPlugin/1.0"
-Q_DECLARE_INTERFACE(DisplayPlugin, DisplayPlugin_iid)
+#define DisplayPluginInterface_iid "org.orvane.DisplayPluginInterface/1.0"
+Q_DECLARE_INTERFACE(DisplayPluginInterface, DisplayPluginInterface_iid)
