@@ -9,9 +9,4 @@ cd "$(dirname "$0")"
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc 2>/dev/null || echo 2)"
 
-program=build/src/orvane
-if [ ! -x "$program" ]; then
-    echo "The viewer's main program is not built yet: only the libraries and their tests exist so far." >&2
-    exit 1
-fi
-exec "$program" "$@"
+exec build/src/orvane "$@"
