@@ -54,6 +54,9 @@ QString LocalFilePage::selectedFile() const
     const QModelIndex index = m_tree->currentIndex();
     if (!index.isValid() || m_model->isDir(index))
         return {};
+    // A path typed or handed in may name a file the list leaves out.
+    if (!QDir::match(m_model->nameFilters(), m_model->fileName(index)))
+        return {};
     return m_model->filePath(index);
 }
 
