@@ -22,6 +22,7 @@ namespace {
 using programtest::environmentWithHome;
 using programtest::programPath;
 using programtest::threadsNamed;
+using programtest::withoutPlatformRemarks;
 
 class ProgramRun : public ::testing::Test {
 protected:
@@ -169,14 +170,10 @@ TEST_F(ProgramRun, WarnsAboutFewOpenFilesAndGoesOn)
     ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
     ASSERT_TRUE(m_process.waitForFinished(5000));
     EXPECT_EQ(m_process.exitCode(), 0);
-    // First; the open dialog shown meanwhile may add the platform's own
-    // remarks behind it.
-    const QString errors = QString::fromUtf8(m_process.readAllStandardError());
-    EXPECT_TRUE(
-        errors.startsWith(QStringLiteral("Warning: The permitted number of open files per process is below 1024 on\n"
-                                         "your system. OrvaneServer's reading performance depends on this\n"
-                                         "value. Please, consider increasing it with the \"ulimit -n\" command.\n")))
-        << errors.toStdString();
+    EXPECT_EQ(QString::fromUtf8(withoutPlatformRemarks(m_process.readAllStandardError())),
+        QStringLiteral("Warning: The permitted number of open files per process is below 1024 on\n"
+                       "your system. OrvaneServer's reading performance depends on this\n"
+                       "value. Please, consider increasing it with the \"ulimit -n\" command.\n"));
 }
 
 } // namespace
