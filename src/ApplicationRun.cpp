@@ -4,8 +4,10 @@
 #include "LogMessageHandler.h"
 #include "MainApplication.h"
 #include "MainWindow.h"
+#include "StartScreenshot.h"
 #include "TerminationSignals.h"
 
+#include "opendialog/OpenDialog.h"
 #include "remote/RemoteAccess.h"
 #include "remote/RemoteControlBus.h"
 #include "settings/ApplicationSettings.h"
@@ -17,6 +19,7 @@
 #include <QIcon>
 #include <QLocale>
 #include <QPointer>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cstdlib>
@@ -90,9 +93,18 @@ int ApplicationRun::exec()
     QPointer<MainWindow> mainWindow = new MainWindow(settings);
     remoteAccess->setDisplayNamesList(mainWindow->remoteDisplayNames());
 
+    mainWindow->setOpenDialogFactory(OpenDialog::factory(mainWindow));
+    const StartScreenshot startScreenshot;
+
     // First traces: opened from `traces` 100 ms after the event loop starts,
     // or the open dialog when there are none, with the what's-new check.
-    (void)traces;
+    if (traces.isEmpty()) {
+        // Closing it with no view open ends the program.
+        QTimer::singleShot(0, mainWindow, [mainWindow] {
+            if (mainWindow)
+                mainWindow->showOpenTraceDialog(static_cast<int>(OpenWidget::Page::Local));
+        });
+    }
 
     // Quitting is the main window's decision, not the last window's.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -108,6 +108,9 @@ public:
     using ManualLookup = std::function<QString()>;
 
     void setTraceOpener(TraceOpener opener) { m_traceOpener = std::move(opener); }
+    bool canOpenTraces() const { return static_cast<bool>(m_traceOpener); }
+    // Through the trace opener; the new view's number or 0.
+    quint32 openTraceRequest(const TraceOpenRequest& request);
     void setManualLookup(ManualLookup lookup) { m_manualLookup = std::move(lookup); }
     void setPreferencesOpener(PreferencesOpener opener) { m_preferencesOpener = std::move(opener); }
 
@@ -178,8 +181,6 @@ private:
     // The Window menus of the registered windows that are not views.
     void updateOwnedWindowMenus();
     void makeVersionCheck();
-    // Through the trace opener; the new view's number or 0.
-    quint32 openTraceRequest(const TraceOpenRequest& request);
     // Opens a trace for remote control and names the view made, or 0.
     void openForRemoteControl(const TraceOpenRequest& request, uint& traceId);
 

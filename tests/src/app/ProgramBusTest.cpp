@@ -96,7 +96,7 @@ TEST_F(ProgramOnTheBus, AnswersAndQuitsWhenAsked)
     ASSERT_TRUE(m_program.waitForFinished(5000));
     EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_program.exitCode(), 0);
-    EXPECT_EQ(m_program.readAllStandardError(), QByteArray());
+    EXPECT_EQ(programtest::withoutPlatformRemarks(m_program.readAllStandardError()), QByteArray());
 }
 
 TEST_F(ProgramOnTheBus, StaysOffTheBusWhenTold)

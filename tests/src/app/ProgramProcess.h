@@ -4,6 +4,7 @@
 // with a home, configuration and runtime folder of its own and the offscreen
 // platform.
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -47,6 +48,19 @@ inline QProcessEnvironment environmentWithHome(const QTemporaryDir& home)
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     return environment;
+}
+
+// The program's error output without the offscreen platform's remark on the
+// windows it shows (it cannot pass size hints on), which says nothing about
+// the program.
+inline QByteArray withoutPlatformRemarks(const QByteArray& errors)
+{
+    QByteArray kept;
+    for (const QByteArray& line : errors.split('\n')) {
+        if (!line.isEmpty() && !line.contains("This plugin does not support propagateSizeHints()"))
+            kept += line + '\n';
+    }
+    return kept;
 }
 
 } // namespace programtest

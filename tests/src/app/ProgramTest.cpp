@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +22,7 @@ namespace {
 using programtest::environmentWithHome;
 using programtest::programPath;
 using programtest::threadsNamed;
+using programtest::withoutPlatformRemarks;
 
 class ProgramRun : public ::testing::Test {
 protected:
@@ -91,6 +94,38 @@ TEST_F(ProgramRun, HelpAndVersionAnswerAndEnd)
     EXPECT_EQ(lines[0], QStringLiteral("Orvane 10.8.1 (aed5b855)"));
 }
 
+// Started with no trace, the program shows the open dialog; closing the
+// application from there ends it normally.
+TEST_F(ProgramRun, ShowsTheOpenDialogWithoutTraces)
+{
+    // In the build folder, for a person to look at.
+    const QString screenshot
+        = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("open-dialog-at-start.png"));
+    QFile::remove(screenshot);
+    QProcessEnvironment environment = m_process.processEnvironment();
+    environment.insert(QStringLiteral("ORVANE_SCREENSHOT_ON_START"), screenshot);
+    m_process.setProcessEnvironment(environment);
+    start(programPath(), { QStringLiteral("--no-dbus") });
+
+    QImage image;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return image.load(screenshot); }, 30000));
+    // The dialog's frame: wider than high, large enough for the file list.
+    EXPECT_GE(image.width(), 600);
+    EXPECT_GE(image.height(), 400);
+    // Not blank: the list, the buttons and the text bring many colours.
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 4) {
+        for (int x = 0; x < image.width(); x += 4)
+            colours.insert(image.pixel(x, y));
+    }
+    EXPECT_GT(colours.size(), 8);
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(m_process.processId()), SIGTERM), 0);
+    ASSERT_TRUE(m_process.waitForFinished(5000));
+    EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_process.exitCode(), 0);
+}
+
 class ProgramTermination : public ProgramRun, public ::testing::WithParamInterface<int> { };
 
 // A normal start runs the internal server until the program is asked to end;
@@ -135,7 +170,7 @@ TEST_F(ProgramRun, WarnsAboutFewOpenFilesAndGoesOn)
     ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
     ASSERT_TRUE(m_process.waitForFinished(5000));
     EXPECT_EQ(m_process.exitCode(), 0);
-    EXPECT_EQ(QString::fromUtf8(m_process.readAllStandardError()),
+    EXPECT_EQ(QString::fromUtf8(withoutPlatformRemarks(m_process.readAllStandardError())),
         QStringLiteral("Warning: The permitted number of open files per process is below 1024 on\n"
                        "your system. OrvaneServer's reading performance depends on this\n"
                        "value. Please, consider increasing it with the \"ulimit -n\" command.\n"));
