@@ -195,7 +195,7 @@ TEST_F(InstalledProgram, StartsAndEndsOnTerminate)
     ASSERT_TRUE(m_process.waitForFinished(5000));
     EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_process.exitCode(), 0);
-    EXPECT_EQ(m_process.readAllStandardError(), QByteArray());
+    EXPECT_EQ(programtest::withoutPlatformRemarks(m_process.readAllStandardError()), QByteArray());
 }
 
 } // namespace
