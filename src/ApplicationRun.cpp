@@ -96,9 +96,10 @@ int ApplicationRun::exec()
     mainWindow->setOpenDialogFactory(OpenDialog::factory(mainWindow));
     const StartScreenshot startScreenshot;
 
-    // First traces: opened from `traces` 100 ms after the event loop starts,
-    // or the open dialog when there are none, with the what's-new check.
-    if (traces.isEmpty()) {
+    // Named traces need the trace view, which nothing has installed yet; until
+    // then the open dialog shows as without any, so that the program never
+    // runs without a window.
+    if (traces.isEmpty() || !mainWindow->canOpenTraces()) {
         // Closing it with no view open ends the program.
         QTimer::singleShot(0, mainWindow, [mainWindow] {
             if (mainWindow)

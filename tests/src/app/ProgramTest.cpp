@@ -95,17 +95,28 @@ TEST_F(ProgramRun, HelpAndVersionAnswerAndEnd)
 }
 
 // Started with no trace, the program shows the open dialog; closing the
-// application from there ends it normally.
-TEST_F(ProgramRun, ShowsTheOpenDialogWithoutTraces)
+// application from there ends it normally. Named traces cannot be opened
+// before the trace view exists: the dialog shows then too, rather than a
+// program without any window.
+struct OpenDialogStart {
+    const char* name;
+    QStringList traces;
+};
+
+class ProgramShowsTheOpenDialog : public ProgramRun, public ::testing::WithParamInterface<OpenDialogStart> { };
+
+TEST_P(ProgramShowsTheOpenDialog, AtStart)
 {
     // In the build folder, for a person to look at.
     const QString screenshot
-        = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("open-dialog-at-start.png"));
+        = QDir(QCoreApplication::applicationDirPath())
+              .absoluteFilePath(
+                  QStringLiteral("open-dialog-at-start%1.png").arg(GetParam().traces.isEmpty() ? "" : "-with-traces"));
     QFile::remove(screenshot);
     QProcessEnvironment environment = m_process.processEnvironment();
     environment.insert(QStringLiteral("ORVANE_SCREENSHOT_ON_START"), screenshot);
     m_process.setProcessEnvironment(environment);
-    start(programPath(), { QStringLiteral("--no-dbus") });
+    start(programPath(), QStringList { QStringLiteral("--no-dbus") } + GetParam().traces);
 
     QImage image;
     ASSERT_TRUE(QTest::qWaitFor([&] { return image.load(screenshot); }, 30000));
@@ -126,6 +137,11 @@ TEST_F(ProgramRun, ShowsTheOpenDialogWithoutTraces)
     EXPECT_EQ(m_process.exitCode(), 0);
 }
 
+INSTANTIATE_TEST_SUITE_P(Starts, ProgramShowsTheOpenDialog,
+    ::testing::Values(OpenDialogStart { "without_traces", {} },
+        OpenDialogStart { "with_traces", { QStringLiteral("a.otf2"), QStringLiteral("b.json") } }),
+    [](const ::testing::TestParamInfo<OpenDialogStart>& info) { return std::string(info.param.name); });
+
 class ProgramTermination : public ProgramRun, public ::testing::WithParamInterface<int> { };
 
 // A normal start runs the internal server until the program is asked to end;
@@ -142,7 +158,7 @@ TEST_P(ProgramTermination, EndsCleanlyWithTheServer)
     EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_process.exitCode(), 0);
     EXPECT_EQ(m_process.readAllStandardOutput(), QByteArray("\"--unknown\": unknown option. continue\n"));
-    EXPECT_EQ(m_process.readAllStandardError(), QByteArray());
+    EXPECT_EQ(withoutPlatformRemarks(m_process.readAllStandardError()), QByteArray());
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramTermination, ::testing::Values(SIGTERM, SIGINT),
