@@ -1,5 +1,7 @@
 #pragma once
 
+#include "view/ViewHost.h"
+
 #include "settings/LoadedTraceInfo.h"
 #include "shared/QueryCache.h"
 
@@ -32,7 +34,7 @@ class ViewWindow;
 // window the user sees (views and top-level dialogs) registers here; the
 // program ends when the last of them has gone, unless the open dialog is to
 // come back. Quitting always runs through closeApplication. GUI thread only.
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public ViewHost {
     Q_OBJECT
 public:
     // Makes the open dialog on a page (0 the recent traces), for a parent
@@ -58,27 +60,28 @@ public:
     void setCompareViewFactory(CompareViewFactory factory) { m_compareViewFactory = std::move(factory); }
     void setSaveSettingsQuestion(SaveSettingsQuestion question) { m_saveSettingsQuestion = std::move(question); }
 
-    ApplicationSettings& applicationSettings() const { return *m_settings; }
-    QueryCache& queryCache() { return m_queryCache; }
+    QObject* hostObject() override { return this; }
+    ApplicationSettings& applicationSettings() const override { return *m_settings; }
+    QueryCache& queryCache() override { return m_queryCache; }
 
     // Registers a view once and watches its destruction; a trace view is
     // detached from any parent window. Showing it is the caller's affair.
-    void addView(ViewWindow* view);
+    void addView(ViewWindow* view) override;
     // The number of the next trace or comparison view. One counter for both,
     // so that no two views ever share a number (remote control names
     // sessions and displays by it); the first is 1.
-    quint32 takeViewNumber() { return ++m_viewCounter; }
+    quint32 takeViewNumber() override { return ++m_viewCounter; }
     // Drops destroyed windows from the registry; true when nothing is left.
     bool pruneClosedWindows();
 
     // One prototype of every display kind, in a fixed order; views make
     // their displays from them.
-    const std::vector<DisplayPluginInterface*>& displayPrototypes() const { return m_displayPrototypes; }
+    const std::vector<DisplayPluginInterface*>& displayPrototypes() const override { return m_displayPrototypes; }
     // The translated names of the displays a remote-control client may open,
     // in the order of their numbers, for the remote-control object.
     const QStringList& remoteDisplayNames() const { return m_remoteDisplayNames; }
 
-    const QList<QPointer<ViewWindow>>& views() const { return m_views; }
+    const QList<QPointer<ViewWindow>>& views() const override { return m_views; }
     const std::list<QPointer<QWidget>>& openWidgets() const { return m_openWidgets; }
 
     // The menus every top-level window builds into its own menu bar.
@@ -118,25 +121,25 @@ public:
     static void addSeparatorIfNeeded(const QPointer<QMenu>& menu);
     // "&Open...", "Open Remote..." and the "Open Recent" submenu, which is
     // returned and kept filled from the recent trace list.
-    QPointer<QMenu> addOpenActions(QMenu* menu);
+    QPointer<QMenu> addOpenActions(QMenu* menu) override;
     // The recent traces (at most twelve), "More..." and "Clear List".
     void fillRecentMenu(const QPointer<QMenu>& menu);
     // "&Preferences..." calling action; null when the menu is gone.
-    QPointer<QAction> addPreferencesAction(const QPointer<QMenu>& menu, std::function<void()> action);
-    void addQuitAction(const QPointer<QMenu>& menu);
+    QPointer<QAction> addPreferencesAction(const QPointer<QMenu>& menu, std::function<void()> action) override;
+    void addQuitAction(const QPointer<QMenu>& menu) override;
     // The "&Tools" menu of a window showing the trace, or none.
-    static QMenu* addToolsMenu(QMenuBar* menuBar, TraceDb* trace = nullptr);
+    QMenu* addToolsMenu(QMenuBar* menuBar, TraceDb* trace = nullptr) override;
     // The window's own submenu and action, if any, then one entry per open
     // view and "Close &All". The menu is available only while views exist.
-    void fillWindowMenu(
-        const QPointer<QMenu>& menu, const QPointer<QMenu>& submenu = {}, const QPointer<QAction>& action = {});
+    void fillWindowMenu(const QPointer<QMenu>& menu, const QPointer<QMenu>& submenu = {},
+        const QPointer<QAction>& action = {}) override;
     // What's new, the update check, the manual when there is one, About.
-    void addHelpMenu(QMenu* menu);
+    void addHelpMenu(QMenu* menu) override;
 
     VersionCheck* versionCheck() const;
 
 public slots:
-    void updateWindowMenus();
+    void updateWindowMenus() override;
     void addCompareViewSlot(
         std::vector<std::shared_ptr<TraceDb>> traces = {}, QString sessionFile = {}, QByteArray settings = {});
     void registerOpenWidget(QWidget* widget);
@@ -149,7 +152,7 @@ public slots:
     void closeApplication(bool sentFromDockMenu = false);
     void refreshRecentMenus();
     void clearRecentListSlot();
-    void viewPreferences(QWidget* parent = nullptr);
+    void viewPreferences(QWidget* parent = nullptr) override;
     // Opens the manual named by the data of the action that sent the signal.
     void showManual();
     void helpAbout();

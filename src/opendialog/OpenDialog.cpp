@@ -1,5 +1,7 @@
 #include "opendialog/OpenDialog.h"
 
+#include "ToolsMenu.h"
+
 #include "MainWindow.h"
 #include "utils/Colors.h"
 
@@ -158,7 +160,7 @@ void OpenDialog::createMenu()
 
     auto* menuBar = new QMenuBar(this);
     menuBar->addMenu(fileMenu);
-    MainWindow::addToolsMenu(menuBar, nullptr);
+    ToolsMenu::addTo(menuBar, nullptr);
     m_windowMenu = menuBar->addMenu(tr("&Window"));
     if (m_mainWindow)
         m_mainWindow->fillWindowMenu(m_windowMenu);

@@ -1,0 +1,3 @@
+#include "view/ViewHost.h"
+
+ViewHost::~ViewHost() = default;
