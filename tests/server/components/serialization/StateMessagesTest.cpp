@@ -420,6 +420,38 @@ TEST(StateMessages, MalformedInputs)
     }
 }
 
+// The state-timeline request as the client reads it back from a reply:
+// number ranges at their limits, groups read over each other, extra keys.
+TEST(StateMessages, StateTimelineRequestReadingRules)
+{
+    using Request = Ctp::StateTimeline::ClientRequest;
+    const auto timeline = [](W header) { return W::m({ { "Timeline", std::move(header) } }); };
+
+    EXPECT_EQ(decodeAs<Request>(W::m({ { "EventMode", -1 } })).eventMode, -1);
+    EXPECT_THROW(decodeAs<Request>(W::m({ { "FunctionFilterID", -1 } })), msgpack::type_error);
+    EXPECT_EQ(decodeAs<Request>(timeline(W::m({ { "TimelineWidth", std::int64_t { 4294967295LL } } })))
+                  .timeline.timelineWidth,
+        4294967295u);
+    EXPECT_THROW(
+        decodeAs<Request>(timeline(W::m({ { "TimelineWidth", std::int64_t { 4294967296LL } } }))), msgpack::type_error);
+    EXPECT_THROW(decodeAs<Request>(timeline(W::m({ { "StartTime", "5" } }))), msgpack::type_error);
+    EXPECT_THROW(decodeAs<Request>(timeline(W::m({ { "LocationGroups", W::a() } }))), msgpack::type_error);
+    EXPECT_TRUE(decodeAs<Request>(timeline(W::m({ { "StartTime", 1.0 } }))).timeline.locationGroups.empty());
+
+    // The same group twice: the second value's ranges replace the first's.
+    const auto twice = decodeAs<Request>(timeline(W::m({ { "LocationGroups",
+        W::m({ { 4, W::m({ { "Ranges", W::a({ W::a({ 0, 1 }) }) } }) },
+            { 4, W::m({ { "Ranges", W::a({ W::a({ 7, 9 }) }) } }) } }) } })));
+    ASSERT_EQ(twice.timeline.locationGroups.size(), 1u);
+    EXPECT_EQ(twice.timeline.locationGroups.at(4).toTupleList(), (std::vector<int> { 7, 9 }));
+
+    // Unknown keys are ignored; a key given twice keeps its first value.
+    const auto extra = decodeAs<Request>(
+        W::m({ { "Unknown", W::a({ 1, 2 }) }, { "EventMode", 2 }, { "EventMode", 5 }, { "FunctionFilterID", 3 } }));
+    EXPECT_EQ(extra.eventMode, 2);
+    EXPECT_EQ(extra.functionFilterId, 3u);
+}
+
 // Only the device whose stream set is exactly the one asked for answers.
 TEST(StateMessages, IdleSummaryLookupMatchesWholeStreamSets)
 {
