@@ -97,15 +97,8 @@ void TraceDbImpl::connectSignals()
 
 TimeRange TraceDbImpl::clampedZoom(const ContextData& context, double start, double end)
 {
-    const double s0 = context.startTime;
-    const double s1 = context.stopTime;
-    const double span = end - start;
-    if (start < s0) {
-        const double newEnd = std::min(std::max(s0 + span, s0), s1);
-        return { s0, newEnd };
-    }
-    const double newEnd = std::min(std::max(end, s0), s1);
-    return { std::min(std::max(newEnd - span, s0), s1), newEnd };
+    TimeRange zoom { start, end };
+    return clampTimeRange(zoom, { context.startTime, context.stopTime });
 }
 
 void TraceDbImpl::setZoom(double start, double end)
