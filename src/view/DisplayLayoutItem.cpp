@@ -1,16 +1,19 @@
 #include "view/DisplayLayoutItem.h"
 
+#include "view/DisplayClassName.h"
 #include "view/DisplayLayoutBaseLeaf.h"
 #include "view/DisplayLayoutGeneralLeaf.h"
 
 #include "display/shared/DisplayPluginInterface.h"
 #include "settings/BaseSettings.h"
+#include "settings/DisplaySettings.h"
 
 #include <QCursor>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QSplitter>
+#include <QVariantList>
 
 #include <algorithm>
 #include <cmath>
@@ -439,4 +442,34 @@ void DisplayLayoutItem::layoutChanged()
 {
     if (m_settings)
         m_settings->setModified(true);
+}
+
+QVariantHash DisplayLayoutItem::saveState(const ContainerState& containerState) const
+{
+    QVariantHash state;
+    state.insert(QStringLiteral("permittedOrientations"), m_permittedOrientations);
+    state.insert(QStringLiteral("orientation"), m_orientation);
+    if (m_leaf) {
+        state.insert(QStringLiteral("isLeaf"), true);
+        state.insert(QStringLiteral("leafClassName"), QString::fromLatin1(m_leaf->metaObject()->className()));
+        // A leaf without a display is written without one; the reader
+        // leaves it out.
+        if (DisplayPluginInterface* display = m_leaf->display()) {
+            const QString className = displayClassName(display);
+            state.insert(QStringLiteral("displayClassName"), className);
+            if (className == QLatin1String("TimelineContainerDisplay"))
+                state.insert(QStringLiteral("timelineContainerState"),
+                    containerState ? containerState(display) : QVariantHash());
+            else if (display->settings())
+                state.insert(QStringLiteral("displayIdentifier"), display->settings()->instanceId());
+        }
+    } else if (m_splitter) {
+        state.insert(QStringLiteral("isLeaf"), false);
+        QVariantList children;
+        for (const DisplayLayoutItem* child : m_children)
+            children.push_back(child->saveState(containerState));
+        state.insert(QStringLiteral("children"), children);
+        state.insert(QStringLiteral("splitterState"), m_splitter->saveState());
+    }
+    return state;
 }

@@ -8,9 +8,13 @@
 #include <QPoint>
 #include <QPointer>
 #include <QSplitter>
+#include <QVariantHash>
+
+#include <functional>
 
 class BaseSettings;
 class DisplayLayoutBaseLeaf;
+class DisplayPluginInterface;
 class QHBoxLayout;
 
 // One node of a display layout tree: an inner node holds a splitter whose
@@ -87,6 +91,12 @@ public:
     // Innermost first; empty for the root and the top item.
     QList<DisplayLayoutItemPosition> positionStack() const;
     DisplayLayoutItem* root();
+
+    // The state of a timeline container display, which it keeps itself.
+    using ContainerState = std::function<QVariantHash(DisplayPluginInterface* container)>;
+    // The subtree as a stored state: its shape, splitter positions and the
+    // class and settings identifier of every display.
+    QVariantHash saveState(const ContainerState& containerState = {}) const;
 
 private slots:
     void layoutChanged();
