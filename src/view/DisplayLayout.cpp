@@ -209,6 +209,12 @@ DisplayLayout::Place DisplayLayout::heuristicPlace(const QString& className, int
     return { topItem, appends ? endOffset(topItem) : 0, Qt::Vertical };
 }
 
+void DisplayLayout::setDisplayOpener(DisplayLayoutItem::DisplayOpener opener)
+{
+    m_displayOpener = std::move(opener);
+    m_root->setDisplayOpener(m_displayOpener);
+}
+
 QVariantHash DisplayLayout::saveState(const DisplayLayoutItem::ContainerState& containerState) const
 {
     return m_root->saveState(containerState);
@@ -238,6 +244,7 @@ DisplayLayout::RestoreResult DisplayLayout::restoreState(
         else
             hostLayout->addWidget(root->widget());
     }
+    root->setDisplayOpener(m_displayOpener);
     std::swap(m_root, root);
     root.reset();
     // A restricted layout (the timeline container's) stays restricted.

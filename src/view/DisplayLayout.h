@@ -55,6 +55,10 @@ public:
     DisplayLayoutItem* insertDisplay(const QString& className, int placement,
         const QList<DisplayLayoutItemPosition>& positionStack, float relativeWidth, float relativeHeight);
 
+    // Opens the copies of displays dropped with Ctrl; without one, displays
+    // can only be moved.
+    void setDisplayOpener(DisplayLayoutItem::DisplayOpener opener);
+
     // The whole tree as a stored state (the root item's state).
     QVariantHash saveState(const DisplayLayoutItem::ContainerState& containerState = {}) const;
 
@@ -90,4 +94,5 @@ private:
     int m_maximumDepth = -1;
     unsigned m_permittedOrientations = 3;
     bool m_movable = true;
+    DisplayLayoutItem::DisplayOpener m_displayOpener;
 };

@@ -53,6 +53,7 @@ DisplayLayoutBaseLeaf::DisplayLayoutBaseLeaf(DisplayLayoutItem* item)
     // still delivering its click.
     connect(m_closeButton, &QPushButton::clicked, this, &DisplayLayoutBaseLeaf::close, Qt::QueuedConnection);
     connect(m_dragWatcher, &DragWatcher::mousePressed, this, &DisplayLayoutBaseLeaf::activated);
+    connect(m_dragWatcher, &DragWatcher::moveWithLeftButtonPressed, this, &DisplayLayoutBaseLeaf::drag);
     updateIcons();
 }
 
@@ -127,6 +128,12 @@ void DisplayLayoutBaseLeaf::setDraggable(bool draggable)
     if (draggable == m_dragEnabled)
         return;
     setDragEnabled(draggable);
+}
+
+void DisplayLayoutBaseLeaf::drag()
+{
+    if (m_item)
+        m_item->startDrag();
 }
 
 void DisplayLayoutBaseLeaf::undock()

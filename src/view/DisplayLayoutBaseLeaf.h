@@ -62,6 +62,8 @@ protected:
     QPushButton* closeButton() const { return m_closeButton; }
 
 protected slots:
+    // Starts a layout drag of the leaf's item.
+    void drag();
     void undock();
     void activated();
     void updateIcons();
