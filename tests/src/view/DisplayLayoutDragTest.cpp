@@ -63,6 +63,17 @@ protected:
         });
     }
 
+    // Opens V(A,B) in a window the X server shows; the point over A's left
+    // half, in global coordinates.
+    static QPoint openTwo(ShownLayout& shown)
+    {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
+        shown.open("A");
+        shown.open("B");
+        shown.settings.setModified(false);
+        return shown.itemOf("A")->widget()->mapToGlobal(QPoint(100, 100));
+    }
+
     static std::unique_ptr<QApplication> application;
 };
 
@@ -71,11 +82,7 @@ std::unique_ptr<QApplication> DisplayLayoutDrag::application;
 TEST_F(DisplayLayoutDrag, ReleasingDropsWhereTheBoxShows)
 {
     ShownLayout shown;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
-    shown.open("A");
-    shown.open("B");
-    shown.settings.setModified(false);
-    const QPoint pointer = shown.itemOf("A")->widget()->mapToGlobal(QPoint(100, 100));
+    const QPoint pointer = openTwo(shown);
     bool reached = false;
     whileDragging(
         shown, pointer, shown.itemOf("A"),
@@ -94,11 +101,7 @@ TEST_F(DisplayLayoutDrag, ReleasingDropsWhereTheBoxShows)
 TEST_F(DisplayLayoutDrag, EscapeCancels)
 {
     ShownLayout shown;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
-    shown.open("A");
-    shown.open("B");
-    shown.settings.setModified(false);
-    const QPoint pointer = shown.itemOf("A")->widget()->mapToGlobal(QPoint(100, 100));
+    const QPoint pointer = openTwo(shown);
     bool reached = false;
     whileDragging(
         shown, pointer, shown.itemOf("A"), [&shown] { QTest::keyClick(&shown.window, Qt::Key_Escape); }, reached);

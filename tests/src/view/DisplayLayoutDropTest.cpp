@@ -170,14 +170,21 @@ TEST(DisplayLayoutDrop, ALeafCannotBeDroppedIntoItself)
     EXPECT_FALSE(shown.settings.isModified());
 }
 
-TEST(DisplayLayoutDrop, EscapeCancelsTheDrop)
+// Opens V(A,B) and drags B over the left half of A.
+DisplayLayoutDraggingWidget* dragBOverA(ShownLayout& shown)
 {
-    ShownLayout shown;
     shown.open("A");
     shown.open("B");
     DisplayLayoutDraggingWidget* overlay = shown.layout->root()->draggingWidget();
     overlay->begin(shown.itemOf("B"));
     overlay->track(in(shown, "A", 100, 100), {});
+    return overlay;
+}
+
+TEST(DisplayLayoutDrop, EscapeCancelsTheDrop)
+{
+    ShownLayout shown;
+    DisplayLayoutDraggingWidget* overlay = dragBOverA(shown);
     ASSERT_TRUE(overlay->target());
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&shown.window, &escape);
@@ -287,11 +294,7 @@ TEST(DisplayLayoutDrop, UniqueDisplaysAreNeverCopied)
 TEST(DisplayLayoutDrop, PaintsTheBoxOnlyWhileDragging)
 {
     ShownLayout shown;
-    shown.open("A");
-    shown.open("B");
-    DisplayLayoutDraggingWidget* overlay = shown.layout->root()->draggingWidget();
-    overlay->begin(shown.itemOf("B"));
-    overlay->track(in(shown, "A", 100, 100), {});
+    DisplayLayoutDraggingWidget* overlay = dragBOverA(shown);
     // Inside the box, away from its text and its rounded corners.
     const QPoint inside = overlay->mapFromGlobal(overlay->target()->rect.topLeft() + QPoint(12, 12));
     const QImage dragging = overlay->grab().toImage();
