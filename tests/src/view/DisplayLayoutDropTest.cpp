@@ -301,6 +301,16 @@ TEST(DisplayLayoutDrop, PaintsTheBoxOnlyWhileDragging)
     const QColor box = dragging.pixelColor(inside * dragging.devicePixelRatio());
     EXPECT_GT(box.blue(), 150);
     EXPECT_LT(box.red(), 120);
+    // The same box on a screen of twice the density.
+    QImage sharp(overlay->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    sharp.setDevicePixelRatio(2);
+    sharp.fill(Qt::transparent);
+    overlay->render(&sharp, QPoint(), QRegion(), QWidget::RenderFlags());
+    const QColor sharpBox = sharp.pixelColor(inside * 2);
+    EXPECT_EQ(sharpBox.alpha(), 220);
+    EXPECT_EQ(sharpBox.toRgb().blue(), 207);
+    // Outside the box (A's right half) nothing is painted.
+    EXPECT_EQ(sharp.pixelColor(overlay->mapFromGlobal(in(shown, "A", 700, 100)) * 2).alpha(), 0);
     overlay->end(true);
     const QImage idle = overlay->grab().toImage();
     EXPECT_NE(idle.pixelColor(inside * idle.devicePixelRatio()), box);
