@@ -227,6 +227,8 @@ private:
     // Tells why a location was not opened, in a message box of its own, and
     // makes sure something stays on screen to come back to.
     void showOpenMessage(int icon, const QString& title, const QString& text);
+    // A local file with its partial-loading flag, checked first.
+    ViewWindow* openLocalFile(const QString& file, bool loadPartially, bool mustBeTrace);
     ViewWindow* makeTraceView(
         std::shared_ptr<TransactionalServerConnection> connection, const QString& path, bool loadPartially);
     void askFileType(

@@ -87,8 +87,9 @@ quint32 MainWindow::openTraceRequest(const TraceOpenRequest& request)
     if (m_traceOpener)
         return m_traceOpener(request);
     const quint32 before = m_viewCounter;
-    const ViewWindow* view = request.trace.isRemote() ? openTrace(request.trace, request.mustBeTrace)
-                                                      : localFileOpen(request.trace.path, request.mustBeTrace);
+    const ViewWindow* view = request.trace.isRemote()
+        ? openTrace(request.trace, request.mustBeTrace)
+        : openLocalFile(request.trace.path, request.trace.loadPartially, request.mustBeTrace);
     return view && m_viewCounter != before ? m_viewCounter : 0;
 }
 
@@ -251,6 +252,11 @@ void MainWindow::showOpenMessage(int icon, const QString& title, const QString& 
 
 ViewWindow* MainWindow::localFileOpen(QString file, bool mustBeTrace)
 {
+    return openLocalFile(file, false, mustBeTrace);
+}
+
+ViewWindow* MainWindow::openLocalFile(const QString& file, bool loadPartially, bool mustBeTrace)
+{
     stopLastViewTimer();
     if (file.isEmpty())
         return nullptr;
@@ -260,7 +266,7 @@ ViewWindow* MainWindow::localFileOpen(QString file, bool mustBeTrace)
         showOpenMessage(QMessageBox::Critical, tr("Opening a Trace"), check.problem);
         return nullptr;
     }
-    return openTrace({ internalServerConfiguration, path, false }, mustBeTrace);
+    return openTrace({ internalServerConfiguration, path, loadPartially }, mustBeTrace);
 }
 
 ViewWindow* MainWindow::openRemoteTraceLocation(QString location, bool mustBeTrace)

@@ -269,6 +269,20 @@ TEST_F(TraceOpeningTest, TraceFilesOpenAtOnceOnAWorkingConnection)
     EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('|')).toStdString();
 }
 
+// The open dialog and the recent list hand requests over: the partial
+// loading asked for reaches the view, and the request names the view made.
+TEST_F(TraceOpeningTest, ARequestKeepsItsPartialLoadingAndNamesTheView)
+{
+    const fs::path archive = realArchive();
+    if (archive.empty())
+        return;
+    const quint32 number = m_window->openTraceRequest({ { std::nullopt, qPath(archive), true }, false, {} });
+    ASSERT_EQ(m_made.size(), 1u);
+    EXPECT_EQ(number, m_made[0]->number);
+    EXPECT_TRUE(m_made[0]->info.loadPartially);
+    EXPECT_EQ(m_window->openTraceRequest({ { std::nullopt, qPath(m_dir.path() / "gone.otf2"), true }, false, {} }), 0u);
+}
+
 TEST_F(TraceOpeningTest, OtherFilesOpenOnceTheServerHasToldTheirType)
 {
     const fs::path json = file("run.json", R"({"traceEvents": []})");
