@@ -405,8 +405,9 @@ protected:
         m_window->setOpenDialogFactory([](int, QWidget* parent) { return new QDialog(parent); });
         m_window->setTraceViewMaker([this](std::shared_ptr<TransactionalServerConnection> connection, quint32 number,
                                         const LoadedTraceInfo& info) {
-            ++m_views;
-            return new RecordedView(std::move(connection), number, info);
+            auto* view = new RecordedView(std::move(connection), number, info);
+            m_views.emplace_back(view);
+            return view;
         });
     }
     void TearDown() override
@@ -426,8 +427,27 @@ protected:
     std::unique_ptr<servertest::ServerProcess> m_server;
     std::uint16_t m_port = 0;
     std::unique_ptr<MainWindow> m_window;
-    int m_views = 0;
+    std::vector<QPointer<RecordedView>> m_views;
 };
+
+// "host:port:path" opens the path on that server; a trace file at once.
+TEST_F(TraceOpeningLoginTest, AServerLocationOpensOnThatServer)
+{
+    for (const QString& host : { QStringLiteral("127.0.0.1"), QStringLiteral("[::1]") }) {
+        SCOPED_TRACE(host.toStdString());
+        ViewWindow* view
+            = m_window->openRemoteTraceLocation(QStringLiteral("%1:%2:/runs/a.otf2").arg(host).arg(m_port));
+        ASSERT_NE(view, nullptr);
+        ASSERT_FALSE(m_views.empty());
+        const RecordedView& made = *m_views.back();
+        EXPECT_EQ(made.info.path, QStringLiteral("/runs/a.otf2"));
+        ASSERT_TRUE(made.connection->serverConnection());
+        const ServerConfiguration server = made.connection->serverConnection()->configuration();
+        EXPECT_EQ(server.server, QString(host).remove(QLatin1Char('[')).remove(QLatin1Char(']')));
+        EXPECT_EQ(server.socketPort, m_port);
+        EXPECT_TRUE(made.connection->isStarted());
+    }
+}
 
 // A refused password is asked again; giving up then ends in the socket
 // error's message box, and nothing is opened.
@@ -460,7 +480,7 @@ TEST_F(TraceOpeningLoginTest, ARefusedLoginIsSaid)
     EXPECT_EQ(box->windowTitle(), title);
     EXPECT_EQ(box->text(), QStringLiteral("The login was canceled."));
     EXPECT_EQ(asked, (std::vector<bool> { true }));
-    EXPECT_EQ(m_views, 0);
+    EXPECT_TRUE(m_views.empty());
     // The connection is gone with its waiting window: no second message.
     EXPECT_TRUE(QTest::qWaitFor(
         [] {
