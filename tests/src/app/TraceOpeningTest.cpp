@@ -51,6 +51,16 @@ QString qPath(const fs::path& path)
     return QString::fromStdString(path.string());
 }
 
+// The message boxes and dialogs the main window leaves to themselves.
+void deleteTopLevelWindows()
+{
+    std::vector<QPointer<QWidget>> left;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        left.emplace_back(widget);
+    for (const QPointer<QWidget>& widget : left)
+        delete widget.data();
+}
+
 // A trace view as far as the main window sees one, recording what it was
 // given.
 class RecordedView : public ViewWindow {
@@ -106,12 +116,7 @@ protected:
     ~TraceOpeningTest() override
     {
         m_window.reset();
-        // The message boxes and dialogs the main window leaves to themselves.
-        std::vector<QPointer<QWidget>> left;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            left.emplace_back(widget);
-        for (const QPointer<QWidget>& widget : left)
-            delete widget.data();
+        deleteTopLevelWindows();
     }
 
     void makeMainWindow(bool withViews)
@@ -413,11 +418,7 @@ protected:
     void TearDown() override
     {
         m_window.reset();
-        std::vector<QPointer<QWidget>> left;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            left.emplace_back(widget);
-        for (const QPointer<QWidget>& widget : left)
-            delete widget.data();
+        deleteTopLevelWindows();
     }
 
     apptest::MainWindowDecidesQuitting m_quitting;
