@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -322,7 +323,13 @@ TEST_F(TraceOpeningTest, StopAbandonsTheQuestion)
     EXPECT_EQ(m_window->openRemoteTraceLocation(qPath(json)), nullptr);
     const QPointer<WaitingForServerConnection> waiting = waitingWindow();
     ASSERT_TRUE(waiting);
-    waiting->close();
+    QPushButton* stop = nullptr;
+    for (QPushButton* button : waiting->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("&Stop"))
+            stop = button;
+    }
+    ASSERT_NE(stop, nullptr);
+    QTest::mouseClick(stop, Qt::LeftButton);
     // Once the window is gone its question is cancelled: no answer can
     // make a view any more.
     ASSERT_TRUE(QTest::qWaitFor([&waiting] { return waiting.isNull(); }, deadlineMs));
