@@ -229,6 +229,8 @@ private:
     void showOpenMessage(int icon, const QString& title, const QString& text);
     // A local file with its partial-loading flag, checked first.
     ViewWindow* openLocalFile(const QString& file, bool loadPartially, bool mustBeTrace);
+    // Whether a trace view can be made; says so when not.
+    bool canMakeTraceView(const QString& path);
     ViewWindow* makeTraceView(
         std::shared_ptr<TransactionalServerConnection> connection, const QString& path, bool loadPartially);
     void askFileType(

@@ -95,11 +95,8 @@ quint32 MainWindow::openTraceRequest(const TraceOpenRequest& request)
 
 ViewWindow* MainWindow::openTrace(LoadedTraceInfo info, bool mustBeTrace)
 {
-    if (!m_traceViewMaker) {
-        showOpenMessage(QMessageBox::Warning, tr("Opening a Trace"),
-            tr("\"%1\" cannot be opened yet: this build of the program has no trace view.").arg(info.path));
+    if (!canMakeTraceView(info.path))
         return nullptr;
-    }
     const ServerConfiguration configuration = info.server ? *info.server : internalServerConfiguration;
     std::shared_ptr<ServerConnection> server;
     try {
@@ -137,14 +134,20 @@ ViewWindow* MainWindow::loadTraceFile(std::shared_ptr<TransactionalServerConnect
     return nullptr;
 }
 
+bool MainWindow::canMakeTraceView(const QString& path)
+{
+    if (m_traceViewMaker)
+        return true;
+    showOpenMessage(QMessageBox::Warning, tr("Opening a Trace"),
+        tr("\"%1\" cannot be opened yet: this build of the program has no trace view.").arg(path));
+    return false;
+}
+
 ViewWindow* MainWindow::makeTraceView(
     std::shared_ptr<TransactionalServerConnection> connection, const QString& path, bool loadPartially)
 {
-    if (!m_traceViewMaker) {
-        showOpenMessage(QMessageBox::Warning, tr("Opening a Trace"),
-            tr("\"%1\" cannot be opened yet: this build of the program has no trace view.").arg(path));
+    if (!canMakeTraceView(path))
         return nullptr;
-    }
     if (!connection->isStarted())
         connection->start();
     ViewWindow* view = m_traceViewMaker(std::move(connection), takeViewNumber(), { std::nullopt, path, loadPartially });
