@@ -28,6 +28,8 @@ namespace {
 
 // The custom event type of the query cache's events.
 constexpr int queryCacheEventType = 1001;
+// After the event loop has started, the traces named on the command line.
+constexpr int namedTracesDelayMs = 100;
 
 // "--no-dbus" wins over "--dbus".
 RemoteControlBus::Mode remoteControlMode(const CommandLine& options)
@@ -96,14 +98,23 @@ int ApplicationRun::exec()
     mainWindow->setOpenDialogFactory(OpenDialog::factory(mainWindow));
     const StartScreenshot startScreenshot;
 
-    // Named traces need the trace view, which nothing has installed yet; until
-    // then the open dialog shows as without any, so that the program never
-    // runs without a window.
-    if (traces.isEmpty() || !mainWindow->canOpenTraces()) {
+    if (traces.isEmpty()) {
         // Closing it with no view open ends the program.
         QTimer::singleShot(0, mainWindow, [mainWindow] {
-            if (mainWindow)
-                mainWindow->showOpenTraceDialog(static_cast<int>(OpenWidget::Page::Local));
+            if (!mainWindow)
+                return;
+            mainWindow->showOpenTraceDialog(static_cast<int>(OpenWidget::Page::Local));
+            mainWindow->openWhatsNewOnVersion();
+        });
+    } else {
+        // Once the event loop runs; whatever cannot be opened is said, and
+        // the open dialog stays so that the program never runs without a
+        // window.
+        QTimer::singleShot(namedTracesDelayMs, mainWindow, [mainWindow, traces] {
+            if (!mainWindow)
+                return;
+            mainWindow->openTraces(traces);
+            mainWindow->openWhatsNewOnVersion();
         });
     }
 

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "PendingFileTypeQuery.h"
 #include "SaveViewSettingsQuestion.h"
 #include "VersionCheck.h"
 
@@ -379,16 +380,6 @@ void MainWindow::makeVersionCheck()
     if (m_settings->automaticallyCheckVersion && !m_settings->updateCheckAddress.value().trimmed().isEmpty())
         check->checkAutomatically();
     m_versionCheck = check;
-}
-
-quint32 MainWindow::openTraceRequest(const TraceOpenRequest& request)
-{
-    stopLastViewTimer();
-    if (!m_traceOpener) {
-        qWarning("No trace can be opened in this program");
-        return 0;
-    }
-    return m_traceOpener(request);
 }
 
 void MainWindow::openForRemoteControl(const TraceOpenRequest& request, uint& traceId)

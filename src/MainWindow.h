@@ -4,6 +4,7 @@
 
 #include "settings/LoadedTraceInfo.h"
 #include "shared/QueryCache.h"
+#include "shared/ServerConnection.h"
 
 #include <QByteArray>
 #include <QList>
@@ -16,10 +17,12 @@
 #include <list>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class ApplicationSettings;
 class DisplayPluginInterface;
+struct PendingFileTypeQuery;
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -27,8 +30,10 @@ class QCloseEvent;
 class QDialog;
 class QTimer;
 class TraceDb;
+class TransactionalServerConnection;
 class VersionCheck;
 class ViewWindow;
+class WaitingForServerConnection;
 
 // The application's central object, built once and never shown. Every
 // window the user sees (views and top-level dialogs) registers here; the
@@ -110,10 +115,41 @@ public:
     // menu is built. Unset, the installed or source tree's manual is used.
     using ManualLookup = std::function<QString()>;
 
+    // Makes the trace view of a trace on a connection, numbered sessionId,
+    // and has it open the trace; the main window registers and shows it.
+    using TraceViewMaker = std::function<ViewWindow*(
+        std::shared_ptr<TransactionalServerConnection> connection, quint32 sessionId, const LoadedTraceInfo& info)>;
+
+    // Takes the place of the main window's own opening of traces.
     void setTraceOpener(TraceOpener opener) { m_traceOpener = std::move(opener); }
-    bool canOpenTraces() const { return static_cast<bool>(m_traceOpener); }
-    // Through the trace opener; the new view's number or 0.
+    void setTraceViewMaker(TraceViewMaker maker) { m_traceViewMaker = std::move(maker); }
+    // Asks for user and password when a server wants a login. Unset, a
+    // modal dialog asks.
+    void setCredentialsPrompt(ServerConnection::CredentialsPrompt prompt) { m_credentialsPrompt = std::move(prompt); }
+    bool canOpenTraces() const { return m_traceOpener || m_traceViewMaker; }
+    // Through the trace opener, or the main window's own opening; the
+    // number of the view made at once, or 0.
     quint32 openTraceRequest(const TraceOpenRequest& request);
+
+    // Opening a location. Each returns the trace view made at once, or null
+    // when none was (nothing to open, a message shown, or the server is
+    // first asked what the file is). A location from outside (command line,
+    // recent list, remote control) is checked before anything reads it.
+
+    // A trace on the server the information names (none: the internal one).
+    ViewWindow* openTrace(LoadedTraceInfo info, bool mustBeTrace = false);
+    // A trace view at once for trace files, for traces the caller vouches for
+    // and on servers that cannot tell file types; else the server is asked
+    // behind a waiting window with Stop.
+    ViewWindow* loadTraceFile(std::shared_ptr<TransactionalServerConnection> connection, const QString& path,
+        bool loadPartially, bool mustBeTrace);
+    // A local file, or a folder's one trace file, on the internal server.
+    ViewWindow* localFileOpen(QString file, bool mustBeTrace = false);
+    // "host:port:path" on that server, else a local path.
+    ViewWindow* openRemoteTraceLocation(QString location, bool mustBeTrace = false);
+    // Opens the locations one after another, 500 ms apart; with nothing
+    // left on screen at the end, the open dialog comes.
+    void openTraces(QStringList tracesToOpen);
     void setManualLookup(ManualLookup lookup) { m_manualLookup = std::move(lookup); }
     void setPreferencesOpener(PreferencesOpener opener) { m_preferencesOpener = std::move(opener); }
 
@@ -157,6 +193,8 @@ public slots:
     void showManual();
     void helpAbout();
     void whatsNew();
+    // The release notes, once after an update.
+    void openWhatsNewOnVersion();
 
 private slots:
     void closeWindow();
@@ -186,6 +224,21 @@ private:
     void makeVersionCheck();
     // Opens a trace for remote control and names the view made, or 0.
     void openForRemoteControl(const TraceOpenRequest& request, uint& traceId);
+    // Tells why a location was not opened, in a message box of its own, and
+    // makes sure something stays on screen to come back to.
+    void showOpenMessage(int icon, const QString& title, const QString& text);
+    // A local file with its partial-loading flag, checked first.
+    ViewWindow* openLocalFile(const QString& file, bool loadPartially, bool mustBeTrace);
+    // Whether a trace view can be made; says so when not.
+    bool canMakeTraceView(const QString& path);
+    ViewWindow* makeTraceView(
+        std::shared_ptr<TransactionalServerConnection> connection, const QString& path, bool loadPartially);
+    void askFileType(
+        std::shared_ptr<TransactionalServerConnection> connection, const QString& path, bool loadPartially);
+    void fileTypeAnswered(const std::weak_ptr<TransactionalServerConnection>& connection, const QString& path,
+        bool loadPartially, const QPointer<WaitingForServerConnection>& waiting, const QString& fileType,
+        const QString& failure);
+    void fileTypeFailed(const QPointer<WaitingForServerConnection>& waiting, const QString& title, const QString& text);
 
     QList<QPointer<ViewWindow>> m_views;
     std::list<QPointer<QWidget>> m_openWidgets;
@@ -207,6 +260,10 @@ private:
     CompareViewFactory m_compareViewFactory;
     SaveSettingsQuestion m_saveSettingsQuestion;
     TraceOpener m_traceOpener;
+    TraceViewMaker m_traceViewMaker;
+    ServerConnection::CredentialsPrompt m_credentialsPrompt;
+    // The file-type questions in flight, each released with its window.
+    std::unordered_map<const PendingFileTypeQuery*, std::unique_ptr<PendingFileTypeQuery>> m_pendingFileTypeQueries;
     PreferencesOpener m_preferencesOpener;
     ManualLookup m_manualLookup;
     QPointer<VersionCheck> m_versionCheck;

@@ -6,6 +6,7 @@
 #include "ToolsMenu.h"
 #include "UserManual.h"
 #include "VersionCheck.h"
+#include "WhatsNewCheck.h"
 #include "WhatsNewDialog.h"
 
 #include "remote/RemoteControlBus.h"
@@ -256,6 +257,11 @@ void MainWindow::helpAbout()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->show();
+}
+
+void MainWindow::openWhatsNewOnVersion()
+{
+    ::openWhatsNewOnVersion(*m_settings, [this] { whatsNew(); });
 }
 
 void MainWindow::whatsNew()

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFileInfo>
+#include <QImage>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
@@ -16,6 +19,15 @@ StartScreenshot::StartScreenshot(QObject* parent)
         qApp->installEventFilter(this);
 }
 
+QString StartScreenshot::picturePath(const QString& firstPath, int number)
+{
+    if (number <= 1)
+        return firstPath;
+    const QFileInfo info(firstPath);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    return firstPath.left(firstPath.size() - suffix.size()) + QStringLiteral("-%1").arg(number) + suffix;
+}
+
 bool StartScreenshot::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::Expose)
@@ -24,15 +36,28 @@ bool StartScreenshot::eventFilter(QObject* watched, QEvent* event)
     if (!window || !window->isExposed())
         return false;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->windowHandle() != window || !widget->isVisible())
+        if (widget->windowHandle() != window || !widget->isVisible() || m_pictured.contains(widget))
             continue;
-        qApp->removeEventFilter(this);
+        m_pictured.insert(widget);
+        if (m_pictured.size() >= maximumPictures)
+            qApp->removeEventFilter(this);
         // After the expose has been painted.
-        QTimer::singleShot(0, this, [this, target = QPointer<QWidget>(widget)] {
-            if (target && !target->grab().save(m_path, "PNG"))
-                qWarning("The start screenshot could not be saved to %s", qPrintable(m_path));
-        });
+        QTimer::singleShot(
+            0, this, [this, target = QPointer<QWidget>(widget), path = picturePath(m_path, int(m_pictured.size()))] {
+                if (target)
+                    save(target, path);
+            });
         break;
     }
     return false;
+}
+
+void StartScreenshot::save(QWidget* window, const QString& path) const
+{
+    QImage picture = window->grab().toImage();
+    picture.setText(QStringLiteral("Title"), window->windowTitle());
+    if (const auto* box = qobject_cast<const QMessageBox*>(window))
+        picture.setText(QStringLiteral("Text"), box->text());
+    if (!picture.save(path, "PNG"))
+        qWarning("The start screenshot could not be saved to %s", qPrintable(path));
 }

@@ -60,6 +60,10 @@ public:
     // The last capability reply; a default one until it came.
     const CapabilityData& capabilities() const { return m_capabilities; }
     const std::shared_ptr<BaseSocket>& socket() const { return m_socket; }
+    // The server connection underneath; null when built on a bare socket.
+    const std::shared_ptr<ServerConnection>& serverConnection() const { return m_connection; }
+    // Whether start() has been called: a connection is started only once.
+    bool isStarted() const { return m_manager != nullptr; }
     // Requests written to the socket so far.
     std::uint64_t sentRequestCount() const { return m_sentRequests; }
 

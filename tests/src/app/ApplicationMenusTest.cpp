@@ -244,6 +244,27 @@ TEST_F(ApplicationMenusTest, QuitClosesTheViews)
     EXPECT_FALSE(view);
 }
 
+// At start the release notes come once after an update, never again.
+TEST_F(ApplicationMenusTest, ReleaseNotesAtStartOnlyOnceAfterAnUpdate)
+{
+    const auto notesShown = [] {
+        int shown = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            shown += widget->inherits("WhatsNewDialog") && widget->isVisible() ? 1 : 0;
+        return shown;
+    };
+    m_settings.latestVersion = QStringLiteral("1.0");
+    m_window->openWhatsNewOnVersion();
+    EXPECT_EQ(notesShown(), 1);
+    EXPECT_NE(m_settings.latestVersion.value(), QStringLiteral("1.0"));
+    m_window->openWhatsNewOnVersion();
+    EXPECT_EQ(notesShown(), 1);
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("WhatsNewDialog"))
+            delete widget;
+    }
+}
+
 struct WindowEntryRow {
     const char* name;
     int index;

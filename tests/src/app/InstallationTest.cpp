@@ -184,6 +184,7 @@ TEST_F(InstalledProgram, StartsAndEndsOnTerminate)
     QSettings settings(m_home.filePath(QStringLiteral("config/Kalvo/Orvane.ini")), QSettings::IniFormat);
     settings.setValue(QStringLiteral("automaticallyServerParallelism"), false);
     settings.setValue(QStringLiteral("serverParallelism"), 1);
+    programtest::markReleaseNotesRead(settings);
     settings.sync();
 
     m_process.start(program(), { QStringLiteral("--no-dbus") });

@@ -63,6 +63,7 @@ protected:
         QSettings settings(m_home.filePath(QStringLiteral("config/Kalvo/Orvane.ini")), QSettings::IniFormat);
         settings.setValue(QStringLiteral("automaticallyServerParallelism"), false);
         settings.setValue(QStringLiteral("serverParallelism"), 1);
+        programtest::markReleaseNotesRead(settings);
         settings.sync();
         m_program.setProcessEnvironment(environmentWithHome(m_home));
     }

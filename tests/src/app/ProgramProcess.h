@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSettings>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -48,6 +49,13 @@ inline QProcessEnvironment environmentWithHome(const QTemporaryDir& home)
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     return environment;
+}
+
+// The release notes count as read: a version newer than any release is
+// stored as the last one seen, so that no notes cover the program's windows.
+inline void markReleaseNotesRead(QSettings& settings)
+{
+    settings.setValue(QStringLiteral("latestVersion"), QStringLiteral("99.0.0"));
 }
 
 // The program's error output without the offscreen platform's remark on the

@@ -57,6 +57,9 @@ protected:
 
     void start(const QString& program, const QStringList& arguments)
     {
+        QSettings settings(m_home.filePath(QStringLiteral("config/Kalvo/Orvane.ini")), QSettings::IniFormat);
+        programtest::markReleaseNotesRead(settings);
+        settings.sync();
         m_process.start(program, arguments);
         ASSERT_TRUE(m_process.waitForStarted(10000));
     }
@@ -95,9 +98,9 @@ TEST_F(ProgramRun, HelpAndVersionAnswerAndEnd)
 }
 
 // Started with no trace, the program shows the open dialog; closing the
-// application from there ends it normally. Named traces cannot be opened
-// before the trace view exists: the dialog shows then too, rather than a
-// program without any window.
+// application from there ends it normally. Named traces that cannot be opened
+// (here: they are not there) leave the dialog too, rather than a program
+// without any window.
 struct OpenDialogStart {
     const char* name;
     QStringList traces;
@@ -141,6 +144,37 @@ INSTANTIATE_TEST_SUITE_P(Starts, ProgramShowsTheOpenDialog,
     ::testing::Values(OpenDialogStart { "without_traces", {} },
         OpenDialogStart { "with_traces", { QStringLiteral("a.otf2"), QStringLiteral("b.json") } }),
     [](const ::testing::TestParamInfo<OpenDialogStart>& info) { return std::string(info.param.name); });
+
+// A trace named on the command line that is not there: the open dialog comes
+// with a message saying so, the program keeps running, and ending it still
+// ends it normally and in time.
+TEST_F(ProgramRun, AMissingNamedTraceIsSaidAndTheOpenDialogStays)
+{
+    const QString first
+        = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("missing-trace-at-start.png"));
+    const QString second
+        = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("missing-trace-at-start-2.png"));
+    QFile::remove(first);
+    QFile::remove(second);
+    QProcessEnvironment environment = m_process.processEnvironment();
+    environment.insert(QStringLiteral("ORVANE_SCREENSHOT_ON_START"), first);
+    m_process.setProcessEnvironment(environment);
+    start(programPath(), { QStringLiteral("--no-dbus"), QStringLiteral("/no/such/file.otf2") });
+
+    QImage dialog;
+    QImage message;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.load(first) && message.load(second); }, 30000));
+    EXPECT_EQ(dialog.text(QStringLiteral("Title")), QStringLiteral("Open File"));
+    EXPECT_GE(dialog.width(), 600);
+    EXPECT_EQ(message.text(QStringLiteral("Title")), QStringLiteral("Opening a Trace"));
+    EXPECT_EQ(message.text(QStringLiteral("Text")), QStringLiteral("The file \"/no/such/file.otf2\" does not exist."));
+    EXPECT_EQ(m_process.state(), QProcess::Running);
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(m_process.processId()), SIGTERM), 0);
+    ASSERT_TRUE(m_process.waitForFinished(5000));
+    EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_process.exitCode(), 0);
+}
 
 class ProgramTermination : public ProgramRun, public ::testing::WithParamInterface<int> { };
 

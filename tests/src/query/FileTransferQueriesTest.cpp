@@ -12,9 +12,12 @@
 
 #include <QtGlobal>
 
+#include <msgpack.hpp>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -118,6 +121,93 @@ TEST(FileTransferQueriesTest, UnsuccessfulUploadIsLoggedAndDelivered)
     ASSERT_EQ(log.lines().size(), 2);
     EXPECT_EQ(log.lines()[0], "Query 4 from transaction 9 returned unsuccessful!");
     EXPECT_TRUE(log.lines()[1].startsWith("success : false\n")) << log.lines()[1].toStdString();
+}
+
+// The file-type reply as the server may send it: whole, partial, with extra
+// keys, or not readable at all. An unreadable one arrives unsuccessful with
+// empty texts, which the opening of a location treats as an unknown type.
+struct FileTypeReplyCase {
+    const char* name;
+    std::function<void(msgpack::packer<msgpack::sbuffer>&)> pack;
+    bool success;
+    std::string filePath;
+    std::string fileType;
+    std::string echoedPath;
+};
+
+TEST(FileTransferQueriesTest, FileTypeRepliesAreReadByName)
+{
+    using Packer = msgpack::packer<msgpack::sbuffer>;
+    const std::vector<FileTypeReplyCase> cases {
+        { "whole",
+            [](Packer& p) {
+                p.pack_map(3);
+                p.pack("Request");
+                p.pack_map(1);
+                p.pack("Path");
+                p.pack("/data/run");
+                p.pack("FilePath");
+                p.pack("/data/run/a.otf2");
+                p.pack("FileType");
+                p.pack(Ctp::FileType::otf2);
+            },
+            true, "/data/run/a.otf2", Ctp::FileType::otf2, "/data/run" },
+        { "without a type",
+            [](Packer& p) {
+                p.pack_map(1);
+                p.pack("FilePath");
+                p.pack("/data/notes.txt");
+            },
+            true, "/data/notes.txt", "", "" },
+        { "with an unknown key",
+            [](Packer& p) {
+                p.pack_map(2);
+                p.pack("FileType");
+                p.pack(Ctp::FileType::wfcommons);
+                p.pack("Later");
+                p.pack(7);
+            },
+            true, "", Ctp::FileType::wfcommons, "" },
+        { "not a map", [](Packer& p) { p.pack("application/wfcommons"); }, false, "", "", "" },
+        { "a key that is no text",
+            [](Packer& p) {
+                p.pack_map(1);
+                p.pack(3);
+                p.pack("x");
+            },
+            false, "", "", "" },
+        { "a type that is no text",
+            [](Packer& p) {
+                p.pack_map(1);
+                p.pack("FileType");
+                p.pack(6);
+            },
+            false, "", "", "" },
+    };
+    for (const FileTypeReplyCase& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        msgpack::sbuffer buffer;
+        Packer packer(buffer);
+        entry.pack(packer);
+        MsgPack payload;
+        payload.setEncoded(buffer.data(), buffer.size());
+        UniParListC reply(UniParListC::plainVersion);
+        reply.insert(Ctp::ReplyKey::Payload, payload);
+        BaseQueryData header;
+        header.success = true;
+        header.transactionId = 2;
+
+        Keeper<FileTypeData, Ctp::GET_FILE_TYPE> keeper;
+        FileTypeQuery query(&keeper, { "/data/run" });
+        EXPECT_NO_THROW(query.receiveReply(UniParListC(reply.serialize(), 0), header));
+        ASSERT_TRUE(keeper.kept);
+        EXPECT_EQ(keeper.kept->success, entry.success) << keeper.kept->message;
+        EXPECT_EQ(keeper.kept->transactionId, 2u);
+        EXPECT_EQ(keeper.kept->filePath, entry.filePath);
+        EXPECT_EQ(keeper.kept->fileType, entry.fileType);
+        EXPECT_EQ(keeper.kept->request.path, entry.echoedPath);
+        EXPECT_FALSE(query.isCacheable());
+    }
 }
 
 } // namespace
