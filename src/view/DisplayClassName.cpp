@@ -1,6 +1,7 @@
 #include "view/DisplayClassName.h"
 
 #include "display/shared/CataloguedDisplay.h"
+#include "display/shared/DisplayPluginInterface.h"
 
 QString displayClassName(DisplayPluginInterface* display)
 {

@@ -1,0 +1,7 @@
+#include "view/DisplayLayoutItemPosition.h"
+
+void DisplayLayoutItemPosition::registerMetaType()
+{
+    qRegisterMetaType<DisplayLayoutItemPosition>();
+    qRegisterMetaType<QList<DisplayLayoutItemPosition>>();
+}
