@@ -741,6 +741,32 @@ void BaseTraceView::redockSingleDisplayView()
     setFocus(Qt::OtherFocusReason);
 }
 
+QVariantList BaseTraceView::saveSingleDisplayStates() const
+{
+    QVariantList states;
+    for (const auto& entry : m_undockedWindows) {
+        if (entry.second.window && entry.second.window->display())
+            states.append(entry.second.window->saveState());
+    }
+    return states;
+}
+
+void BaseTraceView::restoreSingleDisplayStates(const QVariantList& states)
+{
+    const QList<SingleDisplayView*> windows = undockedWindows();
+    m_undockedWindows.clear();
+    qDeleteAll(windows);
+    const std::shared_ptr<TraceDb> trace = traceDb();
+    for (const QVariant& state : states) {
+        auto* window = new SingleDisplayView(this, trace.get(), state.toHash());
+        if (!window->display()) {
+            delete window;
+            continue;
+        }
+        m_undockedWindows[window] = UndockedWindow { window, {} };
+    }
+}
+
 void BaseTraceView::updatePendingTransactions(std::size_t numberOfPendingTransactions)
 {
     auto* trace = qobject_cast<TraceDb*>(sender());

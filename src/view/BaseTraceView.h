@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QSet>
+#include <QVariantList>
 
 #include <cstddef>
 #include <functional>
@@ -83,6 +84,13 @@ public:
     // Opens the filter dialog of the trace at a tab, or raises the open one.
     void openFilterDialog(QWidget* parent, QPointer<TraceDb> trace, int tab);
     void setFilterContentFactory(FilterContentFactory factory) { m_filterContentFactory = std::move(factory); }
+
+    // The saved states of the live windows of undocked displays, for the
+    // layout settings.
+    QVariantList saveSingleDisplayStates() const;
+    // Replaces the windows of undocked displays by windows rebuilt from
+    // saved states; redocked, their displays go where the layout puts them.
+    void restoreSingleDisplayStates(const QVariantList& states);
 
     QUndoStack* undoStack() const;
     DisplayLayout* displayLayout() const { return m_displayLayout; }

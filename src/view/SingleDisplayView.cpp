@@ -7,9 +7,11 @@
 
 #include "display/shared/DisplayPluginInterface.h"
 #include "settings/ApplicationSettings.h"
+#include "settings/DisplaySettings.h"
 #include "settings/TraceSettings.h"
 #include "shared/trace/TraceDb.h"
 #include "utils/Colors.h"
+#include "utils/WidgetUtils.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -27,6 +29,15 @@
 namespace {
 
 const QLatin1String timeScaleClass("TimeScaleDisplay");
+const QLatin1String containerClass("TimelineContainerDisplay");
+
+// Keys of a window's saved state.
+const QString classNameKey = QStringLiteral("className");
+const QString identifierKey = QStringLiteral("displayIdentifier");
+const QString containerStateKey = QStringLiteral("timelineContainerState");
+const QString positionKey = QStringLiteral("position");
+const QString sizeKey = QStringLiteral("size");
+const QString timeScaleKey = QStringLiteral("timeScale");
 
 // Takes a display's widget out of a layout; the widget keeps living without
 // parent.
@@ -49,6 +60,79 @@ SingleDisplayView::SingleDisplayView(BaseTraceView* owningView, TraceDb* trace)
     , m_trace(trace)
     , m_redockButton(new QPushButton(this))
 {
+}
+
+SingleDisplayView::SingleDisplayView(BaseTraceView* owningView, TraceDb* trace, const QVariantHash& state)
+    : SingleDisplayView(owningView, trace)
+{
+    if (!state.contains(classNameKey) || !state.contains(identifierKey))
+        return;
+    const QString className = state.value(classNameKey).toString();
+    const QString identifier = state.value(identifierKey).toString();
+    TraceSettings* settings = traceSettings();
+    addFileActions();
+    std::unique_ptr<DisplayPluginInterface> made = makeDisplay(className, state);
+    if (!made)
+        return;
+    if (settings)
+        settings->adoptStoredDisplay(made.get(), identifier);
+
+    if (m_trace)
+        made->setTraceDb(m_trace);
+    made->setUndocked(true);
+    setUpWindow(made.release(), false);
+    if (m_owningView)
+        m_owningView->prepareSingleDisplayView(this);
+    if (state.contains(positionKey) && state.contains(sizeKey)) {
+        showNormal();
+        setGeometry(utils::fitIntoScreen(
+            QRect(state.value(positionKey).toPoint(), state.value(sizeKey).toSize()), parentWidget()));
+    }
+    if (m_timeAxis && state.contains(timeScaleKey))
+        m_timeAxis->settings()->restoreState(state.value(timeScaleKey).toHash());
+    if (settings) {
+        QPointer<TraceSettings> guarded(settings);
+        const auto showModified = [this, guarded] {
+            if (guarded)
+                setWindowModified(guarded->hasUnsavedChanges());
+        };
+        connect(settings, &TraceSettings::settingChanged, this, showModified);
+        showModified();
+    }
+}
+
+std::unique_ptr<DisplayPluginInterface> SingleDisplayView::makeDisplay(
+    const QString& className, const QVariantHash& state) const
+{
+    DisplayPluginInterface* prototype = displayPlugin(className);
+    if (!prototype)
+        return nullptr;
+    std::unique_ptr<DisplayPluginInterface> made = prototype->createDisplay();
+    if (className != containerClass || !state.contains(containerStateKey))
+        return made;
+    TimelineContainerInterface* container = timelineContainerOf(made.get());
+    if (!container)
+        return nullptr;
+    if (TraceSettings* settings = traceSettings())
+        container->setLayoutSettings(&settings->layout());
+    container->restoreContainerState(state.value(containerStateKey).toHash());
+    return made;
+}
+
+QVariantHash SingleDisplayView::saveState() const
+{
+    QVariantHash state;
+    if (!m_display)
+        return state;
+    state.insert(classNameKey, displayClassName(m_display));
+    state.insert(identifierKey, m_display->settings()->instanceId());
+    if (TimelineContainerInterface* container = timelineContainerOf(m_display))
+        state.insert(containerStateKey, container->saveContainerState());
+    state.insert(positionKey, QPoint(x(), y()));
+    state.insert(sizeKey, size());
+    if (m_timeAxis)
+        state.insert(timeScaleKey, m_timeAxis->settings()->saveState());
+    return state;
 }
 
 SingleDisplayView::~SingleDisplayView()

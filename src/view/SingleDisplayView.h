@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QSet>
+#include <QVariantHash>
 
 #include <memory>
 
@@ -23,6 +24,9 @@ class SingleDisplayView : public BaseView {
 public:
     // An empty window; the owning view puts the display in and sets it up.
     SingleDisplayView(BaseTraceView* owningView, TraceDb* trace);
+    // A window rebuilt from its saved state (see saveState), set up and
+    // shown; without a display when the state names none that can be made.
+    SingleDisplayView(BaseTraceView* owningView, TraceDb* trace, const QVariantHash& state);
     ~SingleDisplayView() override;
     SingleDisplayView(const SingleDisplayView&) = delete;
     SingleDisplayView& operator=(const SingleDisplayView&) = delete;
@@ -36,6 +40,9 @@ public:
     BaseTraceView* owningView() const;
     TraceDb* trace() const;
     QPushButton* redockButton() const { return m_redockButton; }
+
+    // What the owning view keeps of the window in its layout settings.
+    QVariantHash saveState() const;
 
     // Builds the menu bar.
     void addFileActions();
@@ -73,6 +80,8 @@ protected:
 
 private:
     void markLayoutModified();
+    // The display a saved state names, made anew; null when it cannot be.
+    std::unique_ptr<DisplayPluginInterface> makeDisplay(const QString& className, const QVariantHash& state) const;
     void takeDisplayOut();
     void removeTimeAxis();
 

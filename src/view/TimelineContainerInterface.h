@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QVariantHash>
+
 class DisplayLayout;
 class DisplayPluginInterface;
 class LayoutSettings;
@@ -18,6 +20,10 @@ public:
     virtual void setLayoutSettings(LayoutSettings* settings) = 0;
     // The tree of the timeline displays; lives as long as the container.
     virtual DisplayLayout& containerLayout() = 0;
+    // The container's arrangement, kept when its window is saved, and
+    // rebuilt from such a state right after the container was made.
+    virtual QVariantHash saveContainerState() const = 0;
+    virtual void restoreContainerState(const QVariantHash& state) = 0;
     // A timeline display was put into or taken out of the tree.
     virtual void displayAttached() = 0;
     virtual void displayDetached() = 0;

@@ -6,6 +6,7 @@
 
 #include "src/shared/trace/TraceTestSupport.h"
 
+#include "view/EnclosingView.h"
 #include "view/SingleDisplayView.h"
 
 #include <QMenuBar>
@@ -276,6 +277,98 @@ TEST_F(DisplayUndockingTest, PendingTransactionsCountFinishedOnesOfTheBurst)
         EXPECT_EQ(bar->maximum(), step.maximum) << step.count;
         EXPECT_EQ(bar->value(), step.value) << step.count;
     }
+}
+
+TEST_F(DisplayUndockingTest, SavedWindowsComeBackWithTheirPlaceAndSettings)
+{
+    DisplayPluginInterface* master = view->trigger(QStringLiteral("MasterTimelineDisplay"));
+    DisplayPluginInterface* tree = view->trigger(QStringLiteral("CallTreeDisplay"));
+    ASSERT_TRUE(master && tree);
+    tree->settings()->setVariantValue("depth", 3);
+    SingleDisplayView* treeWindow = undock(tree);
+    SingleDisplayView* masterWindow = undock(master);
+    ASSERT_TRUE(treeWindow && masterWindow);
+    treeWindow->setGeometry(QRect(QPoint(120, 80), QSize(300, 200)));
+    const QString treeId = tree->settings()->instanceId();
+
+    // The trace's settings file holds what the displays had.
+    TraceSettings& settings = trace->impl()->effectiveSettings();
+    const QByteArray file = settings.toVariantMap(true, false);
+    const QVariantList states = view->saveSingleDisplayStates();
+    ASSERT_EQ(states.size(), 2);
+    settings.applyVariantMap(file);
+
+    view->restoreSingleDisplayStates(states);
+    const QList<SingleDisplayView*> windows = view->undockedWindows();
+    ASSERT_EQ(windows.size(), 2);
+    SingleDisplayView* restoredTree = nullptr;
+    SingleDisplayView* restoredMaster = nullptr;
+    for (SingleDisplayView* window : windows) {
+        const QString name = displayClassName(window->display());
+        (name == QLatin1String("CallTreeDisplay") ? restoredTree : restoredMaster) = window;
+    }
+    ASSERT_TRUE(restoredTree && restoredMaster);
+    EXPECT_EQ(displayClassName(restoredMaster->display()), QStringLiteral("MasterTimelineDisplay"));
+    EXPECT_TRUE(restoredMaster->timeAxis());
+    EXPECT_TRUE(restoredTree->display()->isUndocked());
+    EXPECT_EQ(restoredTree->display()->traceDb(), trace.get());
+    EXPECT_EQ(restoredTree->size(), QSize(300, 200));
+    EXPECT_TRUE(restoredTree->isVisible());
+
+    // The settings come back under a fresh identifier that remembers the
+    // saved one.
+    DisplaySettings* restoredSettings = restoredTree->display()->settings();
+    EXPECT_EQ(restoredSettings->variantValue("depth").toInt(), 3);
+    EXPECT_EQ(restoredSettings->storedId(), treeId);
+    EXPECT_NE(restoredSettings->instanceId(), treeId);
+
+    // Restored windows remember no place: redocked, the layout chooses.
+    DisplayPluginInterface* restoredDisplay = restoredTree->display();
+    emit restoredTree->redockMe();
+    EXPECT_TRUE(leafOf(*view, restoredDisplay));
+    EXPECT_FALSE(restoredDisplay->isUndocked());
+    EXPECT_EQ(view->undockedWindows().size(), 1);
+}
+
+TEST_F(DisplayUndockingTest, StatesThatNameNoDisplayGiveNoWindow)
+{
+    const QVariantHash container { { QStringLiteral("className"), QStringLiteral("TimelineContainerDisplay") },
+        { QStringLiteral("displayIdentifier"), QStringLiteral("7") },
+        { QStringLiteral("timelineContainerState"), QVariantHash { { QStringLiteral("rows"), 2 } } } };
+    const QVariantList states {
+        QVariantHash { { QStringLiteral("className"), QStringLiteral("CallTreeDisplay") } },
+        QVariantHash { { QStringLiteral("displayIdentifier"), QStringLiteral("1") } },
+        QVariantHash { { QStringLiteral("className"), QStringLiteral("NoSuchDisplay") },
+            { QStringLiteral("displayIdentifier"), QStringLiteral("1") } },
+        container,
+    };
+    view->restoreSingleDisplayStates(states);
+    const QList<SingleDisplayView*> windows = view->undockedWindows();
+    ASSERT_EQ(windows.size(), 1);
+    auto* restored = dynamic_cast<registrytest::TestContainer*>(windows.front()->display());
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->state, container.value(QStringLiteral("timelineContainerState")).toHash());
+    EXPECT_EQ(restored->layoutSettings, &trace->impl()->effectiveSettings().layout());
+    const QVariantHash saved = windows.front()->saveState();
+    EXPECT_EQ(saved.value(QStringLiteral("timelineContainerState")),
+        container.value(QStringLiteral("timelineContainerState")));
+
+    // A second restore replaces the windows.
+    view->restoreSingleDisplayStates({});
+    EXPECT_TRUE(view->undockedWindows().isEmpty());
+}
+
+TEST_F(DisplayUndockingTest, EnclosingViewIsTheNearestDocumentWindow)
+{
+    DisplayPluginInterface* tree = view->trigger(QStringLiteral("CallTreeDisplay"));
+    EXPECT_EQ(findEnclosingView(tree->widget()), view.get());
+    SingleDisplayView* window = undock(tree);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(findEnclosingView(tree->widget()), window);
+    EXPECT_EQ(findEnclosingView(window), window);
+    QObject loose;
+    EXPECT_FALSE(findEnclosingView(&loose));
+    EXPECT_FALSE(findEnclosingView(nullptr));
 }
 
 } // namespace

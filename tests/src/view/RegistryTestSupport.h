@@ -39,6 +39,7 @@ public:
     explicit KindSettings(QString id)
         : m_id(std::move(id))
     {
+        registerKey<int>("depth", 0);
     }
     QString title() const override { return m_id; }
     QString displayId() const override { return m_id; }
@@ -115,11 +116,14 @@ public:
     ~TestContainer() override { m_layout.reset(); }
 
     void setLayoutSettings(LayoutSettings* settings) override { layoutSettings = settings; }
+    QVariantHash saveContainerState() const override { return state; }
+    void restoreContainerState(const QVariantHash& restored) override { state = restored; }
     DisplayLayout& containerLayout() override { return *m_layout; }
     void displayAttached() override { ++attachedCount; }
     void displayDetached() override { ++detachedCount; }
 
     LayoutSettings* layoutSettings = nullptr;
+    QVariantHash state;
     int attachedCount = 0;
     int detachedCount = 0;
 
