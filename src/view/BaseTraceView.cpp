@@ -311,7 +311,9 @@ DisplayPluginInterface* BaseTraceView::openDisplayAction(
                 recorded->setChecked(false);
             return nullptr;
         }
-        addDisplay(contextView, traceDb);
+        // Shown already (the action was out of step): not a second leaf.
+        if (!displays().contains(contextView))
+            addDisplay(contextView, traceDb);
         restoreFromTrace(contextView, traceDb);
         m_uniqueDisplayActions.insert(m_contextView, action);
         if (action)
@@ -333,6 +335,16 @@ DisplayPluginInterface* BaseTraceView::openDisplayAction(
         return nullptr;
     }
 
+    if (display->isUnique()) {
+        // One instance per view: a show request for a shown one keeps it.
+        for (auto it = m_uniqueDisplayActions.cbegin(); it != m_uniqueDisplayActions.cend(); ++it) {
+            auto* shown = qobject_cast<DisplayPluginInterface*>(it.key());
+            if (action && it.value() == action && shown && displays().contains(shown)) {
+                action->setChecked(true);
+                return shown;
+            }
+        }
+    }
     std::unique_ptr<DisplayPluginInterface> instance = display->createDisplay();
     if (!instance) {
         if (action && display->isUnique())
@@ -810,9 +822,8 @@ void BaseTraceView::tearDownDisplays()
     }
     m_undockedWindows.clear();
 
-    const QList<DisplayPluginInterface*> toolBarDisplays = std::exchange(m_toolBarDisplays, {});
-    for (DisplayPluginInterface* display : toolBarDisplays)
-        delete display;
+    // The tool-bar displays belong to the subclass that made them.
+    m_toolBarDisplays.clear();
 
     // The leaves report their displays closed as they go, which deletes
     // them; the container's leaf takes the container's timelines along.

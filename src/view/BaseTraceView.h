@@ -54,6 +54,9 @@ public:
     virtual void addFileActions(const QPointer<QMenu>& fileMenu) = 0;
     // Fills the Trace menu.
     virtual void addTraceActions() = 0;
+    // Fills the Trace menu of a window of an undocked display with entries
+    // that act on this view; nothing by default.
+    virtual void addTraceMenuActions(const QPointer<QMenu>& traceMenu) { (void)traceMenu; }
     // The view's trace; a comparison view's first trace.
     virtual std::shared_ptr<TraceDb> traceDb() const = 0;
     // The view's session number in remote control.
@@ -135,9 +138,10 @@ public slots:
 
 protected:
     // The view's side of its destruction, called first by the subclass's
-    // destructor: closes the undocked windows (deleting their displays, the
-    // context view excepted), deletes the tool-bar displays, the layout tree
-    // with its displays, the timeline container and the context view.
+    // destructor while the trace still exists: closes the undocked windows
+    // (deleting their displays, the context view excepted), forgets the
+    // tool-bar displays, deletes the layout tree with its displays, the
+    // timeline container and the context view.
     void tearDownDisplays();
     // Marks the layout settings of the view's trace changed.
     void markLayoutModified();
@@ -154,7 +158,8 @@ protected:
     QToolBar* m_displaysToolBar = nullptr;
     // The checkable action of every unique display, by the display's object.
     QMap<QObject*, QAction*> m_uniqueDisplayActions;
-    // Displays whose widget lives in a tool bar instead of the layout.
+    // Displays whose widget lives in a tool bar instead of the layout; the
+    // subclass that makes them owns them.
     QList<DisplayPluginInterface*> m_toolBarDisplays;
     // The Toolbars menu's entry of each tool bar.
     QMap<QToolBar*, QAction*> m_toolBarToggles;

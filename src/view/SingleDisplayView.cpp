@@ -260,6 +260,13 @@ void SingleDisplayView::addFileActions()
     if (m_trace)
         addUndoRedoActions(m_trace->undoStack(), m_editMenu);
 
+    if (m_owningView) {
+        m_traceMenu = menuBar()->addMenu(tr("T&race"));
+        m_owningView->addTraceMenuActions(m_traceMenu);
+        // A view that offers nothing leaves no empty menu behind.
+        if (m_traceMenu && m_traceMenu->isEmpty())
+            delete m_traceMenu.data();
+    }
     m_windowMenu = menuBar()->addMenu(tr("&Window"));
     if (owner) {
         owner->addToolsMenu(menuBar(), m_trace);

@@ -187,6 +187,11 @@ TEST_F(DisplayRegistryTest, UniqueDisplayOpensOnceAndItsActionFollowsIt)
     EXPECT_EQ(legends, 1);
     EXPECT_TRUE(legendAction->isChecked());
 
+    // Asked to show it while it is shown gives the same instance.
+    EXPECT_EQ(v.openDisplayAction(prototypes.named(QStringLiteral("LegendDisplay")), true, legendAction, trace.get()),
+        second);
+    EXPECT_EQ(v.displayLayout()->displays().count(second), 1);
+
     // Its leaf's close button detaches it: the action is unchecked.
     leafOf(v, second)->close();
     EXPECT_FALSE(legendAction->isChecked());
@@ -261,6 +266,11 @@ TEST_F(DisplayRegistryTest, AddDisplayPlacesByLayoutKind)
     EXPECT_EQ(zoom->traceDb(), trace.get());
     EXPECT_FALSE(v.displays().contains(zoom.get()));
     EXPECT_TRUE(v.displayLayout()->displays().isEmpty());
+    // Held in a tool bar it counts among the view's displays; the view
+    // leaves it to its owner.
+    v.toolBarDisplays().append(zoom.get());
+    EXPECT_TRUE(v.displays().contains(zoom.get()));
+    v.toolBarDisplays().removeAll(zoom.get());
 
     // Null displays and traces change nothing.
     v.addDisplay(nullptr, trace.get());
@@ -296,6 +306,12 @@ TEST_F(DisplayRegistryTest, ContextViewIsOneObjectShownAndHiddenByItsAction)
     QPointer<QObject> guard = contextView;
 
     // The close button of its leaf lets it go but keeps the object.
+    // A show request while it is shown adds no second leaf.
+    EXPECT_EQ(
+        v.openDisplayAction(prototypes.named(QStringLiteral("ContextInformationDisplay")), true, action, trace.get()),
+        contextView);
+    EXPECT_EQ(v.displayLayout()->displays().count(contextView), 1);
+
     leafOf(v, contextView)->close();
     EXPECT_TRUE(guard);
     EXPECT_FALSE(action->isChecked());

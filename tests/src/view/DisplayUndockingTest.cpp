@@ -9,8 +9,10 @@
 #include "view/EnclosingView.h"
 #include "view/SingleDisplayView.h"
 
+#include <QImage>
 #include <QMenuBar>
 #include <QMoveEvent>
+#include <QPalette>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -215,6 +217,17 @@ TEST_F(DisplayUndockingTest, DisplayWindowNeverAsksToSaveAndFollowsItsTrace)
         menus << action->text();
     EXPECT_EQ(menus, (QStringList { QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("&Window") }));
 
+    // A view with Trace entries gives its display windows a Trace menu.
+    view->offerTraceEntries = true;
+    SingleDisplayView* summaryWindow = undock(view->trigger(QStringLiteral("FunctionSummaryDisplay")));
+    ASSERT_TRUE(summaryWindow);
+    QStringList summaryMenus;
+    for (const QAction* action : summaryWindow->menuBar()->actions())
+        summaryMenus << action->text();
+    EXPECT_EQ(summaryMenus,
+        (QStringList {
+            QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("T&race"), QStringLiteral("&Window") }));
+
     // Moving marks the layout changed; resizing to the same size does not.
     LayoutSettings& layout = trace->impl()->effectiveSettings().layout();
     layout.setModified(false);
@@ -369,6 +382,35 @@ TEST_F(DisplayUndockingTest, EnclosingViewIsTheNearestDocumentWindow)
     QObject loose;
     EXPECT_FALSE(findEnclosingView(&loose));
     EXPECT_FALSE(findEnclosingView(nullptr));
+}
+
+// Whether the icon's opaque pixels are light.
+bool drawnLight(const QIcon& icon)
+{
+    const QImage image = icon.pixmap(16, 16).toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (colour.alpha() > 200)
+                return colour.lightness() > 127;
+        }
+    }
+    return false;
+}
+
+TEST_F(DisplayUndockingTest, RedockIconFollowsThePalette)
+{
+    SingleDisplayView* window = undock(view->trigger(QStringLiteral("CallTreeDisplay")));
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(drawnLight(window->redockButton()->icon()));
+    QPalette dark = window->palette();
+    dark.setColor(QPalette::Base, Qt::black);
+    window->setPalette(dark);
+    EXPECT_TRUE(drawnLight(window->redockButton()->icon()));
+    QPalette light = window->palette();
+    light.setColor(QPalette::Base, Qt::white);
+    window->setPalette(light);
+    EXPECT_FALSE(drawnLight(window->redockButton()->icon()));
 }
 
 } // namespace

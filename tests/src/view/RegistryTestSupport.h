@@ -200,6 +200,11 @@ public:
 
     void addFileActions(const QPointer<QMenu>& fileMenu) override { (void)fileMenu; }
     void addTraceActions() override { }
+    void addTraceMenuActions(const QPointer<QMenu>& traceMenu) override
+    {
+        if (offerTraceEntries && traceMenu)
+            traceMenu->addAction(QStringLiteral("Trace &Info"));
+    }
     std::shared_ptr<TraceDb> traceDb() const override { return m_trace; }
     uint sessionId() const override { return 7; }
     TraceSettings* traceSettings() const override { return &m_trace->impl()->effectiveSettings(); }
@@ -248,6 +253,7 @@ public:
     void tearDown() { tearDownDisplays(); }
 
     std::vector<QPointer<QAction>> actions;
+    bool offerTraceEntries = false;
 
 private:
     std::shared_ptr<TraceDb> m_trace;
