@@ -2,6 +2,7 @@
 
 #include "view/DisplayClassName.h"
 #include "view/OpenTraceErrorWarningDialog.h"
+#include "view/PartialLoadingDialog.h"
 #include "view/SocketErrorText.h"
 #include "view/TraceViewRemoteAccess.h"
 #include "view/ViewHost.h"
@@ -77,6 +78,8 @@ TraceView::TraceView(ViewHost* host, std::shared_ptr<TransactionalServerConnecti
 
 TraceView::~TraceView()
 {
+    if (m_subsetDialog)
+        m_subsetDialog->close();
     m_traceDb->unregisterView(traceModelView());
     m_remoteAccess.reset();
 }
@@ -618,9 +621,8 @@ void TraceView::applyTraceSettings()
         updateTitle();
         if (m_loadPartially) {
             if (m_showPartialLoadingDialog) {
-                // The subset is chosen in the general settings; there is no
-                // dialog to choose it in yet.
-                m_traceDb->loadEvents();
+                openSubsetDialog();
+                return;
             } else {
                 settings->general().restoreState(m_partialGeneralSettings);
                 settings->general().setPartialLoadedTimeRange({ m_partialTimeRange.first, m_partialTimeRange.second });
@@ -633,6 +635,16 @@ void TraceView::applyTraceSettings()
         }
     }
     restoredSlot();
+}
+
+void TraceView::openSubsetDialog()
+{
+    // The view waits hidden; the dialog starts the load when accepted.
+    hide();
+    m_subsetDialog = new PartialLoadingDialog(m_traceDb);
+    connect(m_subsetDialog, &QDialog::accepted, this, &TraceView::restoredSlot);
+    connect(m_subsetDialog, &QDialog::rejected, this, &QWidget::close);
+    m_subsetDialog->open();
 }
 
 void TraceView::restoredSlot()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "view/BaseTraceView.h"
+#include "view/PartialLoadingDialog.h"
 
 #include "settings/LoadedTraceInfo.h"
 #include "settings/TraceSettings.h"
@@ -58,6 +59,7 @@ public:
     bool isConnected() const { return m_connected; }
     bool eventsRequested() const { return m_eventsRequested; }
     bool settingsApplied() const { return m_settingsApplied; }
+    PartialLoadingDialog* subsetDialog() const { return m_subsetDialog; }
     // The display plug-ins the chart menu offers for the loaded trace, in
     // menu order; empty until loading finished.
     const std::vector<DisplayPluginInterface*>& chartPlugins() const { return m_chartPlugins; }
@@ -112,6 +114,7 @@ private:
     void addConnectedLabel();
     void applyWindowGeometry();
     void restoreLayout();
+    void openSubsetDialog();
     // A critical box with one Ok button that does not block the caller;
     // without a parent it outlives this window.
     QPointer<QMessageBox> showCritical(const QString& title, const QString& text, bool outliveView = false);
@@ -140,6 +143,8 @@ private:
     // Where the display layout goes, under the loading preview.
     QWidget* m_displayArea = nullptr;
     std::vector<DisplayPluginInterface*> m_chartPlugins;
+    // "Open Subset" while the subset of a partial load is chosen.
+    QPointer<PartialLoadingDialog> m_subsetDialog;
     // The tool-bar displays this view made.
     std::vector<std::unique_ptr<DisplayPluginInterface>> m_ownedToolBarDisplays;
 };

@@ -6,10 +6,16 @@
 #include "TraceViewFixture.h"
 
 #include "query/SessionQueries.h"
+#include "settings/GeneralSettings.h"
 #include "shared/trace/TraceDb.h"
 #include "support/TempDir.h"
 #include "support/TestData.h"
+#include "view/PartialLoadingWidget.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -138,6 +144,64 @@ TEST_F(TraceViewLoadTest, ComparisonSessionIsRefusedWithoutThrowing)
     const auto boxes = messageBoxes();
     ASSERT_EQ(boxes.size(), 1U);
     EXPECT_EQ(boxes.front()->text(), QStringLiteral("May not open comparison sessions with a trace view!"));
+}
+
+// The subset dialog of a partial load: Cancel closes the view, Ok loads the
+// chosen locations and kinds of events.
+TEST_F(TraceViewLoadTest, SubsetDialogChoosesWhatIsLoaded)
+{
+    const fs::path path = testsupport::realOtf2Archive("ping-pong-otf2");
+    if (path.empty())
+        return;
+    for (const bool accept : { false, true }) {
+        SCOPED_TRACE(accept ? "accepted" : "cancelled");
+        m_states.clear();
+        QPointer<TraceView> view = openView(path, true);
+        ASSERT_TRUE(spin([&] { return gone(view) || view->subsetDialog(); }));
+        ASSERT_TRUE(view);
+        QPointer<PartialLoadingDialog> dialog = view->subsetDialog();
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Open Subset"));
+        EXPECT_FALSE(view->isVisible());
+        EXPECT_FALSE(view->traceDb()->impl()->isPollingProgress());
+
+        PartialLoadingWidget* widget = dialog->widget();
+        auto* types = widget->findChild<QComboBox*>();
+        ASSERT_NE(types, nullptr);
+        ASSERT_GE(types->count(), 2);
+        EXPECT_EQ(types->itemText(0), QStringLiteral("Process Groups"));
+        EXPECT_EQ(types->itemText(1), QStringLiteral("Hierarchy"));
+        auto* processes = widget->findChild<QListWidget*>();
+        ASSERT_NE(processes, nullptr);
+        ASSERT_EQ(processes->count(), view->traceDb()->context().processes.size());
+        ASSERT_GE(processes->count(), 2);
+        auto* buttons = widget->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        if (!accept) {
+            buttons->button(QDialogButtonBox::Cancel)->click();
+            ASSERT_TRUE(spin([&] { return gone(view); }, std::chrono::seconds(10)));
+            continue;
+        }
+        EXPECT_FALSE(widget->isSelectionModified());
+        QListWidgetItem* left = processes->item(processes->count() - 1);
+        const int leftOut = left->data(Qt::UserRole).toInt();
+        const int kept = processes->item(0)->data(Qt::UserRole).toInt();
+        left->setCheckState(Qt::Unchecked);
+        for (QCheckBox* check : widget->findChildren<QCheckBox*>()) {
+            if (check->text() == QStringLiteral("Messages"))
+                check->setChecked(false);
+        }
+        EXPECT_TRUE(widget->isSelectionModified());
+        // The dialog is gone once accepted.
+        buttons->button(QDialogButtonBox::Ok)->click();
+        ASSERT_TRUE(spin([&] { return loaded() || failed() || gone(view); }));
+        ASSERT_TRUE(loaded());
+        EXPECT_TRUE(view->isVisible());
+        const GeneralSettings& general = view->traceSettings()->general();
+        EXPECT_FALSE(general.loadMessages());
+        EXPECT_TRUE(general.loadIOEvents());
+        EXPECT_FALSE(view->traceDb()->impl()->isLocationLoaded(leftOut));
+        EXPECT_TRUE(view->traceDb()->impl()->isLocationLoaded(kept));
+    }
 }
 
 // One worker: with more, the server fails a load that is stopped, closing

@@ -5,6 +5,7 @@
 
 #include "FakeViewHost.h"
 
+#include "../shared/ConnectionTestSupport.h"
 #include "display/shared/BaseDisplay.h"
 #include "remote/RemoteAccess.h"
 #include "settings/ApplicationSettings.h"
@@ -19,11 +20,15 @@
 #include "view/TraceView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStatusBar>
+#include <QTcpServer>
 #include <QTest>
 #include <QToolBar>
 
@@ -172,6 +177,77 @@ TEST_F(TraceViewWindowTest, RegistrationsAndTheirEnd)
     EXPECT_EQ(remote->listSessions(), QList<uint> { 42 });
     second.reset();
     EXPECT_TRUE(remote->listSessions().isEmpty());
+}
+
+TEST_F(TraceViewWindowTest, StatusUpdatesMoveTheProgressForwardOnly)
+{
+    auto view = makeView();
+    std::vector<int> states;
+    QObject::connect(view.get(), &TraceView::loadingStateChanged, [&states](int state) { states.push_back(state); });
+    int closeRequests = 0;
+    QObject::connect(view.get(), &BaseView::closeMe, [&closeRequests] { ++closeRequests; });
+    const auto update = [&view](const QString& text, int percentage, int error) {
+        QMetaObject::invokeMethod(view.get(), "loadingStateUpdate", Q_ARG(QString, text), Q_ARG(int, percentage),
+            Q_ARG(double, 0.0), Q_ARG(int, error));
+    };
+    const QString loading = QStringLiteral("Loading...");
+    update(loading, 10, 0);
+    update(loading, 40, 0);
+    update(loading, 30, 0);
+    EXPECT_EQ(view->progressBar()->value(), 40);
+    EXPECT_EQ(states, (std::vector<int> { 10, 40, 30 }));
+
+    // 100 with any other text, and more than 100, change nothing.
+    update(QStringLiteral("successfully loaded trace"), 100, 0);
+    update(QStringLiteral("Successfully loaded trace"), 101, 0);
+    EXPECT_FALSE(view->eventsRequested());
+    EXPECT_EQ(view->progressBar()->value(), 40);
+    EXPECT_NE(view->stopAndShowButton(), nullptr);
+
+    update(QStringLiteral("Error while loading trace"), 100, 9);
+    EXPECT_EQ(states.back(), -1);
+    EXPECT_EQ(view->progressBar(), nullptr);
+    EXPECT_EQ(view->stopAndShowButton(), nullptr);
+    EXPECT_EQ(view->statusBar()->currentMessage(), QStringLiteral("Error while loading trace"));
+    EXPECT_EQ(closeRequests, 1);
+}
+
+TEST_F(TraceViewWindowTest, RefusedConnectionIsReportedOnceAndClosesTheView)
+{
+    // A port that nothing listens on.
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    auto view = makeView();
+    int closeRequests = 0;
+    QObject::connect(view.get(), &BaseView::closeMe, [&closeRequests] { ++closeRequests; });
+    ServerConfiguration server;
+    server.server = QStringLiteral("127.0.0.1");
+    server.socketPort = port;
+    view->openTrace(LoadedTraceInfo { server, QStringLiteral("/remote/trace.otf2"), false });
+    ASSERT_TRUE(connectiontest::spinUntil([&] { return closeRequests > 0; }, std::chrono::seconds(30)));
+    EXPECT_FALSE(view->isConnected());
+    EXPECT_FALSE(view->traceSettings()->serverWritable());
+
+    // The box outlives the view; a later error of the connection adds none.
+    QMetaObject::invokeMethod(
+        view.get(), "socketError", Q_ARG(QAbstractSocket::SocketError, QAbstractSocket::RemoteHostClosedError));
+    view.reset();
+    QStringList boxes;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+            boxes << box->windowTitle() + QLatin1Char('|') + box->text();
+            box->close();
+        }
+    }
+    ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
+    EXPECT_TRUE(boxes.front().startsWith(QStringLiteral("Socket Error while connecting to ")))
+        << boxes.front().toStdString();
+    EXPECT_TRUE(boxes.front().endsWith(QStringLiteral("|Connection refused"))) << boxes.front().toStdString();
+    EXPECT_EQ(closeRequests, 1);
 }
 
 TEST(OpenTraceErrorTextTest, TextFollowsTheErrorType)
