@@ -8,6 +8,7 @@
 #include "query/SessionQueries.h"
 #include "settings/GeneralSettings.h"
 #include "shared/trace/TraceDb.h"
+#include "support/Otf2ArchiveWriter.h"
 #include "support/TempDir.h"
 #include "support/TestData.h"
 #include "view/PartialLoadingWidget.h"
@@ -211,11 +212,38 @@ public:
     TraceViewStopTest() { m_workers = 1; }
 };
 
+// Ranks that call one function over and over: enough events that reading
+// them takes a while.
+fs::path writeLargeArchive(const fs::path& dir)
+{
+    using namespace otf2test;
+    constexpr std::uint32_t ranks = 8;
+    constexpr std::uint64_t calls = 250'000;
+    Otf2ArchiveWriter w;
+    w.creator("large fixture");
+    w.clockProperties({ .timerResolution = 1'000'000'000, .globalOffset = 0, .traceLength = 4 * calls + 10 });
+    w.paradigm({ .paradigm = Paradigm::User, .name = "User", .paradigmClass = ParadigmClass::Process });
+    w.systemTreeNode({ .id = 0, .name = "node", .className = "node" });
+    w.region({ .id = 0, .name = "main", .paradigm = Paradigm::User });
+    w.region({ .id = 1, .name = "step", .paradigm = Paradigm::User });
+    for (std::uint32_t rank = 0; rank < ranks; ++rank) {
+        const std::uint64_t location = std::uint64_t { rank } << 32;
+        w.locationGroup({ .id = rank, .name = "rank " + std::to_string(rank), .systemTreeParent = 0 });
+        w.location({ .id = location, .name = "Master thread", .group = rank });
+        w.enter(location, 1, 0);
+        for (std::uint64_t call = 0; call < calls; ++call)
+            w.enter(location, 2 + 4 * call, 1).leave(location, 4 + 4 * call, 1);
+        w.leave(location, 4 * calls + 5, 0);
+    }
+    return w.write(dir);
+}
+
 TEST_F(TraceViewStopTest, StopAndShowEndsALargeLoadWithAUsableWindow)
 {
-    const fs::path path = "/work/benchdata/otf2-64p-10M/trace.otf2";
+    testsupport::TempDir dir;
+    fs::path path = "/work/benchdata/otf2-64p-10M/trace.otf2";
     if (!fs::exists(path))
-        GTEST_SKIP() << path << " is not there";
+        path = writeLargeArchive(dir.path());
     QPointer<TraceView> view = openView(path);
     // Events are loading: the second phase has started and made progress.
     ASSERT_TRUE(spin([&] {
