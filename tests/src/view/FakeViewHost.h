@@ -118,12 +118,21 @@ public:
         ++m_preferencesShown;
     }
 
+    QPointer<QWidget> showOpenTraceDialog(int page, QWidget* parent) override
+    {
+        (void)page;
+        (void)parent;
+        ++m_openDialogsShown;
+        return nullptr;
+    }
+
     // The host goes away as a closing main window does.
     void destroyHostObject() { m_object.reset(); }
     const DisplayPrototypes& prototypes() const { return m_prototypes; }
     const WindowMenuCall& windowMenuCall() const { return m_windowMenuCall; }
     int windowMenuFills() const { return m_windowMenuFills; }
     int preferencesShown() const { return m_preferencesShown; }
+    int openDialogsShown() const { return m_openDialogsShown; }
 
 private:
     ApplicationSettings& m_settings;
@@ -135,6 +144,7 @@ private:
     int m_windowMenuUpdates = 0;
     int m_windowMenuFills = 0;
     int m_preferencesShown = 0;
+    int m_openDialogsShown = 0;
     WindowMenuCall m_windowMenuCall;
 };
 
