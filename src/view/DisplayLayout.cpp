@@ -3,9 +3,15 @@
 #include "view/DisplayClassName.h"
 #include "view/DisplayLayoutBaseLeaf.h"
 #include "view/DisplayLayoutItem.h"
+#include "view/DisplayLayoutReader.h"
+#include "view/DisplayLayoutRestoreContext.h"
+#include "view/DisplayLayoutStateLimits.h"
 
 #include "display/shared/DisplayPluginInterface.h"
 
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QDebug>
 #include <QFrame>
 #include <QSplitter>
 
@@ -201,4 +207,51 @@ DisplayLayout::Place DisplayLayout::heuristicPlace(const QString& className, int
     if (std::any_of(allLeaves.begin(), allLeaves.end(), holdsContainer))
         return { topItem, endOffset(topItem), Qt::Horizontal };
     return { topItem, appends ? endOffset(topItem) : 0, Qt::Vertical };
+}
+
+void DisplayLayout::setDisplayOpener(DisplayLayoutItem::DisplayOpener opener)
+{
+    m_displayOpener = std::move(opener);
+    m_root->setDisplayOpener(m_displayOpener);
+}
+
+QVariantHash DisplayLayout::saveState(const DisplayLayoutItem::ContainerState& containerState) const
+{
+    return m_root->saveState(containerState);
+}
+
+DisplayLayout::RestoreResult DisplayLayout::restoreState(
+    const QVariantHash& state, const DisplayLayoutRestoreContext& context)
+{
+    RestoreResult result;
+    if (const QString why = DisplayLayoutStateLimits::problem(state); !why.isEmpty()) {
+        result.problem
+            = QCoreApplication::translate("DisplayLayout", "The stored display layout cannot be used: %1.").arg(why);
+        qWarning().noquote() << result.problem;
+        return result;
+    }
+    DisplayLayoutReader reader(m_settings, context);
+    std::unique_ptr<DisplayLayoutItem> root = reader.readRoot(state);
+    if (!root)
+        root = std::make_unique<DisplayLayoutItem>(nullptr, m_settings, 3);
+    QWidget* host = widget()->parentWidget();
+    QLayout* hostLayout = host ? host->layout() : nullptr;
+    const int hostIndex = hostLayout ? hostLayout->indexOf(widget()) : -1;
+    // The new tree takes the old one's place in the owner's widget.
+    if (hostLayout && hostIndex >= 0) {
+        if (auto* box = qobject_cast<QBoxLayout*>(hostLayout))
+            box->insertWidget(hostIndex, root->widget());
+        else
+            hostLayout->addWidget(root->widget());
+    }
+    root->setDisplayOpener(m_displayOpener);
+    std::swap(m_root, root);
+    root.reset();
+    // A restricted layout (the timeline container's) stays restricted.
+    if (m_permittedOrientations != 3)
+        m_root->setPermittedOrientations(m_permittedOrientations);
+    result.restored = true;
+    result.warnings = reader.warnings();
+    result.displays = reader.takeDisplays();
+    return result;
 }

@@ -2,15 +2,20 @@
 
 #include "view/DisplayLayoutItemPosition.h"
 
+#include "view/DisplayLayoutItem.h"
+
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVariantHash>
 
 #include <memory>
+#include <vector>
 
 class BaseSettings;
 class DisplayLayoutBaseLeaf;
-class DisplayLayoutItem;
 class DisplayPluginInterface;
+struct DisplayLayoutRestoreContext;
 class QWidget;
 
 // The holder of one display layout tree. The root item's frame is the
@@ -50,6 +55,30 @@ public:
     DisplayLayoutItem* insertDisplay(const QString& className, int placement,
         const QList<DisplayLayoutItemPosition>& positionStack, float relativeWidth, float relativeHeight);
 
+    // Opens the copies of displays dropped with Ctrl; without one, displays
+    // can only be moved.
+    void setDisplayOpener(DisplayLayoutItem::DisplayOpener opener);
+
+    // The whole tree as a stored state (the root item's state).
+    QVariantHash saveState(const DisplayLayoutItem::ContainerState& containerState = {}) const;
+
+    struct RestoreResult {
+        // Whether the tree was rebuilt; when not, it is unchanged.
+        bool restored = false;
+        // Why the state was refused, for the log and the user.
+        QString problem;
+        // Displays that were stored but left out.
+        QStringList warnings;
+        // The displays in the new tree, in reading order: the caller owns
+        // them and registers them with its view.
+        std::vector<std::unique_ptr<DisplayPluginInterface>> displays;
+    };
+    // Rebuilds the tree from a stored state, or refuses a state that is
+    // damaged or out of bounds and keeps the tree. On success the old tree
+    // is deleted, which closes its displays. The new leaves are not movable:
+    // the owner applies setMovable(false) and then setMovable(true).
+    RestoreResult restoreState(const QVariantHash& state, const DisplayLayoutRestoreContext& context);
+
 private:
     struct Place {
         DisplayLayoutItem* item = nullptr;
@@ -65,4 +94,5 @@ private:
     int m_maximumDepth = -1;
     unsigned m_permittedOrientations = 3;
     bool m_movable = true;
+    DisplayLayoutItem::DisplayOpener m_displayOpener;
 };

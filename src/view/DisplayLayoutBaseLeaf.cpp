@@ -2,6 +2,7 @@
 
 #include "view/DisplayLayoutItem.h"
 #include "view/DragWatcher.h"
+#include "view/LeafEvents.h"
 
 #include "display/shared/DisplayPluginInterface.h"
 #include "utils/Colors.h"
@@ -46,6 +47,12 @@ DisplayLayoutBaseLeaf::DisplayLayoutBaseLeaf(DisplayLayoutItem* item)
     DisplayLayoutItemPosition::registerMetaType();
     m_dragWatcher->watch(m_widget);
     m_widget->installEventFilter(this);
+    m_content = new QWidget(m_widget);
+    m_content->setCursor(Qt::ArrowCursor);
+    m_contentLayout = new QHBoxLayout(m_content);
+    m_contentLayout->setSpacing(0);
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    m_content->installEventFilter(this);
     m_undockButton = leafButton(m_widget, tr("Undock"));
     m_closeButton = leafButton(m_widget, tr("Close"));
     connect(m_undockButton, &QPushButton::clicked, this, &DisplayLayoutBaseLeaf::undock);
@@ -53,6 +60,7 @@ DisplayLayoutBaseLeaf::DisplayLayoutBaseLeaf(DisplayLayoutItem* item)
     // still delivering its click.
     connect(m_closeButton, &QPushButton::clicked, this, &DisplayLayoutBaseLeaf::close, Qt::QueuedConnection);
     connect(m_dragWatcher, &DragWatcher::mousePressed, this, &DisplayLayoutBaseLeaf::activated);
+    connect(m_dragWatcher, &DragWatcher::moveWithLeftButtonPressed, this, &DisplayLayoutBaseLeaf::drag);
     updateIcons();
 }
 
@@ -81,6 +89,24 @@ void DisplayLayoutBaseLeaf::releaseDisplayWidget()
             layout->removeWidget(widget);
         widget->setParent(nullptr);
     }
+}
+
+QWidget* DisplayLayoutBaseLeaf::placeDisplayWidget()
+{
+    QWidget* displayWidget = m_display ? m_display->widget() : nullptr;
+    if (!displayWidget)
+        return nullptr;
+    displayWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    if (m_contentLayout)
+        m_contentLayout->addWidget(displayWidget);
+    return displayWidget;
+}
+
+bool DisplayLayoutBaseLeaf::filterContent(QObject* watched, QEvent* event, bool passesKeyPresses)
+{
+    if (event->type() == QEvent::PaletteChange)
+        updateIcons();
+    return watched == m_content && isStoppedAtLeafContent(event->type(), passesKeyPresses);
 }
 
 void DisplayLayoutBaseLeaf::dropDisplay()
@@ -127,6 +153,12 @@ void DisplayLayoutBaseLeaf::setDraggable(bool draggable)
     if (draggable == m_dragEnabled)
         return;
     setDragEnabled(draggable);
+}
+
+void DisplayLayoutBaseLeaf::drag()
+{
+    if (m_item)
+        m_item->startDrag();
 }
 
 void DisplayLayoutBaseLeaf::undock()

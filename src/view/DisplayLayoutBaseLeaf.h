@@ -3,6 +3,7 @@
 #include "view/DisplayLayoutItemPosition.h"
 #include "view/DragWatcher.h"
 
+#include <QHBoxLayout>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -29,6 +30,8 @@ public:
     DisplayPluginInterface* display() const { return m_display; }
     // The leaf's top widget: it goes into the item's frame.
     QWidget* widget() const { return m_widget; }
+    // The area of the leaf widget that holds the display's widget.
+    QWidget* contentWidget() const { return m_content; }
     DisplayLayoutItem* item() const { return m_item; }
     void setItem(DisplayLayoutItem* item) { m_item = item; }
 
@@ -60,8 +63,17 @@ protected:
     DragWatcher* dragWatcher() const { return m_dragWatcher; }
     QPushButton* undockButton() const { return m_undockButton; }
     QPushButton* closeButton() const { return m_closeButton; }
+    // Puts the held display's widget into the content area; its widget, or
+    // null without one.
+    QWidget* placeDisplayWidget();
+    // The filtering both kinds share: icons follow the palette, and input
+    // the display leaves unhandled stops at the content area. True when the
+    // event is consumed.
+    bool filterContent(QObject* watched, QEvent* event, bool passesKeyPresses);
 
 protected slots:
+    // Starts a layout drag of the leaf's item.
+    void drag();
     void undock();
     void activated();
     void updateIcons();
@@ -75,6 +87,8 @@ private:
     bool m_dragEnabled = true;
     bool m_movable = true;
     QPointer<QWidget> m_widget;
+    QPointer<QWidget> m_content;
+    QPointer<QHBoxLayout> m_contentLayout;
     QPointer<QPushButton> m_undockButton;
     QPointer<QPushButton> m_closeButton;
     QPointer<DragWatcher> m_dragWatcher;

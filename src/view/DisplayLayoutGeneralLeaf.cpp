@@ -1,7 +1,6 @@
 #include "view/DisplayLayoutGeneralLeaf.h"
 
 #include "view/DragWatcher.h"
-#include "view/LeafEvents.h"
 
 #include "display/shared/DisplayPluginInterface.h"
 
@@ -29,13 +28,6 @@ DisplayLayoutGeneralLeaf::DisplayLayoutGeneralLeaf(DisplayLayoutItem* item, bool
     : DisplayLayoutBaseLeaf(item)
 {
     QWidget* leafWidget = widget();
-
-    m_content = new QWidget(leafWidget);
-    m_content->setCursor(Qt::ArrowCursor);
-    m_contentLayout = new QHBoxLayout(m_content);
-    m_contentLayout->setSpacing(0);
-    m_contentLayout->setContentsMargins(0, 0, 0, 0);
-    m_content->installEventFilter(this);
 
     m_leftGrip = horizontalGrip(leafWidget);
     dragWatcher()->watch(m_leftGrip);
@@ -78,16 +70,14 @@ DisplayLayoutGeneralLeaf::DisplayLayoutGeneralLeaf(DisplayLayoutItem* item, bool
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_titleBar);
-    layout->addWidget(m_content);
+    layout->addWidget(contentWidget());
 
     finishConstruction(movable);
 }
 
 bool DisplayLayoutGeneralLeaf::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::PaletteChange)
-        updateIcons();
-    if (watched == m_content && isStoppedAtLeafContent(event->type(), false))
+    if (filterContent(watched, event, false))
         return true;
     if (watched == widget()) {
         if (event->type() == QEvent::Enter) {
@@ -107,13 +97,8 @@ void DisplayLayoutGeneralLeaf::setDisplay(DisplayPluginInterface* display)
 {
     releaseDisplayWidget();
     setDisplayPointer(display);
-    if (display && display->widget()) {
-        QWidget* displayWidget = display->widget();
-        displayWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        if (m_contentLayout)
-            m_contentLayout->addWidget(displayWidget);
+    if (QWidget* displayWidget = placeDisplayWidget())
         displayWidget->show();
-    }
     if (m_titleLabel)
         m_titleLabel->setText(display ? display->name().remove(QLatin1Char('&')) : tr("Empty Leaf"));
     if (m_titleBar)

@@ -26,14 +26,11 @@ public:
 
     QLabel* titleLabel() const { return m_titleLabel; }
     QWidget* buttonBox() const { return m_buttonBox; }
-    QWidget* contentWidget() const { return m_content; }
     QWidget* titleBar() const { return m_titleBar; }
     QFrame* leftGrip() const { return m_leftGrip; }
     QFrame* rightGrip() const { return m_rightGrip; }
 
 private:
-    QPointer<QWidget> m_content;
-    QPointer<QHBoxLayout> m_contentLayout;
     QPointer<QFrame> m_leftGrip;
     QPointer<QLabel> m_titleLabel;
     QPointer<QFrame> m_rightGrip;

@@ -1,16 +1,27 @@
 #include "view/DisplayLayoutItem.h"
 
+#include "view/DisplayClassName.h"
 #include "view/DisplayLayoutBaseLeaf.h"
+#include "view/DisplayLayoutDraggingWidget.h"
 #include "view/DisplayLayoutGeneralLeaf.h"
 
 #include "display/shared/DisplayPluginInterface.h"
 #include "settings/BaseSettings.h"
+#include "settings/DisplaySettings.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QDataStream>
+#include <QDrag>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QMimeData>
+#include <QPixmap>
+#include <QRandomGenerator>
 #include <QSplitter>
+#include <QTimer>
+#include <QVariantList>
 
 #include <algorithm>
 #include <cmath>
@@ -439,4 +450,94 @@ void DisplayLayoutItem::layoutChanged()
 {
     if (m_settings)
         m_settings->setModified(true);
+}
+
+QVariantHash DisplayLayoutItem::saveState(const ContainerState& containerState) const
+{
+    QVariantHash state;
+    state.insert(QStringLiteral("permittedOrientations"), m_permittedOrientations);
+    state.insert(QStringLiteral("orientation"), m_orientation);
+    if (m_leaf) {
+        state.insert(QStringLiteral("isLeaf"), true);
+        state.insert(QStringLiteral("leafClassName"), QString::fromLatin1(m_leaf->metaObject()->className()));
+        // A leaf without a display is written without one; the reader
+        // leaves it out.
+        if (DisplayPluginInterface* display = m_leaf->display()) {
+            const QString className = displayClassName(display);
+            state.insert(QStringLiteral("displayClassName"), className);
+            if (className == QLatin1String("TimelineContainerDisplay"))
+                state.insert(QStringLiteral("timelineContainerState"),
+                    containerState ? containerState(display) : QVariantHash());
+            else if (display->settings())
+                state.insert(QStringLiteral("displayIdentifier"), display->settings()->instanceId());
+        }
+    } else if (m_splitter) {
+        state.insert(QStringLiteral("isLeaf"), false);
+        QVariantList children;
+        for (const DisplayLayoutItem* child : m_children)
+            children.push_back(child->saveState(containerState));
+        state.insert(QStringLiteral("children"), children);
+        state.insert(QStringLiteral("splitterState"), m_splitter->saveState());
+    }
+    return state;
+}
+
+DisplayLayoutDraggingWidget* DisplayLayoutItem::draggingWidget()
+{
+    if (!m_draggingWidget && m_frame)
+        m_draggingWidget = new DisplayLayoutDraggingWidget(this);
+    return m_draggingWidget;
+}
+
+void DisplayLayoutItem::startDrag()
+{
+    DisplayLayoutItem* treeRoot = root();
+    if (treeRoot->m_dragging || !m_leaf || !m_leaf->widget() || treeRoot == this)
+        return;
+    const QPointer<DisplayLayoutDraggingWidget> overlay = treeRoot->draggingWidget();
+    if (!overlay)
+        return;
+    treeRoot->m_dragging = true;
+
+    QWidget* leafWidget = m_leaf->widget();
+    QPixmap pixmap(leafWidget->size() * leafWidget->devicePixelRatioF());
+    pixmap.setDevicePixelRatio(leafWidget->devicePixelRatioF());
+    pixmap.fill(Qt::transparent);
+    leafWidget->render(&pixmap, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    if (leafWidget->width() > 600 || leafWidget->height() > 600)
+        pixmap
+            = pixmap.scaled(QSize(600, 600) * pixmap.devicePixelRatio(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+
+    // A format of this drag alone: no drop site anywhere recognises it. The
+    // drop is computed from the pointer, not from the data.
+    auto* data = new QMimeData;
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << "the real content is qt meta data\n";
+    data->setData(
+        QStringLiteral("application/x-orvane-view-layout-%1-data").arg(QRandomGenerator::global()->generate()), bytes);
+    auto* drag = new QDrag(m_frame);
+    drag->setMimeData(data);
+    drag->setPixmap(pixmap);
+    QPixmap invisible(1, 1);
+    invisible.fill(Qt::transparent);
+    drag->setDragCursor(invisible, Qt::IgnoreAction);
+
+    const QPointer<DisplayLayoutItem> guardedRoot(treeRoot);
+    BaseSettings* settings = m_settings;
+    overlay->begin(this);
+    // Once the drag runs its own loop, the overlay watches the keys before
+    // the drag does, so that Escape is seen as a cancel.
+    QTimer::singleShot(0, overlay, [overlay] {
+        if (overlay)
+            qApp->installEventFilter(overlay);
+    });
+    drag->exec(Qt::MoveAction, Qt::MoveAction);
+    drag->deleteLater();
+    if (!overlay || !guardedRoot)
+        return;
+    const bool applied = overlay->end(false);
+    guardedRoot->m_dragging = false;
+    if (applied && settings)
+        settings->setModified(true);
 }

@@ -8,9 +8,16 @@
 #include <QPoint>
 #include <QPointer>
 #include <QSplitter>
+#include <QVariantHash>
+
+#include <functional>
+#include <memory>
 
 class BaseSettings;
 class DisplayLayoutBaseLeaf;
+class DisplayLayoutDraggingWidget;
+class TraceDb;
+class DisplayPluginInterface;
 class QHBoxLayout;
 
 // One node of a display layout tree: an inner node holds a splitter whose
@@ -88,6 +95,27 @@ public:
     QList<DisplayLayoutItemPosition> positionStack() const;
     DisplayLayoutItem* root();
 
+    // The state of a timeline container display, which it keeps itself.
+    using ContainerState = std::function<QVariantHash(DisplayPluginInterface* container)>;
+    // The subtree as a stored state: its shape, splitter positions and the
+    // class and settings identifier of every display.
+    QVariantHash saveState(const ContainerState& containerState = {}) const;
+
+    // Opens a new display as the owner's view opens any display: with the
+    // trace it shows, at the place the positions describe.
+    using DisplayOpener = std::function<void(std::unique_ptr<DisplayPluginInterface> display, TraceDb* trace,
+        const QList<DisplayLayoutItemPosition>& positions)>;
+    // Kept by the root: dropping a display with Ctrl opens a copy through it.
+    void setDisplayOpener(DisplayOpener opener) { m_displayOpener = std::move(opener); }
+    const DisplayOpener& displayOpener() const { return m_displayOpener; }
+
+    // Drags this leaf item to another place of its tree; returns when the
+    // drop is done. Nothing while another drag of the tree runs.
+    void startDrag();
+    bool isDragging() const { return m_dragging; }
+    // The root's drop overlay, made on first use.
+    DisplayLayoutDraggingWidget* draggingWidget();
+
 private slots:
     void layoutChanged();
 
@@ -105,4 +133,7 @@ private:
     QList<DisplayLayoutItem*> m_children;
     unsigned m_permittedOrientations = 3;
     int m_stretchFactor = 1;
+    bool m_dragging = false;
+    QPointer<DisplayLayoutDraggingWidget> m_draggingWidget;
+    DisplayOpener m_displayOpener;
 };

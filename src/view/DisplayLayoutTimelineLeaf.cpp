@@ -1,7 +1,6 @@
 #include "view/DisplayLayoutTimelineLeaf.h"
 
 #include "view/DragWatcher.h"
-#include "view/LeafEvents.h"
 
 #include "display/shared/DisplayPluginInterface.h"
 
@@ -36,13 +35,6 @@ DisplayLayoutTimelineLeaf::DisplayLayoutTimelineLeaf(DisplayLayoutItem* item, bo
 {
     QWidget* leafWidget = widget();
 
-    m_content = new QWidget(leafWidget);
-    m_content->setCursor(Qt::ArrowCursor);
-    m_contentLayout = new QHBoxLayout(m_content);
-    m_contentLayout->setSpacing(0);
-    m_contentLayout->setContentsMargins(0, 0, 0, 0);
-    m_content->installEventFilter(this);
-
     m_upperGrip = verticalGrip(leafWidget);
     m_upperGrip->setMaximumHeight(8);
     dragWatcher()->watch(m_upperGrip);
@@ -74,7 +66,7 @@ DisplayLayoutTimelineLeaf::DisplayLayoutTimelineLeaf(DisplayLayoutItem* item, bo
     auto* layout = new QHBoxLayout(leafWidget);
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_content);
+    layout->addWidget(contentWidget());
     layout->addWidget(m_sideBar);
 
     finishConstruction(movable);
@@ -87,9 +79,7 @@ bool DisplayLayoutTimelineLeaf::showsButtons() const
 
 bool DisplayLayoutTimelineLeaf::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::PaletteChange)
-        updateIcons();
-    if (watched == m_content && isStoppedAtLeafContent(event->type(), true))
+    if (filterContent(watched, event, true))
         return true;
     if (watched == widget()) {
         if (event->type() == QEvent::Enter) {
@@ -120,11 +110,8 @@ void DisplayLayoutTimelineLeaf::setDisplay(DisplayPluginInterface* display)
         return;
     if (display->name() == tr("Time Axis") && m_sideBar)
         m_sideBar->setMinimumHeight(0);
-    if (QWidget* displayWidget = display->widget()) {
-        displayWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        if (m_contentLayout)
-            m_contentLayout->addWidget(displayWidget);
-    }
+    // Not shown explicitly: the container shows its timelines itself.
+    placeDisplayWidget();
 }
 
 void DisplayLayoutTimelineLeaf::setDecorationsVisible(bool visible)

@@ -19,7 +19,6 @@ public:
     void setDisplay(DisplayPluginInterface* display) override;
     void setDecorationsVisible(bool visible) override;
 
-    QWidget* contentWidget() const { return m_content; }
     QWidget* sideBar() const { return m_sideBar; }
     QWidget* buttonBox() const { return m_buttonBox; }
     QFrame* upperGrip() const { return m_upperGrip; }
@@ -28,8 +27,6 @@ public:
 private:
     bool showsButtons() const;
 
-    QPointer<QWidget> m_content;
-    QPointer<QHBoxLayout> m_contentLayout;
     QPointer<QWidget> m_sideBar;
     QPointer<QFrame> m_upperGrip;
     QPointer<QWidget> m_buttonBox;

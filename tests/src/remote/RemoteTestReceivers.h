@@ -6,7 +6,9 @@
 
 #include "remote/RemoteAccess.h"
 
+#include "support/QtTextPrinters.h"
 #include <QList>
+
 #include <QMap>
 #include <QObject>
 #include <QSet>
@@ -14,16 +16,6 @@
 #include <QStringList>
 
 #include <ostream>
-
-// Readable failures: texts and lists of texts as text.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& list, std::ostream* out)
-{
-    *out << '{' << list.join(QStringLiteral(" | ")).toStdString() << '}';
-}
 
 namespace remotetest {
 

@@ -54,7 +54,7 @@ TEST(DisplayLayoutLeaf, ClosingReportsDetachBeforeCloseAndRemovesTheItem)
         closedDisplay = leaf->display();
     });
     QObject::connect(leaf, &DisplayLayoutBaseLeaf::undockMe, [&order] { order.push_back("undockMe"); });
-    QSignalSpy detached(shown.displays["B"].get(), SIGNAL(detached()));
+    QSignalSpy detached(shown.displays["B"]->object(), SIGNAL(detached()));
 
     QPushButton* close = button(leaf, "Close");
     ASSERT_NE(close, nullptr);

@@ -6,6 +6,7 @@
 // way a view does and describe the tree as text.
 
 #include "src/display/shared/DisplayTestSupport.h"
+#include "support/QtTextPrinters.h"
 
 #include "display/shared/CataloguedDisplay.h"
 #include "display/shared/DisplayKind.h"
@@ -39,13 +40,29 @@ public:
     void clear() override { }
 };
 
+// How many display widgets the tests' factory has made.
+inline int& widgetsMade()
+{
+    static int count = 0;
+    return count;
+}
+
 inline std::shared_ptr<const DisplayFactory> recordingFactory()
 {
     static const auto factory = std::make_shared<const DisplayFactory>(DisplayFactory {
         [] { return std::make_unique<displaytest::RecordingSettings>(); },
-        [](DisplaySettings& settings) { return new displaytest::RecordingWidget(settings); },
+        [](DisplaySettings& settings) {
+            ++widgetsMade();
+            return new displaytest::RecordingWidget(settings);
+        },
     });
     return factory;
+}
+
+// A prototype of the kind: settings, no widget.
+inline std::unique_ptr<CataloguedDisplay> prototypeOf(const DisplayKind& kind)
+{
+    return std::make_unique<CataloguedDisplay>(kind, recordingFactory(), false);
 }
 
 // A display kind; the strings must outlive every display of the kind.
@@ -174,7 +191,7 @@ public:
     }
 
     // Declared before the layout: the leaves hand them back first.
-    std::map<QString, std::unique_ptr<CataloguedDisplay>> displays;
+    std::map<QString, std::unique_ptr<DisplayPluginInterface>> displays;
     CountingSettings settings;
     QWidget window;
     std::unique_ptr<DisplayLayout> layout = std::make_unique<DisplayLayout>(&settings);
