@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QSet>
+#include <QUndoStack>
 #include <QVariantList>
 
 #include <cstddef>
@@ -26,7 +27,6 @@ class QAction;
 class QIcon;
 class QProgressBar;
 class QToolBar;
-class QUndoStack;
 class SingleDisplayView;
 class TimelineContainerInterface;
 
