@@ -18,9 +18,9 @@
 #include "view/DisplayLayoutItem.h"
 #include "view/TimelineContainerInterface.h"
 
+#include "support/EventWait.h"
+
 #include <QAction>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -286,18 +286,6 @@ inline QString shapeOf(const DisplayLayoutItem* item)
     return QStringLiteral("%1(%2)").arg(item->orientation()).arg(children.join(QLatin1Char(' ')));
 }
 
-// Runs the event loop until done() holds or the deadline passes.
-inline bool waitFor(const std::function<bool()>& done, int deadlineMs = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > deadlineMs)
-            return false;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using testsupport::waitFor;
 
 } // namespace registrytest
