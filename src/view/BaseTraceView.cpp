@@ -40,9 +40,9 @@
 
 namespace {
 
-const QLatin1String contextViewClass("ContextInformationDisplay");
-const QLatin1String containerClass("TimelineContainerDisplay");
-const QLatin1String timeAxisClass("TimeScaleDisplay");
+const QLatin1String registryContextViewClass("ContextInformationDisplay");
+const QLatin1String registryContainerClass("TimelineContainerDisplay");
+const QLatin1String registryTimeAxisClass("TimeScaleDisplay");
 
 // Neighbouring menu priorities further apart than this start a new group.
 constexpr int displayGroupDistance = 9;
@@ -126,7 +126,7 @@ BaseTraceView::BaseTraceView(
     statusBar()->addPermanentWidget(m_pendingTransactionsBar, 0);
 
     // The context view, when its kind is registered; the view owns it.
-    if (DisplayPluginInterface* prototype = displayPlugin(contextViewClass)) {
+    if (DisplayPluginInterface* prototype = displayPlugin(registryContextViewClass)) {
         std::unique_ptr<DisplayPluginInterface> contextView = prototype->createDisplay();
         if (contextView && contextView->object()) {
             contextView->object()->setParent(this);
@@ -224,7 +224,7 @@ QPointer<QAction> BaseTraceView::createDisplayAction(DisplayPluginInterface* pro
         action->setCheckable(true);
     }
     const QString className = displayClassName(prototype);
-    if (className == contextViewClass) {
+    if (className == registryContextViewClass) {
         action->setCheckable(true);
         if (m_contextView)
             m_uniqueDisplayActions.insert(m_contextView, action);
@@ -301,7 +301,7 @@ DisplayPluginInterface* BaseTraceView::openDisplayAction(
 {
     if (!display)
         return nullptr;
-    if (displayClassName(display) == contextViewClass) {
+    if (displayClassName(display) == registryContextViewClass) {
         DisplayPluginInterface* contextView = this->contextView();
         if (!contextView)
             return nullptr;
@@ -430,7 +430,7 @@ bool BaseTraceView::makeTimelineContainer()
         return true;
     if (!m_displayLayout)
         return false;
-    DisplayPluginInterface* prototype = displayPlugin(containerClass);
+    DisplayPluginInterface* prototype = displayPlugin(registryContainerClass);
     if (!prototype)
         return false;
     std::unique_ptr<DisplayPluginInterface> made = prototype->createDisplay();
@@ -445,7 +445,8 @@ bool BaseTraceView::makeTimelineContainer()
     container->containerLayout().setMovable(m_displayLayout->isMovable());
 
     const auto [width, height] = made->relativeSize();
-    DisplayLayoutItem* item = m_displayLayout->insertDisplay(containerClass, made->placement(), {}, width, height);
+    DisplayLayoutItem* item
+        = m_displayLayout->insertDisplay(registryContainerClass, made->placement(), {}, width, height);
     if (!item)
         return false;
     DisplayPluginInterface* display = made.release();
@@ -479,7 +480,7 @@ bool BaseTraceView::placeTimelineDisplay(
 
 void BaseTraceView::addTimeAxis(TraceDb* traceDb)
 {
-    DisplayPluginInterface* prototype = displayPlugin(timeAxisClass);
+    DisplayPluginInterface* prototype = displayPlugin(registryTimeAxisClass);
     if (!prototype || timeScaleDisplay() || m_addingTimeAxis)
         return;
     // Adding the axis comes back here; it must not add another.

@@ -28,8 +28,8 @@
 
 namespace {
 
-const QLatin1String timeScaleClass("TimeScaleDisplay");
-const QLatin1String containerClass("TimelineContainerDisplay");
+const QLatin1String windowTimeScaleClass("TimeScaleDisplay");
+const QLatin1String windowContainerClass("TimelineContainerDisplay");
 
 // Keys of a window's saved state.
 const QString classNameKey = QStringLiteral("className");
@@ -108,7 +108,7 @@ std::unique_ptr<DisplayPluginInterface> SingleDisplayView::makeDisplay(
     if (!prototype)
         return nullptr;
     std::unique_ptr<DisplayPluginInterface> made = prototype->createDisplay();
-    if (className != containerClass || !state.contains(containerStateKey))
+    if (className != windowContainerClass || !state.contains(containerStateKey))
         return made;
     TimelineContainerInterface* container = timelineContainerOf(made.get());
     if (!container)
@@ -193,7 +193,7 @@ void SingleDisplayView::setDisplay(DisplayPluginInterface* display, bool keepTra
     // A timeline needs a time axis above it; the window makes its own.
     if (m_display->layoutKind() != DisplayPluginInterface::TimelineLayout || !m_trace)
         return;
-    DisplayPluginInterface* prototype = displayPlugin(timeScaleClass);
+    DisplayPluginInterface* prototype = displayPlugin(windowTimeScaleClass);
     if (!prototype)
         return;
     m_timeAxis = prototype->createDisplay();
@@ -324,7 +324,7 @@ TraceSettings* SingleDisplayView::traceSettings() const
 
 DisplayPluginInterface* SingleDisplayView::timeScaleDisplay() const
 {
-    if (m_timeAxis && displayClassName(m_timeAxis.get()) == timeScaleClass)
+    if (m_timeAxis && displayClassName(m_timeAxis.get()) == windowTimeScaleClass)
         return m_timeAxis.get();
     return containerTimeAxis(m_display);
 }
