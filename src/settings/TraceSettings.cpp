@@ -170,6 +170,23 @@ void TraceSettings::restoreDisplay(DisplaySettingsProvider* display)
         settings->restoreState(utils::fromVariant<QVariantHash>(it.value()));
 }
 
+bool TraceSettings::adoptStoredDisplay(DisplaySettingsProvider* display, const QString& id)
+{
+    const auto it = m_storedDisplays.constFind(id);
+    if (!display || it == m_storedDisplays.cend())
+        return false;
+    const DisplayEntry entry = it.value();
+    DisplaySettings* settings = display->settings();
+    settings->setStoredId(id);
+    settings->restoreState(entry.state);
+    m_storedDisplays.remove(id);
+    // Two displays rebuilt from one entry must not share an identifier.
+    const QString fresh = newInstanceId(display);
+    settings->setInstanceId(fresh);
+    m_storedDisplays.insert(fresh, entry);
+    return true;
+}
+
 QMap<int, TraceSettings::SaveBehaviorEntry> TraceSettings::defaultSaveBehaviors()
 {
     return {

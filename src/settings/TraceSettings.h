@@ -110,6 +110,12 @@ public:
     void unregisterDisplay(QObject* settings);
     // Gives a newly opened display the default state of its kind, if any.
     void restoreDisplay(DisplaySettingsProvider* display);
+    // A display rebuilt from a saved arrangement takes the stored settings
+    // filed under id: its settings remember id as the stored one, take the
+    // stored state and a fresh identifier, under which the stored entry is
+    // filed again. False, and nothing changes, when nothing is stored
+    // under id.
+    bool adoptStoredDisplay(DisplaySettingsProvider* display, const QString& id);
 
     // The behaviours the preference pages offer by category kind.
     static QMap<int, SaveBehaviorEntry> defaultSaveBehaviors();

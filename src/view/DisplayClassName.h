@@ -4,7 +4,7 @@
 
 class DisplayPluginInterface;
 
-// The class name that identifies a display's kind in layouts and saved
-// states: the catalogue's name of the kind for a catalogued display, else
-// the display object's meta-object class name. Empty for null.
+// The class name a display is known by in saved layouts and lookups: the
+// kind's name for a catalogued display, else the class of its object. Empty
+// for null.
 QString displayClassName(DisplayPluginInterface* display);

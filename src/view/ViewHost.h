@@ -60,6 +60,9 @@ public:
     virtual void addHelpMenu(QMenu* menu) = 0;
     // The application-wide preferences, for a parent window or none.
     virtual void viewPreferences(QWidget* parent) = 0;
+    // The open dialog on a page (0 the default one), for a parent or none;
+    // null when none could be shown.
+    virtual QPointer<QWidget> showOpenTraceDialog(int page, QWidget* parent) = 0;
 
 protected:
     ViewHost() = default;

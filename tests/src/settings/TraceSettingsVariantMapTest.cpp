@@ -225,6 +225,34 @@ TEST_F(TraceSettingsVariantMapTest, KeptLayoutWritesTheDisplaysItWasReadWith)
     settings->unregisterDisplay(added.settings());
 }
 
+TEST_F(TraceSettingsVariantMapTest, RebuiltDisplaysAdoptTheirStoredEntryUnderFreshIdentifiers)
+{
+    const QVariantHash file { { "displaysettings",
+        QVariantHash { { "saved",
+            QVariantHash { { "storageName", "display::Timeline" }, { "data", QVariantHash { { "rows", 6 } } } } } } } };
+    const auto settings = bound();
+    settings->applyVariantMap(encodeSettingsFile(file));
+
+    SampleDisplay first(QStringLiteral("Timeline"));
+    SampleDisplay second(QStringLiteral("Timeline"));
+    EXPECT_FALSE(settings->adoptStoredDisplay(&first, QStringLiteral("unknown")));
+    EXPECT_TRUE(first.settings()->storedId().isEmpty());
+    EXPECT_TRUE(first.settings()->instanceId().isEmpty());
+    EXPECT_FALSE(settings->adoptStoredDisplay(nullptr, QStringLiteral("saved")));
+
+    // Two displays rebuilt from one entry: each takes its state and an
+    // identifier of its own, and the entry is filed under the latest.
+    ASSERT_TRUE(settings->adoptStoredDisplay(&first, QStringLiteral("saved")));
+    EXPECT_EQ(first.settings()->rows.value(), 6);
+    EXPECT_EQ(first.settings()->storedId(), QStringLiteral("saved"));
+    const QString firstId = first.settings()->instanceId();
+    EXPECT_TRUE(firstId.startsWith(QString::number(reinterpret_cast<quintptr>(&first))));
+    EXPECT_FALSE(settings->adoptStoredDisplay(&second, QStringLiteral("saved")));
+    ASSERT_TRUE(settings->adoptStoredDisplay(&second, firstId));
+    EXPECT_EQ(second.settings()->rows.value(), 6);
+    EXPECT_NE(second.settings()->instanceId(), firstId);
+}
+
 TEST_F(TraceSettingsVariantMapTest, ImportMergesFiltersWhereLoadingReplacesThem)
 {
     const QVariantHash imported { { "description", "imported" }, { "type", 0 }, { "rules", QVariantList() } };

@@ -12,6 +12,8 @@
 #include "shared/trace/BaseViewInterface.h"
 #include "shared/trace/TraceDb.h"
 
+#include "support/EventWait.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QIcon>
@@ -117,17 +119,6 @@ private:
     std::vector<std::unique_ptr<RecordingDisplay>> m_displays;
 };
 
-// Runs the event loop until done() holds or the deadline passes.
-inline bool waitFor(const std::function<bool()>& done, int deadlineMs = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > deadlineMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using testsupport::waitFor;
 
 } // namespace displaytest

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "view/BaseTraceView.h"
+#include "view/PartialLoadingDialog.h"
+
+#include "settings/LoadedTraceInfo.h"
+#include "settings/TraceSettings.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+#include <QVariantHash>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class LayoutSettings;
+class QLabel;
+class QMessageBox;
+class QProgressBar;
+class QPushButton;
+class TraceViewRemoteAccess;
+class TransactionalServerConnection;
+
+// The document window of one opened trace. It owns the trace's model with
+// its session, settings and transaction managers, and the object remote
+// control reaches it through. It connects to the server, opens the trace,
+// applies the trace's settings between reading the definitions and loading
+// the events, shows the progress with a way to stop, and registers the
+// display plug-ins once the events are there.
+class TraceView : public BaseTraceView {
+    Q_OBJECT
+
+public:
+    // sessionId is the number remote control knows the view by; preferences
+    // are settings bytes that replace the trace's settings file (a reload).
+    TraceView(ViewHost* host, std::shared_ptr<TransactionalServerConnection> connection,
+        std::vector<DisplayPluginInterface*> plugins, ApplicationSettings* settings, uint sessionId,
+        QByteArray preferences = {});
+    ~TraceView() override;
+
+    QSize sizeHint() const override;
+    bool isTraceView() const override { return true; }
+    TraceSettings* traceSettings() const override;
+    void saveSettings() override;
+    void addFileActions(const QPointer<QMenu>& fileMenu) override;
+    void addTraceActions() override;
+    std::shared_ptr<TraceDb> traceDb() const override { return m_traceDb; }
+    uint sessionId() const override;
+
+    // Sets "Trace View" and the trace's location as the title.
+    void updateTitle();
+
+    // While the events load: the status bar's progress bar and "Stop && Show".
+    QProgressBar* progressBar() const { return m_progressBar; }
+    QPushButton* stopAndShowButton() const { return m_stopAndShowButton; }
+    bool isConnected() const { return m_connected; }
+    bool eventsRequested() const { return m_eventsRequested; }
+    bool settingsApplied() const { return m_settingsApplied; }
+    PartialLoadingDialog* subsetDialog() const { return m_subsetDialog; }
+    // The display plug-ins the chart menu offers for the loaded trace, in
+    // menu order; empty until loading finished.
+    const std::vector<DisplayPluginInterface*>& chartPlugins() const { return m_chartPlugins; }
+    // Both kinds of event data the global event mode chooses between.
+    bool traceHoldsEventsAndSamples() const;
+
+    // The plug-ins offered in the chart menu, sorted by menu priority
+    // (stable); those with a priority outside -100..9999 other than 10000
+    // are logged and left out, as are the summary timelines when the
+    // server lacks their feature.
+    // The message for a trace settings error code.
+    static QString settingsErrorText(int code);
+    static std::vector<DisplayPluginInterface*> chartPluginsFor(
+        const std::vector<DisplayPluginInterface*>& plugins, bool summaryTimelinesSupported);
+
+public slots:
+    void openTrace(const LoadedTraceInfo& loadedTraceInfo);
+    void restoredSlot();
+    void cancelLoading();
+    void saveLayoutSettings();
+    void showDisplay(const QPointer<QAction>& action) override;
+
+signals:
+    void updateChartMenu();
+    void reloadTrace(
+        QString server, int port, QString filename, QString description, bool loadPartially, QByteArray preferences);
+    // A display action was triggered: show or hide the plug-in's display.
+    void displayRequested(DisplayPluginInterface* plugin, bool show);
+    // Percent; -1 when loading failed or the trace is empty.
+    void loadingStateChanged(int percentage);
+
+private slots:
+    void viewPreferences();
+    void socketConnected();
+    void closeSlot();
+    void socketError(QAbstractSocket::SocketError socketError);
+    void openTraceErrorWarningDialog(QString fileName, int errorType, QString message);
+    void loadingStateUpdate(QString statusString, int percentage, double time, int errorCode);
+    void finishLoading();
+    void downloadAndApplyTraceSettings();
+    void applyTraceSettings();
+    void traceSettingSavedSlot(TraceSettings::SaveState saveState);
+    void loadingCanceled(bool success);
+    void shutdownServerSlot();
+
+private:
+    void setupWindow();
+    void setupMenuBar();
+    void updateLoadingProgress(int percentage, double time);
+    void removeLoadingControls();
+    void registerDisplays();
+    void addConnectedLabel();
+    void applyWindowGeometry();
+    void restoreLayout();
+    void openSubsetDialog();
+    // A critical box with one Ok button that does not block the caller;
+    // without a parent it outlives this window.
+    QPointer<QMessageBox> showCritical(const QString& title, const QString& text, bool outliveView = false);
+
+    std::shared_ptr<TraceDb> m_traceDb;
+    QProgressBar* m_progressBar = nullptr;
+    // The overview strip shown while events load; none yet.
+    QWidget* m_loadingPreview = nullptr;
+    QPushButton* m_stopAndShowButton = nullptr;
+    QString m_fileName;
+    QByteArray m_preferences;
+    bool m_connected = false;
+    LayoutSettings* m_layoutSettings = nullptr;
+    bool m_settingsApplied = false;
+    bool m_geometryApplied = false;
+    bool m_loadPartially = false;
+    bool m_showPartialLoadingDialog = false;
+    std::pair<double, double> m_partialTimeRange { -1.0, -1.0 };
+    bool m_settingsStepFlag = false;
+    bool m_eventsRequested = false;
+    QVariantHash m_partialGeneralSettings;
+    QLabel* m_connectedLabel = nullptr;
+    // Set by the first socket error: the view is closing.
+    bool m_connectionFailed = false;
+    std::unique_ptr<TraceViewRemoteAccess> m_remoteAccess;
+    // Where the display layout goes, under the loading preview.
+    QWidget* m_displayArea = nullptr;
+    std::vector<DisplayPluginInterface*> m_chartPlugins;
+    // "Open Subset" while the subset of a partial load is chosen.
+    QPointer<PartialLoadingDialog> m_subsetDialog;
+    // The tool-bar displays this view made.
+    std::vector<std::unique_ptr<DisplayPluginInterface>> m_ownedToolBarDisplays;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class TraceDb;
+class TraceView;
+
+// How remote control reaches one trace view: the view, the number remote
+// control knows it by and the view's trace, which it never keeps alive.
+// Telling remote control that the session is closed is its last act.
+class TraceViewRemoteAccess : public QObject {
+public:
+    TraceViewRemoteAccess(TraceView* view, uint sessionId, std::weak_ptr<TraceDb> traceDb);
+    ~TraceViewRemoteAccess() override;
+    TraceViewRemoteAccess(const TraceViewRemoteAccess&) = delete;
+    TraceViewRemoteAccess& operator=(const TraceViewRemoteAccess&) = delete;
+
+    TraceView* view() const { return m_view; }
+    uint sessionId() const { return m_sessionId; }
+    // Null once the trace is gone.
+    std::shared_ptr<TraceDb> traceDb() const { return m_traceDb.lock(); }
+
+private:
+    QPointer<TraceView> m_view;
+    uint m_sessionId;
+    std::weak_ptr<TraceDb> m_traceDb;
+};

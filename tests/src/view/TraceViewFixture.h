@@ -1,0 +1,108 @@
+#pragma once
+
+// Trace views on the real internal server: a view opened as the main window
+// opens one, with its closing wired as the main window wires it, and the
+// message boxes it shows.
+
+#include "FakeViewHost.h"
+
+#include "../shared/InternalServerUp.h"
+#include "../shared/TraceSessionTestSupport.h"
+
+#include "settings/ApplicationSettings.h"
+#include "settings/LoadedTraceInfo.h"
+#include "support/SettingsSandbox.h"
+#include "view/TraceView.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace viewtest {
+
+class TraceViewFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_server.emplace(m_workers);
+        ASSERT_TRUE(m_server->up);
+    }
+    void TearDown() override
+    {
+        for (const QPointer<TraceView>& view : m_views)
+            delete view.data();
+        closeMessageBoxes();
+        shutDownServer();
+    }
+
+    // A view for path on the internal server, opened; its loading states
+    // are recorded.
+    TraceView* openView(const std::filesystem::path& path, bool loadPartially = false)
+    {
+        auto* view = new TraceView(&m_host, {}, m_host.displayPrototypes(), &m_settings, m_host.takeViewNumber());
+        m_views.append(view);
+        // As the main window closes a view that asks for it.
+        QObject::connect(view, &BaseView::closeMe, view, &QWidget::close);
+        QObject::connect(view, &TraceView::loadingStateChanged, [this](int state) { m_states.push_back(state); });
+        view->openTrace(LoadedTraceInfo { std::nullopt, QString::fromStdString(path.string()), loadPartially });
+        return view;
+    }
+
+    bool loaded() const { return !m_states.empty() && m_states.back() == 100; }
+    bool failed() const { return !m_states.empty() && m_states.back() == -1; }
+
+    static bool spin(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60))
+    {
+        return connectiontest::spinUntil(done, limit);
+    }
+
+    static std::vector<QMessageBox*> messageBoxes()
+    {
+        std::vector<QMessageBox*> boxes;
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(widget))
+                boxes.push_back(box);
+        }
+        return boxes;
+    }
+    static void closeMessageBoxes()
+    {
+        for (QMessageBox* box : messageBoxes())
+            box->close();
+        QApplication::processEvents();
+    }
+
+    // Ends the server's run, so that it stops within its deadline.
+    void shutDownServer()
+    {
+        if (!m_server || !m_server->up)
+            return;
+        TraceSession session(nullptr);
+        sessiontest::Heard heard(session);
+        if (session.connectToServer(sessiontest::InternalServerUp::configuration()) != 0)
+            return;
+        if (!spin([&] { return heard.ready > 0; }, std::chrono::seconds(20)))
+            return;
+        session.shutdownServer();
+        spin([&] { return session.connection()->numberOfRequests() == 0; }, std::chrono::seconds(10));
+    }
+
+    testsupport::SettingsSandbox m_sandbox;
+    ApplicationSettings m_settings;
+    FakeViewHost m_host { m_settings };
+    // Set by a derived fixture's constructor to run other than two workers.
+    std::uint32_t m_workers = 2;
+    std::optional<sessiontest::InternalServerUp> m_server;
+    QList<QPointer<TraceView>> m_views;
+    std::vector<int> m_states;
+};
+
+} // namespace viewtest
