@@ -212,6 +212,36 @@ TEST_F(TraceViewWindowTest, StatusUpdatesMoveTheProgressForwardOnly)
     EXPECT_EQ(closeRequests, 1);
 }
 
+// The server gives every trace it reads a range; a trace model without one
+// stands in for an empty trace.
+TEST_F(TraceViewWindowTest, EmptyTraceIsReportedAndClosesWithoutAsking)
+{
+    auto* view = makeView().release();
+    QPointer<TraceView> watched = view;
+    ASSERT_EQ(view->traceDb()->context().stopTime, view->traceDb()->context().startTime);
+    std::vector<int> states;
+    QObject::connect(view, &TraceView::loadingStateChanged, [&states](int state) { states.push_back(state); });
+    bool closeConfirmed = false;
+    QObject::connect(view, &QObject::destroyed, [&closeConfirmed](QObject* object) {
+        if (auto* base = qobject_cast<BaseView*>(object))
+            closeConfirmed = base->isCloseConfirmed();
+    });
+    QMetaObject::invokeMethod(view, "finishLoading");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull());
+    EXPECT_TRUE(closeConfirmed);
+    EXPECT_EQ(states, std::vector<int> { -1 });
+    QStringList titles;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+            titles << box->windowTitle();
+            EXPECT_TRUE(box->text().startsWith(QStringLiteral("There are no data available.")));
+            box->close();
+        }
+    }
+    EXPECT_EQ(titles, QStringList { QStringLiteral("Empty Trace File") });
+}
+
 TEST_F(TraceViewWindowTest, RefusedConnectionIsReportedOnceAndClosesTheView)
 {
     // A port that nothing listens on.
