@@ -11,6 +11,7 @@
 #include "settings/ApplicationSettings.h"
 #include "settings/DummyDisplaySettings.h"
 #include "settings/GeneralSettings.h"
+#include "settings/LayoutSettings.h"
 #include "shared/trace/TraceDb.h"
 #include "support/MessageLog.h"
 #include "support/SettingsSandbox.h"
@@ -240,6 +241,58 @@ TEST_F(TraceViewWindowTest, EmptyTraceIsReportedAndClosesWithoutAsking)
         }
     }
     EXPECT_EQ(titles, QStringList { QStringLiteral("Empty Trace File") });
+}
+
+TEST_F(TraceViewWindowTest, StoredGeometryIsTakenOnceAndKeptAboveTheMinimum)
+{
+    const struct {
+        QSize stored;
+        QSize shown;
+    } rows[] = {
+        { QSize(200, 500), QSize(300, 200) },
+        { QSize(500, 150), QSize(300, 200) },
+        { QSize(640, 480), QSize(640, 480) },
+    };
+    for (const auto& row : rows) {
+        auto view = makeView();
+        LayoutSettings& layout = view->traceSettings()->layout();
+        view->traceSettings()->addSettings(&layout);
+        layout.setPosition(QPoint(10, 20));
+        layout.setSize(row.stored);
+        QMetaObject::invokeMethod(view.get(), "restoredSlot");
+        EXPECT_EQ(view->size(), row.shown) << row.stored.width() << "x" << row.stored.height();
+        EXPECT_TRUE(view->isVisible());
+        // Once per view: a later restore leaves the window as it is.
+        layout.setSize(QSize(700, 500));
+        QMetaObject::invokeMethod(view.get(), "restoredSlot");
+        EXPECT_EQ(view->size(), row.shown);
+        // Restoring counts as no change.
+        EXPECT_FALSE(layout.isModified());
+    }
+}
+
+TEST_F(TraceViewWindowTest, FinishedSaveClearsTheMarkerOrExplainsTheFailure)
+{
+    auto view = makeView();
+    TraceSettings* settings = view->traceSettings();
+    settings->addSettings(&settings->general());
+    settings->general().setModified(true);
+    ASSERT_TRUE(view->isWindowModified());
+    QSignalSpy saved(view.get(), &BaseView::settingsSaved);
+
+    QMetaObject::invokeMethod(
+        view.get(), "traceSettingSavedSlot", Q_ARG(TraceSettings::SaveState, TraceSettings::Failure));
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_TRUE(view->isWindowModified());
+    const auto boxes = view->findChildren<QMessageBox*>();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.front()->text(), QStringLiteral("Cannot save preferences. No write access."));
+
+    QMetaObject::invokeMethod(
+        view.get(), "traceSettingSavedSlot", Q_ARG(TraceSettings::SaveState, TraceSettings::Success));
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_FALSE(view->isWindowModified());
+    EXPECT_FALSE(settings->hasUnsavedChanges());
 }
 
 TEST_F(TraceViewWindowTest, RefusedConnectionIsReportedOnceAndClosesTheView)
