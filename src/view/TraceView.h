@@ -34,8 +34,9 @@ class TraceView : public BaseTraceView {
     Q_OBJECT
 
 public:
-    // sessionId is the number remote control knows the view by; preferences
-    // are settings bytes that replace the trace's settings file (a reload).
+    // settings must not be null. sessionId is the number remote control
+    // knows the view by; preferences are settings bytes that replace the
+    // trace's settings file (a reload).
     TraceView(ViewHost* host, std::shared_ptr<TransactionalServerConnection> connection,
         std::vector<DisplayPluginInterface*> plugins, ApplicationSettings* settings, uint sessionId,
         QByteArray preferences = {});
@@ -66,12 +67,12 @@ public:
     // Both kinds of event data the global event mode chooses between.
     bool traceHoldsEventsAndSamples() const;
 
+    // The message for a trace settings error code.
+    static QString settingsErrorText(int code);
     // The plug-ins offered in the chart menu, sorted by menu priority
     // (stable); those with a priority outside -100..9999 other than 10000
     // are logged and left out, as are the summary timelines when the
     // server lacks their feature.
-    // The message for a trace settings error code.
-    static QString settingsErrorText(int code);
     static std::vector<DisplayPluginInterface*> chartPluginsFor(
         const std::vector<DisplayPluginInterface*>& plugins, bool summaryTimelinesSupported);
 

@@ -11,6 +11,7 @@
 #include "settings/ApplicationSettings.h"
 #include "settings/DummyDisplaySettings.h"
 #include "settings/GeneralSettings.h"
+#include "settings/LayoutSettings.h"
 #include "shared/trace/TraceDb.h"
 #include "support/MessageLog.h"
 #include "support/SettingsSandbox.h"
@@ -210,6 +211,88 @@ TEST_F(TraceViewWindowTest, StatusUpdatesMoveTheProgressForwardOnly)
     EXPECT_EQ(view->stopAndShowButton(), nullptr);
     EXPECT_EQ(view->statusBar()->currentMessage(), QStringLiteral("Error while loading trace"));
     EXPECT_EQ(closeRequests, 1);
+}
+
+// The server gives every trace it reads a range; a trace model without one
+// stands in for an empty trace.
+TEST_F(TraceViewWindowTest, EmptyTraceIsReportedAndClosesWithoutAsking)
+{
+    auto* view = makeView().release();
+    QPointer<TraceView> watched = view;
+    ASSERT_EQ(view->traceDb()->context().stopTime, view->traceDb()->context().startTime);
+    std::vector<int> states;
+    QObject::connect(view, &TraceView::loadingStateChanged, [&states](int state) { states.push_back(state); });
+    bool closeConfirmed = false;
+    QObject::connect(view, &QObject::destroyed, [&closeConfirmed](QObject* object) {
+        if (auto* base = qobject_cast<BaseView*>(object))
+            closeConfirmed = base->isCloseConfirmed();
+    });
+    QMetaObject::invokeMethod(view, "finishLoading");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull());
+    EXPECT_TRUE(closeConfirmed);
+    EXPECT_EQ(states, std::vector<int> { -1 });
+    QStringList titles;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+            titles << box->windowTitle();
+            EXPECT_TRUE(box->text().startsWith(QStringLiteral("There are no data available.")));
+            box->close();
+        }
+    }
+    EXPECT_EQ(titles, QStringList { QStringLiteral("Empty Trace File") });
+}
+
+TEST_F(TraceViewWindowTest, StoredGeometryIsTakenOnceAndKeptAboveTheMinimum)
+{
+    const struct {
+        QSize stored;
+        QSize shown;
+    } rows[] = {
+        { QSize(200, 500), QSize(300, 200) },
+        { QSize(500, 150), QSize(300, 200) },
+        { QSize(640, 480), QSize(640, 480) },
+    };
+    for (const auto& row : rows) {
+        auto view = makeView();
+        LayoutSettings& layout = view->traceSettings()->layout();
+        view->traceSettings()->addSettings(&layout);
+        layout.setPosition(QPoint(10, 20));
+        layout.setSize(row.stored);
+        QMetaObject::invokeMethod(view.get(), "restoredSlot");
+        EXPECT_EQ(view->size(), row.shown) << row.stored.width() << "x" << row.stored.height();
+        EXPECT_TRUE(view->isVisible());
+        // Once per view: a later restore leaves the window as it is.
+        layout.setSize(QSize(700, 500));
+        QMetaObject::invokeMethod(view.get(), "restoredSlot");
+        EXPECT_EQ(view->size(), row.shown);
+        // Restoring counts as no change.
+        EXPECT_FALSE(layout.isModified());
+    }
+}
+
+TEST_F(TraceViewWindowTest, FinishedSaveClearsTheMarkerOrExplainsTheFailure)
+{
+    auto view = makeView();
+    TraceSettings* settings = view->traceSettings();
+    settings->addSettings(&settings->general());
+    settings->general().setModified(true);
+    ASSERT_TRUE(view->isWindowModified());
+    QSignalSpy saved(view.get(), &BaseView::settingsSaved);
+
+    QMetaObject::invokeMethod(
+        view.get(), "traceSettingSavedSlot", Q_ARG(TraceSettings::SaveState, TraceSettings::Failure));
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_TRUE(view->isWindowModified());
+    const auto boxes = view->findChildren<QMessageBox*>();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.front()->text(), QStringLiteral("Cannot save preferences. No write access."));
+
+    QMetaObject::invokeMethod(
+        view.get(), "traceSettingSavedSlot", Q_ARG(TraceSettings::SaveState, TraceSettings::Success));
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_FALSE(view->isWindowModified());
+    EXPECT_FALSE(settings->hasUnsavedChanges());
 }
 
 TEST_F(TraceViewWindowTest, RefusedConnectionIsReportedOnceAndClosesTheView)
