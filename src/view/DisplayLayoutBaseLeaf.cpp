@@ -55,9 +55,9 @@ DisplayLayoutBaseLeaf::DisplayLayoutBaseLeaf(DisplayLayoutItem* item)
     m_content->installEventFilter(this);
     m_undockButton = leafButton(m_widget, tr("Undock"));
     m_closeButton = leafButton(m_widget, tr("Close"));
-    connect(m_undockButton, &QPushButton::clicked, this, &DisplayLayoutBaseLeaf::undock);
-    // Closing deletes the button: it must not happen while the button is
-    // still delivering its click.
+    // Closing and undocking delete the buttons: that must not happen while a
+    // button is still delivering its click.
+    connect(m_undockButton, &QPushButton::clicked, this, &DisplayLayoutBaseLeaf::undock, Qt::QueuedConnection);
     connect(m_closeButton, &QPushButton::clicked, this, &DisplayLayoutBaseLeaf::close, Qt::QueuedConnection);
     connect(m_dragWatcher, &DragWatcher::mousePressed, this, &DisplayLayoutBaseLeaf::activated);
     connect(m_dragWatcher, &DragWatcher::moveWithLeftButtonPressed, this, &DisplayLayoutBaseLeaf::drag);

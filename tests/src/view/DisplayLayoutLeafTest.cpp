@@ -88,12 +88,29 @@ TEST(DisplayLayoutLeaf, UndockingReportsThePlaceButNoClose)
     QPushButton* undock = button(leaf, "Undock");
     ASSERT_NE(undock, nullptr);
     undock->click();
+    ASSERT_TRUE(displaytest::waitFor([&order] { return order.size() == 2; }));
     EXPECT_EQ(order, (QStringList { "detach", "undockMe" }));
     ASSERT_EQ(stack.size(), 1);
     EXPECT_EQ(stack[0].previous, shown.itemOf("A"));
     EXPECT_EQ(stack[0].next, nullptr);
     EXPECT_EQ(stack[0].orientation, Qt::Vertical);
     EXPECT_EQ(shown.shape(), "V(A,B)");
+}
+
+TEST(DisplayLayoutLeaf, UndockingMayRemoveTheLeafAtOnce)
+{
+    ShownLayout shown;
+    shown.open("A");
+    shown.open("B");
+    DisplayLayoutBaseLeaf* leaf = shown.itemOf("B")->leaf();
+    // As the view does: the display leaves the leaf and the item goes.
+    QObject::connect(leaf, &DisplayLayoutBaseLeaf::undockMe, leaf, [leaf] {
+        leaf->setDisplay(nullptr);
+        leaf->item()->removeFromLayout();
+    });
+    button(leaf, "Undock")->click();
+    ASSERT_TRUE(displaytest::waitFor([&shown] { return shown.shape() == "A"; }));
+    EXPECT_EQ(shown.displays["B"]->widget()->parent(), nullptr);
 }
 
 TEST(DisplayLayoutLeaf, PositionStacksTravelThroughQueuedConnections)
