@@ -4,6 +4,8 @@
 
 #include "RegistryTestSupport.h"
 
+#include "support/EventWait.h"
+
 #include "src/shared/trace/TraceTestSupport.h"
 
 #include "view/EnclosingView.h"
@@ -59,12 +61,16 @@ protected:
         if (undockButton == buttons.end())
             return nullptr;
         (*undockButton)->click();
-        const QList<SingleDisplayView*> windows = view->undockedWindows();
-        for (SingleDisplayView* window : windows) {
-            if (window->display() == display)
-                return window;
-        }
-        return nullptr;
+        // The leaf undocks on the next turn of the event loop.
+        SingleDisplayView* undocked = nullptr;
+        testsupport::waitFor([&] {
+            for (SingleDisplayView* window : view->undockedWindows()) {
+                if (window->display() == display)
+                    undocked = window;
+            }
+            return undocked != nullptr;
+        });
+        return undocked;
     }
 
     QString shape() const { return shapeOf(view->displayLayout()->root()); }
