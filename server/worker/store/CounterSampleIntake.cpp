@@ -14,6 +14,8 @@ namespace {
 constexpr std::int32_t denseLocations = 1 << 20;
 constexpr std::int32_t denseCounters = 1 << 12;
 
+constexpr std::size_t smallSeriesBytes = std::size_t { 1 } << 20;
+
 std::uint64_t seriesKey(std::int32_t location, std::int32_t counter)
 {
     return (std::uint64_t { static_cast<std::uint32_t>(location) } << 32) | static_cast<std::uint32_t>(counter);
@@ -107,6 +109,11 @@ void CounterSampleIntake::fileInto(CounterStore& store)
     }
     for (const std::size_t index : order) {
         Series& series = m_series[index];
+        // The spare room of a small series lies in heap pages that stay
+        // resident; that of a large one is never written and costs nothing,
+        // while shrinking it would copy every point once more.
+        if (series.points.capacity() * sizeof(CounterStore::Point) < smallSeriesBytes)
+            series.points.shrink_to_fit();
         addCounterSeries(store, series.counter, series.location, std::move(series.points), series.relative);
     }
     clear();
