@@ -449,9 +449,10 @@ public:
         LocationS& location, RequestKind kind, std::uint64_t requestId, const RequestUpdate& update);
     // Appends a new request unless the process has one with the id already.
     void issueRequest(LocationS& location, RequestKind kind, std::uint64_t requestId, PendingEvent event);
-    void emitPendingEvent(const PendingEvent& event);
-    OTF2_CallbackCode emitMessageSend(LocationS& location, const Otf2PendingRequests::Message& half);
-    OTF2_CallbackCode emitMessageReceive(LocationS& location, const Otf2PendingRequests::Message& half);
+    // The events' attributes move into the store.
+    void emitPendingEvent(PendingEvent& event);
+    OTF2_CallbackCode emitMessageSend(LocationS& location, Otf2PendingRequests::Message& half);
+    OTF2_CallbackCode emitMessageReceive(LocationS& location, Otf2PendingRequests::Message& half);
     OTF2_CallbackCode emitCollectiveOperation(LocationS& location, const Otf2PendingRequests::Collective& operation);
     // Throws Otf2Exception for an unknown communicator, a rank beyond it or a
     // location outside the communicator's paradigm (after a warning).

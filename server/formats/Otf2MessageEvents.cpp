@@ -181,7 +181,7 @@ Otf2Data::LocationS::ResolvedCommunicator Otf2Data::resolveCommunicator(
 
 // --- Emitting to the trace store --------------------------------------------------
 
-OTF2_CallbackCode Otf2Data::emitMessageSend(LocationS& location, const MessageEventS& half)
+OTF2_CallbackCode Otf2Data::emitMessageSend(LocationS& location, MessageEventS& half)
 {
     const RankLocation receiver = rankToLocation(location, half.communicator, half.peer, false);
     const std::int32_t sender = receiver.own;
@@ -189,14 +189,14 @@ OTF2_CallbackCode Otf2Data::emitMessageSend(LocationS& location, const MessageEv
     message.communicator = receiver.communicator;
     message.type = UniFmtTypes::MessageData::pointToPoint;
     message.tag = static_cast<std::int32_t>(half.tag);
-    message.attributes = half.attributes;
+    message.attributes = std::move(half.attributes);
     message.origin = { half.location, half.time, half.size, -1 };
     message.destination = { -1, 0.0, PendingMessageTable::unfilledSize, -1 };
     format->addMessageSend(sender, receiver.location, message);
     return OTF2_CALLBACK_SUCCESS;
 }
 
-OTF2_CallbackCode Otf2Data::emitMessageReceive(LocationS& location, const MessageEventS& half)
+OTF2_CallbackCode Otf2Data::emitMessageReceive(LocationS& location, MessageEventS& half)
 {
     const RankLocation sender = rankToLocation(location, half.communicator, half.peer, false);
     const std::int32_t receiver = sender.own;
@@ -204,7 +204,7 @@ OTF2_CallbackCode Otf2Data::emitMessageReceive(LocationS& location, const Messag
     message.communicator = sender.communicator;
     message.type = -1;
     message.tag = static_cast<std::int32_t>(half.tag);
-    message.attributes = half.attributes;
+    message.attributes = std::move(half.attributes);
     message.origin = { -1, 0.0, PendingMessageTable::unfilledSize, -1 };
     message.destination = { half.location, half.time, half.size, -1 };
     format->addMessageReceive(sender.location, receiver, message);
@@ -230,14 +230,14 @@ OTF2_CallbackCode Otf2Data::emitCollectiveOperation(LocationS& location, const C
     return OTF2_CALLBACK_SUCCESS;
 }
 
-void Otf2Data::emitPendingEvent(const PendingEvent& event)
+void Otf2Data::emitPendingEvent(PendingEvent& event)
 {
     // Each event is translated with the location that recorded it (an irecv
     // and a non-blocking collective: the completing one), so that events
     // held back behind another thread's request keep their own location.
     // A failing event is dropped alone, after its warning.
     try {
-        if (const auto* half = std::get_if<MessageEventS>(&event)) {
+        if (auto* half = std::get_if<MessageEventS>(&event)) {
             LocationS* recorder = locationByNumber(half->location);
             if (!recorder)
                 return;
@@ -248,7 +248,7 @@ void Otf2Data::emitPendingEvent(const PendingEvent& event)
                 emitMessageReceive(*recorder, *half);
             return;
         }
-        const CollectiveEventS& operation = std::get<CollectiveEventS>(event);
+        CollectiveEventS& operation = std::get<CollectiveEventS>(event);
         if (LocationS* recorder = locationByNumber(operation.location))
             emitCollectiveOperation(*recorder, operation);
     } catch (const Otf2Exception&) {
@@ -288,7 +288,7 @@ OTF2_CallbackCode Otf2Data::completeRequest(
         return OTF2_CALLBACK_SUCCESS;
     }
     update(request->own);
-    for (const PendingEvent& event : requests.close(requestId, Otf2PendingRequests::OwnEvent::Keep))
+    for (PendingEvent& event : requests.close(requestId, Otf2PendingRequests::OwnEvent::Keep))
         emitPendingEvent(event);
     return OTF2_CALLBACK_SUCCESS;
 }
@@ -304,9 +304,9 @@ void Otf2Data::flushPendingRequests()
     for (const std::uint32_t ref : refs) {
         // The requests' own operations are incomplete; what waited behind
         // them is whole and is stored in issue order.
-        const Otf2PendingRequests::Abandoned abandoned = locationGroups[ref].pendingRequests.abandonAll();
+        Otf2PendingRequests::Abandoned abandoned = locationGroups[ref].pendingRequests.abandonAll();
         count += abandoned.requests;
-        for (const PendingEvent& event : abandoned.waiting)
+        for (PendingEvent& event : abandoned.waiting)
             emitPendingEvent(event);
     }
     if (count > 0)
@@ -415,7 +415,7 @@ OTF2_CallbackCode Otf2Data::HandleMpiRequestCancelled(
         flushEventWarning(recordTime, UniFmt::EventIgnored);
         return OTF2_CALLBACK_SUCCESS;
     }
-    for (const PendingEvent& event : requests.close(requestId, Otf2PendingRequests::OwnEvent::Drop))
+    for (PendingEvent& event : requests.close(requestId, Otf2PendingRequests::OwnEvent::Drop))
         emitPendingEvent(event);
     return OTF2_CALLBACK_SUCCESS;
 }

@@ -9,6 +9,13 @@ namespace Worker {
 
 namespace {
 
+// Locations and counters are numbered densely by the readers; ids beyond
+// these are looked up in a map rather than sizing a table by them.
+constexpr std::int32_t denseLocations = 1 << 20;
+constexpr std::int32_t denseCounters = 1 << 12;
+
+constexpr std::size_t smallSeriesBytes = std::size_t { 1 } << 20;
+
 std::uint64_t seriesKey(std::int32_t location, std::int32_t counter)
 {
     return (std::uint64_t { static_cast<std::uint32_t>(location) } << 32) | static_cast<std::uint32_t>(counter);
@@ -16,20 +23,32 @@ std::uint64_t seriesKey(std::int32_t location, std::int32_t counter)
 
 } // namespace
 
+std::size_t CounterSampleIntake::addSeries(std::int32_t location, std::int32_t counter)
+{
+    Series& series = m_series.emplace_back();
+    series.location = location;
+    series.counter = counter;
+    return m_series.size() - 1;
+}
+
 CounterSampleIntake::Series& CounterSampleIntake::seriesOf(std::int32_t location, std::int32_t counter)
 {
-    const std::uint64_t key = seriesKey(location, counter);
-    if (!m_series.empty() && key == m_lastKey)
-        return m_series[m_lastSeries];
-    const auto [entry, added] = m_seriesIndex.try_emplace(key, m_series.size());
-    if (added) {
-        Series& series = m_series.emplace_back();
-        series.location = location;
-        series.counter = counter;
+    if (location >= 0 && location < denseLocations && counter >= 0 && counter < denseCounters) {
+        const auto row = static_cast<std::size_t>(location);
+        const auto column = static_cast<std::size_t>(counter);
+        if (row >= m_denseIndex.size())
+            m_denseIndex.resize(row + 1);
+        std::vector<std::uint32_t>& counters = m_denseIndex[row];
+        if (column >= counters.size())
+            counters.resize(column + 1, 0);
+        if (counters[column] == 0)
+            counters[column] = static_cast<std::uint32_t>(addSeries(location, counter) + 1);
+        return m_series[counters[column] - 1];
     }
-    m_lastKey = key;
-    m_lastSeries = entry->second;
-    return m_series[m_lastSeries];
+    const auto [entry, added] = m_sparseIndex.try_emplace(seriesKey(location, counter), m_series.size());
+    if (added)
+        addSeries(location, counter);
+    return m_series[entry->second];
 }
 
 void CounterSampleIntake::add(const UniFmtTypes::CounterSample& sample)
@@ -90,8 +109,11 @@ void CounterSampleIntake::fileInto(CounterStore& store)
     }
     for (const std::size_t index : order) {
         Series& series = m_series[index];
-        // The spare room of the growth would stay resident with the curve.
-        series.points.shrink_to_fit();
+        // The spare room of a small series lies in heap pages that stay
+        // resident; that of a large one is never written and costs nothing,
+        // while shrinking it would copy every point once more.
+        if (series.points.capacity() * sizeof(CounterStore::Point) < smallSeriesBytes)
+            series.points.shrink_to_fit();
         addCounterSeries(store, series.counter, series.location, std::move(series.points), series.relative);
     }
     clear();
@@ -101,7 +123,9 @@ void CounterSampleIntake::clear()
 {
     m_series.clear();
     m_series.shrink_to_fit();
-    m_seriesIndex.clear();
+    m_denseIndex.clear();
+    m_denseIndex.shrink_to_fit();
+    m_sparseIndex.clear();
     m_sampleCount = 0;
 }
 

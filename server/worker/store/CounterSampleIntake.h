@@ -40,15 +40,15 @@ private:
     };
 
     Series& seriesOf(std::int32_t location, std::int32_t counter);
+    std::size_t addSeries(std::int32_t location, std::int32_t counter);
     void clear();
 
     // In order of their first sample's arrival.
     std::vector<Series> m_series;
-    std::unordered_map<std::uint64_t, std::size_t> m_seriesIndex;
-    // Successive samples mostly belong to few series: the last one is
-    // checked before the index.
-    std::uint64_t m_lastKey = 0;
-    std::size_t m_lastSeries = 0;
+    // Series index + 1 by location and counter (0: none yet), for the small
+    // non-negative ids the readers hand out; other ids go to the map.
+    std::vector<std::vector<std::uint32_t>> m_denseIndex;
+    std::unordered_map<std::uint64_t, std::size_t> m_sparseIndex;
     std::uint64_t m_sampleCount = 0;
 };
 

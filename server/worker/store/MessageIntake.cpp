@@ -84,7 +84,7 @@ void UniFmt::finishMatch(int result, UniFmtTypes::MessageData& message, std::str
     if (result == PendingMessageTable::MatchedIrregularly)
         recordWarning(EventMatchingIrregular, std::move(text), 1, message.origin.time);
     PendingMessageTable::reconcileSizes(message);
-    addMessage(message);
+    addMessage(std::move(message));
 }
 
 UniFmt::PendingHalves UniFmt::pendingHalvesOfMatcher() const

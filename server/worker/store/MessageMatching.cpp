@@ -27,7 +27,7 @@ PendingMessageTable::MatchResult PendingMessageTable::matchSendEvent(
 {
     std::deque<PendingHalf>& queue = m_queues[{ sender, receiver, message.communicator, message.tag }];
     if (queue.empty() || queue.front().isSend) {
-        queue.push_back(PendingHalf { true, message.origin, message.type, message.attributes });
+        queue.push_back(PendingHalf { true, message.origin, message.type, std::move(message.attributes) });
         return Pending;
     }
     PendingHalf& front = queue.front();
@@ -45,7 +45,7 @@ PendingMessageTable::MatchResult PendingMessageTable::matchReceiveEvent(
 {
     std::deque<PendingHalf>& queue = m_queues[{ sender, receiver, message.communicator, message.tag }];
     if (queue.empty() || !queue.front().isSend) {
-        queue.push_back(PendingHalf { false, message.destination, 0, message.attributes });
+        queue.push_back(PendingHalf { false, message.destination, 0, std::move(message.attributes) });
         return Pending;
     }
     PendingHalf& front = queue.front();

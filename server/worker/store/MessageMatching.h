@@ -51,11 +51,13 @@ public:
     static constexpr std::uint64_t unknownSize = ~std::uint64_t { 0 };
 
     // message holds its origin end. On a match its destination end, and its
-    // attributes, come from the waiting receive.
+    // attributes, come from the waiting receive; a half left waiting takes
+    // message's attributes along.
     MatchResult matchSendEvent(
         std::int32_t sender, std::int32_t receiver, UniFmtTypes::MessageData& message, std::string& text);
     // message holds its destination end. On a match its origin end, type
-    // and attributes come from the waiting send.
+    // and attributes come from the waiting send; a half left waiting takes
+    // message's attributes along.
     MatchResult matchReceiveEvent(
         std::int32_t sender, std::int32_t receiver, UniFmtTypes::MessageData& message, std::string& text);
 

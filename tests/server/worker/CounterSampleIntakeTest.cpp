@@ -75,6 +75,24 @@ void PrintTo(const IntakeCase& row, std::ostream* out)
     *out << row.name;
 }
 
+// Long interleaved series on locations both small and far beyond any table;
+// when laterSample is set, another worker's sample for an early time comes
+// last.
+IntakeCase longSeries(std::string name, bool laterSample)
+{
+    IntakeCase row { std::move(name), {} };
+    const std::int32_t locations[] = { 0, 3, 1 << 24 };
+    for (int i = 0; i < 20000; ++i) {
+        const std::int32_t location = locations[i % 3];
+        const std::int32_t counter = 1 + (i / 3) % 2;
+        const double time = 0.25 * i;
+        row.samples.push_back({ location, time, counter, static_cast<double>(i % 17), counter == 1 || i % 5 != 0 });
+    }
+    if (laterSample)
+        row.samples.push_back({ 3, 10.0, 1, 4.0, false });
+    return row;
+}
+
 class CounterSampleIntakeTest : public testing::TestWithParam<IntakeCase> { };
 
 TEST_P(CounterSampleIntakeTest, FilesTheCurvesOfSampleBySampleFiling)
@@ -122,6 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CounterSampleIntakeTest,
         // Equal times are ordered by value, then relative before absolute.
         IntakeCase { "EqualTimes",
             { { 3, 2.0, 1, 4.0, true }, { 3, 2.0, 1, 4.0, false }, { 3, 2.0, 1, 1.0, true },
-                { 3, 1.0, 1, 1.0, false } } }));
+                { 3, 1.0, 1, 1.0, false } } },
+        longSeries("LongSeries", false), longSeries("LongSeriesForwardedLater", true)));
 
 } // namespace
