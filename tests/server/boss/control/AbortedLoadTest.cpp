@@ -3,6 +3,7 @@
 // keeps what was read and answers queries, and opening and loading it again
 // reads every event.
 
+#include "CallsArchive.h"
 #include "OpenLoadTestSupport.h"
 #include "support/TempDir.h"
 
@@ -25,25 +26,7 @@ using namespace controltest;
 const std::string& largeTrace()
 {
     static const testsupport::TempDir dir;
-    static const std::string anchor = [] {
-        Otf2ArchiveWriter w;
-        w.creator("aborted load fixture");
-        w.clockProperties({ .timerResolution = 1'000'000'000, .globalOffset = 0, .traceLength = 1'000'000'000 });
-        w.region({ .id = 0, .name = "main" });
-        w.region({ .id = 1, .name = "compute" });
-        constexpr std::uint32_t processes = 8;
-        constexpr std::uint64_t calls = 150'000;
-        for (std::uint32_t k = 0; k < processes; ++k) {
-            w.locationGroup({ .id = k, .name = "MPI Rank " + std::to_string(k) });
-            const std::uint64_t location = std::uint64_t { k } << 32;
-            w.location({ .id = location, .name = "Rank " + std::to_string(k), .group = k });
-            w.enter(location, 1, 0);
-            for (std::uint64_t c = 0; c < calls; ++c)
-                w.enter(location, 10 + 4 * c, 1).leave(location, 12 + 4 * c, 1);
-            w.leave(location, 20 + 4 * calls, 0);
-        }
-        return w.write(dir.path() / "archive").string();
-    }();
+    static const std::string anchor = writeCallsArchive(dir.path(), 8, 150'000);
     return anchor;
 }
 
