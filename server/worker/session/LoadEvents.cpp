@@ -126,13 +126,10 @@ Stp::LoadEvents::WorkerReply Session::loadEvents(
             "The events of this trace are loaded already; open the trace again to load another "
             "selection.");
     m_eventsLoaded = true;
-    // Aborted between the boss sending it and its start here; it spends the
-    // session as a load cut short does. The other workers may have started
-    // it: they get this worker's final batches.
-    if (isAborted()) {
-        releasePeers();
-        throw Ctp::Error(Ctp::Error::Unspecified, "The load was aborted.");
-    }
+    // Aborted between the boss sending it and its start here: this worker
+    // reads nothing, but still takes part in the exchange, so that the load
+    // ends as a short one on every worker, as when the abort came later.
+    const bool abortedBeforeStart = isAborted();
     UniFmt& format = *m_traceFormat;
 
     bool storedRangeServes = !m_timeIntervalUsed && !earlierAborted && m_traceTimeRange.has_value();
@@ -176,7 +173,8 @@ Stp::LoadEvents::WorkerReply Session::loadEvents(
         // worker owns nothing to read (more workers than location groups):
         // its part is complete and empty, and it still takes part in the
         // exchange below, so it must not fail the load.
-        format.readEvents();
+        if (!abortedBeforeStart)
+            format.readEvents();
         setLoadStatus(1, loadStartProgress + readShare);
     });
 

@@ -18,6 +18,10 @@ class TraceStoreExchange {
 public:
     // How often a waiting reader looks at the abort flag.
     static constexpr std::chrono::milliseconds abortPollInterval { 20 };
+    // How long the end of an aborted load waits for the other workers' final
+    // batches: they come as soon as the abort stops those workers' reading,
+    // so only a worker that never runs the load takes this long.
+    static constexpr std::chrono::seconds abortGracePeriod { 5 };
 
     // Appends a batch (records moved, order kept); with last, one more
     // sender has finished.

@@ -7,7 +7,9 @@
 
 #include "serialization/CtpError.h"
 
+#include <chrono>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -347,7 +349,20 @@ void UniFmt::exchangeAtEndOfReading()
         throw std::logic_error("The trace store has exchanged its records already.");
     ensureEntriesForEveryWorker();
     const std::uint64_t senders = m_session->workerCount();
-    const auto aborted = [this] { return m_session->isAborted(); };
+    // An abort cuts every worker's reading short, and each worker then sends
+    // its final batches (from here, or from abandonExchange or releasePeers
+    // when its load fails or never starts), so the shorter load still
+    // completes. Only a peer that sends nothing for a while after the abort
+    // (one that never runs this load) makes the wait give up.
+    std::optional<std::chrono::steady_clock::time_point> abortSeen;
+    const auto aborted = [this, &abortSeen] {
+        if (!m_session->isAborted())
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (!abortSeen)
+            abortSeen = now;
+        return now - *abortSeen >= TraceStoreExchange::abortGracePeriod;
+    };
 
     // Marked first: a failure part-way leaves the final batches to
     // abandonExchange, which sends only those that are still owed.

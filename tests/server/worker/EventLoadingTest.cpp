@@ -657,8 +657,12 @@ TEST(EventLoadingTest, TwoSessionsLoadingAtOnceNeitherHangNorDuplicate)
     }
 }
 
-TEST(EventLoadingTest, AnAbortedLoadFailsAndItsSessionClosesCompletely)
+// Every worker stops reading at the abort and the exchange still completes:
+// the load ends as a success with what was read, on every worker.
+TEST(EventLoadingTest, AnAbortedLoadEndsShortAndItsSessionClosesCompletely)
 {
+    const Digest full = loadOnce(4, Request {}, 0);
+    Digest stopped;
     const testsupport::ThreadWatch threads;
     runTree(4, [&](RpcRegistry& boss) {
         Script script;
@@ -670,13 +674,22 @@ TEST(EventLoadingTest, AnAbortedLoadFailsAndItsSessionClosesCompletely)
         EXPECT_TRUE(testsupport::eventually([] { return g_readsStarted.load() >= 4; }));
         EXPECT_EQ(running.wait_for(200ms), std::future_status::timeout);
         abort(boss, 9);
-        EXPECT_EQ(typeOf([&] { running.get(); }), Ctp::Error::Unspecified);
+        EXPECT_EQ(typeOf([&] { running.get(); }), -1);
+        stopped = collect(boss, 9);
         EXPECT_EQ(g_readersAlive.load(), 4);
         close(boss, 9);
         EXPECT_EQ(g_readersAlive.load(), 0);
     });
     EXPECT_EQ(g_readersAlive.load(), 0);
     EXPECT_TRUE(threads.settlesAt(0));
+    // Each location's events arrived once, wherever they were read.
+    ASSERT_EQ(stopped.locations.size(), full.locations.size());
+    for (const auto& [location, text] : stopped.locations) {
+        SCOPED_TRACE(location);
+        const std::string& complete = full.locations.at(location);
+        EXPECT_EQ(occurrences(text, "->"), occurrences(complete, "->"));
+        EXPECT_LE(occurrences(text, " E"), occurrences(complete, " E"));
+    }
 }
 
 TEST(EventLoadingTest, ALoadOfASessionWithoutTraceFailsWithoutHoldingUpTheOthers)

@@ -469,8 +469,8 @@ TEST(SessionExchangeErrorTest, AbortReleasesALoadWaitingForAWorkerThatNeverLoads
 
 // An abort that reaches the workers after the boss sent a load but before
 // the workers started it (the load waits behind another call on each of
-// them) stops that load as it starts; an abort of an earlier load leaves it
-// alone.
+// them) stops that load as it starts: it reads nothing but still succeeds.
+// An abort of an earlier load leaves it alone.
 TEST(SessionExchangeErrorTest, AnAbortBeforeTheLoadStartsStopsItAndAnEarlierOneDoesNot)
 {
     struct Row {
@@ -501,24 +501,18 @@ TEST(SessionExchangeErrorTest, AnAbortBeforeTheLoadStartsStopsItAndAnEarlierOneD
                 std::future<Stp::LoadEvents::WorkerReply> load = boss.getAsyncCollective<Stp::LoadEvents::WorkerReply(
                     std::uint64_t, std::uint64_t, Ctp::LoadEvents::ClientRequest)>(Channel::DOWN, Priority::Low,
                     Worker::SessionManager::loadEventsFunction,
-                    [](Stp::LoadEvents::WorkerReply kept, Stp::LoadEvents::WorkerReply, unsigned) { return kept; })(
-                    id, row.loadGeneration, workertreetest::loadEverything());
+                    [](Stp::LoadEvents::WorkerReply all, Stp::LoadEvents::WorkerReply next, unsigned) {
+                        all.context.eventCounts.states += next.context.eventCounts.states;
+                        return all;
+                    })(id, row.loadGeneration, workertreetest::loadEverything());
                 boss.getCollective<void(std::uint64_t, std::uint64_t)>(Channel::DOWN, Priority::High,
                     Worker::SessionManager::abortLoadFunction)(id, row.abortedGeneration);
                 EXPECT_EQ(load.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
                 lowThreadHold().open();
                 held.get();
-                if (row.stops) {
-                    try {
-                        load.get();
-                        ADD_FAILURE() << "an aborted load must fail";
-                    } catch (const Ctp::Error& error) {
-                        EXPECT_EQ(error.type(), Ctp::Error::Unspecified);
-                        EXPECT_EQ(std::string(error.what()), "The load was aborted.");
-                    }
-                } else {
-                    EXPECT_NO_THROW(load.get());
-                }
+                Stp::LoadEvents::WorkerReply reply;
+                ASSERT_NO_THROW(reply = load.get());
+                EXPECT_EQ(reply.context.eventCounts.states == 0, row.stops) << reply.context.eventCounts.states;
                 boss.getCollective<void(std::uint64_t)>(
                     Channel::DOWN, Priority::High, Worker::SessionManager::closeTraceFunction)(id);
             }

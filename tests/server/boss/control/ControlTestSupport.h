@@ -5,6 +5,7 @@
 // requests, a trace big enough that its load takes a while, and readers for
 // reply payloads.
 
+#include "CallsArchive.h"
 #include "server/boss/service/InternalServerTestSupport.h"
 
 #include "boss/service/SessionManager.h"
@@ -193,23 +194,7 @@ inline const std::string& bigTrace()
 {
     // Removed with the archive when the program ends.
     static const testsupport::TempDir dir;
-    static const std::string anchor = [] {
-        otf2test::Otf2ArchiveWriter w;
-        w.region({ .id = 1, .name = "main" });
-        w.region({ .id = 2, .name = "compute" });
-        constexpr std::uint32_t processes = 4;
-        constexpr std::uint64_t calls = 40000;
-        for (std::uint32_t k = 0; k < processes; ++k) {
-            w.locationGroup({ .id = k, .name = "MPI Rank " + std::to_string(k) });
-            const std::uint64_t location = std::uint64_t { k } << 32;
-            w.location({ .id = location, .name = "Rank" + std::to_string(k), .group = k });
-            w.enter(location, 1, 1);
-            for (std::uint64_t c = 0; c < calls; ++c)
-                w.enter(location, 10 + 4 * c, 2).leave(location, 12 + 4 * c, 2);
-            w.leave(location, 20 + 4 * calls, 1);
-        }
-        return w.write(dir.path() / "archive").string();
-    }();
+    static const std::string anchor = writeCallsArchive(dir.path(), 4, 40000);
     return anchor;
 }
 

@@ -125,8 +125,8 @@ class SessionControlTest : public testing::TestWithParam<std::uint32_t> { };
 
 // An abort that comes after the boss sent the load, while the load still
 // waits on the workers behind another session's call, stops that load when
-// it starts there. (Should the abort overtake the load in the boss instead,
-// the boss stops it before sending it: the reply is the same.)
+// it starts there: it reads nothing and succeeds. (Should the abort overtake
+// the load in the boss instead, the boss fails it before sending it.)
 TEST_P(SessionControlTest, AnAbortBeforeTheWorkersStartTheLoadStopsIt)
 {
     RealServer server(GetParam(), {}, registerHold);
@@ -153,9 +153,16 @@ TEST_P(SessionControlTest, AnAbortBeforeTheWorkersStartTheLoadStopsIt)
 
     const std::optional<UniParListC> loaded = replyTo(client, 2, nullptr, 30s);
     ASSERT_TRUE(loaded);
-    EXPECT_TRUE(isError(*loaded));
-    EXPECT_EQ(intAt(*loaded, Ctp::ReplyKey::ErrorCode), Ctp::Error::Unspecified);
-    EXPECT_EQ(textAt(*loaded, Ctp::ReplyKey::ErrorMessage), "The load was aborted.");
+    if (isError(*loaded)) {
+        EXPECT_EQ(intAt(*loaded, Ctp::ReplyKey::ErrorCode), Ctp::Error::Unspecified);
+        EXPECT_EQ(textAt(*loaded, Ctp::ReplyKey::ErrorMessage), "The load was aborted.");
+    } else {
+        // The trace stays open: closed before it opens again.
+        ASSERT_EQ(client.send(request(Ctp::CLOSE_TRACE, 6)), ServiceApiC::Success);
+        const std::optional<UniParListC> closed = replyTo(client, 6, nullptr, 30s);
+        ASSERT_TRUE(closed);
+        EXPECT_FALSE(isError(*closed)) << textAt(*closed, Ctp::ReplyKey::ErrorMessage);
+    }
     expectPlainReply(replyTo(holder, 1), HoldWorkers, 1);
 
     // The abort was this load's alone: the trace opens and loads again.
