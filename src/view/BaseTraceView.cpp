@@ -25,6 +25,7 @@
 #include <QFontMetrics>
 #include <QKeySequence>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
@@ -140,12 +141,9 @@ BaseTraceView::BaseTraceView(
     }
 }
 
-BaseTraceView::~BaseTraceView()
-{
-    // Normally done by the subclass while it is whole; a second call finds
-    // nothing left.
-    tearDownDisplays();
-}
+// The subclass's destructor has torn the displays down while the trace
+// still existed.
+BaseTraceView::~BaseTraceView() = default;
 
 QUndoStack* BaseTraceView::undoStack() const
 {
@@ -255,6 +253,44 @@ QPointer<QAction> BaseTraceView::createDisplayAction(DisplayPluginInterface* pro
     if (!isListed(prototype))
         action->setVisible(false);
     return guarded;
+}
+
+void BaseTraceView::setupMenuBar()
+{
+    if (const QPointer<QAction> logo = logoDisplayAction())
+        connect(logo, &QAction::triggered, this, [this, logo] { showDisplay(logo); });
+    m_toolbarsMenu = new QMenu(tr("&Toolbars"), this);
+    m_toolbarsMenu->setIcon(QIcon(QStringLiteral(":/icons/menus/toolbar.png")));
+    QMenuBar* bar = menuBar();
+    m_fileMenu = bar->addMenu(tr("&File"));
+    m_editMenu = bar->addMenu(tr("&Edit"));
+    m_chartMenu = bar->addMenu(tr("&Chart"));
+    m_traceMenu = bar->addMenu(tr("T&race"));
+    m_windowMenu = bar->addMenu(tr("&Window"));
+    ViewHost* owner = host();
+    if (owner)
+        owner->addToolsMenu(bar, traceDb().get());
+    m_helpMenu = bar->addMenu(tr("&Help"));
+    addFileActions(m_fileMenu);
+    if (m_undoStack && m_editMenu)
+        addUndoRedoActions(m_undoStack, m_editMenu);
+    addTraceActions();
+    updateWindowMenu();
+    if (owner)
+        owner->addHelpMenu(m_helpMenu);
+}
+
+void BaseTraceView::addDisplaysToolBar()
+{
+    QToolBar* charts = addToolBar(tr("&Charts"));
+    charts->setObjectName(QStringLiteral("Charts"));
+    m_displaysToolBar = charts;
+    QAction* chartsToggle = charts->toggleViewAction();
+    chartsToggle->setText(charts->objectName());
+    chartsToggle->setIcon(QIcon(QStringLiteral(":/icons/menus/chart_toolbar.png")));
+    if (m_toolbarsMenu)
+        m_toolbarsMenu->addAction(chartsToggle);
+    m_toolBarToggles.insert(charts, chartsToggle);
 }
 
 void BaseTraceView::insertDisplaySeparators()
@@ -823,8 +859,7 @@ void BaseTraceView::tearDownDisplays()
     }
     m_undockedWindows.clear();
 
-    // The tool-bar displays belong to the subclass that made them.
-    m_toolBarDisplays.clear();
+    qDeleteAll(std::exchange(m_toolBarDisplays, {}));
 
     // The leaves report their displays closed as they go, which deletes
     // them; the container's leaf takes the container's timelines along.
