@@ -5,6 +5,7 @@
 #include "view/DisplayLayoutBaseLeaf.h"
 #include "view/DisplayLayoutGeneralLeaf.h"
 #include "view/DisplayLayoutItem.h"
+#include "view/DisplayLayoutRestoreContext.h"
 #include "view/DisplayLayoutTimelineLeaf.h"
 #include "view/SingleDisplayView.h"
 #include "view/TimelineContainerInterface.h"
@@ -868,4 +869,97 @@ void BaseTraceView::tearDownDisplays()
         delete container;
     if (DisplayPluginInterface* contextView = this->contextView())
         delete contextView;
+}
+
+DisplayLayoutRestoreContext BaseTraceView::layoutRestoreContext(TraceDb* traceDb)
+{
+    DisplayLayoutRestoreContext context;
+    if (TraceSettings* settings = settingsOf(traceDb))
+        context.displaySettings = settings->storedDisplayStates();
+    for (DisplayPluginInterface* prototype : displayPrototypes()) {
+        const QString className = displayClassName(prototype);
+        // The container is made by its own maker, the context view exists.
+        if (prototype && className != registryContainerClass && !context.prototypes.contains(className))
+            context.prototypes.insert(className, prototype);
+    }
+    if (DisplayPluginInterface* prototype = displayPlugin(registryContainerClass)) {
+        QPointer<BaseTraceView> self(this);
+        context.makeTimelineContainer
+            = [self, prototype, traceDb](const QVariantHash& state) -> std::unique_ptr<DisplayPluginInterface> {
+            std::unique_ptr<DisplayPluginInterface> made = prototype->createDisplay();
+            TimelineContainerInterface* container = timelineContainerOf(made.get());
+            if (!self || !container)
+                return {};
+            if (TraceSettings* settings = settingsOf(traceDb))
+                container->setLayoutSettings(&settings->layout());
+            made->setTraceDb(traceDb);
+            made->setStatusBar(self->statusBar());
+            container->restoreContainerState(state);
+            return made;
+        };
+    }
+    return context;
+}
+
+void BaseTraceView::adoptRestoredDisplays(
+    std::vector<std::unique_ptr<DisplayPluginInterface>> restored, TraceDb* traceDb)
+{
+    for (std::unique_ptr<DisplayPluginInterface>& owned : restored) {
+        DisplayPluginInterface* display = owned.release();
+        if (!display)
+            continue;
+        const QString className = displayClassName(display);
+        if (className == registryContextViewClass && display->object() != m_contextView) {
+            // The stored context view replaces the one the view made.
+            delete contextView();
+            m_contextView = display->object();
+            if (ContextViewInterface* contextView = contextViewInterface()) {
+                QPointer<BaseTraceView> self(this);
+                contextView->setShowRequestHandler([self] { return self && self->showContextView(false); });
+            }
+        } else if (className == registryContainerClass) {
+            m_timelineContainer = display->object();
+        }
+    }
+    QList<DisplayLayoutBaseLeaf*> leaves
+        = m_displayLayout ? m_displayLayout->leaves() : QList<DisplayLayoutBaseLeaf*>();
+    if (TimelineContainerInterface* container = containerInterface())
+        leaves += container->containerLayout().leaves();
+    ContextViewInterface* contextView = contextViewInterface();
+    for (DisplayLayoutBaseLeaf* leaf : leaves) {
+        if (!leaf)
+            continue;
+        DisplayPluginInterface* display = leaf->display();
+        if (!display) {
+            leaf->close();
+            continue;
+        }
+        connect(leaf, &DisplayLayoutBaseLeaf::undockMe, this, &BaseTraceView::undockLeaf, Qt::UniqueConnection);
+        connect(leaf, &DisplayLayoutBaseLeaf::closeDisplay, this, &BaseTraceView::closeDisplay, Qt::UniqueConnection);
+        display->setTraceDb(traceDb);
+        if (!display->isUndocked())
+            display->setStatusBar(statusBar());
+        if (contextView && display != this->contextView())
+            contextView->connectDisplay(display);
+        registerWithTrace(display, traceDb);
+        if (display->isUnique() || display == this->contextView()) {
+            connectUniqueDisplaySignals(display->object());
+            const QString className = displayClassName(display);
+            for (QAction* action : m_chartMenu ? m_chartMenu->actions() : QList<QAction*>()) {
+                DisplayPluginInterface* prototype = pluginOf(action);
+                if (prototype && displayClassName(prototype) == className) {
+                    m_uniqueDisplayActions.insert(display->object(), action);
+                    action->setChecked(true);
+                }
+            }
+        }
+        announceDisplay(display);
+    }
+    for (DisplayLayout* layout : { m_displayLayout,
+             containerInterface() ? &containerInterface()->containerLayout() : static_cast<DisplayLayout*>(nullptr) }) {
+        if (layout) {
+            layout->setMovable(false);
+            layout->setMovable(true);
+        }
+    }
 }

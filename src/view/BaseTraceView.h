@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+struct DisplayLayoutRestoreContext;
 class ContextData;
 class ContextViewInterface;
 class DisplayLayout;
@@ -148,6 +149,15 @@ protected:
     void setupMenuBar();
     // The displays tool bar, with its entry in the Toolbars menu.
     void addDisplaysToolBar();
+    // What restoring a stored layout needs: the stored display settings of
+    // the trace, one prototype per class and the timeline container's maker.
+    DisplayLayoutRestoreContext layoutRestoreContext(TraceDb* traceDb);
+    // Takes over the displays of a layout just rebuilt from a stored state:
+    // gives them the trace and status bar, registers them, makes a restored
+    // context view or timeline container the view's own, checks the actions
+    // of unique displays, connects the leaves and closes those left empty,
+    // and hands the leaves the movable flag again.
+    void adoptRestoredDisplays(std::vector<std::unique_ptr<DisplayPluginInterface>> restored, TraceDb* traceDb);
     // Marks the layout settings of the view's trace changed.
     void markLayoutModified();
 

@@ -212,14 +212,6 @@ void TraceView::viewPreferences()
         owner->viewPreferences(this);
 }
 
-void TraceView::saveLayoutSettings()
-{
-    if (!m_restoring && !isMaximized() && isVisible()) {
-        m_layoutSettings->setPosition(pos());
-        m_layoutSettings->setSize(size());
-    }
-}
-
 void TraceView::saveSettings()
 {
     TraceSettings* settings = traceSettings();
@@ -623,15 +615,6 @@ void TraceView::restoredSlot()
         restoreLayout();
     traceSettings()->clearModified();
     m_restoring = false;
-}
-
-void TraceView::restoreLayout()
-{
-    // The saved arrangement of displays is restored by the layout code.
-    for (const QPointer<QMenu>& menu : { m_fileMenu, m_editMenu, m_chartMenu, m_traceMenu }) {
-        if (menu)
-            menu->setEnabled(true);
-    }
 }
 
 void TraceView::applyWindowGeometry()

@@ -108,6 +108,9 @@ private:
     void setupWindow();
     // The chart area: the layout tree of the trace's layout settings.
     void setupDisplayLayout();
+    // Rebuilds the layout from a stored state; false, with the tree kept,
+    // when the state is refused.
+    bool restoreDisplayLayout(const QVariantHash& state, QString* problem);
     void updateLoadingProgress(int percentage, double time);
     void removeLoadingControls();
     void registerDisplays();
@@ -145,4 +148,6 @@ private:
     std::vector<DisplayPluginInterface*> m_chartPlugins;
     // "Open Subset" while the subset of a partial load is chosen.
     QPointer<PartialLoadingDialog> m_subsetDialog;
+    // A refused stored layout is reported once per view.
+    bool m_layoutProblemShown = false;
 };

@@ -5,7 +5,12 @@
 #include "RegistryTestSupport.h"
 #include "TraceViewFixture.h"
 
+#include "settings/LayoutSettings.h"
 #include "support/TestData.h"
+#include "view/DisplayLayoutBaseLeaf.h"
+#include "view/SingleDisplayView.h"
+
+#include <QPushButton>
 
 #include <QMenu>
 #include <QMenuBar>
@@ -18,18 +23,24 @@ using viewtest::TraceViewFixture;
 
 class TraceViewDisplaysTest : public TraceViewFixture {
 protected:
-    // A view of the ping-pong archive, loaded; null when the archive is
-    // missing.
-    TraceView* loadedView()
+    // A view of the ping-pong archive, loaded with the settings bytes when
+    // given and its layout restored; null when the archive is missing.
+    TraceView* loadedView(QByteArray preferences = {})
     {
         const std::filesystem::path path = testsupport::realTrace("real/ping-pong-otf2/traces.otf2");
         if (path.empty())
             return nullptr;
-        TraceView* view = openView(path, false, m_prototypes.all());
+        m_states.clear();
+        TraceView* view = openView(path, false, m_prototypes.all(), std::move(preferences));
         if (!spin([&] { return loaded() || failed(); }) || !loaded())
+            return nullptr;
+        // The layout is restored once the settings are applied after loading.
+        if (!spin([&] { return view->menuBar()->actions()[0]->menu()->isEnabled() && !view->isWindowModified(); }))
             return nullptr;
         return view;
     }
+
+    static QString shape(const TraceView& view) { return registrytest::shapeOf(view.displayLayout()->root()); }
 
     static QMenu* chartMenu(const TraceView& view)
     {
@@ -92,14 +103,98 @@ TEST_F(TraceViewDisplaysTest, ActionOpensDisplayIntoTheLayout)
     for (DisplayPluginInterface* display : shown)
         EXPECT_EQ(display->traceDb(), view->traceDb().get());
 
-    // A unique display: checked while shown, gone when unchecked.
+    // A unique display: checked exactly while it is in the layout; each
+    // trigger shows or hides it. The default layout may have shown it.
     QAction* legend = actionNamed(menu, QStringLiteral("LegendDisplay"));
-    legend->trigger();
-    EXPECT_TRUE(legend->isChecked());
-    EXPECT_EQ(view->displayLayout()->displays().size(), before + 3);
-    legend->trigger();
-    EXPECT_FALSE(legend->isChecked());
-    EXPECT_EQ(view->displayLayout()->displays().size(), before + 2);
+    const auto legends = [&] {
+        const QList<DisplayPluginInterface*> all = view->displayLayout()->displays();
+        return std::count_if(all.begin(), all.end(),
+            [](DisplayPluginInterface* display) { return displayClassName(display) == "LegendDisplay"; });
+    };
+    const bool shownAtStart = legend->isChecked();
+    EXPECT_EQ(legends(), shownAtStart ? 1 : 0);
+    for (const bool shown : { !shownAtStart, shownAtStart }) {
+        legend->trigger();
+        EXPECT_EQ(legend->isChecked(), shown);
+        EXPECT_EQ(legends(), shown ? 1 : 0);
+    }
+}
+
+// The chart kinds the layout tests arrange, with the context view.
+void addChartKinds(TestPrototypes& prototypes)
+{
+    prototypes.add(testKind("CallTreeDisplay", 501, DisplayPluginInterface::ChartLayout));
+    prototypes.add(testKind("LegendDisplay", 900, DisplayPluginInterface::ChartLayout, true));
+    prototypes.add<registrytest::TestContextView>(
+        testKind("ContextInformationDisplay", 902, DisplayPluginInterface::ChartLayout, true));
+}
+
+TEST_F(TraceViewDisplaysTest, SavedLayoutComesBackInANewView)
+{
+    addChartKinds(m_prototypes);
+    TraceView* first = loadedView();
+    if (!first)
+        GTEST_SKIP() << "ping-pong archive missing or not loadable";
+    QMenu* menu = chartMenu(*first);
+    ASSERT_NE(menu, nullptr);
+    for (int count = 0; count < 3; ++count)
+        actionNamed(menu, QStringLiteral("CallTreeDisplay"))->trigger();
+    // Undock the last call tree through its leaf's button.
+    DisplayPluginInterface* undocked = first->displayLayout()->displays().back();
+    DisplayLayoutBaseLeaf* leaf = registrytest::leafOf(*first, undocked);
+    ASSERT_NE(leaf, nullptr);
+    for (QPushButton* button : leaf->widget()->findChildren<QPushButton*>()) {
+        if (button->toolTip() == QLatin1String("Undock")) {
+            button->click();
+            break;
+        }
+    }
+    ASSERT_TRUE(spin([&] { return first->undockedWindows().size() == 1; }));
+    const QString arranged = shape(*first);
+    EXPECT_EQ(arranged.count(QStringLiteral("CallTreeDisplay")), 2) << arranged.toStdString();
+
+    first->saveLayoutSettings();
+    const LayoutSettings& saved = first->traceSettings()->layout();
+    EXPECT_FALSE(saved.generalLayoutState().isEmpty());
+    EXPECT_EQ(saved.singleDisplayStates().size(), 1);
+    const QByteArray preferences = first->traceSettings()->toVariantMap(true, false);
+
+    TraceView* second = loadedView(preferences);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(shape(*second), arranged);
+    ASSERT_EQ(second->undockedWindows().size(), 1);
+    ASSERT_NE(second->undockedWindows().front()->display(), nullptr);
+    EXPECT_EQ(displayClassName(second->undockedWindows().front()->display()), QStringLiteral("CallTreeDisplay"));
+    // Restoring leaves nothing to save.
+    EXPECT_FALSE(second->traceSettings()->layout().isModified());
+    EXPECT_TRUE(messageBoxes().empty());
+}
+
+TEST_F(TraceViewDisplaysTest, HostileStoredLayoutIsRefusedForTheDefault)
+{
+    addChartKinds(m_prototypes);
+    TraceView* first = loadedView();
+    if (!first)
+        GTEST_SKIP() << "ping-pong archive missing or not loadable";
+    const QString defaultShape = shape(*first);
+    // Nested far deeper than any real arrangement.
+    QVariantHash hostile { { "isLeaf", true }, { "displayClassName", "CallTreeDisplay" } };
+    for (int depth = 0; depth < 40; ++depth) {
+        hostile = QVariantHash { { "isLeaf", false }, { "orientation", 1 }, { "permittedOrientations", 3 },
+            { "children", QVariantList { hostile } } };
+    }
+    first->traceSettings()->layout().setGeneralLayoutState(hostile);
+    const QByteArray preferences = first->traceSettings()->toVariantMap(true, false);
+    closeMessageBoxes();
+
+    TraceView* second = loadedView(preferences);
+    ASSERT_NE(second, nullptr);
+    const std::vector<QMessageBox*> boxes = messageBoxes();
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_FALSE(boxes.front()->text().isEmpty());
+    // Shown without blocking the view's restore.
+    EXPECT_TRUE(boxes.front()->isVisible());
+    EXPECT_EQ(shape(*second), defaultShape);
 }
 
 } // namespace
