@@ -876,11 +876,12 @@ DisplayLayoutRestoreContext BaseTraceView::layoutRestoreContext(TraceDb* traceDb
     DisplayLayoutRestoreContext context;
     if (TraceSettings* settings = settingsOf(traceDb))
         context.displaySettings = settings->storedDisplayStates();
-    for (DisplayPluginInterface* prototype : displayPrototypes()) {
-        const QString className = displayClassName(prototype);
-        // The container is made by its own maker, the context view exists.
-        if (prototype && className != registryContainerClass && !context.prototypes.contains(className))
-            context.prototypes.insert(className, prototype);
+    // Stored layouts may name displays by their legacy names.
+    const QMap<QString, DisplayPluginInterface*>& table = displayPluginTable();
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        // The container is made by its own maker.
+        if (it.value() && it.key() != registryContainerClass)
+            context.prototypes.insert(it.key(), it.value());
     }
     if (DisplayPluginInterface* prototype = displayPlugin(registryContainerClass)) {
         QPointer<BaseTraceView> self(this);

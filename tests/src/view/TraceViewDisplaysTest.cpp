@@ -197,4 +197,47 @@ TEST_F(TraceViewDisplaysTest, HostileStoredLayoutIsRefusedForTheDefault)
     EXPECT_EQ(shape(*second), defaultShape);
 }
 
+TEST_F(TraceViewDisplaysTest, DefaultLayoutPutsRegisteredKindsInTheirPlaces)
+{
+    // The default names the master timeline and the function summary by
+    // their older names; the view knows both.
+    m_prototypes.add(testKind("FunctionSummaryDisplay", 300, DisplayPluginInterface::ChartLayout));
+    m_prototypes.add(testKind("MasterTimelineDisplay", 100, DisplayPluginInterface::TimelineLayout));
+    m_prototypes.add(testKind("TimeScaleDisplay", DisplayPluginInterface::unlistedDisplayNumber,
+        DisplayPluginInterface::TimelineLayout, false, 0));
+    m_prototypes.add<registrytest::TestContextView>(
+        testKind("ContextInformationDisplay", 902, DisplayPluginInterface::ChartLayout, true));
+    m_prototypes.add<registrytest::TestContainer>(testKind("TimelineContainerDisplay",
+        DisplayPluginInterface::unlistedDisplayNumber, DisplayPluginInterface::ChartLayout));
+    TraceView* view = loadedView();
+    if (!view)
+        GTEST_SKIP() << "ping-pong archive missing or not loadable";
+    // The timelines on the left with the function summary above the context
+    // view beside them; the legend, not registered, left no empty place.
+    EXPECT_EQ(shape(*view),
+        QStringLiteral("0(1(TimelineContainerDisplay 2(FunctionSummaryDisplay ContextInformationDisplay)))"));
+    // The restored context view is the view's own, with its action checked.
+    EXPECT_EQ(displayClassName(view->contextView()), QStringLiteral("ContextInformationDisplay"));
+    EXPECT_TRUE(view->displayLayout()->displays().contains(view->contextView()));
+    EXPECT_TRUE(actionNamed(chartMenu(*view), QStringLiteral("ContextInformationDisplay"))->isChecked());
+    // The container was made by the view and handed the stored timelines.
+    auto* container = dynamic_cast<registrytest::TestContainer*>(view->timelineContainer());
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(container->layoutSettings, &view->traceSettings()->layout());
+    EXPECT_FALSE(container->state.isEmpty());
+    for (DisplayPluginInterface* display : view->displayLayout()->displays())
+        EXPECT_EQ(display->traceDb(), view->traceDb().get());
+}
+
+TEST_F(TraceViewDisplaysTest, DefaultLayoutLeavesNoPlaceForUnregisteredKinds)
+{
+    m_prototypes.add(testKind("CallTreeDisplay", 501, DisplayPluginInterface::ChartLayout));
+    TraceView* view = loadedView();
+    if (!view)
+        GTEST_SKIP() << "ping-pong archive missing or not loadable";
+    EXPECT_TRUE(view->displayLayout()->displays().isEmpty());
+    EXPECT_EQ(view->timelineContainer(), nullptr);
+    EXPECT_EQ(view->contextView(), nullptr);
+}
+
 } // namespace
