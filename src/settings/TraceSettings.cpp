@@ -800,3 +800,11 @@ QFileInfoList TraceSettings::localPreferenceFiles()
     }
     return files;
 }
+
+QHash<QString, QVariantHash> TraceSettings::storedDisplayStates() const
+{
+    QHash<QString, QVariantHash> states;
+    for (auto it = m_storedDisplays.cbegin(); it != m_storedDisplays.cend(); ++it)
+        states.insert(it.key(), it.value().state);
+    return states;
+}

@@ -116,6 +116,9 @@ public:
     // filed again. False, and nothing changes, when nothing is stored
     // under id.
     bool adoptStoredDisplay(DisplaySettingsProvider* display, const QString& id);
+    // The stored states of the displays a settings file named, by
+    // identifier: what a saved arrangement's displays are restored from.
+    QHash<QString, QVariantHash> storedDisplayStates() const;
 
     // The behaviours the preference pages offer by category kind.
     static QMap<int, SaveBehaviorEntry> defaultSaveBehaviors();

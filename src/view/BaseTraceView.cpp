@@ -5,6 +5,7 @@
 #include "view/DisplayLayoutBaseLeaf.h"
 #include "view/DisplayLayoutGeneralLeaf.h"
 #include "view/DisplayLayoutItem.h"
+#include "view/DisplayLayoutRestoreContext.h"
 #include "view/DisplayLayoutTimelineLeaf.h"
 #include "view/SingleDisplayView.h"
 #include "view/TimelineContainerInterface.h"
@@ -25,6 +26,7 @@
 #include <QFontMetrics>
 #include <QKeySequence>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
@@ -140,12 +142,9 @@ BaseTraceView::BaseTraceView(
     }
 }
 
-BaseTraceView::~BaseTraceView()
-{
-    // Normally done by the subclass while it is whole; a second call finds
-    // nothing left.
-    tearDownDisplays();
-}
+// The subclass's destructor has torn the displays down while the trace
+// still existed.
+BaseTraceView::~BaseTraceView() = default;
 
 QUndoStack* BaseTraceView::undoStack() const
 {
@@ -255,6 +254,44 @@ QPointer<QAction> BaseTraceView::createDisplayAction(DisplayPluginInterface* pro
     if (!isListed(prototype))
         action->setVisible(false);
     return guarded;
+}
+
+void BaseTraceView::setupMenuBar()
+{
+    if (const QPointer<QAction> logo = logoDisplayAction())
+        connect(logo, &QAction::triggered, this, [this, logo] { showDisplay(logo); });
+    m_toolbarsMenu = new QMenu(tr("&Toolbars"), this);
+    m_toolbarsMenu->setIcon(QIcon(QStringLiteral(":/icons/menus/toolbar.png")));
+    QMenuBar* bar = menuBar();
+    m_fileMenu = bar->addMenu(tr("&File"));
+    m_editMenu = bar->addMenu(tr("&Edit"));
+    m_chartMenu = bar->addMenu(tr("&Chart"));
+    m_traceMenu = bar->addMenu(tr("T&race"));
+    m_windowMenu = bar->addMenu(tr("&Window"));
+    ViewHost* owner = host();
+    if (owner)
+        owner->addToolsMenu(bar, traceDb().get());
+    m_helpMenu = bar->addMenu(tr("&Help"));
+    addFileActions(m_fileMenu);
+    if (m_undoStack && m_editMenu)
+        addUndoRedoActions(m_undoStack, m_editMenu);
+    addTraceActions();
+    updateWindowMenu();
+    if (owner)
+        owner->addHelpMenu(m_helpMenu);
+}
+
+void BaseTraceView::addDisplaysToolBar()
+{
+    QToolBar* charts = addToolBar(tr("&Charts"));
+    charts->setObjectName(QStringLiteral("Charts"));
+    m_displaysToolBar = charts;
+    QAction* chartsToggle = charts->toggleViewAction();
+    chartsToggle->setText(charts->objectName());
+    chartsToggle->setIcon(QIcon(QStringLiteral(":/icons/menus/chart_toolbar.png")));
+    if (m_toolbarsMenu)
+        m_toolbarsMenu->addAction(chartsToggle);
+    m_toolBarToggles.insert(charts, chartsToggle);
 }
 
 void BaseTraceView::insertDisplaySeparators()
@@ -823,8 +860,7 @@ void BaseTraceView::tearDownDisplays()
     }
     m_undockedWindows.clear();
 
-    // The tool-bar displays belong to the subclass that made them.
-    m_toolBarDisplays.clear();
+    qDeleteAll(std::exchange(m_toolBarDisplays, {}));
 
     // The leaves report their displays closed as they go, which deletes
     // them; the container's leaf takes the container's timelines along.
@@ -833,4 +869,98 @@ void BaseTraceView::tearDownDisplays()
         delete container;
     if (DisplayPluginInterface* contextView = this->contextView())
         delete contextView;
+}
+
+DisplayLayoutRestoreContext BaseTraceView::layoutRestoreContext(TraceDb* traceDb)
+{
+    DisplayLayoutRestoreContext context;
+    if (TraceSettings* settings = settingsOf(traceDb))
+        context.displaySettings = settings->storedDisplayStates();
+    // Stored layouts may name displays by their legacy names.
+    const QMap<QString, DisplayPluginInterface*>& table = displayPluginTable();
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        // The container is made by its own maker.
+        if (it.value() && it.key() != registryContainerClass)
+            context.prototypes.insert(it.key(), it.value());
+    }
+    if (DisplayPluginInterface* prototype = displayPlugin(registryContainerClass)) {
+        QPointer<BaseTraceView> self(this);
+        context.makeTimelineContainer
+            = [self, prototype, traceDb](const QVariantHash& state) -> std::unique_ptr<DisplayPluginInterface> {
+            std::unique_ptr<DisplayPluginInterface> made = prototype->createDisplay();
+            TimelineContainerInterface* container = timelineContainerOf(made.get());
+            if (!self || !container)
+                return {};
+            if (TraceSettings* settings = settingsOf(traceDb))
+                container->setLayoutSettings(&settings->layout());
+            made->setTraceDb(traceDb);
+            made->setStatusBar(self->statusBar());
+            container->restoreContainerState(state);
+            return made;
+        };
+    }
+    return context;
+}
+
+void BaseTraceView::adoptRestoredDisplays(
+    std::vector<std::unique_ptr<DisplayPluginInterface>> restored, TraceDb* traceDb)
+{
+    for (std::unique_ptr<DisplayPluginInterface>& owned : restored) {
+        DisplayPluginInterface* display = owned.release();
+        if (!display)
+            continue;
+        const QString className = displayClassName(display);
+        if (className == registryContextViewClass && display->object() != m_contextView) {
+            // The stored context view replaces the one the view made.
+            delete contextView();
+            m_contextView = display->object();
+            if (ContextViewInterface* contextView = contextViewInterface()) {
+                QPointer<BaseTraceView> self(this);
+                contextView->setShowRequestHandler([self] { return self && self->showContextView(false); });
+            }
+        } else if (className == registryContainerClass) {
+            m_timelineContainer = display->object();
+        }
+    }
+    QList<DisplayLayoutBaseLeaf*> leaves
+        = m_displayLayout ? m_displayLayout->leaves() : QList<DisplayLayoutBaseLeaf*>();
+    if (TimelineContainerInterface* container = containerInterface())
+        leaves += container->containerLayout().leaves();
+    ContextViewInterface* contextView = contextViewInterface();
+    for (DisplayLayoutBaseLeaf* leaf : leaves) {
+        if (!leaf)
+            continue;
+        DisplayPluginInterface* display = leaf->display();
+        if (!display) {
+            leaf->close();
+            continue;
+        }
+        connect(leaf, &DisplayLayoutBaseLeaf::undockMe, this, &BaseTraceView::undockLeaf, Qt::UniqueConnection);
+        connect(leaf, &DisplayLayoutBaseLeaf::closeDisplay, this, &BaseTraceView::closeDisplay, Qt::UniqueConnection);
+        display->setTraceDb(traceDb);
+        if (!display->isUndocked())
+            display->setStatusBar(statusBar());
+        if (contextView && display != this->contextView())
+            contextView->connectDisplay(display);
+        registerWithTrace(display, traceDb);
+        if (display->isUnique() || display == this->contextView()) {
+            connectUniqueDisplaySignals(display->object());
+            const QString className = displayClassName(display);
+            for (QAction* action : m_chartMenu ? m_chartMenu->actions() : QList<QAction*>()) {
+                DisplayPluginInterface* prototype = pluginOf(action);
+                if (prototype && displayClassName(prototype) == className) {
+                    m_uniqueDisplayActions.insert(display->object(), action);
+                    action->setChecked(true);
+                }
+            }
+        }
+        announceDisplay(display);
+    }
+    for (DisplayLayout* layout : { m_displayLayout,
+             containerInterface() ? &containerInterface()->containerLayout() : static_cast<DisplayLayout*>(nullptr) }) {
+        if (layout) {
+            layout->setMovable(false);
+            layout->setMovable(true);
+        }
+    }
 }

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+struct DisplayLayoutRestoreContext;
 class ContextData;
 class ContextViewInterface;
 class DisplayLayout;
@@ -66,8 +67,6 @@ public:
     // first.
     virtual void prepareSingleDisplayView(SingleDisplayView* window);
 
-    void openDisplay(DisplayPluginInterface* display, TraceDb* traceDb,
-        const QList<DisplayLayoutItemPosition>& positionStack) override;
     QSet<DisplayPluginInterface*> displays() const override;
     void updateWindowMenu() override;
 
@@ -107,6 +106,8 @@ public:
     QWidget* filterDialog() const { return m_filterDialog; }
 
 public slots:
+    void openDisplay(DisplayPluginInterface* display, TraceDb* traceDb,
+        const QList<DisplayLayoutItemPosition>& positionStack) override;
     // Places a display: a chart display into the layout tree, a timeline
     // display into the timeline container, which is made on first use and
     // always gets a time axis. Other kinds get the trace and status bar
@@ -139,10 +140,24 @@ public slots:
 protected:
     // The view's side of its destruction, called first by the subclass's
     // destructor while the trace still exists: closes the undocked windows
-    // (deleting their displays, the context view excepted), forgets the
-    // tool-bar displays, deletes the layout tree with its displays, the
-    // timeline container and the context view.
+    // (deleting their displays, the context view excepted), deletes the
+    // tool-bar displays, the layout tree with its displays, the timeline
+    // container and the context view.
     void tearDownDisplays();
+    // The menu bar: File, Edit, Chart, Trace, Window, the main window's
+    // tools and Help, with the File, Edit and Trace entries filled.
+    void setupMenuBar();
+    // The displays tool bar, with its entry in the Toolbars menu.
+    void addDisplaysToolBar();
+    // What restoring a stored layout needs: the stored display settings of
+    // the trace, one prototype per class and the timeline container's maker.
+    DisplayLayoutRestoreContext layoutRestoreContext(TraceDb* traceDb);
+    // Takes over the displays of a layout just rebuilt from a stored state:
+    // gives them the trace and status bar, registers them, makes a restored
+    // context view or timeline container the view's own, checks the actions
+    // of unique displays, connects the leaves and closes those left empty,
+    // and hands the leaves the movable flag again.
+    void adoptRestoredDisplays(std::vector<std::unique_ptr<DisplayPluginInterface>> restored, TraceDb* traceDb);
     // Marks the layout settings of the view's trace changed.
     void markLayoutModified();
 
@@ -159,7 +174,7 @@ protected:
     // The checkable action of every unique display, by the display's object.
     QMap<QObject*, QAction*> m_uniqueDisplayActions;
     // Displays whose widget lives in a tool bar instead of the layout; the
-    // subclass that makes them owns them.
+    // view owns them and tearDownDisplays deletes them.
     QList<DisplayPluginInterface*> m_toolBarDisplays;
     // The Toolbars menu's entry of each tool bar.
     QMap<QToolBar*, QAction*> m_toolBarToggles;

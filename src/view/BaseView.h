@@ -85,6 +85,8 @@ public:
     // included), or null.
     DisplayPluginInterface* displayPlugin(const QString& className) const;
     const std::vector<DisplayPluginInterface*>& displayPrototypes() const { return m_prototypes; }
+    // The prototypes by class name, legacy names included.
+    const QMap<QString, DisplayPluginInterface*>& displayPluginTable() const { return m_displayPlugins; }
 
     // The host while it lives, else null.
     ViewHost* host() const;

@@ -78,6 +78,7 @@ TraceView::TraceView(ViewHost* host, std::shared_ptr<TransactionalServerConnecti
 
 TraceView::~TraceView()
 {
+    tearDownDisplays();
     if (m_subsetDialog)
         m_subsetDialog->close();
     m_traceDb->unregisterView(traceModelView());
@@ -140,16 +141,7 @@ void TraceView::setupWindow()
     }
 
     setupMenuBar();
-
-    QToolBar* charts = addToolBar(tr("&Charts"));
-    charts->setObjectName(QStringLiteral("Charts"));
-    m_displaysToolBar = charts;
-    QAction* chartsToggle = charts->toggleViewAction();
-    chartsToggle->setText(charts->objectName());
-    chartsToggle->setIcon(QIcon(QStringLiteral(":/icons/menus/chart_toolbar.png")));
-    if (m_toolbarsMenu)
-        m_toolbarsMenu->addAction(chartsToggle);
-    m_toolBarToggles.insert(charts, chartsToggle);
+    addDisplaysToolBar();
 
     statusBar()->show();
     m_progressBar = new QProgressBar(this);
@@ -171,12 +163,7 @@ void TraceView::setupWindow()
     statusBar()->addPermanentWidget(m_progressBar, 1);
     statusBar()->addPermanentWidget(m_stopAndShowButton, 2);
 
-    auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
-    m_displayArea = new QWidget(central);
-    m_displayArea->setObjectName(QStringLiteral("displayArea"));
-    layout->addWidget(m_displayArea, 0);
-    setCentralWidget(central);
+    setupDisplayLayout();
 
     setMinimumSize(300, 200);
     if (m_layoutSettings->size().isValid())
@@ -185,31 +172,6 @@ void TraceView::setupWindow()
     if (ViewHost* owner = host())
         owner->addView(this);
     setVisible(true);
-}
-
-void TraceView::setupMenuBar()
-{
-    if (const QPointer<QAction> logo = logoDisplayAction())
-        connect(logo, &QAction::triggered, this, [this, logo] { showDisplay(logo); });
-    m_toolbarsMenu = new QMenu(tr("&Toolbars"), this);
-    m_toolbarsMenu->setIcon(QIcon(QStringLiteral(":/icons/menus/toolbar.png")));
-    QMenuBar* bar = menuBar();
-    m_fileMenu = bar->addMenu(tr("&File"));
-    m_editMenu = bar->addMenu(tr("&Edit"));
-    m_chartMenu = bar->addMenu(tr("&Chart"));
-    m_traceMenu = bar->addMenu(tr("T&race"));
-    m_windowMenu = bar->addMenu(tr("&Window"));
-    ViewHost* owner = host();
-    if (owner)
-        owner->addToolsMenu(bar, m_traceDb.get());
-    m_helpMenu = bar->addMenu(tr("&Help"));
-    addFileActions(m_fileMenu);
-    if (m_undoStack && m_editMenu)
-        addUndoRedoActions(m_undoStack, m_editMenu);
-    addTraceActions();
-    updateWindowMenu();
-    if (owner)
-        owner->addHelpMenu(m_helpMenu);
 }
 
 void TraceView::addFileActions(const QPointer<QMenu>& fileMenu)
@@ -240,8 +202,7 @@ void TraceView::showDisplay(const QPointer<QAction>& action)
     auto* plugin = qobject_cast<DisplayPluginInterface*>(action->parent());
     if (!plugin)
         return;
-    // Opening the plug-in's display belongs to the display registry.
-    emit displayRequested(plugin, action->isChecked());
+    openDisplayAction(plugin, action->isChecked(), action, m_traceDb.get());
 }
 
 void TraceView::viewPreferences()
@@ -249,14 +210,6 @@ void TraceView::viewPreferences()
     saveLayoutSettings();
     if (ViewHost* owner = host())
         owner->viewPreferences(this);
-}
-
-void TraceView::saveLayoutSettings()
-{
-    if (!m_restoring && !isMaximized() && isVisible()) {
-        m_layoutSettings->setPosition(pos());
-        m_layoutSettings->setSize(size());
-    }
 }
 
 void TraceView::saveSettings()
@@ -530,10 +483,13 @@ void TraceView::registerDisplays()
         bar->setMinimumSize(side, side);
         bar->addWidget(display->widget());
         display->attached();
-        m_toolBarDisplays.append(display.get());
-        m_ownedToolBarDisplays.push_back(std::move(display));
+        m_toolBarDisplays.append(display.release());
     }
     m_chartPlugins = chartPluginsFor(displayPrototypes(), summaryTimelines);
+    const ContextData& context = m_traceDb->impl()->context();
+    for (DisplayPluginInterface* plugin : m_chartPlugins)
+        createDisplayAction(plugin, &context);
+    insertDisplaySeparators();
     emit updateChartMenu();
 }
 
@@ -659,15 +615,6 @@ void TraceView::restoredSlot()
         restoreLayout();
     traceSettings()->clearModified();
     m_restoring = false;
-}
-
-void TraceView::restoreLayout()
-{
-    // The saved arrangement of displays is restored by the layout code.
-    for (const QPointer<QMenu>& menu : { m_fileMenu, m_editMenu, m_chartMenu, m_traceMenu }) {
-        if (menu)
-            menu->setEnabled(true);
-    }
 }
 
 void TraceView::applyWindowGeometry()

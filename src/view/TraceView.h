@@ -87,8 +87,6 @@ signals:
     void updateChartMenu();
     void reloadTrace(
         QString server, int port, QString filename, QString description, bool loadPartially, QByteArray preferences);
-    // A display action was triggered: show or hide the plug-in's display.
-    void displayRequested(DisplayPluginInterface* plugin, bool show);
     // Percent; -1 when loading failed or the trace is empty.
     void loadingStateChanged(int percentage);
 
@@ -108,7 +106,11 @@ private slots:
 
 private:
     void setupWindow();
-    void setupMenuBar();
+    // The chart area: the layout tree of the trace's layout settings.
+    void setupDisplayLayout();
+    // Rebuilds the layout from a stored state; false, with the tree kept,
+    // when the state is refused.
+    bool restoreDisplayLayout(const QVariantHash& state, QString* problem);
     void updateLoadingProgress(int percentage, double time);
     void removeLoadingControls();
     void registerDisplays();
@@ -141,11 +143,11 @@ private:
     // Set by the first socket error: the view is closing.
     bool m_connectionFailed = false;
     std::unique_ptr<TraceViewRemoteAccess> m_remoteAccess;
-    // Where the display layout goes, under the loading preview.
-    QWidget* m_displayArea = nullptr;
+    // Holds the loading preview above the display layout's frame.
+    QWidget* m_centralArea = nullptr;
     std::vector<DisplayPluginInterface*> m_chartPlugins;
     // "Open Subset" while the subset of a partial load is chosen.
     QPointer<PartialLoadingDialog> m_subsetDialog;
-    // The tool-bar displays this view made.
-    std::vector<std::unique_ptr<DisplayPluginInterface>> m_ownedToolBarDisplays;
+    // A refused stored layout is reported once per view.
+    bool m_layoutProblemShown = false;
 };

@@ -44,10 +44,14 @@ protected:
     }
 
     // A view for path on the internal server, opened; its loading states
-    // are recorded.
-    TraceView* openView(const std::filesystem::path& path, bool loadPartially = false)
+    // are recorded. Without prototypes it has the host's.
+    TraceView* openView(const std::filesystem::path& path, bool loadPartially = false,
+        std::vector<DisplayPluginInterface*> prototypes = {}, QByteArray preferences = {})
     {
-        auto* view = new TraceView(&m_host, {}, m_host.displayPrototypes(), &m_settings, m_host.takeViewNumber());
+        if (prototypes.empty())
+            prototypes = m_host.displayPrototypes();
+        auto* view = new TraceView(
+            &m_host, {}, std::move(prototypes), &m_settings, m_host.takeViewNumber(), std::move(preferences));
         m_views.append(view);
         // As the main window closes a view that asks for it.
         QObject::connect(view, &BaseView::closeMe, view, &QWidget::close);
