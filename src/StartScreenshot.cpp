@@ -13,6 +13,13 @@
 #include <QWidget>
 #include <QWindow>
 
+namespace {
+
+// Where a trace view's final loading percentage is kept for its picture.
+constexpr const char* loadingProperty = "startScreenshotLoading";
+
+} // namespace
+
 StartScreenshot::StartScreenshot(QObject* parent)
     : QObject(parent)
     , m_path(qEnvironmentVariable(environmentVariable))
@@ -50,6 +57,7 @@ bool StartScreenshot::eventFilter(QObject* watched, QEvent* event)
             connect(view, &TraceView::loadingStateChanged, this, [this, view, path](int percentage) {
                 if (percentage == 100 || percentage < 0) {
                     disconnect(view, &TraceView::loadingStateChanged, this, nullptr);
+                    view->setProperty(loadingProperty, percentage);
                     saveWhenPainted(view, path);
                 }
             });
@@ -76,6 +84,8 @@ void StartScreenshot::save(QWidget* window, const QString& path) const
     picture.setText(QStringLiteral("Title"), window->windowTitle());
     if (const auto* box = qobject_cast<const QMessageBox*>(window))
         picture.setText(QStringLiteral("Text"), box->text());
+    if (const QVariant loading = window->property(loadingProperty); loading.isValid())
+        picture.setText(QStringLiteral("Loading"), QString::number(loading.toInt()));
     if (!picture.save(path, "PNG"))
         qWarning("The start screenshot could not be saved to %s", qPrintable(path));
 }

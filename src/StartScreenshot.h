@@ -12,7 +12,8 @@ class QWidget;
 // "-2", "-3" ... before the suffix. Each picture carries the window's title
 // and, for a message box, its text ("Title" and "Text"), so that a check can
 // read what a person reads. A trace view is pictured once its loading has
-// ended (or failed) rather than when it appears. Without the variable nothing is watched.
+// ended (or failed) rather than when it appears, with the percentage it
+// ended at as "Loading" (100, or -1 for a failure). Without the variable nothing is watched.
 class StartScreenshot : public QObject {
     Q_OBJECT
 public:
