@@ -94,6 +94,12 @@ signals:
 
 private slots:
     void viewPreferences();
+    // The File menu's Reopen: a new view opens the trace again with this
+    // view's settings and remote-control session; this view closes.
+    void reloadTraceSlot();
+    // The File menu's Clone: a second view of the loaded trace with a copy
+    // of this view's settings and layout.
+    void cloneTraceViewSlot();
     void socketConnected();
     void closeSlot();
     void socketError(QAbstractSocket::SocketError socketError);
@@ -107,6 +113,9 @@ private slots:
     void shutdownServerSlot();
 
 private:
+    // A clone of source: the same connection and loaded trace, copies of its
+    // settings, the same remote-control session.
+    explicit TraceView(const TraceView& source);
     void setupWindow();
     void setupMenuBar();
     void updateLoadingProgress(int percentage, double time);
