@@ -92,6 +92,11 @@ signals:
     // Percent; -1 when loading failed or the trace is empty.
     void loadingStateChanged(int percentage);
 
+protected:
+    // Asks about unsaved settings of a loaded trace first, and waits for a
+    // save under way.
+    void closeEvent(QCloseEvent* event) override;
+
 private slots:
     void viewPreferences();
     // The File menu's Reopen: a new view opens the trace again with this
@@ -125,6 +130,7 @@ private:
     void applyWindowGeometry();
     void restoreLayout();
     void openSubsetDialog();
+    void closeConfirmed();
     // A critical box with one Ok button that does not block the caller;
     // without a parent it outlives this window.
     QPointer<QMessageBox> showCritical(const QString& title, const QString& text, bool outliveView = false);

@@ -13,9 +13,12 @@
 #include "socket/BaseSocket.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QDialog>
 #include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
+#include <QTimer>
 
 namespace {
 
@@ -132,4 +135,43 @@ void TraceView::cloneTraceViewSlot()
     view->finishLoading();
     view->applyWindowGeometry();
     view->restoreLayout();
+}
+
+void TraceView::closeEvent(QCloseEvent* event)
+{
+    if (!isVisible())
+        return;
+    TraceSettings* settings = traceSettings();
+    if (settings->isBusy()) {
+        // Closed once the file has been written; a failed save keeps the
+        // window, so that nothing is lost unasked.
+        connect(settings, &TraceSettings::saved, this, [this](TraceSettings::SaveState state) {
+            if (state == TraceSettings::Success)
+                close();
+        });
+        event->ignore();
+        return;
+    }
+    // Closing the application has asked about every view already.
+    if (!m_traceDb->impl()->isTraceLoaded() || isCloseConfirmed() || closeWithoutAsking()) {
+        BaseTraceView::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    ViewHost* owner = host();
+    QDialog* question = owner ? owner->askToSaveTraceSettings({ QPointer<ViewWindow>(this) }) : nullptr;
+    if (!question) {
+        QTimer::singleShot(0, this, &TraceView::closeConfirmed);
+        return;
+    }
+    question->setParent(this, question->windowFlags());
+    connect(question, &QDialog::accepted, this, &TraceView::closeConfirmed);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->open();
+}
+
+void TraceView::closeConfirmed()
+{
+    setCloseConfirmed(true);
+    close();
 }

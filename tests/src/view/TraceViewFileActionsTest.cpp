@@ -12,6 +12,7 @@
 #include "support/TestData.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -180,6 +181,57 @@ TEST_F(TraceViewFileActionsTest, CloneMakesASecondViewWithTheSameSettings)
     QAction* reopen = fileEntry(*clone, QStringLiteral("&Reopen"));
     ASSERT_NE(reopen, nullptr);
     EXPECT_TRUE(reopen->isEnabled());
+}
+
+// A loaded view asks before it closes; once answered it closes without
+// asking again. Refusing the question keeps it; a loading view closes at
+// once.
+TEST_F(TraceViewFileActionsTest, ClosingALoadedViewAsksOnce)
+{
+    const QPointer<TraceView> view = loadedView();
+    if (!view)
+        return;
+    QPointer<QDialog> question;
+    m_host.setSaveQuestion([&question](const QList<QPointer<ViewWindow>>& views) {
+        EXPECT_EQ(views.size(), 1);
+        question = new QDialog;
+        return question.data();
+    });
+    EXPECT_FALSE(view->close());
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->parentWidget(), view.data());
+    EXPECT_TRUE(question->isVisible());
+    question->reject();
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(m_host.saveQuestionsAsked(), 1);
+
+    EXPECT_FALSE(view->close());
+    ASSERT_TRUE(question);
+    question->accept();
+    EXPECT_TRUE(spin([&] { return deleted(view); }));
+    EXPECT_EQ(m_host.saveQuestionsAsked(), 2);
+}
+
+TEST_F(TraceViewFileActionsTest, NothingToSaveClosesWithoutABox)
+{
+    const QPointer<TraceView> view = loadedView();
+    if (!view)
+        return;
+    EXPECT_FALSE(view->close());
+    EXPECT_TRUE(spin([&] { return deleted(view); }));
+    EXPECT_EQ(m_host.saveQuestionsAsked(), 1);
+    EXPECT_TRUE(messageBoxes().empty());
+}
+
+// The application's closing has asked already.
+TEST_F(TraceViewFileActionsTest, ClosingWithoutAskingClosesAtOnce)
+{
+    const QPointer<TraceView> view = loadedView();
+    if (!view)
+        return;
+    view->setCloseWithoutAsking(true);
+    EXPECT_TRUE(view->close());
+    EXPECT_EQ(m_host.saveQuestionsAsked(), 0);
 }
 
 } // namespace
