@@ -12,6 +12,7 @@
 #include "remote/RemoteControlBus.h"
 #include "settings/ApplicationSettings.h"
 #include "utils/ProcessEnvironment.h"
+#include "view/TraceView.h"
 #include "widgets/base/PresentationOverlay.h"
 
 #include <QDebug>
@@ -39,6 +40,20 @@ RemoteControlBus::Mode remoteControlMode(const CommandLine& options)
     if (options.forceDBus)
         return RemoteControlBus::Mode::AutoLaunch;
     return RemoteControlBus::Mode::Default;
+}
+
+// The views of traces the main window opens: each with its own copy of the
+// display prototypes' kinds, the program's settings and no preferences to
+// replace the trace's settings file.
+void installTraceViewMaker(MainWindow& mainWindow, ApplicationSettings& settings)
+{
+    mainWindow.setTraceViewMaker([&mainWindow, &settings](std::shared_ptr<TransactionalServerConnection> connection,
+                                     quint32 sessionId, const LoadedTraceInfo& info) -> ViewWindow* {
+        auto* view
+            = new TraceView(&mainWindow, std::move(connection), mainWindow.displayPrototypes(), &settings, sessionId);
+        view->openTrace(info);
+        return view;
+    });
 }
 
 } // namespace
@@ -96,6 +111,7 @@ int ApplicationRun::exec()
     remoteAccess->setDisplayNamesList(mainWindow->remoteDisplayNames());
 
     mainWindow->setOpenDialogFactory(OpenDialog::factory(mainWindow));
+    installTraceViewMaker(*mainWindow, settings);
     const StartScreenshot startScreenshot;
 
     if (traces.isEmpty()) {

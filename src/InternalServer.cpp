@@ -2,6 +2,7 @@
 
 #include "ProcessingElementEstimate.h"
 
+#include "boss/files/FileRoots.h"
 #include "boss/service/SessionManager.h"
 #include "rpc/ThreadName.h"
 #include "socket/InternalSocket.h"
@@ -55,6 +56,9 @@ void InternalServer::start(std::uint32_t workers)
     if (isStarted())
         throw std::logic_error("The internal server runs already.");
     workers = std::max(workers, 1u);
+    // Only this process's user reaches the internal server, so it answers
+    // for every file that user can read, not just the home folder.
+    Boss::FileRoots::set({ std::filesystem::path("/") });
     const std::uint64_t filesPerWorker = utils::openFileBudgetPerWorker(workers, std::cerr);
     std::promise<void> ended;
     m_ended = ended.get_future().share();

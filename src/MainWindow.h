@@ -87,6 +87,10 @@ public:
     const QStringList& remoteDisplayNames() const { return m_remoteDisplayNames; }
 
     const QList<QPointer<ViewWindow>>& views() const override { return m_views; }
+    QDialog* askToSaveTraceSettings(const QList<QPointer<ViewWindow>>& views) override
+    {
+        return m_saveSettingsQuestion ? m_saveSettingsQuestion(views) : nullptr;
+    }
     const std::list<QPointer<QWidget>>& openWidgets() const { return m_openWidgets; }
 
     // The menus every top-level window builds into its own menu bar.

@@ -1,5 +1,7 @@
 #include "StartScreenshot.h"
 
+#include "view/TraceView.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
@@ -10,6 +12,13 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+
+namespace {
+
+// Where a trace view's final loading percentage is kept for its picture.
+constexpr const char* loadingProperty = "startScreenshotLoading";
+
+} // namespace
 
 StartScreenshot::StartScreenshot(QObject* parent)
     : QObject(parent)
@@ -41,15 +50,32 @@ bool StartScreenshot::eventFilter(QObject* watched, QEvent* event)
         m_pictured.insert(widget);
         if (m_pictured.size() >= maximumPictures)
             qApp->removeEventFilter(this);
-        // After the expose has been painted.
-        QTimer::singleShot(
-            0, this, [this, target = QPointer<QWidget>(widget), path = picturePath(m_path, int(m_pictured.size()))] {
-                if (target)
-                    save(target, path);
+        const QString path = picturePath(m_path, int(m_pictured.size()));
+        if (auto* view = qobject_cast<TraceView*>(widget)) {
+            // A trace view is pictured once its events are in (or loading
+            // failed), not with an empty window.
+            connect(view, &TraceView::loadingStateChanged, this, [this, view, path](int percentage) {
+                if (percentage == 100 || percentage < 0) {
+                    disconnect(view, &TraceView::loadingStateChanged, this, nullptr);
+                    view->setProperty(loadingProperty, percentage);
+                    saveWhenPainted(view, path);
+                }
             });
+        } else {
+            saveWhenPainted(widget, path);
+        }
         break;
     }
     return false;
+}
+
+void StartScreenshot::saveWhenPainted(QWidget* window, const QString& path)
+{
+    // After the pending paint.
+    QTimer::singleShot(0, this, [this, target = QPointer<QWidget>(window), path] {
+        if (target)
+            save(target, path);
+    });
 }
 
 void StartScreenshot::save(QWidget* window, const QString& path) const
@@ -58,6 +84,8 @@ void StartScreenshot::save(QWidget* window, const QString& path) const
     picture.setText(QStringLiteral("Title"), window->windowTitle());
     if (const auto* box = qobject_cast<const QMessageBox*>(window))
         picture.setText(QStringLiteral("Text"), box->text());
+    if (const QVariant loading = window->property(loadingProperty); loading.isValid())
+        picture.setText(QStringLiteral("Loading"), QString::number(loading.toInt()));
     if (!picture.save(path, "PNG"))
         qWarning("The start screenshot could not be saved to %s", qPrintable(path));
 }

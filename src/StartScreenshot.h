@@ -11,7 +11,9 @@ class QWidget;
 // to the PNG's path. The first window goes there, later ones beside it with
 // "-2", "-3" ... before the suffix. Each picture carries the window's title
 // and, for a message box, its text ("Title" and "Text"), so that a check can
-// read what a person reads. Without the variable nothing is watched.
+// read what a person reads. A trace view is pictured once its loading has
+// ended (or failed) rather than when it appears, with the percentage it
+// ended at as "Loading" (100, or -1 for a failure). Without the variable nothing is watched.
 class StartScreenshot : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +30,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void saveWhenPainted(QWidget* window, const QString& path);
     void save(QWidget* window, const QString& path) const;
 
     QString m_path;

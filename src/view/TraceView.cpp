@@ -76,6 +76,26 @@ TraceView::TraceView(ViewHost* host, std::shared_ptr<TransactionalServerConnecti
     setupWindow();
 }
 
+TraceView::TraceView(const TraceView& source)
+    : BaseTraceView(source.host(), source.displayPrototypes(), source.applicationSettings())
+    , m_fileName(source.m_fileName)
+    , m_preferences(source.m_preferences)
+    , m_connected(source.m_connected)
+    , m_settingsApplied(source.m_settingsApplied)
+    , m_loadPartially(source.m_loadPartially)
+    , m_eventsRequested(source.m_eventsRequested)
+{
+    m_copiedToClone = source.m_copiedToClone;
+    m_traceDb = std::make_shared<TraceDb>(*source.m_traceDb, m_undoStack.data(), false);
+    m_layoutSettings = &traceSettings()->layout();
+    const uint id = source.sessionId();
+    m_remoteAccess = std::make_unique<TraceViewRemoteAccess>(this, id, m_traceDb);
+    if (m_remoteAccess->traceDb())
+        m_traceDb->impl()->setSessionNumber(id);
+    setWindowIcon(source.windowIcon());
+    setupWindow();
+}
+
 TraceView::~TraceView()
 {
     tearDownDisplays();
@@ -172,21 +192,6 @@ void TraceView::setupWindow()
     if (ViewHost* owner = host())
         owner->addView(this);
     setVisible(true);
-}
-
-void TraceView::addFileActions(const QPointer<QMenu>& fileMenu)
-{
-    ViewHost* owner = host();
-    if (!fileMenu || !owner)
-        return;
-    m_recentTracesMenu = owner->addOpenActions(fileMenu);
-    fileMenu->addSeparator();
-    owner->addPreferencesAction(fileMenu, [view = QPointer<TraceView>(this)] {
-        if (view)
-            view->viewPreferences();
-    });
-    fileMenu->addSeparator();
-    owner->addQuitAction(fileMenu);
 }
 
 void TraceView::addTraceActions()

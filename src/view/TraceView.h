@@ -90,8 +90,19 @@ signals:
     // Percent; -1 when loading failed or the trace is empty.
     void loadingStateChanged(int percentage);
 
+protected:
+    // Asks about unsaved settings of a loaded trace first, and waits for a
+    // save under way.
+    void closeEvent(QCloseEvent* event) override;
+
 private slots:
     void viewPreferences();
+    // The File menu's Reopen: a new view opens the trace again with this
+    // view's settings and remote-control session; this view closes.
+    void reloadTraceSlot();
+    // The File menu's Clone: a second view of the loaded trace with a copy
+    // of this view's settings and layout.
+    void cloneTraceViewSlot();
     void socketConnected();
     void closeSlot();
     void socketError(QAbstractSocket::SocketError socketError);
@@ -105,6 +116,9 @@ private slots:
     void shutdownServerSlot();
 
 private:
+    // A clone of source: the same connection and loaded trace, copies of its
+    // settings, the same remote-control session.
+    explicit TraceView(const TraceView& source);
     void setupWindow();
     // The chart area: the layout tree of the trace's layout settings.
     void setupDisplayLayout();
@@ -118,6 +132,7 @@ private:
     void applyWindowGeometry();
     void restoreLayout();
     void openSubsetDialog();
+    void closeConfirmed();
     // A critical box with one Ok button that does not block the caller;
     // without a parent it outlives this window.
     QPointer<QMessageBox> showCritical(const QString& title, const QString& text, bool outliveView = false);

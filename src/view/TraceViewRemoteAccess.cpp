@@ -14,5 +14,6 @@ TraceViewRemoteAccess::TraceViewRemoteAccess(TraceView* view, uint sessionId, st
 
 TraceViewRemoteAccess::~TraceViewRemoteAccess()
 {
-    RemoteAccess::instance()->closeSession(m_sessionId, false);
+    if (!m_handedOver)
+        RemoteAccess::instance()->closeSession(m_sessionId, false);
 }

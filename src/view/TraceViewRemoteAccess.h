@@ -19,6 +19,9 @@ public:
     TraceViewRemoteAccess& operator=(const TraceViewRemoteAccess&) = delete;
 
     TraceView* view() const { return m_view; }
+    // The session lives on in another view (a reopen): this one's end no
+    // longer closes it.
+    void handOver() { m_handedOver = true; }
     uint sessionId() const { return m_sessionId; }
     // Null once the trace is gone.
     std::shared_ptr<TraceDb> traceDb() const { return m_traceDb.lock(); }
@@ -27,4 +30,5 @@ private:
     QPointer<TraceView> m_view;
     uint m_sessionId;
     std::weak_ptr<TraceDb> m_traceDb;
+    bool m_handedOver = false;
 };

@@ -10,6 +10,7 @@
 class ApplicationSettings;
 class DisplayPluginInterface;
 class QAction;
+class QDialog;
 class QMenu;
 class QMenuBar;
 class QObject;
@@ -63,6 +64,10 @@ public:
     // The open dialog on a page (0 the default one), for a parent or none;
     // null when none could be shown.
     virtual QPointer<QWidget> showOpenTraceDialog(int page, QWidget* parent) = 0;
+    // The question whether the changed trace settings of the views are to
+    // be saved before they close, neither shown nor owned; null when none
+    // has unsaved settings. Accepted once answered (saved or not).
+    virtual QDialog* askToSaveTraceSettings(const QList<QPointer<ViewWindow>>& views) = 0;
 
 protected:
     ViewHost() = default;

@@ -126,6 +126,18 @@ public:
         return nullptr;
     }
 
+    QDialog* askToSaveTraceSettings(const QList<QPointer<ViewWindow>>& views) override
+    {
+        ++m_saveQuestionsAsked;
+        return m_saveQuestion ? m_saveQuestion(views) : nullptr;
+    }
+    // Makes the close question; unset, no view has anything to save.
+    void setSaveQuestion(std::function<QDialog*(const QList<QPointer<ViewWindow>>&)> question)
+    {
+        m_saveQuestion = std::move(question);
+    }
+    int saveQuestionsAsked() const { return m_saveQuestionsAsked; }
+
     // The host goes away as a closing main window does.
     void destroyHostObject() { m_object.reset(); }
     const DisplayPrototypes& prototypes() const { return m_prototypes; }
@@ -146,6 +158,8 @@ private:
     int m_preferencesShown = 0;
     int m_openDialogsShown = 0;
     WindowMenuCall m_windowMenuCall;
+    std::function<QDialog*(const QList<QPointer<ViewWindow>>&)> m_saveQuestion;
+    int m_saveQuestionsAsked = 0;
 };
 
 } // namespace viewtest

@@ -77,11 +77,12 @@ TEST_F(TraceViewWindowTest, MenuBarHoldsTheViewsMenusAndTheHostsEntries)
 
     const QMenu* file = view->menuBar()->actions()[0]->menu();
     EXPECT_EQ(actionTexts(file),
-        (QStringList { QStringLiteral("&Open..."), QStringLiteral("Open Recent"), QStringLiteral("&Preferences..."),
-            QStringLiteral("&Quit") }));
-    // The preferences go to the main window's dialog for now.
-    file->actions()[3]->trigger();
-    EXPECT_EQ(m_host.preferencesShown(), 1);
+        (QStringList { QStringLiteral("&Open..."), QStringLiteral("Open Recent"), QStringLiteral("&Reopen"),
+            QStringLiteral("Clone"), QStringLiteral("&Close"), QStringLiteral("&New Comparison Session..."),
+            QStringLiteral("&Preferences..."), QStringLiteral("&Save Preferences"),
+            QStringLiteral("&Shutdown Server..."), QStringLiteral("&Quit") }));
+    // The preferences wait for the loaded trace.
+    EXPECT_FALSE(file->actions()[8]->isEnabled());
 
     const QMenu* edit = view->menuBar()->actions()[1]->menu();
     ASSERT_EQ(edit->actions().size(), 2);
