@@ -229,8 +229,14 @@ void TraceView::addFileActions(const QPointer<QMenu>& fileMenu)
 
 void TraceView::addTraceActions()
 {
-    // The Trace menu's entries need the loaded trace; they are added when
-    // loading has finished.
+    // Rebuilt when loading has finished, which enables the entries that
+    // need the loaded trace.
+    BaseTraceView::addTraceActions(m_traceMenu, { m_traceDb });
+}
+
+void TraceView::addTraceMenuActions(const QPointer<QMenu>& traceMenu)
+{
+    BaseTraceView::addTraceActions(traceMenu, { m_traceDb });
 }
 
 void TraceView::showDisplay(const QPointer<QAction>& action)
@@ -454,6 +460,7 @@ void TraceView::finishLoading()
         m_traceMenu->clear();
         addTraceActions();
     }
+    addEventModeButton(&impl->openReply());
 }
 
 void TraceView::addConnectedLabel()
