@@ -131,6 +131,7 @@ void TraceView::setupWindow()
     m_traceDb->registerView(traceModelView());
 
     if (m_remoteAccess->traceDb()) {
+        m_remoteAccess->connectHooks(RemoteAccess::instance());
         connect(this, &TraceView::loadingStateChanged, RemoteAccess::instance(), [this](int percentage) {
             if (percentage < 0)
                 RemoteAccess::instance()->setLoadingFailed(sessionId());
