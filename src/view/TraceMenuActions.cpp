@@ -52,6 +52,23 @@ BaseView* viewOf(QObject* object)
 
 constexpr int traceNameWidth = 100;
 
+// The trace-wide event mode of the view's settings, read and written.
+std::function<GeneralSettings::EventMode()> eventModeGetter(BaseTraceView* view)
+{
+    return [view = QPointer<BaseTraceView>(view)] {
+        TraceSettings* settings = view ? view->traceSettings() : nullptr;
+        return settings ? settings->general().eventMode() : GeneralSettings::Both;
+    };
+}
+
+std::function<void(GeneralSettings::EventMode)> eventModeSetter(BaseTraceView* view)
+{
+    return [view = QPointer<BaseTraceView>(view)](GeneralSettings::EventMode mode) {
+        if (TraceSettings* settings = view ? view->traceSettings() : nullptr)
+            settings->general().setEventMode(mode);
+    };
+}
+
 } // namespace
 
 void BaseTraceView::addTraceActions(const QPointer<QMenu>& menu, const std::vector<std::shared_ptr<TraceDb>>& traces)
@@ -72,14 +89,8 @@ void BaseTraceView::addTraceActions(const QPointer<QMenu>& menu, const std::vect
     };
     QMenu* eventModeMenu = nullptr;
     const QPointer<QUndoStack> undoStack = m_undoStack;
-    const auto currentMode = [view = QPointer<BaseTraceView>(this)] {
-        TraceSettings* settings = view ? view->traceSettings() : nullptr;
-        return settings ? settings->general().eventMode() : GeneralSettings::Both;
-    };
-    const auto setMode = [view = QPointer<BaseTraceView>(this)](GeneralSettings::EventMode mode) {
-        if (TraceSettings* settings = view ? view->traceSettings() : nullptr)
-            settings->general().setEventMode(mode);
-    };
+    const auto currentMode = eventModeGetter(this);
+    const auto setMode = eventModeSetter(this);
     if (traces.size() == 1 && traces.front()) {
         eventModeMenu
             = addEventModeActions(menu, currentMode, &traces.front()->impl()->openReply(), undoStack, setMode);
@@ -166,9 +177,7 @@ void BaseTraceView::addEventModeButton(const OpenTraceData* openTraceData)
     connect(button, &QToolButton::clicked, button, &QToolButton::showMenu);
     button->setPopupMode(QToolButton::MenuButtonPopup);
     button->setToolTip(tr("Set Global Event Mode"));
-    QMenu* menu = addEventModeActions(
-        button, [settings] { return settings->general().eventMode(); }, openTraceData, m_undoStack,
-        [settings](GeneralSettings::EventMode mode) { settings->general().setEventMode(mode); });
+    QMenu* menu = addEventModeActions(button, eventModeGetter(this), openTraceData, m_undoStack, eventModeSetter(this));
     button->setMenu(menu);
     connect(&settings->general(), &GeneralSettings::eventModeChanged, button, [this] { updateEventModeButton(); });
     updateEventModeButton();

@@ -91,15 +91,6 @@ fs::path writeSampledArchive(const fs::path& dir)
 
 class TraceMenuTest : public TraceViewFixture {
 protected:
-    TraceView* openLoaded(const fs::path& path)
-    {
-        m_states.clear();
-        QPointer<TraceView> view = openView(path);
-        EXPECT_TRUE(spin([&] { return loaded() || failed() || !view; }));
-        EXPECT_TRUE(loaded());
-        return view;
-    }
-
     testsupport::TempDir m_dir;
 };
 
@@ -165,7 +156,7 @@ TEST_F(TraceMenuTest, EntriesAndEnablingFollowLoadingAndEventKinds)
 
 TEST_F(TraceMenuTest, SwitchingTheEventModeIsUndoableFromMenuAndButton)
 {
-    QPointer<TraceView> view = openLoaded(writeSampledArchive(m_dir.path() / "sampled"));
+    QPointer<TraceView> view = openLoadedView(writeSampledArchive(m_dir.path() / "sampled"));
     ASSERT_TRUE(view);
     ASSERT_TRUE(view->traceHoldsEventsAndSamples());
     GeneralSettings& general = view->traceSettings()->general();
@@ -214,7 +205,7 @@ TEST_F(TraceMenuTest, FilterEntriesOpenOneDialogAtTheirTab)
     const fs::path path = testsupport::realOtf2Archive("ping-pong-otf2");
     if (path.empty())
         return;
-    QPointer<TraceView> view = openLoaded(path);
+    QPointer<TraceView> view = openLoadedView(path);
     ASSERT_TRUE(view);
     std::vector<std::pair<TraceDb*, int>> made;
     view->setFilterContentFactory([&made](const QPointer<TraceDb>& trace, int tab) {
@@ -245,8 +236,8 @@ TEST_F(TraceMenuTest, SeveralTracesGetAnEntryPerTraceInSubMenus)
     const fs::path pingPong = testsupport::realOtf2Archive("ping-pong-otf2");
     if (pingPong.empty())
         return;
-    QPointer<TraceView> first = openLoaded(pingPong);
-    QPointer<TraceView> second = openLoaded(writeSampledArchive(m_dir.path() / "sampled"));
+    QPointer<TraceView> first = openLoadedView(pingPong);
+    QPointer<TraceView> second = openLoadedView(writeSampledArchive(m_dir.path() / "sampled"));
     ASSERT_TRUE(first && second);
     const std::vector<std::shared_ptr<TraceDb>> traces { first->traceDb(), second->traceDb() };
     std::vector<std::pair<TraceDb*, int>> made;

@@ -33,9 +33,8 @@ TEST_F(TraceViewRemoteBusTest, ClientReadsPropertiesAndClosesTheView)
     const std::filesystem::path path = testsupport::realOtf2Archive("ping-pong-otf2");
     if (path.empty())
         return;
-    QPointer<TraceView> view = openView(path);
-    ASSERT_TRUE(spin([&] { return loaded() || failed() || !view; }));
-    ASSERT_TRUE(loaded());
+    QPointer<TraceView> view = openLoadedView(path);
+    ASSERT_TRUE(view);
     RemoteAccess::instance()->registerSession(view->sessionId());
     const QString session = QString::number(view->sessionId());
 

@@ -42,10 +42,7 @@ protected:
     // A loaded view whose session remote control knows.
     TraceView* openRegistered(const fs::path& path)
     {
-        m_states.clear();
-        QPointer<TraceView> view = openView(path);
-        EXPECT_TRUE(spin([&] { return loaded() || failed() || !view; }));
-        EXPECT_TRUE(loaded());
+        TraceView* view = openLoadedView(path);
         if (view)
             m_access->registerSession(view->sessionId());
         return view;
