@@ -3,6 +3,9 @@
 #include "view/BaseView.h"
 #include "view/DisplayLayoutItemPosition.h"
 
+#include "query/SessionQueries.h"
+
+#include <QKeySequence>
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -28,6 +31,7 @@ class QAction;
 class QIcon;
 class QProgressBar;
 class QToolBar;
+class QToolButton;
 class SingleDisplayView;
 class TimelineContainerInterface;
 
@@ -104,6 +108,25 @@ public:
     QList<SingleDisplayView*> undockedWindows() const;
     QProgressBar* pendingTransactionsBar() const;
     QWidget* filterDialog() const { return m_filterDialog; }
+
+    // Clears and fills a Trace menu for the window's traces: the trace's
+    // information, the global event mode and the filter dialogs. Nothing
+    // when the menu is gone.
+    void addTraceActions(const QPointer<QMenu>& menu, const std::vector<std::shared_ptr<TraceDb>>& traces);
+    // One entry for one trace, enabled while the trace is loaded; for
+    // several traces a sub-menu with an always enabled entry per trace.
+    // run gets the chosen trace if it still exists.
+    void addTraceAction(const std::vector<std::shared_ptr<TraceDb>>& traces, const QPointer<QMenu>& menu,
+        const QString& text, const QIcon& icon, const std::function<void(TraceDb*)>& run,
+        const QKeySequence& shortcut = {});
+    // The event-mode tool button on the Charts tool bar; none when the open
+    // reply is given and the trace lacks events or samples.
+    void addEventModeButton(const OpenTraceData* openTraceData);
+    // Checks the entry of the current event mode in the first action group
+    // below the owner.
+    void syncEventModeActions(const QPointer<QObject>& owner);
+    void updateEventModeButton();
+    QToolButton* eventModeButton() const;
 
 public slots:
     void openDisplay(DisplayPluginInterface* display, TraceDb* traceDb,
@@ -185,6 +208,8 @@ protected:
     bool m_restoring = false;
     QPointer<QProgressBar> m_pendingTransactionsBar;
     QPointer<QWidget> m_filterDialog;
+    // Null until addEventModeButton makes it.
+    QPointer<QToolButton> m_eventModeButton;
     // The actions that carry a trace's colour square.
     std::vector<std::pair<QPointer<TraceDb>, QPointer<QAction>>> m_traceActionIcons;
 

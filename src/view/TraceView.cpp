@@ -152,6 +152,7 @@ void TraceView::setupWindow()
     m_traceDb->registerView(traceModelView());
 
     if (m_remoteAccess->traceDb()) {
+        m_remoteAccess->connectHooks(RemoteAccess::instance());
         connect(this, &TraceView::loadingStateChanged, RemoteAccess::instance(), [this](int percentage) {
             if (percentage < 0)
                 RemoteAccess::instance()->setLoadingFailed(sessionId());
@@ -196,8 +197,14 @@ void TraceView::setupWindow()
 
 void TraceView::addTraceActions()
 {
-    // The Trace menu's entries need the loaded trace; they are added when
-    // loading has finished.
+    // Rebuilt when loading has finished, which enables the entries that
+    // need the loaded trace.
+    BaseTraceView::addTraceActions(m_traceMenu, { m_traceDb });
+}
+
+void TraceView::addTraceMenuActions(const QPointer<QMenu>& traceMenu)
+{
+    BaseTraceView::addTraceActions(traceMenu, { m_traceDb });
 }
 
 void TraceView::showDisplay(const QPointer<QAction>& action)
@@ -412,6 +419,7 @@ void TraceView::finishLoading()
         m_traceMenu->clear();
         addTraceActions();
     }
+    addEventModeButton(&impl->openReply());
 }
 
 void TraceView::addConnectedLabel()

@@ -48,6 +48,7 @@ public:
     void saveSettings() override;
     void addFileActions(const QPointer<QMenu>& fileMenu) override;
     void addTraceActions() override;
+    void addTraceMenuActions(const QPointer<QMenu>& traceMenu) override;
     std::shared_ptr<TraceDb> traceDb() const override { return m_traceDb; }
     uint sessionId() const override;
 

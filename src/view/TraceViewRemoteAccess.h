@@ -2,9 +2,11 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
 #include <memory>
 
+class RemoteAccess;
 class TraceDb;
 class TraceView;
 
@@ -26,7 +28,23 @@ public:
     // Null once the trace is gone.
     std::shared_ptr<TraceDb> traceDb() const { return m_traceDb.lock(); }
 
+    // Answers remote control's questions about this session and carries
+    // out its requests; signals for other sessions are ignored.
+    void connectHooks(RemoteAccess* remote);
+    // The trace's properties as labelled lines.
+    static QStringList traceProperties(const TraceDb& trace);
+
 private:
+    void activate();
+    void appendDisplayIdentifiers(QStringList& list) const;
+    void displayTitle(const QString& displayId, QString& name) const;
+    void closeView();
+    void openNewDisplay(const QString& displayName);
+    void appendProcessIds(QList<uint>& list, bool notFiltered) const;
+    void processName(QString& name, uint processId) const;
+    void closeDisplay(const QString& displayId);
+    void timePeriod(QList<double>& period, uint format) const;
+
     QPointer<TraceView> m_view;
     uint m_sessionId;
     std::weak_ptr<TraceDb> m_traceDb;

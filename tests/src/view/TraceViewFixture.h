@@ -60,6 +60,16 @@ protected:
         return view;
     }
 
+    // openView, then waits until loading ended; null when the view went.
+    TraceView* openLoadedView(const std::filesystem::path& path)
+    {
+        m_states.clear();
+        QPointer<TraceView> view = openView(path);
+        EXPECT_TRUE(spin([&] { return loaded() || failed() || !view; }));
+        EXPECT_TRUE(loaded());
+        return view;
+    }
+
     bool loaded() const { return !m_states.empty() && m_states.back() == 100; }
     bool failed() const { return !m_states.empty() && m_states.back() == -1; }
 
