@@ -1,6 +1,7 @@
 // Remote control reaching trace views on the real internal server, in
 // process through the remote-control object.
 
+#include "RegistryTestSupport.h"
 #include "TraceViewFixture.h"
 
 #include "remote/RemoteAccess.h"
@@ -118,8 +119,17 @@ TEST_F(TraceViewRemoteTest, DisplaysAreOpenedListedNamedAndClosed)
     const fs::path pingPong = testsupport::realOtf2Archive("ping-pong-otf2");
     if (pingPong.empty())
         return;
-    QPointer<TraceView> view = openRegistered(pingPong);
-    ASSERT_TRUE(view);
+    // A chart kind of the test's own: the program's displays arrive later.
+    registrytest::TestPrototypes prototypes;
+    prototypes.add(DisplayKind { "CallTreeDisplay", "Call Tree", 501, DisplayPluginInterface::ChartLayout, 1,
+        { 0.5F, 0.5F }, false, true, "", "", "" });
+    m_states.clear();
+    QPointer<TraceView> view = openView(pingPong, false, prototypes.all());
+    ASSERT_TRUE(spin([&] { return loaded() || failed() || !view; }));
+    ASSERT_TRUE(view && loaded());
+    // Displays open once the layout is in place after the settings.
+    ASSERT_TRUE(spin([&] { return !view || view->displayLayout(); }));
+    m_access->registerSession(view->sessionId());
     const uint session = view->sessionId();
     QStringList before;
     emit m_access->displayIdentifierList(before, session);
