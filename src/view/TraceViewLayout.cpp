@@ -7,7 +7,12 @@
 #include "view/DisplayLayoutRestoreContext.h"
 
 #include "display/shared/DisplayPluginInterface.h"
+#include "remote/RemoteAccess.h"
+#include "settings/GeneralSettings.h"
 #include "settings/LayoutSettings.h"
+#include "settings/TraceSettings.h"
+#include "shared/trace/TraceDb.h"
+#include "shared/trace/TraceDbImpl.h"
 #include "view/TimelineContainerInterface.h"
 
 #include <QDebug>
@@ -84,6 +89,19 @@ void TraceView::restoreLayout()
             m_layoutSettings->defaultState().value(QStringLiteral("generalLayoutState")).toHash(), nullptr);
     }
     restoreSingleDisplayStates(m_layoutSettings->singleDisplayStates());
+    connect(m_traceDb.get(), &TraceDb::numberOfRequestsChanged, this, &BaseTraceView::updatePendingTransactions,
+        Qt::UniqueConnection);
+
+    // The displays just built follow the stored zoom and label column.
+    TraceDbImpl* impl = m_traceDb->impl();
+    if (const TimeRange zoom = traceSettings()->general().zoom(); zoom.end - zoom.begin > 0) {
+        impl->setZoom(zoom.begin, zoom.end);
+        impl->notifyDisplays(0, {});
+    }
+    if (const int width = m_layoutSettings->labelColumnWidth(); width >= 0)
+        impl->notifyDisplays(3, width);
+    // Remote control may address the session and its displays from now on.
+    RemoteAccess::instance()->registerSession(sessionId());
 
     for (const QPointer<QMenu>& menu : { m_fileMenu, m_editMenu, m_chartMenu, m_traceMenu }) {
         if (menu)

@@ -5,7 +5,12 @@
 #include "RegistryTestSupport.h"
 #include "TraceViewFixture.h"
 
+#include "remote/RemoteAccess.h"
+#include "settings/GeneralSettings.h"
 #include "settings/LayoutSettings.h"
+#include "settings/TraceSettings.h"
+#include "shared/trace/TraceDb.h"
+#include "shared/trace/TraceDbImpl.h"
 #include "support/TestData.h"
 #include "view/DisplayLayoutBaseLeaf.h"
 #include "view/SingleDisplayView.h"
@@ -168,6 +173,27 @@ TEST_F(TraceViewDisplaysTest, SavedLayoutComesBackInANewView)
     // Restoring leaves nothing to save.
     EXPECT_FALSE(second->traceSettings()->layout().isModified());
     EXPECT_TRUE(messageBoxes().empty());
+}
+
+// Once restored, a view takes the stored zoom and is known to remote control.
+TEST_F(TraceViewDisplaysTest, RestoredViewTakesTheStoredZoomAndIsAnnounced)
+{
+    addChartKinds(m_prototypes);
+    TraceView* first = loadedView();
+    if (!first)
+        GTEST_SKIP() << "ping-pong archive missing or not loadable";
+    EXPECT_TRUE(RemoteAccess::instance()->listSessions().contains(first->sessionId()));
+
+    const ContextData& context = first->traceDb()->context();
+    const double quarter = (context.stopTime - context.startTime) / 4;
+    const TimeRange stored { context.startTime + quarter, context.stopTime - quarter };
+    first->traceSettings()->general().setZoom(stored);
+    const QByteArray preferences = first->traceSettings()->toVariantMap(true, false);
+
+    TraceView* second = loadedView(preferences);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->traceDb()->impl()->zoom(), stored);
+    EXPECT_TRUE(RemoteAccess::instance()->listSessions().contains(second->sessionId()));
 }
 
 TEST_F(TraceViewDisplaysTest, HostileStoredLayoutIsRefusedForTheDefault)
