@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QSaveFile>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -86,6 +87,8 @@ void StartScreenshot::save(QWidget* window, const QString& path) const
         picture.setText(QStringLiteral("Text"), box->text());
     if (const QVariant loading = window->property(loadingProperty); loading.isValid())
         picture.setText(QStringLiteral("Loading"), QString::number(loading.toInt()));
-    if (!picture.save(path, "PNG"))
+    // Whole or not at all: whoever waits for the picture never reads half.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit())
         qWarning("The start screenshot could not be saved to %s", qPrintable(path));
 }
