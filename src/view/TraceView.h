@@ -95,6 +95,8 @@ protected:
     // Asks about unsaved settings of a loaded trace first, and waits for a
     // save under way.
     void closeEvent(QCloseEvent* event) override;
+    // A palette change repaints the trace's background and the display icons.
+    bool event(QEvent* event) override;
 
 private slots:
     void viewPreferences();

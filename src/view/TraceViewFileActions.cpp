@@ -5,6 +5,7 @@
 #include "view/TraceViewRemoteAccess.h"
 #include "view/ViewHost.h"
 
+#include "display/shared/DisplayPluginInterface.h"
 #include "settings/GeneralSettings.h"
 #include "shared/ServerConnection.h"
 #include "shared/TransactionalServerConnection.h"
@@ -13,12 +14,16 @@
 #include "socket/BaseSocket.h"
 
 #include <QAction>
+#include <QBrush>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QEvent>
 #include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
+#include <QPalette>
 #include <QTimer>
+#include <QToolBar>
 
 namespace {
 
@@ -174,4 +179,30 @@ void TraceView::closeConfirmed()
 {
     setCloseConfirmed(true);
     close();
+}
+
+bool TraceView::event(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange) {
+        m_traceDb->impl()->setBackgroundBrush(QBrush(palette().color(QPalette::Base)));
+        // The icons pick their dark or light variant from the palette.
+        QList<QAction*> actions;
+        if (m_displaysToolBar)
+            actions += m_displaysToolBar->actions();
+        if (m_chartMenu)
+            actions += m_chartMenu->actions();
+        for (QAction* action : std::as_const(actions)) {
+            const auto* plugin = qobject_cast<DisplayPluginInterface*>(action->parent());
+            if (plugin
+                && (plugin->layoutKind() == DisplayPluginInterface::ChartLayout
+                    || plugin->layoutKind() == DisplayPluginInterface::TimelineLayout))
+                action->setIcon(plugin->icon());
+        }
+        // The trace colour squares follow the palette too.
+        if (m_traceMenu) {
+            m_traceMenu->clear();
+            addTraceActions();
+        }
+    }
+    return BaseTraceView::event(event);
 }

@@ -19,6 +19,7 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QPalette>
 
 namespace {
 
@@ -194,6 +195,29 @@ TEST_F(TraceViewDisplaysTest, RestoredViewTakesTheStoredZoomAndIsAnnounced)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->traceDb()->impl()->zoom(), stored);
     EXPECT_TRUE(RemoteAccess::instance()->listSessions().contains(second->sessionId()));
+}
+
+// A new palette gives the trace its background and refills the Trace menu.
+TEST_F(TraceViewDisplaysTest, PaletteChangeRepaintsTheTraceBackground)
+{
+    addChartKinds(m_prototypes);
+    TraceView* view = loadedView();
+    if (!view)
+        GTEST_SKIP() << "ping-pong archive missing or not loadable";
+    QMenu* traceMenu = nullptr;
+    for (QAction* action : view->menuBar()->actions()) {
+        if (action->text() == QStringLiteral("T&race"))
+            traceMenu = action->menu();
+    }
+    ASSERT_NE(traceMenu, nullptr);
+    const qsizetype entries = traceMenu->actions().size();
+    ASSERT_GT(entries, 0);
+
+    QPalette dark = view->palette();
+    dark.setColor(QPalette::Base, QColor(30, 32, 40));
+    view->setPalette(dark);
+    EXPECT_EQ(view->traceDb()->impl()->backgroundBrush().color(), QColor(30, 32, 40));
+    EXPECT_EQ(traceMenu->actions().size(), entries);
 }
 
 TEST_F(TraceViewDisplaysTest, HostileStoredLayoutIsRefusedForTheDefault)
