@@ -80,11 +80,12 @@ void StackedAreaPlotAgent::drawBandName(const QList<double>& lower, const QList<
     const int side = fontMetrics().height() + 1;
     const int plotWidth = plotRect().width();
     const double samplesWidth = static_cast<double>(lower.size()) * params.xScale;
-    const int cellColumns = static_cast<int>(std::ceil(std::min(samplesWidth, static_cast<double>(plotWidth)) / side));
+    const int cellColumns = static_cast<int>(std::min(samplesWidth, static_cast<double>(plotWidth)) / side);
     const int cellRows = axis.height() / side;
     if (cellColumns <= 0 || cellRows <= 0)
         return;
 
+    // Whole cells only: a partial one cannot hold its share of the text.
     // Per cell column the narrowest part of the band over the samples the
     // cell touches: a cell of row r belongs to the band when it fits there.
     const auto samplesPerCell = static_cast<qsizetype>(std::ceil(side / params.xScale));
