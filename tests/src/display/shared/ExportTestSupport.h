@@ -20,6 +20,7 @@ public:
         filters = dialog.nameFilters();
         selectedFilter = dialog.selectedNameFilter();
         acceptMode = dialog.acceptMode();
+        proposedFiles = dialog.selectedFiles();
         return choice;
     }
     bool addExtension(const QString& extension) override
@@ -41,6 +42,7 @@ public:
 
     QString title;
     QStringList filters;
+    QStringList proposedFiles;
     QString selectedFilter;
     QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
     QStringList extensionsAsked;
