@@ -337,6 +337,27 @@ TEST_F(LinePlotAgentTest, AreaIsFilledDownToTheBaseRow)
     EXPECT_FALSE(blue(130, -20));
 }
 
+TEST(PlotAgentHiDpiTest, LinesLieAtTheirRowsAtDoubleDensity)
+{
+    // Painted in logical pixels on an image of twice the density.
+    QImage image(400, 400, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(2.0);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    LinePlotAgent agent(nullptr, nullptr);
+    const int half = agent.fontMetrics().height() / 2;
+    ASSERT_TRUE(agent.begin(&painter, 200, 200, QRect(QPoint(0, 10 - half), QPoint(199, 110)), false, 0.0, 100.0));
+    painter.setPen(QPen(Qt::red, 1));
+    agent.drawLine({ 30.0, 30.0 }, { 20, 180 }, { 1.0, false, 0, 0, 0 }, LinePlotAgent::Straight);
+    const QPoint origin = agent.origin();
+    agent.end();
+    painter.end();
+    const int row = 2 * (origin.y() - 30);
+    EXPECT_EQ(image.pixelColor(200, row), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(200, row - 3), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(200, row + 3), QColor(Qt::white));
+}
+
 TEST(PlotAgentZeroLineTest, ZeroLineOnlyInsideTheRange)
 {
     const struct {
