@@ -115,7 +115,11 @@ void StackedAreaPlotAgent::drawBandName(const QList<double>& lower, const QList<
     };
 
     QPainter* target = painter();
-    const int textWidth = fontMetrics().horizontalAdvance(name);
+    // No more letters than pixels can show, from both ends for the middle
+    // elision: a huge name costs no more to measure than the plot is wide.
+    const qsizetype keep = std::max(plotWidth, 1) + 1;
+    const QString shortened = name.size() > 2 * keep ? name.left(keep) + name.right(keep) : name;
+    const int textWidth = fontMetrics().horizontalAdvance(shortened);
     const int needed = (textWidth + side - 1) / side;
     int c = 0;
     while (c < cellColumns) {
@@ -130,7 +134,8 @@ void StackedAreaPlotAgent::drawBandName(const QList<double>& lower, const QList<
         const int cells = std::min(needed, runLength);
         if (cells < 2)
             continue;
-        const QString text = cells < needed ? fontMetrics().elidedText(name, Qt::ElideMiddle, runLength * side) : name;
+        const QString text
+            = cells < needed ? fontMetrics().elidedText(shortened, Qt::ElideMiddle, runLength * side) : shortened;
         const int spanStart = runStart + (runLength - cells) / 2;
         // The middle one of the rows that hold the whole span.
         std::vector<int> rows;
