@@ -176,6 +176,13 @@ void TimelineContainerDisplay::restoreContainerState(
             (void)display.release();
     }
     keepVertical();
+    // Restored leaves were not placed by the view, which connects the
+    // leaves it makes itself.
+    for (DisplayLayoutBaseLeaf* leaf : m_layout->leaves()) {
+        if (leaf)
+            connect(leaf, &DisplayLayoutBaseLeaf::detach, this, &TimelineContainerDisplay::displayDetached,
+                Qt::UniqueConnection);
+    }
     if (m_layout->displays().size() < 2)
         setLeafControls(false);
 }

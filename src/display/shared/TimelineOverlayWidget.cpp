@@ -12,6 +12,7 @@
 #include "shared/trace/TraceUndo.h"
 #include "utils/Colors.h"
 
+#include <QChildEvent>
 #include <QCursor>
 #include <QEvent>
 #include <QFontMetrics>
@@ -57,8 +58,13 @@ TimelineOverlayWidget::~TimelineOverlayWidget() = default;
 
 bool TimelineOverlayWidget::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        fitToParent();
+    if (watched == parentWidget()) {
+        if (event->type() == QEvent::Resize)
+            fitToParent();
+        // A widget put into the parent later would lie above the overlay.
+        else if (event->type() == QEvent::ChildAdded && static_cast<QChildEvent*>(event)->child() != this)
+            raise();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -157,6 +157,8 @@ TEST_F(TimelineContainerDisplayTest, TimelinesStackUnderOneScrollBarAndOneOverla
     EXPECT_EQ(v.findChildren<TimelineScrollBar*>().size(), 1);
     EXPECT_EQ(v.findChildren<TimelineOverlayWidget*>().size(), 1);
     EXPECT_EQ(area->scrollBar()->traceRange(), (TimeRange { 0, 1000 }));
+    // The overlay lies above everything else in the area.
+    EXPECT_EQ(area->widget()->children().last(), area->overlay());
 
     // The overlay covers the whole area once it draws.
     v.show();
@@ -293,6 +295,19 @@ TEST_F(TimelineContainerDisplayTest, SavedStateRoundTripsAndStaysVertical)
     EXPECT_FALSE(registrytest::shapeOf(restored->containerLayout().root()).contains(QStringLiteral("1(")))
         << registrytest::shapeOf(restored->containerLayout().root()).toStdString();
     EXPECT_EQ(restored->saveContainerState().value(QStringLiteral("undocked")), QVariant(true));
+    EXPECT_EQ(restored->widget()->children().last(), restored->overlay());
+    // Its leaves offer controls while two remain; closing one of them
+    // leaves the last one without.
+    ASSERT_EQ(displays.size(), 3);
+    // As the view does once it adopted the restored displays.
+    restored->containerLayout().setMovable(false);
+    restored->containerLayout().setMovable(true);
+    restored->displayAttached();
+    EXPECT_TRUE(controlsOn(restored->containerLayout().leaves().back()));
+    restored->containerLayout().leaves().front()->close();
+    restored->containerLayout().leaves().front()->close();
+    ASSERT_EQ(restored->containerLayout().leaves().size(), 1);
+    EXPECT_FALSE(controlsOn(restored->containerLayout().leaves().front()));
 
     // The displays outlive their leaves: whoever adopts them deletes them.
     made.reset();
