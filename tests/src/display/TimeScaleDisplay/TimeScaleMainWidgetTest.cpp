@@ -410,4 +410,26 @@ TEST_F(TimeScaleMainWidgetTest, FirstResizeAsksForTheLayoutOrFixesTheHeightWhenU
     EXPECT_EQ(undockedView.heard(TraceDbImpl::LabelLayoutChanged), 0);
 }
 
+TEST_F(TimeScaleMainWidgetTest, ABaseLabelPushedPastTheLeftEdgeWidensTheLabelColumnLater)
+{
+    ContextData context = tracetest::cannedContext(1e-6, 0, 1e7);
+    context.startUnixTime = 1'700'000'000.0;
+    open(std::move(context), TimeMode::Date);
+    setOffsetMode(true);
+    const int before = view->heard(TraceDbImpl::LabelLayoutChanged);
+    // A narrow window far into the trace: a long date as the base label, right at the label column.
+    setZoom(7'654'321, 7'654'421);
+    // A chart font grown after the label column was laid out: the base label no longer fits in front of it.
+    QFont big = trace->impl()->applicationSettings().chartAppearanceFont().font;
+    big.setPointSize(big.pointSize() * 2);
+    trace->impl()->applicationSettings().setChartAppearanceFont(big);
+    const auto& ticks = axis()->placedTicks();
+    ASSERT_GE(ticks.size(), 2u);
+    ASSERT_LT(ticks.front().labelLeft, 0);
+    EXPECT_EQ(axis()->requestedLabelWidth(), left() - ticks.front().labelLeft);
+    // Not at once: after the current computation and paint.
+    EXPECT_EQ(view->heard(TraceDbImpl::LabelLayoutChanged), before);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->heard(TraceDbImpl::LabelLayoutChanged) > before; }, 5000));
+}
+
 } // namespace
