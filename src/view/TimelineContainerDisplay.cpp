@@ -5,6 +5,7 @@
 #include "view/DisplayLayoutItem.h"
 #include "view/DisplayLayoutRestoreContext.h"
 
+#include "display/shared/TimeScaleTickSource.h"
 #include "display/shared/TimelineOverlayWidget.h"
 #include "display/shared/TimelineScrollBar.h"
 #include "settings/LayoutSettings.h"
@@ -19,6 +20,14 @@ namespace {
 
 const QString undockedKey = QStringLiteral("undocked");
 const QString layoutDataKey = QStringLiteral("layoutData");
+
+// The ticks of the time axis among the container's displays.
+TimeScaleTicks containerTicks(DisplayPluginInterface* container)
+{
+    const DisplayPluginInterface* axis = containerTimeAxis(container);
+    const auto* source = axis ? dynamic_cast<const TimeScaleTickSource*>(axis->widget()) : nullptr;
+    return source ? source->timeScaleTicks() : TimeScaleTicks();
+}
 
 } // namespace
 
@@ -36,6 +45,7 @@ TimelineContainerDisplay::TimelineContainerDisplay(LayoutSettings* layoutSetting
     m_box->addWidget(m_layout->widget(), 0);
     m_box->addWidget(m_scrollBar, 0);
     m_widget->installEventFilter(this);
+    m_overlay->setTickSource([this] { return containerTicks(this); });
     setLeafControls(false);
 }
 

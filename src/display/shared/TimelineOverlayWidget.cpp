@@ -1,5 +1,6 @@
 #include "display/shared/TimelineOverlayWidget.h"
 
+#include "display/shared/TimeAxisLookup.h"
 #include "display/shared/TimelineScrollBar.h"
 #include "display/shared/TimelineZoomingAgent.h"
 #include "display/shared/TraceAccessors.h"
@@ -130,7 +131,7 @@ void TimelineOverlayWidget::syncScrollBar()
 
 TimeScaleTicks TimelineOverlayWidget::timeScaleTicks() const
 {
-    return m_tickSource ? m_tickSource() : TimeScaleTicks();
+    return m_tickSource ? m_tickSource() : ::timeScaleTicks(this);
 }
 
 int TimelineOverlayWidget::drawingHeight() const

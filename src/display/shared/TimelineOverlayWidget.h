@@ -26,7 +26,8 @@ class TimelineOverlayWidget : public QWidget {
     Q_OBJECT
 
 public:
-    // Where the time axis's current ticks come from; none gives no ticks.
+    // Where the time axis's current ticks come from; without one, the time
+    // axis of the view that shows the overlay.
     using TickSource = std::function<TimeScaleTicks()>;
 
     // The space the standalone geometry keeps above the band, and the

@@ -8,6 +8,7 @@
 
 #include "src/shared/trace/TraceTestSupport.h"
 
+#include "display/shared/TimeScaleTickSource.h"
 #include "display/shared/TimelineOverlayWidget.h"
 #include "display/shared/TimelineScrollBar.h"
 #include "settings/LayoutSettings.h"
@@ -41,6 +42,29 @@ public:
     int activations = 0;
 };
 
+// A time axis whose main widget offers fixed ticks.
+class TickWidget : public registrytest::KindWidget, public TimeScaleTickSource {
+public:
+    using KindWidget::KindWidget;
+    TimeScaleTicks timeScaleTicks() const override { return { { 10, 0.0, true, "0" }, { 90, 8.0, true, "8" } }; }
+};
+
+class TickAxis : public CataloguedDisplay {
+public:
+    TickAxis(const DisplayKind& kind, bool withWidget)
+        : CataloguedDisplay(kind,
+            std::make_shared<const DisplayFactory>(DisplayFactory {
+                [] { return std::make_unique<registrytest::KindSettings>(QStringLiteral("TimeScaleDisplay")); },
+                [](DisplaySettings& settings) -> DisplayWidget* { return new TickWidget(settings); } }),
+            withWidget)
+    {
+    }
+    std::unique_ptr<DisplayPluginInterface> createDisplay() const override
+    {
+        return std::make_unique<TickAxis>(kind(), true);
+    }
+};
+
 // The test kinds of timelines and charts and the real container.
 class ContainerPrototypes {
 public:
@@ -50,7 +74,7 @@ public:
         m_kinds.add<ActivatedDisplay>(testKind("MasterTimelineDisplay", 100, timeline));
         m_kinds.add(testKind("ProcessTimelineDisplay", 101, timeline));
         m_kinds.add(testKind("CounterTimelineDisplay", 102, timeline));
-        m_kinds.add<ActivatedDisplay>(
+        m_kinds.add<TickAxis>(
             testKind("TimeScaleDisplay", DisplayPluginInterface::unlistedDisplayNumber, timeline, false, 0));
     }
     std::vector<DisplayPluginInterface*> all()
@@ -159,6 +183,8 @@ TEST_F(TimelineContainerDisplayTest, TimelinesStackUnderOneScrollBarAndOneOverla
     EXPECT_EQ(area->scrollBar()->traceRange(), (TimeRange { 0, 1000 }));
     // The overlay lies above everything else in the area.
     EXPECT_EQ(area->widget()->children().last(), area->overlay());
+    // Its ruler and grid follow the time axis held in the container.
+    EXPECT_EQ(area->overlay()->timeScaleTicks().size(), 2U);
 
     // The overlay covers the whole area once it draws.
     v.show();
@@ -197,21 +223,20 @@ TEST_F(TimelineContainerDisplayTest, LeavesOfferControlsOnlyWithSomethingToRearr
 TEST_F(TimelineContainerDisplayTest, ActivateReachesASingleDisplayOnly)
 {
     RegistryView& v = makeView();
-    v.trigger(QStringLiteral("MasterTimelineDisplay"));
+    auto* master = dynamic_cast<ActivatedDisplay*>(v.trigger(QStringLiteral("MasterTimelineDisplay")));
+    ASSERT_NE(master, nullptr);
     TimelineContainerDisplay* area = container();
     ASSERT_NE(area, nullptr);
-    const auto activations = [&] {
-        std::vector<int> counts;
-        for (DisplayPluginInterface* display : area->containerLayout().displays())
-            counts.push_back(dynamic_cast<ActivatedDisplay*>(display)->activations);
-        return counts;
-    };
     // The timeline and its time axis: neither is activated.
     area->activate();
-    EXPECT_EQ(activations(), (std::vector<int> { 0, 0 }));
-    area->containerLayout().leaves().front()->close();
+    EXPECT_EQ(master->activations, 0);
+    for (DisplayLayoutBaseLeaf* leaf : area->containerLayout().leaves()) {
+        if (leaf->display() != master)
+            leaf->close();
+    }
+    ASSERT_EQ(area->containerLayout().displays(), QList<DisplayPluginInterface*> { master });
     area->activate();
-    EXPECT_EQ(activations(), (std::vector<int> { 1 }));
+    EXPECT_EQ(master->activations, 1);
 }
 
 TEST_F(TimelineContainerDisplayTest, ZoomChangesBringTheScrollBarInLine)
