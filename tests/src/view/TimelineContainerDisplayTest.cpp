@@ -384,15 +384,7 @@ protected:
 
 QAction* chartAction(const TraceView& view, const QString& text)
 {
-    for (QAction* menu : view.menuBar()->actions()) {
-        if (menu->text() != QStringLiteral("&Chart") || !menu->menu())
-            continue;
-        for (QAction* action : menu->menu()->actions()) {
-            if (action->text() == text)
-                return action;
-        }
-    }
-    return nullptr;
+    return viewtest::menuEntry(view, QStringLiteral("&Chart"), text);
 }
 
 TEST_F(TimelineContainerViewTest, TwoTimelinesShareTheContainersScrollBarAndOverlay)
