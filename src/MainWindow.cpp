@@ -10,6 +10,7 @@
 #include "remote/RemoteAccess.h"
 #include "settings/ApplicationSettings.h"
 #include "shared/ClientConstants.h"
+#include "view/TimelineContainerDisplay.h"
 #include "widgets/ViewWindow.h"
 
 #include <QApplication>
@@ -192,6 +193,10 @@ void MainWindow::registerDisplays()
     }
     for (const auto& [number, name] : offeredByNumber)
         m_remoteDisplayNames.append(name);
+    // The views find the area of their timelines among the prototypes; it
+    // is no kind of display a user opens.
+    m_ownedPrototypes.push_back(std::make_unique<TimelineContainerDisplay>());
+    m_displayPrototypes.push_back(m_ownedPrototypes.back().get());
 }
 
 bool MainWindow::pruneClosedWindows()

@@ -6,6 +6,7 @@
 #include "display/ProcessSummaryDisplay/ProcessSummarySettings.h"
 #include "display/ProcessTimelineDisplay/ProcessTimelineDisplaySettings.h"
 #include "display/TimeScaleDisplay/TimeScaleDisplaySettings.h"
+#include "display/TimeScaleDisplay/TimeScaleMainWidget.h"
 #include "display/ZoomDisplay/ZoomDisplaySettings.h"
 #include "display/shared/DisplayCatalogue.h"
 
@@ -29,6 +30,11 @@ void installDisplayFactories(DisplayCatalogue& catalogue)
         QStringLiteral("MessageSummaryTimelineDisplay"), settingsOnly<MessageSummaryTimelineSettings>());
     catalogue.setFactory(QStringLiteral("ProcessSummaryDisplay"), settingsOnly<ProcessSummarySettings>());
     catalogue.setFactory(QStringLiteral("ProcessTimelineDisplay"), settingsOnly<ProcessTimelineDisplaySettings>());
-    catalogue.setFactory(QStringLiteral("TimeScaleDisplay"), settingsOnly<TimeScaleDisplaySettings>());
+    catalogue.setFactory(QStringLiteral("TimeScaleDisplay"),
+        { [] { return std::make_unique<TimeScaleDisplaySettings>(); },
+            [](DisplaySettings& settings) -> DisplayWidget* {
+                auto* own = dynamic_cast<TimeScaleDisplaySettings*>(&settings);
+                return own ? new TimeScaleMainWidget(*own) : nullptr;
+            } });
     catalogue.setFactory(QStringLiteral("ZoomDisplay"), settingsOnly<ZoomDisplaySettings>());
 }

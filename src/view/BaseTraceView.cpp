@@ -873,20 +873,11 @@ void BaseTraceView::tearDownDisplays()
 
 DisplayLayoutRestoreContext BaseTraceView::layoutRestoreContext(TraceDb* traceDb)
 {
-    DisplayLayoutRestoreContext context;
-    if (TraceSettings* settings = settingsOf(traceDb))
-        context.displaySettings = settings->storedDisplayStates();
-    // Stored layouts may name displays by their legacy names.
-    const QMap<QString, DisplayPluginInterface*>& table = displayPluginTable();
-    for (auto it = table.cbegin(); it != table.cend(); ++it) {
-        // The container is made by its own maker.
-        if (it.value() && it.key() != registryContainerClass)
-            context.prototypes.insert(it.key(), it.value());
-    }
+    DisplayLayoutRestoreContext context = layoutRestoreTables(displayPluginTable(), settingsOf(traceDb));
     if (DisplayPluginInterface* prototype = displayPlugin(registryContainerClass)) {
         QPointer<BaseTraceView> self(this);
-        context.makeTimelineContainer
-            = [self, prototype, traceDb](const QVariantHash& state) -> std::unique_ptr<DisplayPluginInterface> {
+        context.makeTimelineContainer = [self, prototype, traceDb, tables = context](
+                                            const QVariantHash& state) -> std::unique_ptr<DisplayPluginInterface> {
             std::unique_ptr<DisplayPluginInterface> made = prototype->createDisplay();
             TimelineContainerInterface* container = timelineContainerOf(made.get());
             if (!self || !container)
@@ -895,7 +886,7 @@ DisplayLayoutRestoreContext BaseTraceView::layoutRestoreContext(TraceDb* traceDb
                 container->setLayoutSettings(&settings->layout());
             made->setTraceDb(traceDb);
             made->setStatusBar(self->statusBar());
-            container->restoreContainerState(state);
+            container->restoreContainerState(state, tables);
             return made;
         };
     }

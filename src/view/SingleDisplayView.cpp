@@ -2,6 +2,7 @@
 
 #include "view/BaseTraceView.h"
 #include "view/DisplayClassName.h"
+#include "view/DisplayLayoutRestoreContext.h"
 #include "view/TimelineContainerInterface.h"
 #include "view/ViewHost.h"
 
@@ -115,7 +116,8 @@ std::unique_ptr<DisplayPluginInterface> SingleDisplayView::makeDisplay(
         return nullptr;
     if (TraceSettings* settings = traceSettings())
         container->setLayoutSettings(&settings->layout());
-    container->restoreContainerState(state.value(containerStateKey).toHash());
+    container->restoreContainerState(
+        state.value(containerStateKey).toHash(), layoutRestoreTables(displayPluginTable(), traceSettings()));
     return made;
 }
 

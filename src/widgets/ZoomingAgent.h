@@ -32,6 +32,7 @@ public:
     int zoomMode() const { return m_mode; }
     // Presses outside the area start nothing; a drag is clamped into it.
     void setArea(const QRect& area);
+    const QRect& area() const { return m_area; }
     // Bands span this rectangle's height or width; repaints name it.
     void setZoomRect(const QRect& rect);
     void setDrawingStyle(const ChartStyle* style);

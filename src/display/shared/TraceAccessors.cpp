@@ -2,6 +2,7 @@
 
 #include "display/shared/DarkTheme.h"
 
+#include "shared/formatting/ValueFormatting.h"
 #include "shared/trace/TraceDb.h"
 #include "utils/Colors.h"
 
@@ -37,6 +38,43 @@ double timeDisplayFactor(const TraceDb* trace)
     if (trace->impl()->effectiveSettings().general().timeMode() == TimeMode::Ticks)
         return 1.0;
     return trace->context().clockPeriod;
+}
+
+namespace {
+
+DateOrigin dateOriginOf(const TraceDb& trace)
+{
+    const ContextData& context = trace.context();
+    DateOrigin origin;
+    if (context.startUnixTime && std::isfinite(*context.startUnixTime)) {
+        origin.epochSeconds = *context.startUnixTime - context.startTime * context.clockPeriod;
+        origin.showDate = true;
+    }
+    return origin;
+}
+
+int timeModeOf(const TraceDb& trace)
+{
+    return static_cast<int>(trace.impl()->effectiveSettings().general().timeMode());
+}
+
+} // namespace
+
+QString traceDisplayedValueText(const TraceDb& trace, double value)
+{
+    return formatValue(timeModeOf(trace), dateOriginOf(trace), true, value);
+}
+
+QString traceTimeText(const TraceDb& trace, double ticks)
+{
+    return traceDisplayedValueText(trace, ticks * timeDisplayFactor(&trace));
+}
+
+QString traceTimeRangeText(const TraceDb& trace, double a, double b)
+{
+    const double factor = timeDisplayFactor(&trace);
+    return formatValueRange(timeModeOf(trace), trace.impl()->effectiveSettings().general().durationFormat(),
+        dateOriginOf(trace), a * factor, b * factor);
 }
 
 QPixmap renderSvgToPixmap(const QString& path, double scale)

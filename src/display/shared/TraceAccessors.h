@@ -25,3 +25,11 @@ double timeDisplayFactor(const TraceDb* trace);
 // The SVG drawn at scale times its view box, with that device pixel ratio;
 // a null pixmap when the file cannot be read.
 QPixmap renderSvgToPixmap(const QString& path, double scale);
+
+// The text of a displayed time (ticks) as the trace's general settings show
+// times: ticks, seconds, or dates when the trace knows its start date.
+QString traceTimeText(const TraceDb& trace, double ticks);
+// "start - end (span)" of two displayed times (ticks), in either order.
+QString traceTimeRangeText(const TraceDb& trace, double a, double b);
+// A number already taken to the displayed unit (seconds or ticks).
+QString traceDisplayedValueText(const TraceDb& trace, double value);

@@ -14,7 +14,8 @@
 // Infinite and not-a-number values print in the general format.
 
 // How time values are shown.
-enum TimeMode : int {
+// Named apart from the settings' TimeMode so that code can use both.
+enum ValueTimeMode : int {
     TimeModeTicks = 0, // raw clock ticks, a plain number
     TimeModeSeconds = 1,
     TimeModeDate = 2,

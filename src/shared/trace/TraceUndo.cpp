@@ -17,12 +17,18 @@ void applyHorizontalZoom(TraceDb* trace, bool changeCode, double start, double e
 {
     if (!trace || !std::isfinite(start) || !std::isfinite(end))
         return;
-    TraceDbImpl* impl = trace->impl();
-    const TimeRange from = impl->zoom();
+    const TimeRange from = trace->impl()->zoom();
     if (from == TimeRange { start, end })
         return;
-    const TimeRange to = TraceDbImpl::clampedZoom(trace->context(), start, end);
-    auto command = std::make_unique<HorizontalZoomChangeUndoCommand>(from, to);
+    pushHorizontalZoom(trace, changeCode, from, { start, end });
+}
+
+void pushHorizontalZoom(TraceDb* trace, bool changeCode, const TimeRange& from, const TimeRange& to)
+{
+    if (!trace || !std::isfinite(to.begin) || !std::isfinite(to.end))
+        return;
+    const TimeRange clamped = TraceDbImpl::clampedZoom(trace->context(), to.begin, to.end);
+    auto command = std::make_unique<HorizontalZoomChangeUndoCommand>(from, clamped);
     QObject::connect(command.get(), &UndoCommand::triggered, trace, [trace, changeCode](UndoValues values) {
         const TimeRange range = HorizontalZoomChangeUndoCommand::rangeOf(values);
         trace->impl()->setZoom(range.begin, range.end);

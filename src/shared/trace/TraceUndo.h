@@ -2,6 +2,8 @@
 
 #include "shared/trace/UndoCommand.h"
 
+#include "settings/TimeRange.h"
+
 #include <memory>
 
 class TraceDb;
@@ -19,3 +21,8 @@ bool pushUndoableCommand(TraceDb* trace, std::unique_ptr<UndoCommand> command);
 // changeCode the displays hear the settled zoom (change code 0) after each
 // step.
 void applyHorizontalZoom(TraceDb* trace, bool changeCode, double start, double end);
+// One undoable "Horizontal Timeline Zoom" from one window to another, also
+// when the trace already shows the new one (a finished scroll-bar drag);
+// the new window is clamped into the trace's range. Equal windows push
+// nothing.
+void pushHorizontalZoom(TraceDb* trace, bool changeCode, const TimeRange& from, const TimeRange& to);

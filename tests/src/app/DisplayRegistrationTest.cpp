@@ -50,6 +50,8 @@ const std::vector<PrototypeRow> expectedPrototypes {
     { "Time Axis", 1, false, 10000 },
     { "Orvane", 0, true, 10000 },
     { "Zoom Toolbar", 2, false, 0 },
+    // The area of the timelines, which the views make themselves.
+    { "Timeline", 0, false, 10000 },
 };
 
 // The timelines, then the summaries, the matrix and the trees, by number.

@@ -16,6 +16,7 @@
 #include "view/DisplayLayout.h"
 #include "view/DisplayLayoutBaseLeaf.h"
 #include "view/DisplayLayoutItem.h"
+#include "view/DisplayLayoutRestoreContext.h"
 #include "view/TimelineContainerInterface.h"
 
 #include "support/EventWait.h"
@@ -117,13 +118,18 @@ public:
 
     void setLayoutSettings(LayoutSettings* settings) override { layoutSettings = settings; }
     QVariantHash saveContainerState() const override { return state; }
-    void restoreContainerState(const QVariantHash& restored) override { state = restored; }
+    void restoreContainerState(const QVariantHash& restored, const DisplayLayoutRestoreContext& tables) override
+    {
+        state = restored;
+        restoredPrototypes = tables.prototypes.size();
+    }
     DisplayLayout& containerLayout() override { return *m_layout; }
     void displayAttached() override { ++attachedCount; }
     void displayDetached() override { ++detachedCount; }
 
     LayoutSettings* layoutSettings = nullptr;
     QVariantHash state;
+    qsizetype restoredPrototypes = 0;
     int attachedCount = 0;
     int detachedCount = 0;
 

@@ -28,15 +28,7 @@ bool deleted(const QPointer<TraceView>& view)
 
 QAction* fileEntry(TraceView& view, const QString& text)
 {
-    for (QAction* menu : view.menuBar()->actions()) {
-        if (menu->text() != QStringLiteral("&File") || !menu->menu())
-            continue;
-        for (QAction* action : menu->menu()->actions()) {
-            if (action->text() == text)
-                return action;
-        }
-    }
-    return nullptr;
+    return viewtest::menuEntry(view, QStringLiteral("&File"), text);
 }
 
 // The views of the host other than the given ones, still alive.

@@ -14,7 +14,10 @@
 #include "support/SettingsSandbox.h"
 #include "view/TraceView.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -27,6 +30,21 @@
 #include <vector>
 
 namespace viewtest {
+
+// The entry of a menu of the view's menu bar, both by their texts; null
+// when either is missing.
+inline QAction* menuEntry(const TraceView& view, const QString& menuText, const QString& text)
+{
+    for (QAction* menu : view.menuBar()->actions()) {
+        if (menu->text() != menuText || !menu->menu())
+            continue;
+        for (QAction* action : menu->menu()->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+    }
+    return nullptr;
+}
 
 class TraceViewFixture : public ::testing::Test {
 protected:
