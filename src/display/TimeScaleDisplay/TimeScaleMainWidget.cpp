@@ -317,36 +317,34 @@ void TimeScaleMainWidget::updateChartArea()
     }
 }
 
+bool TimeScaleMainWidget::agentTakes(void (ZoomingAgent::*handle)(QMouseEvent*), QMouseEvent* event)
+{
+    if (!traceDb())
+        return false;
+    (m_zoomingAgent->*handle)(event);
+    return event->isAccepted();
+}
+
 void TimeScaleMainWidget::mousePressEvent(QMouseEvent* event)
 {
     if (TraceDb* trace = traceDb()) {
         updateChartArea();
         m_zoomingAgent->setTimelineZoom(trace->impl()->zoom());
-        m_zoomingAgent->mousePressed(event);
-        if (event->isAccepted())
-            return;
     }
-    DisplayWidget::mousePressEvent(event);
+    if (!agentTakes(&ZoomingAgent::mousePressed, event))
+        DisplayWidget::mousePressEvent(event);
 }
 
 void TimeScaleMainWidget::mouseMoveEvent(QMouseEvent* event)
 {
-    if (traceDb()) {
-        m_zoomingAgent->mouseMoved(event);
-        if (event->isAccepted())
-            return;
-    }
-    DisplayWidget::mouseMoveEvent(event);
+    if (!agentTakes(&ZoomingAgent::mouseMoved, event))
+        DisplayWidget::mouseMoveEvent(event);
 }
 
 void TimeScaleMainWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (traceDb()) {
-        m_zoomingAgent->mouseReleased(event);
-        if (event->isAccepted())
-            return;
-    }
-    DisplayWidget::mouseReleaseEvent(event);
+    if (!agentTakes(&ZoomingAgent::mouseReleased, event))
+        DisplayWidget::mouseReleaseEvent(event);
 }
 
 void TimeScaleMainWidget::fontChangedSlot()

@@ -16,6 +16,7 @@ class QDialog;
 class QMenu;
 class TimeScaleDisplaySettings;
 class TimelineZoomingAgent;
+class ZoomingAgent;
 
 // The time axis of a trace view: a thin strip with a label and a grid mark per tick of the current zoom window,
 // aligned with the timelines' chart area (same label column and right margin). It offers the time zoom controls:
@@ -94,6 +95,8 @@ private:
     void announceTicks();
     void setOffsetMode(bool on);
     void updateChartArea();
+    // Hands a mouse event to the zooming agent; true when the agent used it.
+    bool agentTakes(void (ZoomingAgent::*handle)(QMouseEvent*), QMouseEvent* event);
     QFont chartFont() const;
 
     bool m_firstResize = true;
