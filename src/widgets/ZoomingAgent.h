@@ -30,6 +30,11 @@ public:
 
     void setZoomMode(int mode);
     int zoomMode() const { return m_mode; }
+    // The direction of a drag started with Shift held (a ruler: it shows
+    // its band and zooms nothing); the zoom mode until set. Automatic zoom
+    // turns Shift-drags off.
+    void setShiftZoomMode(int mode) { m_shiftMode = mode; }
+    int shiftZoomMode() const { return m_shiftMode; }
     // Presses outside the area start nothing; a drag is clamped into it.
     void setArea(const QRect& area);
     const QRect& area() const { return m_area; }
@@ -49,6 +54,10 @@ public:
     // The mode a drag in progress zooms in.
     int zoomDirection() const;
     bool isDragging() const { return m_dragging; }
+    // Where the drag under way started.
+    QPoint dragStart() const { return m_startPoint; }
+    // The drag under way was started with Shift: a ruler.
+    bool isRulerDrag() const { return m_shiftPressed; }
 
     // Each sets the event's accepted flag: true when what the agent shows
     // changed, false when the owner may handle the event itself.

@@ -5,7 +5,7 @@
 #include "display/shared/SetZoomDialog.h"
 #include "display/shared/SetZoomWidget.h"
 #include "display/shared/TimeAxisLookup.h"
-#include "display/shared/TimelineZoomingAgent.h"
+#include "display/shared/TimelineOverlay.h"
 #include "display/shared/TraceAccessors.h"
 
 #include "settings/ApplicationSettings.h"
@@ -23,7 +23,6 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 
@@ -62,14 +61,12 @@ TimeScaleMainWidget::TimeScaleMainWidget(TimeScaleDisplaySettings& settings, QWi
     m_setZoomAction = new QAction(tr("Set Zoom..."), this);
     connect(m_setZoomAction, &QAction::triggered, this, &TimeScaleMainWidget::zoomDialogSlot);
 
-    // Dragging on the axis selects a time range to zoom to: horizontal only, one undo step on release.
-    m_zoomingAgent = new TimelineZoomingAgent(ZoomingAgent::HorizontalZoom, Qt::LeftButton);
-    m_zoomingAgent->setParent(this);
-    connect(m_zoomingAgent, &ZoomingAgent::repaint, this, [this](QRect rect) { update(rect); });
-    connect(m_zoomingAgent, &TimelineZoomingAgent::changeTimelineZoom, this, [this](TimeRange zoom) {
-        if (TraceDb* trace = traceDb())
-            applyHorizontalZoom(trace, true, zoom.begin, zoom.end);
-    });
+    // Dragging on the axis selects a time range to zoom to, horizontally only.
+    m_overlay = new TimelineOverlay(this);
+    m_overlay->zoomingAgent().setZoomMode(ZoomingAgent::HorizontalZoom);
+    m_overlay->setTickSource([this] { return timeScaleTicks(); });
+    connect(m_overlay, &TimelineOverlay::showStatusMessage, this, &DisplayWidget::showStatusMessage);
+    connect(m_overlay, &TimelineOverlay::changeCursor, this, [this](Qt::CursorShape shape) { setCursor(shape); });
 }
 
 TimeScaleMainWidget::~TimeScaleMainWidget()
@@ -89,6 +86,13 @@ void TimeScaleMainWidget::setTraceDb(TraceDb* db)
     if (!db || traceDb())
         return;
     DisplayWidget::setTraceDb(db);
+    if (m_overlay->traceDb() != db)
+        m_overlay->setTraceDb(db);
+    // The axis draws its own marks.
+    m_overlay->setDrawBackground(false);
+    m_overlay->update();
+    // Zooms that no display hears of (a drag on an overlay, the wheel) still move the ticks.
+    connect(db->impl(), &TraceDbImpl::zoomChanged, this, &TimeScaleMainWidget::updateTimeScale);
     connect(&db->impl()->effectiveSettings().general(), &GeneralSettings::timeModeChanged, this,
         &TimeScaleMainWidget::rebuildScale);
     connect(&db->impl()->applicationSettings(), &ApplicationSettings::fontChanged, this,
@@ -269,19 +273,20 @@ TimeScaleTicks TimeScaleMainWidget::timeScaleTicks() const
 
 void TimeScaleMainWidget::handleChange(int kind, const QVariant& data)
 {
-    (void)data;
     switch (kind) {
     case TraceDbImpl::ZoomSettled:
     case TraceDbImpl::ZoomInProgress:
     case TraceDbImpl::LabelLayoutChanged:
-        // TODO(tl-agents): the overlay takes the zoom (0) or the label column (2) here.
+        // The overlay takes the zoom (0, 1) or the label column (2) first.
+        if (m_overlay->traceDb())
+            m_overlay->displayNotificationSlot(kind, data);
         if (traceDb()) {
             updateChartArea();
             updateTimeScale();
         }
         break;
     case ticksChangedCode:
-        // TODO(tl-agents): repaint the overlay's grid.
+        m_overlay->update();
         break;
     default:
         break;
@@ -310,43 +315,8 @@ void TimeScaleMainWidget::updateChartArea()
     const TraceDbImpl* impl = traceDb()->impl();
     const int left = impl->labelWidth();
     const int right = width() - impl->labelMargin();
-    if (right > left) {
-        const QRect chart(QPoint(left, 0), QPoint(right - 1, height() - 1));
-        m_zoomingAgent->setArea(chart);
-        m_zoomingAgent->setZoomRect(chart);
-    }
-}
-
-void TimeScaleMainWidget::mousePressEvent(QMouseEvent* event)
-{
-    if (TraceDb* trace = traceDb()) {
-        updateChartArea();
-        m_zoomingAgent->setTimelineZoom(trace->impl()->zoom());
-        m_zoomingAgent->mousePressed(event);
-        if (event->isAccepted())
-            return;
-    }
-    DisplayWidget::mousePressEvent(event);
-}
-
-void TimeScaleMainWidget::mouseMoveEvent(QMouseEvent* event)
-{
-    if (traceDb()) {
-        m_zoomingAgent->mouseMoved(event);
-        if (event->isAccepted())
-            return;
-    }
-    DisplayWidget::mouseMoveEvent(event);
-}
-
-void TimeScaleMainWidget::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (traceDb()) {
-        m_zoomingAgent->mouseReleased(event);
-        if (event->isAccepted())
-            return;
-    }
-    DisplayWidget::mouseReleaseEvent(event);
+    if (right > left)
+        m_overlay->setChartArea(QRect(left, 0, right - left, height()));
 }
 
 void TimeScaleMainWidget::fontChangedSlot()
@@ -381,7 +351,6 @@ void TimeScaleMainWidget::paintEvent(QPaintEvent* event)
     painter.setPen(application.gridPen());
     for (const PlacedTick& placed : m_ticks)
         painter.drawLine(placed.tick.position, metrics.ascent() + 1, placed.tick.position, height());
-    m_zoomingAgent->draw(&painter);
 }
 
 QMenu* TimeScaleMainWidget::createContextMenu()

@@ -2,6 +2,7 @@
 
 #include "display/shared/DisplayWidget.h"
 #include "display/shared/TimeScaleTickSource.h"
+#include "display/shared/TimelineOverlay.h"
 
 #include <QPointer>
 
@@ -15,7 +16,6 @@ class QAction;
 class QDialog;
 class QMenu;
 class TimeScaleDisplaySettings;
-class TimelineZoomingAgent;
 
 // The time axis of a trace view: a thin strip with a label and a grid mark per tick of the current zoom window,
 // aligned with the timelines' chart area (same label column and right margin). It offers the time zoom controls:
@@ -58,6 +58,7 @@ public:
     int positionOf(double time) const;
     double timeAt(double x) const;
 
+    TimelineOverlay* overlay() const { return m_overlay; }
     QAction* resetAction() const { return m_resetAction; }
     QAction* setZoomAction() const { return m_setZoomAction; }
     // The context menu (a child of the widget, deleted when closed by the caller): "Set Zoom...", "Reset Zoom" and
@@ -82,9 +83,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void computeTicks();
@@ -105,9 +103,8 @@ private:
     double m_begin = 0.0;
     double m_pixelsPerUnit = 0.0;
     int m_left = 0;
-    // TODO(tl-agents): the shared timeline overlay (status messages, cursor, grid) takes the chart area and this
-    // agent over once it is available; until then the axis drives the rubber-band zoom itself.
-    QPointer<TimelineZoomingAgent> m_zoomingAgent;
+    // Covers the chart area and carries the rubber-band zoom (horizontal only).
+    QPointer<TimelineOverlay> m_overlay;
     HoverEnabledShortcut* m_resetShortcut;
     QPointer<QAction> m_resetAction;
     QPointer<QAction> m_setZoomAction;

@@ -139,6 +139,23 @@ void DisplayAgent::endDivisionInteraction()
     setNearDivision(false);
 }
 
+bool DisplayAgent::cancelDrag()
+{
+    const bool active = m_offsetDragging || m_divisionDragging || (m_zoomAgent && m_zoomAgent->isDragging());
+    m_offsetDragging = false;
+    m_divisionDragging = false;
+    if (m_zoomAgent)
+        m_zoomAgent->cancelDrag();
+    if (!active)
+        return false;
+    if (m_trace)
+        emit m_trace->clearTimelineOverlayWidget();
+    emit changeCursor(Qt::ArrowCursor);
+    emit showStatusMessage(QString());
+    emit repaint();
+    return true;
+}
+
 void DisplayAgent::mousePressed(QMouseEvent* event)
 {
     const QPoint position = event->position().toPoint();

@@ -53,6 +53,11 @@ public:
     // Ends a division drag and the hover of the division, as a double click
     // on the line does; emits changeCursor and repaint when the hover ends.
     void endDivisionInteraction();
+    // Ends any drag under way without applying it (the time move, the
+    // division drag and the zoom agent's band). True when one was under way;
+    // then the trace's overlay is cleared and the cursor, status text and
+    // repaint signals are emitted.
+    bool cancelDrag();
 
     // The pixel column of the zoom area that shows time t of the trace's
     // zoom; the area's left edge without a trace, an agent or a non-empty

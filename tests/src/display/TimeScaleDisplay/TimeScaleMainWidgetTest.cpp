@@ -10,6 +10,7 @@
 #include "display/shared/SetZoomDialog.h"
 #include "display/shared/SetZoomWidget.h"
 #include "display/shared/TimeAxisLookup.h"
+#include "display/shared/TimelineOverlay.h"
 
 #include "settings/GeneralSettings.h"
 #include "src/display/shared/DisplayTestSupport.h"
@@ -430,6 +431,26 @@ TEST_F(TimeScaleMainWidgetTest, ABaseLabelPushedPastTheLeftEdgeWidensTheLabelCol
     // Not at once: after the current computation and paint.
     EXPECT_EQ(view->heard(TraceDbImpl::LabelLayoutChanged), before);
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->heard(TraceDbImpl::LabelLayoutChanged) > before; }, 5000));
+}
+
+TEST_F(TimeScaleMainWidgetTest, TheOverlayCoversTheChartAndZoomsOnlyInTime)
+{
+    open(tracetest::cannedContext(1e-6, 0, 1e7));
+    TimelineOverlay* overlay = axis()->overlay();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->traceDb(), trace.get());
+    EXPECT_FALSE(overlay->drawsBackground());
+    EXPECT_EQ(overlay->chartArea(), QRect(left(), 0, right() - left(), axis()->height()));
+    EXPECT_EQ(overlay->zoomingAgent().zoomMode(), static_cast<int>(ZoomingAgent::HorizontalZoom));
+
+    // A steep drag still selects a time range, never a vertical zoom.
+    const int from = left() + 50;
+    QTest::mousePress(axis(), Qt::LeftButton, {}, QPoint(from, 2));
+    QTest::mouseMove(axis(), QPoint(from + 10, 28));
+    QTest::mouseMove(axis(), QPoint(from + 60, 28));
+    QTest::mouseRelease(axis(), Qt::LeftButton, {}, QPoint(from + 60, 28));
+    ASSERT_EQ(stack.count(), 1);
+    EXPECT_LT(zoom().end - zoom().begin, 1e7);
 }
 
 } // namespace
