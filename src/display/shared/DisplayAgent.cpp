@@ -194,6 +194,12 @@ void DisplayAgent::mousePressed(QMouseEvent* event)
     event->setAccepted(false);
 }
 
+void DisplayAgent::hoverDivision(const QMouseEvent* event)
+{
+    const int x = event->position().toPoint().x();
+    setNearDivision(std::abs(x - m_division) <= divisionReach && event->modifiers() == Qt::NoModifier);
+}
+
 void DisplayAgent::moveOffsetDrag(const QPoint& position)
 {
     if (position != m_pointer) {
@@ -232,7 +238,7 @@ void DisplayAgent::moveWithoutDrag(QMouseEvent* event)
     } else {
         emit showStatusMessage(QString());
     }
-    setNearDivision(std::abs(position.x() - m_division) <= divisionReach && event->modifiers() == Qt::NoModifier);
+    hoverDivision(event);
 }
 
 void DisplayAgent::mouseMoved(QMouseEvent* event)
@@ -252,7 +258,7 @@ void DisplayAgent::mouseMoved(QMouseEvent* event)
     }
     if (!m_zoomAgent) {
         event->setAccepted(false);
-        setNearDivision(std::abs(position.x() - m_division) <= divisionReach && event->modifiers() == Qt::NoModifier);
+        hoverDivision(event);
         return;
     }
     moveWithoutDrag(event);

@@ -90,6 +90,7 @@ signals:
 private:
     int dragBoundX(int x) const;
     void setNearDivision(bool near);
+    void hoverDivision(const QMouseEvent* event);
     void moveOffsetDrag(const QPoint& position);
     void moveWithoutDrag(QMouseEvent* event);
     // Time t at pixel precision: taken to its pixel column and back.
