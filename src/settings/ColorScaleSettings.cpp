@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -129,8 +130,11 @@ ColorGradient ColorScaleSettings::gradientFromText(const QString& text)
 {
     const QChar separator = text.contains(QLatin1Char(';')) ? QLatin1Char(';') : QLatin1Char(',');
     ColorGradient gradient;
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        const QStringList parts = line.split(separator);
+    int lines = 0;
+    for (const QStringView line : QStringView(text).tokenize(QLatin1Char('\n'))) {
+        if (++lines > maximumGradientTextLines)
+            break;
+        const QList<QStringView> parts = line.split(separator);
         if (parts.size() != 2)
             continue;
         bool isNumber = false;
@@ -138,9 +142,17 @@ ColorGradient ColorScaleSettings::gradientFromText(const QString& text)
         const QColor color = QColor::fromString(parts[1]);
         if (!isNumber || !color.isValid())
             continue;
-        gradient[position] = color;
+        gradient[std::clamp(position, 0, 100)] = color;
     }
     return gradient;
+}
+
+QString ColorScaleSettings::gradientToText(const ColorGradient& gradient)
+{
+    QString text;
+    for (const auto& [position, color] : gradient)
+        text += QStringLiteral("%1;%2\n").arg(position).arg(color.name(QColor::HexArgb));
+    return text;
 }
 
 // A flat list: the rows have no children, and an index exists only for a

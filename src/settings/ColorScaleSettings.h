@@ -51,8 +51,14 @@ public:
     static ColorGradient variantToGradient(const QVariant& variant);
     static QVariant gradientToVariant(const ColorGradient& gradient);
     // One "position;colour" (or "position,colour") stop per line; lines
-    // that do not parse are skipped.
+    // that do not parse are skipped. The text may come from anywhere: only
+    // the first maximumGradientTextLines lines are read and positions are
+    // clamped into 0 to 100, which also bounds the number of stops.
     static ColorGradient gradientFromText(const QString& text);
+    // One "position;#aarrggbb" line per stop, ascending; read back by
+    // gradientFromText.
+    static QString gradientToText(const ColorGradient& gradient);
+    static constexpr int maximumGradientTextLines = 1000;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
