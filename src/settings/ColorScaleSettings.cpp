@@ -248,20 +248,34 @@ QColor ColorScaleSettings::specialColor(
     return trace.isValid() ? trace : fixed;
 }
 
+QColor ColorScaleSettings::fixedSpecialColor(int row, bool darkTheme)
+{
+    switch (row) {
+    case LessThanMinColor:
+        return QColor(240, 240, 240);
+    case GreaterThanMaxColor:
+        return QColor(205, 205, 205);
+    default:
+        return darkTheme ? QColor(50, 50, 50) : QColor(220, 220, 220);
+    }
+}
+
 QColor ColorScaleSettings::lessThanMinColor() const
 {
-    return specialColor(LessThanMinColor, &ColorScaleAppearanceSettings::lessThanMinColor, QColor(240, 240, 240));
+    return specialColor(
+        LessThanMinColor, &ColorScaleAppearanceSettings::lessThanMinColor, fixedSpecialColor(LessThanMinColor, false));
 }
 
 QColor ColorScaleSettings::greaterThanMaxColor() const
 {
-    return specialColor(GreaterThanMaxColor, &ColorScaleAppearanceSettings::greaterThanMaxColor, QColor(205, 205, 205));
+    return specialColor(GreaterThanMaxColor, &ColorScaleAppearanceSettings::greaterThanMaxColor,
+        fixedSpecialColor(GreaterThanMaxColor, false));
 }
 
 QColor ColorScaleSettings::invalidValueColor(bool darkTheme) const
 {
     return specialColor(InvalidValueColor, &ColorScaleAppearanceSettings::invalidValueColor,
-        darkTheme ? QColor(50, 50, 50) : QColor(220, 220, 220));
+        fixedSpecialColor(InvalidValueColor, darkTheme));
 }
 
 std::pair<double, double> ColorScaleSettings::normalizedBounds(double first, double second)
@@ -310,7 +324,8 @@ void ColorScaleSettings::resetCustomRange()
 {
     const auto lower = utils::tryFromVariant<double>(m_values.value(ColorGradientMinimum));
     const auto upper = utils::tryFromVariant<double>(m_values.value(ColorGradientMaximum));
-    if (lower && upper && std::isnan(*lower) && std::isnan(*upper))
+    // Already unset (NaN) or already the whole range: nothing to tell.
+    if (lower && upper && ((std::isnan(*lower) && std::isnan(*upper)) || (*lower == -infinity && *upper == infinity)))
         return;
     m_values.insert(ColorGradientMinimum, -infinity);
     m_values.insert(ColorGradientMaximum, infinity);

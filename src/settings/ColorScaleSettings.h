@@ -81,6 +81,9 @@ public:
     QColor lessThanMinColor() const;
     QColor greaterThanMaxColor() const;
     QColor invalidValueColor(bool darkTheme) const;
+    // The colour a special-colour row falls back to when neither the scale
+    // nor the trace sets one.
+    static QColor fixedSpecialColor(int row, bool darkTheme);
 
     void setValueRange(double lower, double upper);
     void setCustomMinMax(double lower, double upper);
