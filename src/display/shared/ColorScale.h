@@ -90,6 +90,9 @@ public:
     const QRect& barRect() const { return m_barRect; }
     int barThickness() const { return m_barThickness; }
     int selectedBar() const { return m_selectedBar; }
+    int maxLabelWidth() const { return m_maxLabelWidth; }
+    Qt::Orientation orientation() const { return m_orientation; }
+    const QPointer<ColorScaleSettings>& settings() const { return m_settings; }
 
     QSize minimumSizeHint() const override;
 
