@@ -221,6 +221,24 @@ TEST_F(ColorScaleTest, DraggingAMarkerWritesTheSettingsOnceAndStopsBeforeTheOthe
     EXPECT_EQ(scale.visibleRange(), scale.valueRange());
 }
 
+TEST_F(ColorScaleTest, AHeldDragIsWrittenAfterAPause)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scale));
+    QSignalSpy changes(settings.get(), &ColorScaleSettings::change);
+    const QPoint upper = atValue(100);
+    QTest::mouseMove(&scale, upper);
+    QTest::mousePress(&scale, Qt::LeftButton, {}, upper);
+    QTest::mouseMove(&scale, upper - QPoint(40, 0));
+    QTest::mouseMove(&scale, upper - QPoint(80, 0));
+    EXPECT_EQ(changes.count(), 0);
+    ASSERT_TRUE(changes.wait(5 * ColorScale::updateDelay));
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(settings->gradientRange(), scale.visibleRange());
+    EXPECT_LT(scale.visibleRange().second, 100.0);
+    QTest::mouseRelease(&scale, Qt::LeftButton, {}, upper - QPoint(80, 0));
+    EXPECT_EQ(changes.count(), 1);
+}
+
 TEST_F(ColorScaleTest, AClickWithoutMovingWritesNothing)
 {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&scale));
@@ -347,6 +365,36 @@ TEST(ColorScale, UnboundScaleDrawsNothing)
     scale.render(&image, {}, {}, QWidget::RenderFlags());
     for (int x = 0; x < image.width(); x += 5)
         EXPECT_EQ(image.pixelColor(x, 10).alpha(), 0) << x;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ColorScaleTest, VerticalLegendPutsLowValuesAtTheBottomAlsoAtDoubleDensity)
+{
+    ColorScale vertical(Qt::Vertical, settings.get());
+    vertical.setTraceDb(trace.get());
+    vertical.resize(120, 300);
+    vertical.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&vertical));
+    for (const qreal ratio : { 1.0, 2.0 }) {
+        QImage image(vertical.size() * ratio, QImage::Format_ARGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        vertical.render(&image);
+        const int halfLabel = vertical.barThickness() / 2;
+        // The strip's column: its left edge is barThickness + 2 from the right.
+        const int x = int((vertical.width() - vertical.barThickness() / 2 - 2) * ratio);
+        const QColor bottom = image.pixelColor(x, int((vertical.height() - halfLabel - 4) * ratio));
+        const QColor top = image.pixelColor(x, int((halfLabel + 4) * ratio));
+        EXPECT_GT(bottom.blue(), 200) << ratio;
+        EXPECT_LT(bottom.red(), 60) << ratio;
+        EXPECT_GT(top.red(), 200) << ratio;
+        EXPECT_LT(top.blue(), 60) << ratio;
+    }
+    EXPECT_GE(vertical.minimumWidth(), vertical.maxLabelWidth() + vertical.barThickness() + 14);
+    vertical.setTraceDb(nullptr);
 }
 
 } // namespace
