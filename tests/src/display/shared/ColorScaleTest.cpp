@@ -58,6 +58,17 @@ protected:
         QTest::mouseRelease(&scale, Qt::LeftButton, {}, *(std::rbegin(path)));
     }
     void setRow(int row, const QVariant& value) { settings->setRowValue(row, value); }
+    // The data's range, or a custom one that the scale then uses.
+    void setRange(double minimum, double maximum, bool custom)
+    {
+        if (custom) {
+            settings->setCustomMinMax(minimum, maximum);
+            setRow(ColorScaleSettings::UseCustomRange, true);
+        } else {
+            setRow(ColorScaleSettings::UseCustomRange, false);
+            settings->setValueRange(minimum, maximum);
+        }
+    }
 
     tracetest::TraceWorld world;
     std::shared_ptr<TraceDb> trace = world.open(tracetest::cannedContext(1e-6, 0.0, 1'000'000.0));
@@ -137,13 +148,7 @@ TEST_F(ColorScaleTest, AutomaticRangeIsRoundedToTicksAndCustomRangeIsNot)
         { "large", 1e17, 1e17 + 4096, false },
     };
     for (const Row& row : rows) {
-        if (row.custom) {
-            settings->setCustomMinMax(row.minimum, row.maximum);
-            setRow(ColorScaleSettings::UseCustomRange, true);
-        } else {
-            setRow(ColorScaleSettings::UseCustomRange, false);
-            settings->setValueRange(row.minimum, row.maximum);
-        }
+        setRange(row.minimum, row.maximum, row.custom);
         const auto [minimum, maximum] = scale.valueRange();
         if (row.custom) {
             EXPECT_EQ(minimum, row.minimum) << row.what;
@@ -188,13 +193,7 @@ TEST_F(ColorScaleTest, HostileRangesEndWithDefinedColours)
         { "not a number", nan, 1, true },
     };
     for (const Row& row : rows) {
-        if (row.custom) {
-            settings->setCustomMinMax(row.minimum, row.maximum);
-            setRow(ColorScaleSettings::UseCustomRange, true);
-        } else {
-            setRow(ColorScaleSettings::UseCustomRange, false);
-            settings->setValueRange(row.minimum, row.maximum);
-        }
+        setRange(row.minimum, row.maximum, row.custom);
         scale.grab();
         EXPECT_LE(scale.ticks().size(), 1000) << row.what;
         for (const double value : { row.minimum, row.maximum, 0.0, nan })
