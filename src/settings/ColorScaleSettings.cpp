@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -129,8 +130,11 @@ ColorGradient ColorScaleSettings::gradientFromText(const QString& text)
 {
     const QChar separator = text.contains(QLatin1Char(';')) ? QLatin1Char(';') : QLatin1Char(',');
     ColorGradient gradient;
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        const QStringList parts = line.split(separator);
+    int lines = 0;
+    for (const QStringView line : QStringView(text).tokenize(QLatin1Char('\n'))) {
+        if (++lines > maximumGradientTextLines)
+            break;
+        const QList<QStringView> parts = line.split(separator);
         if (parts.size() != 2)
             continue;
         bool isNumber = false;
@@ -138,9 +142,17 @@ ColorGradient ColorScaleSettings::gradientFromText(const QString& text)
         const QColor color = QColor::fromString(parts[1]);
         if (!isNumber || !color.isValid())
             continue;
-        gradient[position] = color;
+        gradient[std::clamp(position, 0, 100)] = color;
     }
     return gradient;
+}
+
+QString ColorScaleSettings::gradientToText(const ColorGradient& gradient)
+{
+    QString text;
+    for (const auto& [position, color] : gradient)
+        text += QStringLiteral("%1;%2\n").arg(position).arg(color.name(QColor::HexArgb));
+    return text;
 }
 
 // A flat list: the rows have no children, and an index exists only for a
@@ -236,20 +248,34 @@ QColor ColorScaleSettings::specialColor(
     return trace.isValid() ? trace : fixed;
 }
 
+QColor ColorScaleSettings::fixedSpecialColor(int row, bool darkTheme)
+{
+    switch (row) {
+    case LessThanMinColor:
+        return QColor(240, 240, 240);
+    case GreaterThanMaxColor:
+        return QColor(205, 205, 205);
+    default:
+        return darkTheme ? QColor(50, 50, 50) : QColor(220, 220, 220);
+    }
+}
+
 QColor ColorScaleSettings::lessThanMinColor() const
 {
-    return specialColor(LessThanMinColor, &ColorScaleAppearanceSettings::lessThanMinColor, QColor(240, 240, 240));
+    return specialColor(
+        LessThanMinColor, &ColorScaleAppearanceSettings::lessThanMinColor, fixedSpecialColor(LessThanMinColor, false));
 }
 
 QColor ColorScaleSettings::greaterThanMaxColor() const
 {
-    return specialColor(GreaterThanMaxColor, &ColorScaleAppearanceSettings::greaterThanMaxColor, QColor(205, 205, 205));
+    return specialColor(GreaterThanMaxColor, &ColorScaleAppearanceSettings::greaterThanMaxColor,
+        fixedSpecialColor(GreaterThanMaxColor, false));
 }
 
 QColor ColorScaleSettings::invalidValueColor(bool darkTheme) const
 {
     return specialColor(InvalidValueColor, &ColorScaleAppearanceSettings::invalidValueColor,
-        darkTheme ? QColor(50, 50, 50) : QColor(220, 220, 220));
+        fixedSpecialColor(InvalidValueColor, darkTheme));
 }
 
 std::pair<double, double> ColorScaleSettings::normalizedBounds(double first, double second)
@@ -298,7 +324,8 @@ void ColorScaleSettings::resetCustomRange()
 {
     const auto lower = utils::tryFromVariant<double>(m_values.value(ColorGradientMinimum));
     const auto upper = utils::tryFromVariant<double>(m_values.value(ColorGradientMaximum));
-    if (lower && upper && std::isnan(*lower) && std::isnan(*upper))
+    // Already unset (NaN) or already the whole range: nothing to tell.
+    if (lower && upper && ((std::isnan(*lower) && std::isnan(*upper)) || (*lower == -infinity && *upper == infinity)))
         return;
     m_values.insert(ColorGradientMinimum, -infinity);
     m_values.insert(ColorGradientMaximum, infinity);

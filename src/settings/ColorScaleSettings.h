@@ -51,8 +51,14 @@ public:
     static ColorGradient variantToGradient(const QVariant& variant);
     static QVariant gradientToVariant(const ColorGradient& gradient);
     // One "position;colour" (or "position,colour") stop per line; lines
-    // that do not parse are skipped.
+    // that do not parse are skipped. The text may come from anywhere: only
+    // the first maximumGradientTextLines lines are read and positions are
+    // clamped into 0 to 100, which also bounds the number of stops.
     static ColorGradient gradientFromText(const QString& text);
+    // One "position;#aarrggbb" line per stop, ascending; read back by
+    // gradientFromText.
+    static QString gradientToText(const ColorGradient& gradient);
+    static constexpr int maximumGradientTextLines = 1000;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -75,6 +81,9 @@ public:
     QColor lessThanMinColor() const;
     QColor greaterThanMaxColor() const;
     QColor invalidValueColor(bool darkTheme) const;
+    // The colour a special-colour row falls back to when neither the scale
+    // nor the trace sets one.
+    static QColor fixedSpecialColor(int row, bool darkTheme);
 
     void setValueRange(double lower, double upper);
     void setCustomMinMax(double lower, double upper);

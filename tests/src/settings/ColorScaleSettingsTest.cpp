@@ -241,9 +241,24 @@ TEST(ColorScaleSettings, GradientFromTextSkipsWhatDoesNotParse)
         { "bad lines", "x;red\n10;nocolour\n20;red;blue\n30;red\r\n40;blue\n\n", { { 40, QColor(Qt::blue) } } },
         { "later stop wins", "5;red\n5;blue", { { 5, QColor(Qt::blue) } } },
         { "nothing", "hello", {} },
+        { "commas with alpha", "0,#ff000000\n100,#ffffffff", { { 0, QColor(Qt::black) }, { 100, QColor(Qt::white) } } },
+        { "three parts", "0;red\n50;#ff00ff00;x\n100;blue", { { 0, QColor(Qt::red) }, { 100, QColor(Qt::blue) } } },
+        { "positions clamped", "-10;red\n120;blue\n99999999999;green",
+            { { 0, QColor(Qt::red) }, { 100, QColor(Qt::blue) } } },
+        { "lines past the cap", QString("7;red\n").repeated(ColorScaleSettings::maximumGradientTextLines) + "8;red",
+            { { 7, QColor(Qt::red) } } },
     };
     for (const Row& row : rows)
         EXPECT_EQ(ColorScaleSettings::gradientFromText(row.text), row.expected) << row.what;
+}
+
+TEST(ColorScaleSettings, GradientTextRoundTrips)
+{
+    const ColorGradient gradient { { 0, QColor(0, 0, 255) }, { 50, QColor(0, 255, 0, 128) }, { 100, QColor(Qt::red) } };
+    const QString text = ColorScaleSettings::gradientToText(gradient);
+    EXPECT_EQ(text, "0;#ff0000ff\n50;#8000ff00\n100;#ffff0000\n");
+    EXPECT_EQ(ColorScaleSettings::gradientFromText(text), gradient);
+    EXPECT_TRUE(ColorScaleSettings::gradientToText({}).isEmpty());
 }
 
 TEST(ColorScaleSettings, GradientVariantFormRoundTrips)

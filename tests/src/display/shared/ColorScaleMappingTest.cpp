@@ -57,6 +57,34 @@ TEST(ColorScaleMapping, GradientRangeIsClampedIntoTheValueRange)
     EXPECT_EQ(collapsed.upper(), 100.0);
 }
 
+TEST(ColorScaleMapping, DegenerateBoundsGiveDefinedColours)
+{
+    const ColorGradient gradient { { 0, QColor(Qt::blue) }, { 100, QColor(Qt::red) } };
+    const ColorScaleMapping::SpecialColors special { QColor(1, 1, 1), QColor(2, 2, 2), QColor(3, 3, 3) };
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Row {
+        double lower;
+        double upper;
+        double value;
+        QColor expected;
+    };
+    const std::vector<Row> rows {
+        { 5, 5, 5, QColor(Qt::blue) },
+        { 5, 5, 4, QColor(1, 1, 1) },
+        { 5, 5, 6, QColor(2, 2, 2) },
+        { -inf, inf, 0, QColor(Qt::blue) },
+        { -inf, inf, inf, QColor(Qt::red) },
+        { -inf, inf, -inf, QColor(Qt::blue) },
+        { 0, inf, inf, QColor(Qt::red) },
+        { nan, 1, 0.5, QColor(3, 3, 3) },
+        { 0, 1, nan, QColor(3, 3, 3) },
+    };
+    for (const Row& row : rows) {
+        const ColorScaleMapping mapping(gradient, row.lower, row.upper, special);
+        EXPECT_EQ(mapping.colorAt(row.value), row.expected) << row.lower << " " << row.upper << " " << row.value;
+    }
+}
+
 TEST(DarkTheme, FollowsTheApplicationPalette)
 {
     const QPalette original = QGuiApplication::palette();
