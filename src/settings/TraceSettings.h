@@ -29,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ApplicationSettings;
@@ -119,6 +120,10 @@ public:
     // The stored states of the displays a settings file named, by
     // identifier: what a saved arrangement's displays are restored from.
     QHash<QString, QVariantHash> storedDisplayStates() const;
+    // The stored state of the first display of the kind with this storage
+    // name (by identifier order); none when the file named none. Displays
+    // outside the arrangement, such as the zoom overview, restore from it.
+    std::optional<QVariantHash> storedDisplayState(const QString& storageName) const;
 
     // The behaviours the preference pages offer by category kind.
     static QMap<int, SaveBehaviorEntry> defaultSaveBehaviors();
