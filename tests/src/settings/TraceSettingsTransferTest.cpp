@@ -244,8 +244,8 @@ TEST_F(TraceSettingsTransferTest, ListExportWritesOnlyTheListed)
 TEST_F(TraceSettingsTransferTest, CategoryTreeKeepsLayoutAndDisplaysTogether)
 {
     QMap<int, QString> titles;
-    for (auto it = TraceSettings::defaultSaveBehaviors().cbegin(); it != TraceSettings::defaultSaveBehaviors().cend();
-         ++it)
+    const QMap<int, TraceSettings::SaveBehaviorEntry> behaviors = TraceSettings::defaultSaveBehaviors();
+    for (auto it = behaviors.cbegin(); it != behaviors.cend(); ++it)
         titles.insert(it.key(), it->title);
     SettingsSelectionTreeWidget tree(m_settings->availableSettings(), titles);
     ASSERT_NE(tree.layoutItem(), nullptr);
