@@ -2,9 +2,7 @@
 // function group that holds a function of the trace is listed, and every
 // function is in its group's item.
 
-#include "../../shared/InternalServerUp.h"
-#include "../../shared/TraceSessionTestSupport.h"
-#include "../../shared/trace/TraceTestSupport.h"
+#include "../../shared/trace/TraceServerSupport.h"
 
 #include "display/LegendDisplay/LegendDisplay.h"
 #include "display/LegendDisplay/LegendDisplayMainWidget.h"
@@ -28,16 +26,8 @@ TEST(LegendServerTest, TreeOfARealTraceHoldsEveryFunctionUnderItsGroup)
     InternalServerUp server(1);
     ASSERT_TRUE(server.up);
     tracetest::TraceWorld world;
-    auto trace = std::make_shared<TraceDb>(world.application, std::vector<DisplaySettingsProvider*> {}, nullptr);
+    const std::shared_ptr<TraceDb> trace = tracetest::openOnServer(world, archive, false);
     TraceDbImpl* impl = trace->impl();
-    int ready = 0;
-    int contexts = 0;
-    QObject::connect(trace.get(), &TraceDb::capabilityCheckSucceeded, [&ready] { ++ready; });
-    QObject::connect(impl, &TraceSession::contextAvailable, [&contexts] { ++contexts; });
-    ASSERT_EQ(impl->connectToServer(InternalServerUp::configuration()), 0);
-    ASSERT_TRUE(connectiontest::spinUntil([&] { return ready > 0; }));
-    impl->openTrace(QString::fromStdString(archive.string()), false);
-    ASSERT_TRUE(connectiontest::spinUntil([&] { return contexts > 0; }));
 
     LegendDisplay legend(false);
     legend.setTraceDb(trace.get());
