@@ -2,6 +2,7 @@
 
 #include "display/CallTreeDisplay/CallTreeSettings.h"
 #include "display/IoSummaryTimelineDisplay/IoSummaryTimelineSettings.h"
+#include "display/LegendDisplay/LegendDisplay.h"
 #include "display/MessageSummaryTimelineDisplay/MessageSummaryTimelineSettings.h"
 #include "display/ProcessSummaryDisplay/ProcessSummarySettings.h"
 #include "display/ProcessTimelineDisplay/ProcessTimelineDisplaySettings.h"
@@ -37,4 +38,5 @@ void installDisplayFactories(DisplayCatalogue& catalogue)
                 return own ? new TimeScaleMainWidget(*own) : nullptr;
             } });
     catalogue.setFactory(QStringLiteral("ZoomDisplay"), settingsOnly<ZoomDisplaySettings>());
+    catalogue.setFactory(QStringLiteral("LegendDisplay"), LegendDisplay::factory());
 }

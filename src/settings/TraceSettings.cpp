@@ -801,6 +801,13 @@ QFileInfoList TraceSettings::localPreferenceFiles()
     return files;
 }
 
+std::optional<QVariantHash> TraceSettings::storedDisplayState(const QString& storageName) const
+{
+    if (const DisplayEntry* stored = storedDisplayOfKind(storageName))
+        return stored->state;
+    return std::nullopt;
+}
+
 QHash<QString, QVariantHash> TraceSettings::storedDisplayStates() const
 {
     QHash<QString, QVariantHash> states;

@@ -9,6 +9,7 @@
 #include "settings/LayoutSettings.h"
 #include "settings/MarkerAppearanceSettings.h"
 #include "settings/MessageAppearanceSettings.h"
+#include "settings/PreferenceDialogs.h"
 #include "settings/StateAppearanceSettings.h"
 #include "settings/StateNameSettings.h"
 #include "settings/TraceBinding.h"
@@ -29,6 +30,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ApplicationSettings;
@@ -119,6 +121,10 @@ public:
     // The stored states of the displays a settings file named, by
     // identifier: what a saved arrangement's displays are restored from.
     QHash<QString, QVariantHash> storedDisplayStates() const;
+    // The stored state of the first display of the kind with this storage
+    // name (by identifier order); none when the file named none. Displays
+    // outside the arrangement, such as the zoom overview, restore from it.
+    std::optional<QVariantHash> storedDisplayState(const QString& storageName) const;
 
     // The behaviours the preference pages offer by category kind.
     static QMap<int, SaveBehaviorEntry> defaultSaveBehaviors();
@@ -174,6 +180,9 @@ public:
     static QString localPreferenceDirectory();
     static QFileInfoList localPreferenceFiles();
     void setMessagePresenter(MessagePresenter presenter) { m_presentMessage = std::move(presenter); }
+    // The questions of export and import; an empty member asks with the
+    // standard dialogs.
+    void setPreferenceDialogs(PreferenceDialogs dialogs) { m_preferenceDialogs = std::move(dialogs); }
 
     int appliedColorBlindness() const { return m_appliedColorBlindness; }
 
@@ -208,6 +217,19 @@ signals:
     void settingChanged();
 
 public slots:
+    // Asks for a preference file and writes every category and open display
+    // to it as they are now. A failure is recorded, reported by saved() and
+    // a message, and leaves no partly written file.
+    void exportPreferences(QWidget* parent);
+    // Writes only the categories and displays with these storage names; an
+    // empty list does nothing. The saving behaviours are kept.
+    void exportPreferences(QWidget* parent, const QStringList& settingsToExport);
+    // Asks for a preference file and merges the categories and displays
+    // with these storage names into the settings, or, with an empty list,
+    // those the user picks among the file's; ends with importFinished. A
+    // missing, oversized or foreign file is refused with a message and
+    // changes nothing.
+    void importPreferences(QWidget* parent, const QStringList& settingsToImport);
     void unregisterDisplaySlot();
     // Gives the appearance categories the colours of the application's
     // colour-blindness mode, or back the defaults; the trace database calls
@@ -242,6 +264,16 @@ private:
     // Reads a local settings file; a missing file gives the built-in defaults.
     void loadLocalFile(const QString& path);
     void saveLocally();
+    // The preference file chosen for an export, with the extension; empty
+    // when cancelled or a file was not to be replaced.
+    QString askExportFile(QWidget* parent);
+    // Writes bytes atomically; false, with the error recorded under
+    // detail and reason filled, on failure.
+    bool writePreferenceFile(const QString& path, const QByteArray& bytes, const QString& detail, QString* reason);
+    // The categories and display kinds a decoded file holds, in this
+    // object's order.
+    QList<BaseSettings*> offeredSettings(const QVariantHash& file) const;
+    void reportImportFailure(const QString& detail, const QString& reason);
 
     ApplicationSettings& m_applicationSettings;
     TraceSettingsError m_traceSettingsError;
@@ -288,4 +320,5 @@ private:
     // The colour-blindness mode whose colours the appearance categories hold.
     int m_appliedColorBlindness = 1;
     MessagePresenter m_presentMessage;
+    PreferenceDialogs m_preferenceDialogs;
 };

@@ -817,6 +817,33 @@ void BaseTraceView::restoreSingleDisplayStates(const QVariantList& states)
     }
 }
 
+void BaseTraceView::adoptDisplaysOutsideLayout(TraceDb* traceDb)
+{
+    DisplayPluginInterface* ownContextView = contextView();
+    ContextViewInterface* contextViewLink = contextViewInterface();
+    for (SingleDisplayView* window : undockedWindows()) {
+        DisplayPluginInterface* display = window ? window->display() : nullptr;
+        if (!display)
+            continue;
+        display->setTraceDb(traceDb);
+        if (contextViewLink && display != ownContextView)
+            contextViewLink->connectDisplay(display);
+        registerWithTrace(display, traceDb);
+    }
+    if (ownContextView)
+        registerWithTrace(ownContextView, traceDb);
+    TraceSettings* settings = settingsOf(traceDb);
+    if (!settings)
+        return;
+    for (DisplayPluginInterface* display : std::as_const(m_toolBarDisplays)) {
+        DisplaySettings* displaySettings = display ? display->settings() : nullptr;
+        if (!displaySettings)
+            continue;
+        if (const std::optional<QVariantHash> stored = settings->storedDisplayState(displaySettings->storageName()))
+            displaySettings->restoreState(*stored);
+    }
+}
+
 void BaseTraceView::updatePendingTransactions(std::size_t numberOfPendingTransactions)
 {
     auto* trace = qobject_cast<TraceDb*>(sender());

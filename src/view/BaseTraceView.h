@@ -181,6 +181,12 @@ protected:
     // of unique displays, connects the leaves and closes those left empty,
     // and hands the leaves the movable flag again.
     void adoptRestoredDisplays(std::vector<std::unique_ptr<DisplayPluginInterface>> restored, TraceDb* traceDb);
+    // The displays a restore rebuilds outside the layout tree: the
+    // undocked windows' displays get the trace, reach the context view and
+    // are registered with the trace settings like those in the tree; the
+    // context view is registered even when it is not shown; the tool-bar
+    // displays take the stored settings of their kind by storage name.
+    void adoptDisplaysOutsideLayout(TraceDb* traceDb);
     // Marks the layout settings of the view's trace changed.
     void markLayoutModified();
 

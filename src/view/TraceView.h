@@ -106,6 +106,9 @@ private slots:
     // The File menu's Clone: a second view of the loaded trace with a copy
     // of this view's settings and layout.
     void cloneTraceViewSlot();
+    // The File menu's Export Preferences: the layout is stored first, so
+    // that the file holds the arrangement as it is.
+    void exportPreferencesSlot();
     void socketConnected();
     void closeSlot();
     void socketError(QAbstractSocket::SocketError socketError);

@@ -76,9 +76,18 @@ void TraceView::addFileActions(const QPointer<QMenu>& fileMenu)
     QAction* save = addFileAction(
         fileMenu, tr("&Save Preferences"), QStringLiteral(":/icons/menus/preferences-save.png"), QKeySequence::Save);
     connect(save, &QAction::triggered, this, &BaseView::saveSettings);
+    QAction* import
+        = addFileAction(fileMenu, tr("&Import Preferences..."), QStringLiteral(":/icons/menus/preferences-import.png"));
+    connect(import, &QAction::triggered, this, [this] {
+        if (TraceSettings* settings = traceSettings())
+            settings->importPreferences(this, {});
+    });
+    QAction* exportAction = addFileAction(fileMenu, tr("&Export Preferences..."),
+        QStringLiteral(":/icons/menus/preferences-export.png"), QKeySequence::SaveAs);
+    connect(exportAction, &QAction::triggered, this, &TraceView::exportPreferencesSlot);
     fileMenu->addSeparator();
 
-    for (QAction* action : { reopen, clone, save })
+    for (QAction* action : { reopen, clone, save, import, exportAction })
         action->setEnabled(loaded);
     if (preferences)
         preferences->setEnabled(loaded);
@@ -94,6 +103,14 @@ void TraceView::addFileActions(const QPointer<QMenu>& fileMenu)
 
     if (owner)
         owner->addQuitAction(fileMenu);
+}
+
+void TraceView::exportPreferencesSlot()
+{
+    // The arrangement travels with the exported preferences.
+    saveLayoutSettings();
+    if (TraceSettings* settings = traceSettings())
+        settings->exportPreferences(this);
 }
 
 void TraceView::reloadTraceSlot()

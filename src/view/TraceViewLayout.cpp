@@ -77,6 +77,10 @@ void TraceView::restoreLayout()
     m_restoring = true;
     if (!m_layoutSettings->toolBarState().isEmpty())
         restoreState(m_layoutSettings->toolBarState(), 0);
+    // The displays about to be built read the stored filters and colours.
+    TraceDbImpl* impl = m_traceDb->impl();
+    impl->restoreFilterSelections();
+    impl->regroupStates();
 
     QString problem;
     if (!restoreDisplayLayout(m_layoutSettings->generalLayoutState(), &problem)) {
@@ -89,11 +93,11 @@ void TraceView::restoreLayout()
             m_layoutSettings->defaultState().value(QStringLiteral("generalLayoutState")).toHash(), nullptr);
     }
     restoreSingleDisplayStates(m_layoutSettings->singleDisplayStates());
+    adoptDisplaysOutsideLayout(m_traceDb.get());
     connect(m_traceDb.get(), &TraceDb::numberOfRequestsChanged, this, &BaseTraceView::updatePendingTransactions,
         Qt::UniqueConnection);
 
     // The displays just built follow the stored zoom and label column.
-    TraceDbImpl* impl = m_traceDb->impl();
     if (const TimeRange zoom = traceSettings()->general().zoom(); zoom.end - zoom.begin > 0) {
         impl->setZoom(zoom.begin, zoom.end);
         impl->notifyDisplays(0, {});

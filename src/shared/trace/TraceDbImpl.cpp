@@ -7,6 +7,11 @@
 #include "shared/trace/TraceUndo.h"
 
 #include "settings/ApplicationSettings.h"
+#include "settings/CollectiveFilterSettings.h"
+#include "settings/FunctionFilterSettings.h"
+#include "settings/IOFilterSettings.h"
+#include "settings/MessageFilterSettings.h"
+#include "settings/ProcessFilterSettings.h"
 #include "shared/ServerConnection.h"
 
 #include "utils/NameUtils.h"
@@ -186,6 +191,40 @@ void TraceDbImpl::appendProcessFilter(std::unique_ptr<ProcessFilter> filter)
 {
     if (filter)
         m_processFilters.push_back(std::move(filter));
+}
+
+void TraceDbImpl::restoreFilterSelections()
+{
+    TraceSettings& settings = effectiveSettings();
+    const ContextData& context = this->context();
+    if (ProcessFilterSettings* processes = settings.processFilters()) {
+        const ProcessSelections selections = processes->restoreSelection(context);
+        resetProcessFilters();
+        // Only the loaded locations can be shown, whatever a filter admits.
+        const CompressedSet<int> loaded = m_processFilters.front()->selection;
+        for (qsizetype index = 1; index < selections.entries.size(); ++index) {
+            const ProcessSelection& entry = selections.entries[index];
+            auto filter = std::make_unique<ProcessFilter>();
+            filter->base = entry.processes;
+            filter->selection = CompressedSet<int>::intersection(entry.selectedProcesses, loaded);
+            filter->name = entry.name;
+            m_processFilters.push_back(std::move(filter));
+        }
+        // The list was replaced: the displays follow even when the index
+        // stayed.
+        const bool known
+            = selections.current >= 0 && static_cast<std::size_t>(selections.current) < m_processFilters.size();
+        m_currentProcessFilter = known ? selections.current : 0;
+        emit processSelectionChanged();
+    }
+    if (FunctionFilterSettings* functions = settings.functionFilters())
+        functions->restoreSelection(this);
+    if (MessageFilterSettings* messages = settings.messageFilters())
+        messages->restoreSelection(context);
+    if (IOFilterSettings* io = settings.ioFilters())
+        io->restoreSelection(context);
+    if (CollectiveFilterSettings* collectives = settings.collectiveFilters())
+        collectives->restoreSelection(context);
 }
 
 const ProcessFilter* TraceDbImpl::currentProcessFilter() const

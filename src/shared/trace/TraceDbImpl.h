@@ -107,6 +107,13 @@ public:
     // processSelectionChanged.
     bool setCurrentProcessFilter(int index);
     void resetProcessFilters();
+    // Evaluates the active filter of every filter kind in the effective
+    // settings for this trace: the process filters become the trace's list
+    // (entry 0 stays every location) with the active one current, the
+    // function filter is registered with the server, and the message, I/O
+    // and collective selections are kept by their settings for the
+    // displays.
+    void restoreFilterSelections();
 
     // Label column of the timelines.
     int labelWidth() const { return m_labelWidth; }

@@ -33,17 +33,7 @@ protected:
     // given and its layout restored; null when the archive is missing.
     TraceView* loadedView(QByteArray preferences = {})
     {
-        const std::filesystem::path path = testsupport::realTrace("real/ping-pong-otf2/traces.otf2");
-        if (path.empty())
-            return nullptr;
-        m_states.clear();
-        TraceView* view = openView(path, false, m_prototypes.all(), std::move(preferences));
-        if (!spin([&] { return loaded() || failed(); }) || !loaded())
-            return nullptr;
-        // The layout is restored once the settings are applied after loading.
-        if (!spin([&] { return view->menuBar()->actions()[0]->menu()->isEnabled() && !view->isWindowModified(); }))
-            return nullptr;
-        return view;
+        return restoredPingPongView(m_prototypes.all(), std::move(preferences));
     }
 
     static QString shape(const TraceView& view) { return registrytest::shapeOf(view.displayLayout()->root()); }

@@ -7,8 +7,11 @@
 
 #include "remote/RemoteAccess.h"
 #include "settings/GeneralSettings.h"
+#include "settings/LayoutSettings.h"
+#include "settings/SettingsFile.h"
 #include "shared/trace/TraceDb.h"
 #include "shared/trace/TraceDbImpl.h"
+#include "support/TempDir.h"
 #include "support/TestData.h"
 
 #include <QAction>
@@ -88,6 +91,8 @@ TEST_F(TraceViewFileActionsTest, EntriesFollowTheLoadedState)
         { "&New Comparison Session...", true, true, true },
         { "&Preferences...", false, true, true },
         { "&Save Preferences", false, true, true },
+        { "&Import Preferences...", false, true, true },
+        { "&Export Preferences...", false, true, true },
         { "&Shutdown Server...", false, false, false },
         { "&Quit", true, true, true },
     };
@@ -106,11 +111,69 @@ TEST_F(TraceViewFileActionsTest, EntriesFollowTheLoadedState)
     }
     EXPECT_EQ(fileEntry(*view, QStringLiteral("&Reopen"))->shortcut(), QKeySequence(Qt::Key_F5));
     EXPECT_EQ(fileEntry(*view, QStringLiteral("Clone"))->shortcut(), QKeySequence(Qt::Key_F6));
+    EXPECT_EQ(
+        fileEntry(*view, QStringLiteral("&Export Preferences..."))->shortcut(), QKeySequence(QKeySequence::SaveAs));
 
     fileEntry(*view, QStringLiteral("&New Comparison Session..."))->trigger();
     EXPECT_EQ(m_host.openDialogsShown(), 1);
     fileEntry(*view, QStringLiteral("&Preferences..."))->trigger();
     EXPECT_EQ(m_host.preferencesShown(), 1);
+}
+
+// Exported preferences hold the view's arrangement; importing them brings
+// the zoom back to the trace, and a foreign file is refused with a message.
+TEST_F(TraceViewFileActionsTest, PreferencesGoOutAndComeBackThroughTheMenu)
+{
+    TraceView* view = loadedView();
+    if (!view)
+        return;
+    TraceSettings* settings = view->traceSettings();
+    testsupport::TempDir folder;
+    const QString exported = QString::fromStdString((folder.path() / "exported").string());
+    const QString foreign = QString::fromStdString((folder.path() / "foreign.osettings").string());
+    QString answer = exported;
+    QStringList messages;
+    settings->setMessagePresenter([&messages](const QString& text) { messages.append(text); });
+    PreferenceDialogs dialogs;
+    dialogs.saveFileName = [&answer](QWidget*, const QString&, const QString&, const QString&) { return answer; };
+    dialogs.openFileName = dialogs.saveFileName;
+    const QString general = settings->general().storageName();
+    dialogs.chooseCategories = [&general](QWidget*, const QList<BaseSettings*>&) { return QStringList { general }; };
+    settings->setPreferenceDialogs(std::move(dialogs));
+
+    const ContextData& context = view->traceDb()->context();
+    const double quarter = (context.stopTime - context.startTime) / 4;
+    const TimeRange stored { context.startTime + quarter, context.stopTime - quarter };
+    settings->general().setZoom(stored);
+    settings->layout().setGeneralLayoutState({});
+    fileEntry(*view, QStringLiteral("&Export Preferences..."))->trigger();
+    QFile written(exported + QStringLiteral(".osettings"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QVariantHash file = decodeSettingsFile(written.readAll()).values;
+    const QVariantHash layout
+        = file.value(QStringLiteral("settings")).toHash().value(settings->layout().storageName()).toHash();
+    // The arrangement was stored before writing.
+    EXPECT_TRUE(layout.contains(QStringLiteral("generalLayoutState")));
+    EXPECT_FALSE(settings->layout().generalLayoutState().isEmpty());
+
+    settings->general().setZoom({ context.startTime, context.stopTime });
+    answer = written.fileName();
+    fileEntry(*view, QStringLiteral("&Import Preferences..."))->trigger();
+    EXPECT_EQ(settings->general().zoom(), stored);
+    // The import restores the view: the trace takes the zoom again.
+    EXPECT_EQ(view->traceDb()->impl()->zoom(), stored);
+    EXPECT_TRUE(messages.isEmpty());
+
+    QFile junk(foreign);
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("<html>not preferences</html>");
+    junk.close();
+    settings->general().setZoom({ context.startTime, context.stopTime });
+    answer = foreign;
+    fileEntry(*view, QStringLiteral("&Import Preferences..."))->trigger();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.front().startsWith(QStringLiteral("Cannot import preferences file.")));
+    EXPECT_EQ(settings->general().zoom(), (TimeRange { context.startTime, context.stopTime }));
 }
 
 // The new view takes over the session id; the old view's end must not end

@@ -12,6 +12,7 @@
 #include "settings/ApplicationSettings.h"
 #include "settings/LoadedTraceInfo.h"
 #include "support/SettingsSandbox.h"
+#include "support/TestData.h"
 #include "view/TraceView.h"
 
 #include <QAction>
@@ -85,6 +86,24 @@ protected:
         QPointer<TraceView> view = openView(path);
         EXPECT_TRUE(spin([&] { return loaded() || failed() || !view; }));
         EXPECT_TRUE(loaded());
+        return view;
+    }
+
+    // A view of the ping-pong archive with these prototypes, loaded with the
+    // settings bytes when given and its layout restored (its File menu
+    // enabled, nothing left to save); null when the archive is missing or
+    // does not load.
+    TraceView* restoredPingPongView(std::vector<DisplayPluginInterface*> prototypes, QByteArray preferences = {})
+    {
+        const std::filesystem::path path = testsupport::realTrace("real/ping-pong-otf2/traces.otf2");
+        if (path.empty())
+            return nullptr;
+        m_states.clear();
+        TraceView* view = openView(path, false, std::move(prototypes), std::move(preferences));
+        if (!spin([&] { return loaded() || failed(); }) || !loaded())
+            return nullptr;
+        if (!spin([&] { return view->menuBar()->actions()[0]->menu()->isEnabled() && !view->isWindowModified(); }))
+            return nullptr;
         return view;
     }
 

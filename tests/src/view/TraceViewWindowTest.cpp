@@ -80,6 +80,7 @@ TEST_F(TraceViewWindowTest, MenuBarHoldsTheViewsMenusAndTheHostsEntries)
         (QStringList { QStringLiteral("&Open..."), QStringLiteral("Open Recent"), QStringLiteral("&Reopen"),
             QStringLiteral("Clone"), QStringLiteral("&Close"), QStringLiteral("&New Comparison Session..."),
             QStringLiteral("&Preferences..."), QStringLiteral("&Save Preferences"),
+            QStringLiteral("&Import Preferences..."), QStringLiteral("&Export Preferences..."),
             QStringLiteral("&Shutdown Server..."), QStringLiteral("&Quit") }));
     // The preferences wait for the loaded trace.
     EXPECT_FALSE(file->actions()[8]->isEnabled());

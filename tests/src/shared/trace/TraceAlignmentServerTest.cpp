@@ -3,10 +3,7 @@
 // same point of progress in exact ticks, also when the clocks differ; the
 // shift is one undo step.
 
-#include "TraceTestSupport.h"
-
-#include "../InternalServerUp.h"
-#include "../TraceSessionTestSupport.h"
+#include "TraceServerSupport.h"
 
 #include "query/AlignmentProfile.h"
 #include "support/AlignmentRuns.h"
@@ -26,24 +23,6 @@ namespace {
 using namespace tracetest;
 using namespace sessiontest;
 using alignmentruns::RunClock;
-
-// A trace opened through its handle on the running server, events loaded.
-std::shared_ptr<TraceDb> openOnServer(TraceWorld& world, const fs::path& archive)
-{
-    auto trace = std::make_shared<TraceDb>(world.application, std::vector<DisplaySettingsProvider*> {}, nullptr);
-    TraceDbImpl* impl = trace->impl();
-    int ready = 0;
-    int contexts = 0;
-    QObject::connect(trace.get(), &TraceDb::capabilityCheckSucceeded, [&ready] { ++ready; });
-    QObject::connect(impl, &TraceSession::contextAvailable, [&contexts] { ++contexts; });
-    EXPECT_EQ(impl->connectToServer(InternalServerUp::configuration()), 0);
-    EXPECT_TRUE(spinUntil([&] { return ready > 0; }));
-    impl->openTrace(QString::fromStdString(archive.string()), false);
-    EXPECT_TRUE(spinUntil([&] { return contexts > 0; }));
-    impl->TraceSession::loadEvents(0, 0, false, impl->locationSelection(), {}, {}, true, true, true);
-    EXPECT_TRUE(spinUntil([&] { return contexts > 1; }));
-    return trace;
-}
 
 // Closes the traces' sessions; the last one shuts the server down.
 void closeAll(std::vector<std::shared_ptr<TraceDb>>& traces)
