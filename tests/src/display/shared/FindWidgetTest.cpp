@@ -4,12 +4,16 @@
 
 #include "display/shared/FindWidget.h"
 
+#include "query/context/ContextData.h"
+#include "settings/StateAppearanceSettings.h"
+#include "settings/StateNameSettings.h"
 #include "support/EventWait.h"
 
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -291,6 +295,37 @@ TEST_F(FindWidgetTest, DragsByTheGripAndResizesFromTheLeftEdge)
     const int width = bar->width();
     bar->completer()->setItems({ sourceFile(wordOfWidth(bar->findField()->font(), 400), 1) });
     EXPECT_EQ(bar->width(), width);
+}
+
+TEST_F(FindWidgetTest, CompleterOfATraceOffersItsFunctionsAndGroups)
+{
+    ContextData context;
+    context.states.insert(1, { "main", "main", "", -1, -1 });
+    context.states.insert(2, { "MPI_Send", "MPI_Send", "", -1, -1 });
+    context.stateGroups.insert(7, { "MPI", { 2 } });
+    StateAppearanceSettings appearance;
+    StateNameSettings names;
+    names.setContext(&context);
+    const QPointer<Completer> previous = bar->completer();
+    bar->setCompleter(&context, &appearance, &names);
+    EXPECT_TRUE(previous.isNull());
+
+    QSignalSpy chosen(bar, &FindWidget::changed);
+    EXPECT_TRUE(bar->setSearchText(QStringLiteral("MPI_Send"), Completer::Function));
+    EXPECT_EQ(bar->currentItem().id, 2);
+    EXPECT_TRUE(bar->setSearchText(QStringLiteral("MPI"), Completer::FunctionGroup));
+    EXPECT_EQ(bar->currentItem().id, 7);
+    EXPECT_FALSE(bar->setSearchText(QStringLiteral("main.c"), Completer::SourceFile));
+
+    // A pick in the list writes the entry's text into the field.
+    showBar();
+    bar->findField()->clear();
+    QTest::keyClicks(bar->findField(), QStringLiteral("mpi"));
+    ASSERT_GE(bar->completer()->count(), 2);
+    bar->completer()->itemDoubleClickedSlot(bar->completer()->item(1));
+    EXPECT_EQ(bar->findField()->text(), bar->completer()->lastSelectedItem().text);
+    QTest::keyClick(bar->findField(), Qt::Key_Return);
+    EXPECT_EQ(chosen.count(), 3);
 }
 
 TEST_F(FindWidgetTest, PaintsItsGripsWhereTheHandleAndThePanelShowThem)

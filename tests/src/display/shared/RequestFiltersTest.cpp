@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,22 +63,25 @@ QVariantHash rule(int type, int test, const QVariant& data)
     return { { "ruleType", type }, { "ruleTest", test }, { "ruleData", data } };
 }
 
-// A packed value as msgpack text, with ranges as [first, last] lists.
-std::string packed(const auto& value)
+// A value packed and read back as a msgpack object.
+msgpack::object_handle unpacked(const auto& value)
 {
     msgpack::sbuffer buffer;
     msgpack::pack(buffer, value);
-    const msgpack::object_handle handle = msgpack::unpack(buffer.data(), buffer.size());
+    return msgpack::unpack(buffer.data(), buffer.size());
+}
+
+// A packed value as msgpack text, with ranges as [first, last] lists.
+std::string packed(const auto& value)
+{
     std::ostringstream text;
-    text << handle.get();
+    text << unpacked(value).get();
     return text.str();
 }
 
 std::vector<std::string> keysOf(const auto& value)
 {
-    msgpack::sbuffer buffer;
-    msgpack::pack(buffer, value);
-    const msgpack::object_handle handle = msgpack::unpack(buffer.data(), buffer.size());
+    const msgpack::object_handle handle = unpacked(value);
     std::vector<std::string> keys;
     const msgpack::object_map& map = handle.get().via.map;
     for (std::uint32_t i = 0; i < map.size; ++i)
@@ -85,15 +89,12 @@ std::vector<std::string> keysOf(const auto& value)
     return keys;
 }
 
+// Read into a record that starts at its defaults, so every member comes
+// from the wire.
 template <typename Record> Record roundTrip(const Record& record)
 {
-    msgpack::sbuffer buffer;
-    msgpack::pack(buffer, record);
-    const msgpack::object_handle handle = msgpack::unpack(buffer.data(), buffer.size());
     Record back;
-    // Start from values that the reply must overwrite.
-    back = {};
-    handle.get().convert(back);
+    unpacked(record).get().convert(back);
     return back;
 }
 
