@@ -18,7 +18,8 @@
 
 namespace Ctp {
 
-// Which messages take part: four exclusion sets and two selections.
+// Which messages take part: four exclusion sets and two selections. On the
+// wire the sender selection comes before the receiver selection.
 struct MessageFilter {
     CompressedSet<int> tagFilter;
     CompressedSet<int> typeFilter;
@@ -30,8 +31,8 @@ struct MessageFilter {
     template <typename Self, typename Fields> static void fields(Self& self, Fields& f)
     {
         f("TagFilter", self.tagFilter)("TypeFilter", self.typeFilter)("CommunicatorFilter", self.communicatorFilter)(
-            "SizeFilter", self.sizeFilter)("ReceiverSelection", self.receiverSelection)(
-            "SenderSelection", self.senderSelection);
+            "SizeFilter", self.sizeFilter)("SenderSelection", self.senderSelection)(
+            "ReceiverSelection", self.receiverSelection);
     }
     ORVANE_MAP_HOOKS_OUT_OF_LINE
 

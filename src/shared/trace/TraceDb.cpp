@@ -33,6 +33,54 @@ TraceDb::TraceDb(const TraceDb& source, QUndoStack* undoStack, bool comparison)
 
 TraceDb::~TraceDb() = default;
 
+namespace {
+
+CompressedSet<int> coveredLocations(const ProcessFilter& filter)
+{
+    return CompressedSet<int>::intersection(filter.selection, filter.base);
+}
+
+} // namespace
+
+CompressedSet<int> TraceDb::processSelectionFor(int locationOrFilterId) const
+{
+    if (locationOrFilterId >= 0) {
+        if (!m_impl->isLocationLoaded(locationOrFilterId))
+            return {};
+        return CompressedSet<int>::fromValues({ locationOrFilterId });
+    }
+    const auto& filters = m_impl->processFilters();
+    if (locationOrFilterId < -1) {
+        const auto index = static_cast<std::size_t>(-static_cast<qint64>(locationOrFilterId) - 2);
+        if (index < filters.size())
+            return coveredLocations(*filters[index]);
+    }
+    if (const ProcessFilter* current = m_impl->currentProcessFilter())
+        return coveredLocations(*current);
+    return coveredLocations(m_impl->locationSelection());
+}
+
+int TraceDb::locationOrFilterIdForName(const QString& name, int hint) const
+{
+    if (m_impl->locationOrFilterName(hint) == name)
+        return hint;
+    if (name.isEmpty())
+        return -1;
+    const auto& filters = m_impl->processFilters();
+    for (std::size_t k = 0; k < filters.size(); ++k) {
+        if (filters[k]->name == name)
+            return -2 - static_cast<int>(k);
+    }
+    // The lowest id of that name, whatever the hash order.
+    int found = -1;
+    const ContextData& data = context();
+    for (auto it = data.processes.cbegin(); it != data.processes.cend(); ++it) {
+        if (it->name == name && (found < 0 || it.key() < found))
+            found = it.key();
+    }
+    return found;
+}
+
 void TraceDb::connectSignals()
 {
     TraceDbImpl* impl = m_impl.get();

@@ -46,6 +46,17 @@ public:
     void alignTracesByDate() { m_impl->alignTracesByDate(); }
 
     void registerView(BaseViewInterface* view) { m_impl->registerView(view); }
+
+    // Locations that a display's choice of process or filter covers: the
+    // current filter's (-1), filter k's (-2 - k; the current filter's when
+    // there is no such filter) or the single location (>= 0; empty when it
+    // is not loaded). A filter covers the selected locations within its
+    // processes.
+    CompressedSet<int> processSelectionFor(int locationOrFilterId) const;
+    // A display's stored choice of process, by name, back to its id: hint
+    // when its name still matches, -1 for an empty name, else the first
+    // filter, then the first location of that name, else -1.
+    int locationOrFilterIdForName(const QString& name, int hint) const;
     void unregisterView(BaseViewInterface* view) { m_impl->unregisterView(view); }
 
 signals:

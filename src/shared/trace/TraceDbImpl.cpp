@@ -234,6 +234,25 @@ const ProcessFilter* TraceDbImpl::currentProcessFilter() const
     return m_processFilters[static_cast<std::size_t>(m_currentProcessFilter)].get();
 }
 
+QString TraceDbImpl::locationOrFilterName(int locationOrFilterId) const
+{
+    if (locationOrFilterId < 0) {
+        const ProcessFilter* filter = nullptr;
+        if (locationOrFilterId == -1) {
+            filter = currentProcessFilter();
+        } else {
+            const auto index = static_cast<std::size_t>(-static_cast<qint64>(locationOrFilterId) - 2);
+            if (index < m_processFilters.size())
+                filter = m_processFilters[index].get();
+        }
+        return filter ? filter->name : tr("Unknown Process Filter");
+    }
+    // Location ids may be sparse: look the id up rather than compare it
+    // with the number of locations.
+    const auto found = context().processes.constFind(locationOrFilterId);
+    return found != context().processes.cend() ? found->name : tr("Process");
+}
+
 bool TraceDbImpl::setCurrentProcessFilter(int index)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= m_processFilters.size())

@@ -114,6 +114,10 @@ public:
     // and collective selections are kept by their settings for the
     // displays.
     void restoreFilterSelections();
+    // The name of a display's choice of process or filter: the current
+    // filter's (-1) or filter k's (-2 - k), "Unknown Process Filter" when
+    // there is none; a location's name, "Process" for an unknown location.
+    QString locationOrFilterName(int locationOrFilterId) const;
 
     // Label column of the timelines.
     int labelWidth() const { return m_labelWidth; }
