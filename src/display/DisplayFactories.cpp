@@ -7,6 +7,7 @@
 #include "display/ProcessTimelineDisplay/ProcessTimelineDisplaySettings.h"
 #include "display/TimeScaleDisplay/TimeScaleDisplaySettings.h"
 #include "display/ZoomDisplay/ZoomDisplaySettings.h"
+#include "display/ZoomDisplay/ZoomMainWidget.h"
 #include "display/shared/DisplayCatalogue.h"
 
 #include <memory>
@@ -30,5 +31,7 @@ void installDisplayFactories(DisplayCatalogue& catalogue)
     catalogue.setFactory(QStringLiteral("ProcessSummaryDisplay"), settingsOnly<ProcessSummarySettings>());
     catalogue.setFactory(QStringLiteral("ProcessTimelineDisplay"), settingsOnly<ProcessTimelineDisplaySettings>());
     catalogue.setFactory(QStringLiteral("TimeScaleDisplay"), settingsOnly<TimeScaleDisplaySettings>());
-    catalogue.setFactory(QStringLiteral("ZoomDisplay"), settingsOnly<ZoomDisplaySettings>());
+    catalogue.setFactory(QStringLiteral("ZoomDisplay"),
+        { [] { return std::make_unique<ZoomDisplaySettings>(); },
+            [](DisplaySettings& settings) { return new ZoomMainWidget(settings, false); } });
 }
