@@ -62,6 +62,18 @@ protected:
         return busy;
     }
 
+    // Binds the strip to the trace, zoomed to its last tenth so that the
+    // window leaves the rest of the picture uncovered, and shows it.
+    static void showOverLastTenth(ZoomMainWidget& strip, TraceDb* trace, QSize size)
+    {
+        strip.resize(size);
+        strip.setTraceDb(trace);
+        const TimeRange whole { trace->context().startTime, trace->context().stopTime };
+        trace->impl()->setZoom(whole.end - (whole.end - whole.begin) / 10, whole.end);
+        strip.updateRanges();
+        strip.show();
+    }
+
     testsupport::TempDir m_dir;
 };
 
@@ -75,13 +87,7 @@ TEST_F(ZoomOverviewServerTest, StripShowsTheStateTimelineOfWrittenAndRealTraces)
         ASSERT_NE(trace, nullptr);
         DummyDisplaySettings settings;
         ZoomMainWidget strip(settings, false);
-        strip.resize(400, 40);
-        strip.setTraceDb(trace);
-        // The window over the last tenth leaves the rest of the picture uncovered.
-        const TimeRange whole { trace->context().startTime, trace->context().stopTime };
-        trace->impl()->setZoom(whole.end - (whole.end - whole.begin) / 10, whole.end);
-        strip.updateRanges();
-        strip.show();
+        showOverLastTenth(strip, trace, QSize(400, 40));
         strip.sendTransaction();
         ASSERT_TRUE(spin([&] { return strip.hasStateTimeline(); })) << path;
         EXPECT_GT(busyPixels(strip, *trace), (strip.beginHandleRect().left() - 5) / 2) << path;
@@ -96,12 +102,7 @@ TEST_F(ZoomOverviewServerTest, PreviewShowsTheStoredThumbnailOrStopsAskingWithou
     TraceDb* trace = view->traceDb().get();
     DummyDisplaySettings settings;
     ZoomMainWidget strip(settings, true);
-    strip.resize(300, 50);
-    strip.setTraceDb(trace);
-    const TimeRange whole { trace->context().startTime, trace->context().stopTime };
-    trace->impl()->setZoom(whole.end - (whole.end - whole.begin) / 10, whole.end);
-    strip.updateRanges();
-    strip.show();
+    showOverLastTenth(strip, trace, QSize(300, 50));
     ASSERT_TRUE(strip.thumbnailRequest());
     strip.sendTransaction();
     ASSERT_TRUE(spin([&] { return strip.hasThumbnail(); }));
