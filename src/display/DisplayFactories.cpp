@@ -9,6 +9,7 @@
 #include "display/TimeScaleDisplay/TimeScaleDisplaySettings.h"
 #include "display/TimeScaleDisplay/TimeScaleMainWidget.h"
 #include "display/ZoomDisplay/ZoomDisplaySettings.h"
+#include "display/ZoomDisplay/ZoomMainWidget.h"
 #include "display/shared/DisplayCatalogue.h"
 
 #include <memory>
@@ -37,6 +38,8 @@ void installDisplayFactories(DisplayCatalogue& catalogue)
                 auto* own = dynamic_cast<TimeScaleDisplaySettings*>(&settings);
                 return own ? new TimeScaleMainWidget(*own) : nullptr;
             } });
-    catalogue.setFactory(QStringLiteral("ZoomDisplay"), settingsOnly<ZoomDisplaySettings>());
+    catalogue.setFactory(QStringLiteral("ZoomDisplay"),
+        { [] { return std::make_unique<ZoomDisplaySettings>(); },
+            [](DisplaySettings& settings) { return new ZoomMainWidget(settings, false); } });
     catalogue.setFactory(QStringLiteral("LegendDisplay"), LegendDisplay::factory());
 }

@@ -98,7 +98,6 @@ void BaseTraceView::addTraceActions(const QPointer<QMenu>& menu, const std::vect
         eventModeMenu = addEventModeActions(menu, currentMode, nullptr, undoStack, setMode);
     }
     if (eventModeMenu) {
-        menu->addMenu(eventModeMenu);
         if (TraceSettings* settings = traceSettings()) {
             connect(&settings->general(), &GeneralSettings::eventModeChanged, eventModeMenu,
                 [this, owner = QPointer<QObject>(eventModeMenu)] { syncEventModeActions(owner); });
@@ -177,8 +176,7 @@ void BaseTraceView::addEventModeButton(const OpenTraceData* openTraceData)
     connect(button, &QToolButton::clicked, button, &QToolButton::showMenu);
     button->setPopupMode(QToolButton::MenuButtonPopup);
     button->setToolTip(tr("Set Global Event Mode"));
-    QMenu* menu = addEventModeActions(button, eventModeGetter(this), openTraceData, m_undoStack, eventModeSetter(this));
-    button->setMenu(menu);
+    addEventModeActions(button, eventModeGetter(this), openTraceData, m_undoStack, eventModeSetter(this));
     connect(&settings->general(), &GeneralSettings::eventModeChanged, button, [this] { updateEventModeButton(); });
     updateEventModeButton();
     if (m_displaysToolBar)

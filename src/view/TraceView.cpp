@@ -7,9 +7,11 @@
 #include "view/TraceViewRemoteAccess.h"
 #include "view/ViewHost.h"
 
+#include "display/ZoomDisplay/ZoomMainWidget.h"
 #include "display/shared/DisplayPluginInterface.h"
 #include "remote/RemoteAccess.h"
 #include "settings/ApplicationSettings.h"
+#include "settings/DummyDisplaySettings.h"
 #include "settings/LayoutSettings.h"
 #include "shared/ServerConnection.h"
 #include "shared/trace/TraceDb.h"
@@ -185,6 +187,7 @@ void TraceView::setupWindow()
     statusBar()->addPermanentWidget(m_stopAndShowButton, 2);
 
     setupDisplayLayout();
+    addLoadingPreview();
 
     setMinimumSize(300, 200);
     if (m_layoutSettings->size().isValid())
@@ -365,11 +368,28 @@ void TraceView::loadingStateUpdate(QString statusString, int percentage, double 
     emit loadingStateChanged(100);
 }
 
+void TraceView::addLoadingPreview()
+{
+    // The settings live as long as the strip.
+    auto* settings = new DummyDisplaySettings;
+    m_loadingPreview = new ZoomMainWidget(*settings, true, m_centralArea);
+    settings->setParent(m_loadingPreview);
+    m_loadingPreview->setFixedHeight(50);
+    m_loadingPreview->hide();
+    connect(m_loadingPreview, &ZoomMainWidget::thumbnailShown, m_loadingPreview, [this] {
+        if (m_loadingPreview && m_progressBar && m_progressBar->isVisible())
+            m_loadingPreview->show();
+    });
+    if (auto* layout = qobject_cast<QVBoxLayout*>(m_centralArea->layout()))
+        layout->insertWidget(0, m_loadingPreview);
+}
+
 void TraceView::updateLoadingProgress(int percentage, double time)
 {
-    (void)time;
-    // The overview strip that grows with the loaded events has no widget
-    // yet; only the progress bar moves.
+    if (m_loadingPreview) {
+        m_loadingPreview->setTraceDb(m_traceDb.get());
+        m_loadingPreview->setLoadingProgress(time);
+    }
     if (m_progressBar && m_progressBar->value() < percentage) {
         m_progressBar->setValue(percentage);
         m_progressBar->show();

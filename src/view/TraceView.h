@@ -23,6 +23,7 @@ class QProgressBar;
 class QPushButton;
 class TraceViewRemoteAccess;
 class TransactionalServerConnection;
+class ZoomMainWidget;
 
 // The document window of one opened trace. It owns the trace's model with
 // its session, settings and transaction managers, and the object remote
@@ -131,6 +132,8 @@ private:
     // Rebuilds the layout from a stored state; false, with the tree kept,
     // when the state is refused.
     bool restoreDisplayLayout(const QVariantHash& state, QString* problem);
+    // The overview strip above the displays while the trace loads.
+    void addLoadingPreview();
     void updateLoadingProgress(int percentage, double time);
     void removeLoadingControls();
     void registerDisplays();
@@ -145,8 +148,9 @@ private:
 
     std::shared_ptr<TraceDb> m_traceDb;
     QProgressBar* m_progressBar = nullptr;
-    // The overview strip shown while events load; none yet.
-    QWidget* m_loadingPreview = nullptr;
+    // The overview strip of the loading trace; shown once the trace has a
+    // thumbnail to draw.
+    ZoomMainWidget* m_loadingPreview = nullptr;
     QPushButton* m_stopAndShowButton = nullptr;
     QString m_fileName;
     QByteArray m_preferences;

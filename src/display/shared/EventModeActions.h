@@ -15,10 +15,13 @@ class QWidget;
 // kinds the event mode chooses between.
 bool reportsEventsAndSamples(const OpenTraceData& openTraceData);
 
-// The "Set Event Mode" menu, a child of parent: one checkable, exclusive
-// entry per mode, the current one checked, each choice an undo command on
-// the stack (at once without a stack). Null, and nothing made, when the
-// open reply is given and the trace lacks one of the kinds.
+// The "Set Event Mode" menu, a child of parent and hung into it: a submenu
+// of a QMenu, the menu of a QToolButton or QPushButton, only owned by any
+// other widget. One checkable, exclusive entry per mode ("Apply Global
+// Mode" first, visible only with offerGlobal), the current one checked,
+// each choice an undo command on the stack (at once without a stack). Null,
+// and nothing made, without parent or setMode, or when the open reply is
+// given and the trace lacks one of the kinds.
 QMenu* addEventModeActions(QWidget* parent, const std::function<GeneralSettings::EventMode()>& currentMode,
     const OpenTraceData* openTraceData, const QPointer<QUndoStack>& undoStack,
-    const std::function<void(GeneralSettings::EventMode)>& setMode);
+    const std::function<void(GeneralSettings::EventMode)>& setMode, bool offerGlobal = false);

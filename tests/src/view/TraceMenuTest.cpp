@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStringList>
 #include <QToolButton>
 #include <QUndoStack>
 
@@ -142,10 +143,17 @@ TEST_F(TraceMenuTest, EntriesAndEnablingFollowLoadingAndEventKinds)
         EXPECT_EQ(view->eventModeButton() != nullptr, row.bothKinds);
         if (row.bothKinds) {
             const QMenu* modes = eventModeMenu(menu);
-            ASSERT_EQ(modes->actions().size(), 3);
-            EXPECT_EQ(modes->actions()[0]->text(), QStringLiteral("Events"));
-            EXPECT_EQ(modes->actions()[1]->text(), QStringLiteral("Samples"));
-            EXPECT_EQ(modes->actions()[2]->text(), QStringLiteral("Both"));
+            // The trace-wide choice offers no "Apply Global Mode": it is there, hidden.
+            QStringList shown;
+            for (const QAction* action : modes->actions()) {
+                if (action->isVisible() && !action->isSeparator())
+                    shown.push_back(action->text());
+            }
+            EXPECT_EQ(
+                shown, (QStringList { QStringLiteral("Events"), QStringLiteral("Samples"), QStringLiteral("Both") }));
+            ASSERT_FALSE(modes->actions().isEmpty());
+            EXPECT_EQ(modes->actions()[0]->text(), QStringLiteral("Apply Global Mode"));
+            EXPECT_FALSE(modes->actions()[0]->isVisible());
             EXPECT_EQ(checkedMode(modes), view->traceSettings()->general().eventMode());
             EXPECT_EQ(view->eventModeButton()->toolTip(), QStringLiteral("Set Global Event Mode"));
             EXPECT_EQ(view->eventModeButton()->popupMode(), QToolButton::MenuButtonPopup);
