@@ -19,6 +19,7 @@
 namespace {
 
 constexpr int historyRowLimit = 10;
+constexpr int matchRowLimit = 1000;
 
 } // namespace
 
@@ -196,6 +197,11 @@ void Completer::updateList()
             continue;
         if (count() >= historyRowLimit && m_mode == HistoryPopup)
             break;
+        // A short pattern can match every name of a large trace: the list
+        // keeps the first matches and, past them, only the exact one.
+        const bool exact = m_words[i] == pattern;
+        if (count() >= matchRowLimit && !exact)
+            continue;
         const Item& entryItem = m_entries[static_cast<std::size_t>(i)].item;
         auto* row = new QListWidgetItem(entryItem.text, this);
         const QString category = categoryName(entryItem.type);
@@ -204,8 +210,10 @@ void Completer::updateList()
             row->setIcon(*entryItem.icon);
         row->setData(Qt::UserRole, i);
         m_lastSelectedItem = entryItem;
-        if (m_words[i] == pattern)
+        if (exact)
             exactRow = count() - 1;
+        if (count() > matchRowLimit)
+            break;
     }
     if (count() == 0) {
         hide();

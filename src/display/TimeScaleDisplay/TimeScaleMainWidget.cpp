@@ -34,7 +34,6 @@ namespace {
 // Pixels between ticks the scales keep at least.
 constexpr int minimumTickSpacing = 10;
 // Typed ranges this short (in ticks) are no zoom.
-constexpr double smallestTypedZoom = 0.000001;
 // Change code of the ticks, sent to the displays of the axis's view.
 constexpr int ticksChangedCode = 8;
 constexpr int labelRequestDelayMs = 100;
@@ -393,19 +392,14 @@ void TimeScaleMainWidget::zoomDialogSlot()
     TraceDb* trace = traceDb();
     if (!trace)
         return;
-    SetZoomDialog dialog(trace, this, false);
-    dialog.setModal(true);
-    connect(dialog.zoomWidget(), &SetZoomWidget::applyZoom, this, &TimeScaleMainWidget::zoomApplySlot);
-    if (m_dialogRunner)
-        m_dialogRunner(dialog);
-    else
-        dialog.exec();
+    SetZoomDialog::run(
+        trace, this, false, [this](double left, double right) { zoomApplySlot(left, right); }, m_dialogRunner);
 }
 
 void TimeScaleMainWidget::zoomApplySlot(double left, double right)
 {
     TraceDb* trace = traceDb();
-    if (!trace || !(right - left > smallestTypedZoom))
+    if (!trace || !(right - left > SetZoomDialog::smallestZoom))
         return;
     // An unchanged zoom pushes nothing.
     applyHorizontalZoom(trace, true, left, right);

@@ -4,6 +4,7 @@
 
 #include "display/shared/EventModeActions.h"
 #include "display/shared/MenuHelpers.h"
+#include "display/shared/SetZoomDialog.h"
 #include "display/shared/TraceAccessors.h"
 
 #include "settings/ApplicationSettings.h"
@@ -618,6 +619,24 @@ void ZoomMainWidget::setZoomRange(double begin, double end)
     emit zoomChanged(m_zoom);
 }
 
+void ZoomMainWidget::zoomDialogSlot()
+{
+    TraceDb* trace = traceDb();
+    if (!trace || m_previewMode)
+        return;
+    SetZoomDialog::run(
+        trace, this, acceptsTimeOffset(),
+        [this](double begin, double end) {
+            TraceDb* trace = traceDb();
+            if (!trace || !(end - begin > SetZoomDialog::smallestZoom))
+                return;
+            const TimeRange zoom = trace->impl()->zoom();
+            if (begin != zoom.begin || end != zoom.end)
+                applyHorizontalZoom(trace, false, begin, end);
+        },
+        m_dialogRunner);
+}
+
 void ZoomMainWidget::resetZoom()
 {
     TraceDb* trace = traceDb();
@@ -1009,10 +1028,7 @@ QMenu* ZoomMainWidget::createContextMenu()
                 generalGuard->setEventMode(mode);
         },
         false);
-    // HOOK: "Set Zoom..." goes here once SetZoomDialog is merged: a modal
-    // SetZoomDialog(trace, this, acceptsTimeOffset()) whose applyZoom(min, max)
-    // runs applyHorizontalZoom(trace, false, min, max) when max - min > 1e-6
-    // and (min, max) differs from the trace's zoom.
+    menu->addAction(tr("Set Zoom..."), this, &ZoomMainWidget::zoomDialogSlot);
     menu->addSeparator();
     QAction* reset = menu->addAction(tr("Reset Zoom"), this, &ZoomMainWidget::resetZoom);
     reset->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));

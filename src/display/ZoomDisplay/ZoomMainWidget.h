@@ -11,8 +11,10 @@
 #include <QPainterPath>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 
+class QDialog;
 class HoverEnabledShortcut;
 class QMenu;
 class QPainter;
@@ -82,6 +84,10 @@ public:
 
     void setZoomRange(double begin, double end);
     void resetZoom();
+    // "Set Zoom...": the zoom dialog, with the time offset on a compared trace.
+    void zoomDialogSlot();
+    // Replaces the dialog's exec() in tests.
+    void setZoomDialogRunner(std::function<void(QDialog&)> runner) { m_dialogRunner = std::move(runner); }
     void updateRanges();
     void redraw();
 
@@ -127,6 +133,7 @@ private:
     void drawThumbnail(QPainter& painter) const;
     bool isDragging() const { return m_grabbingBegin || m_grabbingEnd; }
 
+    std::function<void(QDialog&)> m_dialogRunner;
     std::optional<StateTimelineData> m_stateTimeline;
     std::optional<ThumbnailData> m_thumbnail;
     Qt::Orientation m_orientation = Qt::Horizontal;

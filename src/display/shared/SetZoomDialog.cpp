@@ -29,3 +29,15 @@ void SetZoomDialog::updateButtons()
             push->setEnabled(valid);
     }
 }
+
+void SetZoomDialog::run(TraceDb* trace, QWidget* parent, bool showOffset,
+    const std::function<void(double, double)>& apply, const std::function<void(QDialog&)>& runner)
+{
+    SetZoomDialog dialog(trace, parent, showOffset);
+    dialog.setModal(true);
+    connect(dialog.zoomWidget(), &SetZoomWidget::applyZoom, parent, apply);
+    if (runner)
+        runner(dialog);
+    else
+        dialog.exec();
+}

@@ -2,6 +2,8 @@
 
 #include "widgets/DialogButtonDecorator.h"
 
+#include <functional>
+
 class SetZoomWidget;
 class TraceDb;
 
@@ -14,6 +16,13 @@ public:
     SetZoomDialog(TraceDb* trace, QWidget* parent, bool showOffset);
 
     SetZoomWidget* zoomWidget() const;
+
+    // The smallest zoom width a typed range may have.
+    static constexpr double smallestZoom = 0.000001;
+    // Shows the dialog modally over parent; every OK or Apply hands the typed range to apply while parent lives.
+    // A runner replaces exec(), so tests can fill in and close the dialog.
+    static void run(TraceDb* trace, QWidget* parent, bool showOffset, const std::function<void(double, double)>& apply,
+        const std::function<void(QDialog&)>& runner = {});
 
 private:
     void updateButtons();

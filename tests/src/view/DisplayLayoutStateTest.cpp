@@ -350,8 +350,9 @@ TEST_P(DisplayLayoutHostileStates, AreRefusedOrCleaned)
         display->object()->setObjectName(name.isEmpty() ? QStringLiteral("fresh") : name);
         shown.displays[QString::number(shown.displays.size())] = std::move(display);
     }
-    if (row.shape)
+    if (row.shape) {
         EXPECT_EQ(shown.shape(), QString::fromLatin1(row.shape));
+    }
     EXPECT_TRUE(ShownLayout::consistent(shown.layout->root()));
 }
 

@@ -121,6 +121,24 @@ TEST(CompleterPopupTest, ExactMatchesChooseTheEntry)
     EXPECT_TRUE(Completer::categoryName(9).isEmpty());
 }
 
+TEST(CompleterPopupTest, AShortPatternListsTheFirstThousandMatchesAndTheExactOne)
+{
+    CompleterFixture fixture(Completer::FilterPopup);
+    QStringList names;
+    for (int i = 0; i < 5000; ++i)
+        names.append(QStringLiteral("a_z_%1").arg(i));
+    names.append(QStringLiteral("z"));
+    fixture.completer->setItems(items(names, Completer::Function));
+
+    fixture.type("a_z");
+    EXPECT_EQ(fixture.completer->count(), 1000);
+    EXPECT_EQ(fixture.completer->item(999)->text(), "a_z_999");
+    // The exact name sorts after every other match and is still offered, current.
+    fixture.type("z");
+    EXPECT_EQ(fixture.completer->count(), 1001);
+    EXPECT_EQ(fixture.completer->currentItem()->text(), "z");
+}
+
 TEST(CompleterPopupTest, KeyboardMovesAndApplies)
 {
     CompleterFixture fixture(Completer::FilterPopup);

@@ -249,8 +249,9 @@ TEST(LegendDisplayIcon, IconFollowsThePalette)
     const qint64 lightKey = legend.icon().cacheKey();
     EXPECT_EQ(legend.icon().cacheKey(), lightKey);
     EXPECT_FALSE(legend.icon().isNull());
-    if (!QIcon::hasThemeIcon(QStringLiteral("format-fill-color")))
+    if (!QIcon::hasThemeIcon(QStringLiteral("format-fill-color"))) {
         EXPECT_NE(darkKey, lightKey);
+    }
     QApplication::setPalette(original);
 }
 

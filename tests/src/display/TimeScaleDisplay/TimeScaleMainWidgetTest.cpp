@@ -118,8 +118,9 @@ protected:
             EXPECT_LT(p.tick.position + half, width);
             EXPECT_GE(p.tick.position, left());
             EXPECT_LE(p.tick.position, right());
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_GT(p.tick.position, ticks[i - 1].tick.position);
+            }
         }
     }
 
@@ -161,8 +162,9 @@ TEST_F(TimeScaleMainWidgetTest, TicksStayInsideTheChartForZoomWindows)
         expectWellPlaced();
         // Where the step vanishes in the times' precision the list stays capped and in order (checked above).
         const auto& ticks = axis()->placedTicks();
-        if (row.traceBegin == row.traceEnd)
+        if (row.traceBegin == row.traceEnd) {
             EXPECT_TRUE(ticks.empty());
+        }
         if (row.minimumTicks == 0)
             continue;
         ASSERT_GE(ticks.size(), row.minimumTicks);

@@ -4,6 +4,8 @@
 
 #include "display/ZoomDisplay/ZoomMainWidget.h"
 #include "display/ZoomDisplay/ZoomDisplaySettings.h"
+#include "display/shared/SetZoomDialog.h"
+#include "display/shared/SetZoomWidget.h"
 #include "display/shared/TraceAccessors.h"
 
 #include "src/shared/trace/TraceTestSupport.h"
@@ -11,8 +13,11 @@
 #include "settings/StateAppearanceSettings.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QUndoStack>
 #include <QWheelEvent>
@@ -255,8 +260,9 @@ TEST_F(ZoomStripTest, DragsMoveOrResizeTheWindowAsOneUndoStepOnRelease)
         sendMouse(*widget, QEvent::MouseButtonRelease, from + QPoint(row.dx, 0), Qt::NoButton);
         EXPECT_NEAR(zoom().begin, row.expected.begin, 1.0) << row.what;
         EXPECT_NEAR(zoom().end, row.expected.end, 1.0) << row.what;
-        if (row.grip == Grip::Window)
+        if (row.grip == Grip::Window) {
             EXPECT_NEAR(zoom().end - zoom().begin, row.start.end - row.start.begin, 1e-9) << row.what;
+        }
         EXPECT_GE(zoom().end - zoom().begin, widget->timePerPixel()) << row.what;
         EXPECT_EQ(stack.count(), 1) << row.what;
         stack.undo();
@@ -374,6 +380,41 @@ TEST_F(ZoomStripTest, ContextMenuOffersModesAndResets)
     EXPECT_EQ(trace->impl()->effectiveSettings().general().timeMode(), TimeMode::Seconds);
     stack.undo();
     EXPECT_EQ(trace->impl()->effectiveSettings().general().timeMode(), TimeMode::Ticks);
+}
+
+TEST_F(ZoomStripTest, SetZoomTypesAWindowAsOneUndoStep)
+{
+    open(zoomContext(4));
+    setZoom(100, 200);
+    std::unique_ptr<QMenu> menu(widget->createContextMenu());
+    ASSERT_TRUE(menu);
+    QAction* setZoomAction = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == QStringLiteral("Set Zoom..."))
+            setZoomAction = action;
+    }
+    ASSERT_NE(setZoomAction, nullptr);
+    // A typed window applies once; typing the zoom already shown pushes nothing.
+    const struct {
+        const char* from;
+        const char* to;
+        TimeRange expected;
+        int steps;
+    } rows[] = { { "300", "500", { 300, 500 }, 1 }, { "100", "200", { 100, 200 }, 0 } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.from);
+        setZoom(100, 200);
+        widget->setZoomDialogRunner([&](QDialog& dialog) {
+            auto& zoomDialog = static_cast<SetZoomDialog&>(dialog);
+            EXPECT_TRUE(zoomDialog.isModal());
+            zoomDialog.zoomWidget()->beginField()->lineEdit()->setText(QString::fromLatin1(row.from));
+            zoomDialog.zoomWidget()->endField()->lineEdit()->setText(QString::fromLatin1(row.to));
+            zoomDialog.buttonBox()->button(QDialogButtonBox::Ok)->click();
+        });
+        setZoomAction->trigger();
+        EXPECT_EQ(zoom(), row.expected);
+        EXPECT_EQ(stack.count(), row.steps);
+    }
 }
 
 TEST_F(ZoomStripTest, VerticalStripRunsFromBottomToTop)
