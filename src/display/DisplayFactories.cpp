@@ -2,12 +2,15 @@
 
 #include "display/CallTreeDisplay/CallTreeSettings.h"
 #include "display/IoSummaryTimelineDisplay/IoSummaryTimelineSettings.h"
+#include "display/LogoDisplay/OrvaneWidget.h"
 #include "display/MessageSummaryTimelineDisplay/MessageSummaryTimelineSettings.h"
 #include "display/ProcessSummaryDisplay/ProcessSummarySettings.h"
 #include "display/ProcessTimelineDisplay/ProcessTimelineDisplaySettings.h"
 #include "display/TimeScaleDisplay/TimeScaleDisplaySettings.h"
 #include "display/ZoomDisplay/ZoomDisplaySettings.h"
 #include "display/shared/DisplayCatalogue.h"
+
+#include "settings/DummyDisplaySettings.h"
 
 #include <memory>
 
@@ -31,4 +34,7 @@ void installDisplayFactories(DisplayCatalogue& catalogue)
     catalogue.setFactory(QStringLiteral("ProcessTimelineDisplay"), settingsOnly<ProcessTimelineDisplaySettings>());
     catalogue.setFactory(QStringLiteral("TimeScaleDisplay"), settingsOnly<TimeScaleDisplaySettings>());
     catalogue.setFactory(QStringLiteral("ZoomDisplay"), settingsOnly<ZoomDisplaySettings>());
+    catalogue.setFactory(QStringLiteral("OrvaneDisplay"),
+        { [] { return std::make_unique<DummyDisplaySettings>(); },
+            [](DisplaySettings& settings) -> DisplayWidget* { return new OrvaneWidget(settings); } });
 }
