@@ -306,13 +306,18 @@ std::unique_ptr<QTreeWidgetItem> CreateMarkerDialog::itemFromFields() const
 std::int32_t CreateMarkerDialog::existingKind(const QString& name, int type) const
 {
     const QString typeName = m_typeBox->itemText(type - 1);
+    // The last trace that has one wins; within a trace the largest id, so
+    // that hash order does not matter.
     std::int32_t found = -1;
     for (const TraceDb* trace : std::as_const(m_traces)) {
         const ContextData& context = trace->context();
+        std::int32_t inTrace = -1;
         for (auto it = context.markerDefinitions.cbegin(); it != context.markerDefinitions.cend(); ++it) {
             if (it->name == name && it->severity == type && context.markerGroups.value(it->group) == typeName)
-                found = it.key();
+                inTrace = std::max(inTrace, it.key());
         }
+        if (inTrace >= 0)
+            found = inTrace;
     }
     return found;
 }
@@ -331,12 +336,16 @@ std::int32_t CreateMarkerDialog::nextKindId() const
 
 std::int32_t CreateMarkerDialog::typeGroup(ContextData& context, const QString& typeName)
 {
+    // The smallest id of that name, so that hash order does not matter.
     std::int32_t largest = -1;
+    std::int32_t named = -1;
     for (auto it = context.markerGroups.cbegin(); it != context.markerGroups.cend(); ++it) {
-        if (it.value() == typeName)
-            return it.key();
+        if (it.value() == typeName && (named < 0 || it.key() < named))
+            named = it.key();
         largest = std::max(largest, it.key());
     }
+    if (named >= 0)
+        return named;
     context.markerGroups.insert(largest + 1, typeName);
     return largest + 1;
 }
