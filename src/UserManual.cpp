@@ -1,21 +1,9 @@
 #include "UserManual.h"
 
+#include "utils/PathUtils.h"
+
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
-
-namespace {
-
-bool isInside(const QString& path, const QString& folder)
-{
-    if (folder.isEmpty())
-        return false;
-    const QString cleanPath = QDir::cleanPath(path);
-    const QString cleanFolder = QDir::cleanPath(folder);
-    return cleanPath == cleanFolder || cleanPath.startsWith(cleanFolder + QLatin1Char('/'));
-}
-
-} // namespace
 
 QStringList UserManual::candidates(
     const QString& executableDirectory, const QString& buildDirectory, const QString& sourceDirectory)
@@ -26,7 +14,7 @@ QStringList UserManual::candidates(
         executableDirectory + QStringLiteral("/../Resources/Manual.pdf"),
         executableDirectory + QStringLiteral("/../share/doc/orvane/index.html"),
     };
-    if (!sourceDirectory.isEmpty() && isInside(executableDirectory, buildDirectory))
+    if (!sourceDirectory.isEmpty() && utils::isInsideFolder(executableDirectory, buildDirectory))
         paths.append(sourceDirectory + QStringLiteral("/doc/manual/index.html"));
     return paths;
 }

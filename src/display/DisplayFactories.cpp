@@ -3,6 +3,7 @@
 #include "display/CallTreeDisplay/CallTreeSettings.h"
 #include "display/IoSummaryTimelineDisplay/IoSummaryTimelineSettings.h"
 #include "display/LegendDisplay/LegendDisplay.h"
+#include "display/LogoDisplay/OrvaneWidget.h"
 #include "display/MessageSummaryTimelineDisplay/MessageSummaryTimelineSettings.h"
 #include "display/ProcessSummaryDisplay/ProcessSummarySettings.h"
 #include "display/ProcessTimelineDisplay/ProcessTimelineDisplaySettings.h"
@@ -11,6 +12,8 @@
 #include "display/ZoomDisplay/ZoomDisplaySettings.h"
 #include "display/ZoomDisplay/ZoomMainWidget.h"
 #include "display/shared/DisplayCatalogue.h"
+
+#include "settings/DummyDisplaySettings.h"
 
 #include <memory>
 
@@ -42,4 +45,7 @@ void installDisplayFactories(DisplayCatalogue& catalogue)
         { [] { return std::make_unique<ZoomDisplaySettings>(); },
             [](DisplaySettings& settings) { return new ZoomMainWidget(settings, false); } });
     catalogue.setFactory(QStringLiteral("LegendDisplay"), LegendDisplay::factory());
+    catalogue.setFactory(QStringLiteral("OrvaneDisplay"),
+        { [] { return std::make_unique<DummyDisplaySettings>(); },
+            [](DisplaySettings& settings) -> DisplayWidget* { return new OrvaneWidget(settings); } });
 }

@@ -1,4 +1,5 @@
 #include "display/shared/SetZoomWidget.h"
+#include "display/shared/TraceAccessors.h"
 
 #include "settings/GeneralSettings.h"
 #include "shared/trace/ClockTicks.h"
@@ -12,19 +13,6 @@
 #include <optional>
 
 namespace {
-
-// Seconds since 1970 of the trace's start, when it has a usable one.
-std::optional<qint64> startEpoch(const ContextData& context)
-{
-    if (!context.startUnixTime || !std::isfinite(*context.startUnixTime))
-        return std::nullopt;
-    const double seconds = std::round(*context.startUnixTime);
-    // Beyond this no date could be shown anyway; the cast stays defined.
-    constexpr double limit = 1e15;
-    if (std::abs(seconds) > limit)
-        return std::nullopt;
-    return static_cast<qint64>(seconds);
-}
 
 // Trace times are whole ticks: a time typed in a decimal unit that comes back within rounding of a whole tick is
 // that tick.
@@ -73,7 +61,7 @@ TimeEditWidget* SetZoomWidget::addRow(
     const ContextData& context = m_trace->context();
     // A trace without a usable clock is still edited in ticks.
     const double clockPeriod = clockticks::usable(context.clockPeriod) ? context.clockPeriod : 1.0;
-    auto* field = new TimeEditWidget(clockPeriod, minimum, maximum, startEpoch(context), this);
+    auto* field = new TimeEditWidget(clockPeriod, minimum, maximum, traceStartEpoch(context), this);
     field->setPlaceholderValue(placeholder);
     switch (m_trace->impl()->effectiveSettings().general().timeMode()) {
     case TimeMode::Ticks:

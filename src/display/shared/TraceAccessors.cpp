@@ -2,6 +2,7 @@
 
 #include "display/shared/DarkTheme.h"
 
+#include "query/context/ContextData.h"
 #include "shared/formatting/ValueFormatting.h"
 #include "shared/trace/TraceDb.h"
 #include "utils/Colors.h"
@@ -94,4 +95,15 @@ QPixmap renderSvgToPixmap(const QString& path, double scale)
     }
     pixmap.setDevicePixelRatio(scale);
     return pixmap;
+}
+
+std::optional<qint64> traceStartEpoch(const ContextData& context)
+{
+    if (!context.startUnixTime || !std::isfinite(*context.startUnixTime))
+        return std::nullopt;
+    const double seconds = std::round(*context.startUnixTime);
+    constexpr double limit = 1e15;
+    if (std::abs(seconds) > limit)
+        return std::nullopt;
+    return static_cast<qint64>(seconds);
 }

@@ -5,8 +5,12 @@
 #include <QBrush>
 #include <QPixmap>
 #include <QString>
+#include <QtGlobal>
+
+#include <optional>
 
 class TraceDb;
+class ContextData;
 
 // What the displays read of a trace when they draw or build requests.
 
@@ -33,3 +37,7 @@ QString traceTimeText(const TraceDb& trace, double ticks);
 QString traceTimeRangeText(const TraceDb& trace, double a, double b);
 // A number already taken to the displayed unit (seconds or ticks).
 QString traceDisplayedValueText(const TraceDb& trace, double value);
+
+// Seconds since 1970 of the trace's start, when it has a usable one: dates
+// beyond any that could be shown give none, so the cast stays defined.
+std::optional<qint64> traceStartEpoch(const ContextData& context);
