@@ -5,11 +5,8 @@
 
 #include "display/shared/CreateMarkerDialog.h"
 
-#include "src/shared/InternalServerUp.h"
-#include "src/shared/TraceSessionTestSupport.h"
-#include "src/shared/trace/TraceTestSupport.h"
+#include "src/display/shared/ServerTraceFixture.h"
 #include "support/MessageLog.h"
-#include "support/TempDir.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -25,24 +22,14 @@ namespace {
 
 using Tables = CustomMarkerUndoCommand::Tables;
 
-class CreateMarkerDialogTest : public ::testing::Test {
+class CreateMarkerDialogTest : public displaytest::ServerTraceFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(server.up);
-        const auto archive = contexttest::writeContextArchive(dir.path());
-        trace = std::make_shared<TraceDb>(world.application, std::vector<DisplaySettingsProvider*> {}, &stack);
-        TraceDbImpl* impl = trace->impl();
-        int ready = 0;
-        int contexts = 0;
-        QObject::connect(trace.get(), &TraceDb::capabilityCheckSucceeded, [&ready] { ++ready; });
-        QObject::connect(impl, &TraceSession::contextAvailable, [&contexts] { ++contexts; });
-        ASSERT_EQ(impl->connectToServer(sessiontest::InternalServerUp::configuration()), 0);
-        ASSERT_TRUE(connectiontest::spinUntil([&] { return ready > 0; }));
-        impl->openTrace(QString::fromStdString(archive.string()), false);
-        ASSERT_TRUE(connectiontest::spinUntil([&] { return contexts > 0; }));
-        ASSERT_EQ(trace->context().stopTime, 10'000.0);
-        impl->effectiveSettings().general().setTimeMode(TimeMode::Ticks);
+        ServerTraceFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        trace->impl()->effectiveSettings().general().setTimeMode(TimeMode::Ticks);
         compared = std::make_shared<TraceDb>(*trace, &stack, true);
         compared->impl()->effectiveSettings().general().setTimeMode(TimeMode::Ticks);
         view = std::make_unique<tracetest::TestView>(std::vector<std::shared_ptr<TraceDb>> { trace, compared });
@@ -53,9 +40,7 @@ protected:
     {
         view.reset();
         compared.reset();
-        if (trace)
-            sessiontest::closeAndShutDown(*trace->impl());
-        trace.reset();
+        ServerTraceFixture::TearDown();
     }
 
     QList<TraceDb*> both() const { return { trace.get(), compared.get() }; }
@@ -88,11 +73,6 @@ protected:
         return kinds;
     }
 
-    sessiontest::InternalServerUp server { 1 };
-    testsupport::TempDir dir;
-    tracetest::TraceWorld world;
-    QUndoStack stack;
-    std::shared_ptr<TraceDb> trace;
     std::shared_ptr<TraceDb> compared;
     std::unique_ptr<tracetest::TestView> view;
     tracetest::TestDisplay* display = nullptr;
