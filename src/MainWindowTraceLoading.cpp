@@ -12,6 +12,7 @@
 #include "shared/ClientConstants.h"
 #include "shared/ServerConnection.h"
 #include "shared/TransactionalServerConnection.h"
+#include "view/TraceView.h"
 #include "widgets/AuthenticationDialog.h"
 #include "widgets/ViewWindow.h"
 
@@ -20,6 +21,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -87,10 +89,21 @@ quint32 MainWindow::openTraceRequest(const TraceOpenRequest& request)
     if (m_traceOpener)
         return m_traceOpener(request);
     const quint32 before = m_viewCounter;
-    const ViewWindow* view = request.trace.isRemote()
+    ViewWindow* view = request.trace.isRemote()
         ? openTrace(request.trace, request.mustBeTrace)
         : openLocalFile(request.trace.path, request.trace.loadPartially, request.mustBeTrace);
-    return view && m_viewCounter != before ? m_viewCounter : 0;
+    if (!view || m_viewCounter == before)
+        return 0;
+    // The view has only begun to connect: the range is read when its
+    // events are requested.
+    if (auto* traceView = qobject_cast<TraceView*>(view); traceView && request.subset) {
+        try {
+            traceView->setRequestedTimeRange({ request.subset->start, request.subset->end, request.subset->inSeconds });
+        } catch (const std::invalid_argument& refused) {
+            qWarning().noquote() << refused.what();
+        }
+    }
+    return m_viewCounter;
 }
 
 ViewWindow* MainWindow::openTrace(LoadedTraceInfo info, bool mustBeTrace)

@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDebug>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 
 namespace {
 
@@ -620,10 +622,36 @@ void TraceView::applyTraceSettings()
         } else {
             ProcessFilter everything = *impl->processFilters().front();
             everything.name = QObject::tr("None");
-            impl->loadEvents(0.0, 0.0, false, everything, {}, {}, true, true, true);
+            const std::optional<TimeRange> range = requestedTicks();
+            impl->loadEvents(range ? range->begin : 0.0, range ? range->end : 0.0, range.has_value(), everything, {},
+                {}, true, true, true);
         }
     }
     restoredSlot();
+}
+
+void TraceView::setRequestedTimeRange(const RequestedTimeRange& range)
+{
+    if (m_traceDb->impl()->isTraceLoaded())
+        throw std::invalid_argument("May not change trace time range after trace has been opened!");
+    m_requestedTimeRange = range;
+}
+
+std::optional<TimeRange> TraceView::requestedTicks() const
+{
+    if (!m_requestedTimeRange)
+        return std::nullopt;
+    const std::optional<TimeRange> ticks = m_requestedTimeRange->ticksWithin(m_traceDb->context());
+    if (!ticks) {
+        qWarning().noquote() << QStringLiteral("The requested time range %1 to %2 %3 is not within the trace %4: "
+                                               "loading the whole trace.")
+                                    .arg(m_requestedTimeRange->start)
+                                    .arg(m_requestedTimeRange->end)
+                                    .arg(
+                                        m_requestedTimeRange->inSeconds ? QStringLiteral("s") : QStringLiteral("ticks"))
+                                    .arg(m_fileName);
+    }
+    return ticks;
 }
 
 void TraceView::openSubsetDialog()

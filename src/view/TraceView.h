@@ -2,6 +2,7 @@
 
 #include "view/BaseTraceView.h"
 #include "view/PartialLoadingDialog.h"
+#include "view/RequestedTimeRange.h"
 
 #include "settings/LoadedTraceInfo.h"
 #include "settings/TraceSettings.h"
@@ -13,6 +14,7 @@
 #include <QVariantHash>
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -63,6 +65,11 @@ public:
     bool eventsRequested() const { return m_eventsRequested; }
     bool settingsApplied() const { return m_settingsApplied; }
     PartialLoadingDialog* subsetDialog() const { return m_subsetDialog; }
+    // Loads only this part of the trace, as far as it lies within the trace
+    // (else the whole trace). Throws std::invalid_argument once the trace
+    // has been loaded.
+    void setRequestedTimeRange(const RequestedTimeRange& range);
+    const std::optional<RequestedTimeRange>& requestedTimeRange() const { return m_requestedTimeRange; }
     // The display plug-ins the chart menu offers for the loaded trace, in
     // menu order; empty until loading finished.
     const std::vector<DisplayPluginInterface*>& chartPlugins() const { return m_chartPlugins; }
@@ -141,6 +148,8 @@ private:
     void applyWindowGeometry();
     void restoreLayout();
     void openSubsetDialog();
+    // The requested range in ticks of the trace; none for the whole trace.
+    std::optional<TimeRange> requestedTicks() const;
     void closeConfirmed();
     // A critical box with one Ok button that does not block the caller;
     // without a parent it outlives this window.
@@ -164,6 +173,8 @@ private:
     bool m_settingsStepFlag = false;
     bool m_eventsRequested = false;
     QVariantHash m_partialGeneralSettings;
+    // Asked for by remote control; none loads the whole trace.
+    std::optional<RequestedTimeRange> m_requestedTimeRange;
     QLabel* m_connectedLabel = nullptr;
     // Set by the first socket error: the view is closing.
     bool m_connectionFailed = false;

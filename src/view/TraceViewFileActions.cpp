@@ -139,6 +139,8 @@ void TraceView::reloadTraceSlot()
     if (m_remoteAccess)
         m_remoteAccess->handOver();
     auto* view = new TraceView(host(), std::move(connection), displayPrototypes(), applicationSettings(), id, settings);
+    // A part of the trace asked for by remote control is the part reloaded.
+    view->m_requestedTimeRange = m_requestedTimeRange;
     if (m_loadPartially) {
         view->m_partialTimeRange = { partialRange.begin, partialRange.end };
         view->m_partialGeneralSettings = partialGeneral;
