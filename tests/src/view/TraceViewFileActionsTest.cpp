@@ -19,6 +19,9 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <cmath>
+#include <stdexcept>
+
 namespace {
 
 using viewtest::TraceViewFixture;
@@ -207,6 +210,40 @@ TEST_F(TraceViewFileActionsTest, ReopenKeepsTheSessionAndTheSettings)
     EXPECT_FALSE(settings.isEmpty());
     // Still registered: closing it now succeeds.
     EXPECT_TRUE(RemoteAccess::instance()->closeSession(id, false));
+}
+
+// A part of the trace asked for before loading is what the view loads, is
+// fixed once loaded, and is what a reopened view loads again.
+TEST_F(TraceViewFileActionsTest, ReopenLoadsTheRequestedRangeAgain)
+{
+    const QPointer<TraceView> whole = loadedView();
+    if (!whole)
+        return;
+    const ContextData& bounds = whole->traceDb()->context();
+    const double span = bounds.stopTime - bounds.startTime;
+    ASSERT_GT(span, 4.0);
+    const TimeRange part { std::round(bounds.startTime + span / 4), std::round(bounds.stopTime - span / 4) };
+
+    m_states.clear();
+    const QPointer<TraceView> old = openView(testsupport::realOtf2Archive("ping-pong-otf2"));
+    old->setRequestedTimeRange({ part.begin, part.end, false });
+    ASSERT_TRUE(spin([this] { return loaded() || failed(); }));
+    ASSERT_TRUE(loaded());
+    EXPECT_DOUBLE_EQ(old->traceDb()->context().loadedStartTime, part.begin);
+    EXPECT_DOUBLE_EQ(old->traceDb()->context().loadedStopTime, part.end);
+    EXPECT_THROW(old->setRequestedTimeRange({ bounds.startTime, bounds.stopTime, false }), std::invalid_argument);
+
+    m_states.clear();
+    fileEntry(*old, QStringLiteral("&Reopen"))->trigger();
+    ASSERT_TRUE(spin([&] { return deleted(old); }));
+    const QList<TraceView*> made = otherViews(m_host, { whole });
+    ASSERT_EQ(made.size(), 1);
+    TraceView* reopened = made.front();
+    QObject::connect(reopened, &TraceView::loadingStateChanged, [this](int state) { m_states.push_back(state); });
+    ASSERT_TRUE(spin([this] { return loaded() || failed(); }));
+    ASSERT_TRUE(loaded());
+    EXPECT_DOUBLE_EQ(reopened->traceDb()->context().loadedStartTime, part.begin);
+    EXPECT_DOUBLE_EQ(reopened->traceDb()->context().loadedStopTime, part.end);
 }
 
 TEST_F(TraceViewFileActionsTest, CloneMakesASecondViewWithTheSameSettings)
