@@ -2,11 +2,9 @@
 // server: the trace view loads the requested time range, cut to the trace,
 // and the whole trace for a range that lies outside it.
 
-#include "InternalServer.h"
 #include "MainWindow.h"
 #include "MainWindowDecidesQuitting.h"
-
-#include "boss/files/FileRoots.h"
+#include "SuiteInternalServer.h"
 
 #include "remote/RemoteAccess.h"
 #include "settings/ApplicationSettings.h"
@@ -72,18 +70,8 @@ struct SubsetLoadRow {
 
 class RemoteSubsetLoad : public ::testing::TestWithParam<SubsetLoadRow> {
 protected:
-    static void SetUpTestSuite()
-    {
-        // The fixture lies in the temporary folder, outside the user's home.
-        Boss::FileRoots::set({ "/" });
-        s_server = std::make_unique<InternalServer>();
-        s_server->start(1);
-    }
-    static void TearDownTestSuite()
-    {
-        s_server->shutdown();
-        s_server.reset();
-    }
+    static void SetUpTestSuite() { s_server = apptest::startSuiteServer(); }
+    static void TearDownTestSuite() { apptest::stopSuiteServer(s_server); }
 
     RemoteSubsetLoad()
     {
@@ -105,11 +93,7 @@ protected:
         for (const QPointer<TraceView>& view : m_views)
             delete view.data();
         m_window.reset();
-        std::vector<QPointer<QWidget>> left;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            left.emplace_back(widget);
-        for (const QPointer<QWidget>& widget : left)
-            delete widget.data();
+        apptest::deleteTopLevelWindows();
     }
 
     bool ended() const { return !m_states.empty() && (m_states.back() == 100 || m_states.back() == -1); }

@@ -5,6 +5,7 @@
 #include "InternalServer.h"
 #include "MainWindow.h"
 #include "MainWindowDecidesQuitting.h"
+#include "SuiteInternalServer.h"
 
 #include "boss/files/FileRoots.h"
 
@@ -52,15 +53,7 @@ QString qPath(const fs::path& path)
     return QString::fromStdString(path.string());
 }
 
-// The message boxes and dialogs the main window leaves to themselves.
-void deleteTopLevelWindows()
-{
-    std::vector<QPointer<QWidget>> left;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        left.emplace_back(widget);
-    for (const QPointer<QWidget>& widget : left)
-        delete widget.data();
-}
+using apptest::deleteTopLevelWindows;
 
 // A trace view as far as the main window sees one, recording what it was
 // given.
@@ -98,19 +91,8 @@ std::string fileTypeOver(const std::shared_ptr<TransactionalServerConnection>& c
 
 class TraceOpeningTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        // By default the server reads files in the user's home only; the
-        // test's files lie in the temporary folder.
-        Boss::FileRoots::set({ "/" });
-        s_server = std::make_unique<InternalServer>();
-        s_server->start(1);
-    }
-    static void TearDownTestSuite()
-    {
-        s_server->shutdown();
-        s_server.reset();
-    }
+    static void SetUpTestSuite() { s_server = apptest::startSuiteServer(); }
+    static void TearDownTestSuite() { apptest::stopSuiteServer(s_server); }
 
     TraceOpeningTest() { makeMainWindow(true); }
 
