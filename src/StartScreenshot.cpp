@@ -1,6 +1,6 @@
 #include "StartScreenshot.h"
 
-#include "PictureRequestSignal.h"
+#include "SignalNotifier.h"
 #include "display/TimeScaleDisplay/TimeScaleMainWidget.h"
 #include "display/shared/TimelineOverlay.h"
 #include "view/TraceView.h"
@@ -75,8 +75,8 @@ StartScreenshot::StartScreenshot(QObject* parent)
     if (!m_path.isEmpty())
         qApp->installEventFilter(this);
     if (!m_signalPath.isEmpty()) {
-        m_requests = std::make_unique<PictureRequestSignal>();
-        connect(m_requests.get(), &PictureRequestSignal::pictureRequested, this, &StartScreenshot::saveRequested);
+        m_requests = std::make_unique<SignalNotifier>(std::initializer_list<int> { SIGUSR1 });
+        connect(m_requests.get(), &SignalNotifier::received, this, &StartScreenshot::saveRequested);
     }
 }
 

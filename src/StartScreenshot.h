@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class PictureRequestSignal;
+class SignalNotifier;
 class QWidget;
 
 // Saves a picture of each of the first top-level windows once it is on
@@ -51,6 +51,6 @@ private:
 
     QString m_path;
     QString m_signalPath;
-    std::unique_ptr<PictureRequestSignal> m_requests;
+    std::unique_ptr<SignalNotifier> m_requests;
     QSet<const QObject*> m_pictured;
 };
