@@ -19,6 +19,8 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev valgrind
     otf2-tools
     xvfb xauth dbus fonts-dejavu-core
+    # drives the program under the X server with the pointer and keys
+    xdotool
     # gdbus, the independent client of the remote-control tests
     libglib2.0-bin
     python3 python3-msgpack python3-lz4

@@ -1,25 +1,30 @@
 // The program started on real traces as a user starts it: each named trace
 // gets a view of its own that loads to the end, pictured for a person to
 // look at. Under an X server (xvfb-run) the program draws on it, else on the
-// offscreen platform.
+// offscreen platform; there it is also driven with the pointer and keys from
+// outside (xdotool) and pictured on request.
 #include "ProgramProcess.h"
 
 #include "StartScreenshot.h"
 #include "support/TestData.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRect>
 #include <QSet>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -105,6 +110,26 @@ protected:
         EXPECT_EQ(m_process.exitCode(), 0);
     }
 
+    // Asks the running program for a picture of its trace view until one
+    // satisfies `wanted` or the deadline passes; the last one taken.
+    QImage requestPictureUntil(const QString& path, const std::function<bool(const QImage&)>& wanted)
+    {
+        QImage picture;
+        QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired()) {
+            QFile::remove(path);
+            if (::kill(static_cast<pid_t>(m_process.processId()), SIGUSR1) != 0)
+                break;
+            QImage taken;
+            if (!QTest::qWaitFor([&] { return taken.load(path); }, static_cast<int>(deadline.remainingTime())))
+                break;
+            picture = taken;
+            if (wanted(picture))
+                break;
+        }
+        return picture;
+    }
+
     QTemporaryDir m_home;
     QProcessEnvironment m_environment;
     QProcess m_process;
@@ -188,6 +213,126 @@ TEST_F(ProgramOnTraces, EachOfThreeNamedTracesGetsAViewOfItsOwn)
     // No fourth window: nothing else was opened.
     EXPECT_FALSE(QFile::exists(StartScreenshot::picturePath(screenshot, 4)));
     endsNormally();
+}
+
+// An "x,y,width,height" text of a picture as a rectangle.
+QRect rectangleText(const QImage& picture, const QString& key)
+{
+    const QStringList parts = picture.text(key).split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return {};
+    return { parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt() };
+}
+
+// Runs xdotool with the arguments; whether it succeeded.
+bool xdotool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForFinished(30000)) {
+        tool.kill();
+        tool.waitForFinished();
+        return false;
+    }
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+// A rubber band dragged across the time axis zooms the view in, so that the
+// axis labels another span; Ctrl+Z gives the whole trace back, labelled as
+// before. The three pictures stay in the build folder for a person.
+TEST_F(ProgramOnTraces, RubberBandZoomOnTheTimeAxisIsUndoneWithCtrlZ)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X server to drive the program on (xvfb-run is not installed)";
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed: the program cannot be driven from outside";
+    const std::filesystem::path trace = testsupport::realTrace("real/ping-pong-otf2/traces.otf2");
+    if (trace.empty())
+        return;
+    const QString beforePath = screenshotPath(QStringLiteral("zoom-before"));
+    const QString zoomedPath = screenshotPath(QStringLiteral("zoom-rubber-band"));
+    const QString undonePath = screenshotPath(QStringLiteral("zoom-undone"));
+    for (const QString& path : { beforePath, zoomedPath, undonePath })
+        QFile::remove(path);
+    const QString requested = m_home.filePath(QStringLiteral("requested.png"));
+    m_environment.insert(QStringLiteral("ORVANE_SCREENSHOT_ON_SIGNAL"), requested);
+    start(m_home.filePath(QStringLiteral("loaded.png")), { QString::fromStdString(trace.string()) });
+    const QImage loaded = pictures(m_home.filePath(QStringLiteral("loaded.png")), 1)[0];
+    ASSERT_FALSE(loaded.isNull());
+    const QStringList origin = loaded.text(QStringLiteral("WindowOrigin")).split(QLatin1Char(','));
+    const QString window = loaded.text(QStringLiteral("WindowId"));
+    ASSERT_EQ(origin.size(), 2) << "the picture does not say where the window is";
+    ASSERT_FALSE(window.isEmpty());
+    const QPoint screenOrigin(origin[0].toInt(), origin[1].toInt());
+    const auto number = [](int value) { return QString::number(value); };
+    const auto click = [&](const QPoint& point) {
+        return xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), number(screenOrigin.x() + point.x()),
+            number(screenOrigin.y() + point.y()), QStringLiteral("click"), QStringLiteral("1") });
+    };
+    // Keys go to the focused window: the view is given the focus first.
+    ASSERT_TRUE(xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), window }));
+
+    // A process timeline from the tool bar brings the time axis along; the
+    // picture before is taken once the axis stays the same.
+    const QRect timelineButton = rectangleText(loaded, QStringLiteral("Button:Process Timeline"));
+    ASSERT_FALSE(timelineButton.isEmpty()) << "no tool bar button for a process timeline";
+    ASSERT_TRUE(click(timelineButton.center()));
+    QImage previousAxis;
+    const QImage initial = requestPictureUntil(requested, [&](const QImage& picture) {
+        const QRect shown = rectangleText(picture, QStringLiteral("TimeAxis"));
+        if (shown.isEmpty() || rectangleText(picture, QStringLiteral("TimeAxisChart")).isEmpty())
+            return false;
+        const QImage current = picture.copy(shown);
+        const bool settled = current == previousAxis;
+        previousAxis = current;
+        return settled;
+    });
+    ASSERT_FALSE(initial.isNull());
+    ASSERT_TRUE(initial.save(beforePath));
+    const QRect axis = rectangleText(initial, QStringLiteral("TimeAxis"));
+    const QRect chart = rectangleText(initial, QStringLiteral("TimeAxisChart"));
+    ASSERT_FALSE(axis.isEmpty()) << "the picture does not say where the time axis is";
+    ASSERT_FALSE(chart.isEmpty());
+    ASSERT_TRUE(initial.rect().contains(axis));
+    ASSERT_TRUE(axis.contains(chart));
+    const QImage axisBefore = initial.copy(axis);
+
+    // From a third to two thirds of the chart area, on screen.
+    const int y = screenOrigin.y() + chart.center().y();
+    const int from = screenOrigin.x() + chart.left() + chart.width() / 3;
+    const int to = screenOrigin.x() + chart.left() + 2 * chart.width() / 3;
+    ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), number(from), number(y),
+        QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"), QStringLiteral("--sync"),
+        number(from + 5), number(y), QStringLiteral("mousemove"), QStringLiteral("--sync"), number(to), number(y),
+        QStringLiteral("mouseup"), QStringLiteral("1"), QStringLiteral("mousemove"), QStringLiteral("--sync"),
+        number(screenOrigin.x() + axis.center().x()), number(screenOrigin.y() + initial.height() - 5) }));
+
+    const auto axisDiffers = [&](const QImage& picture) { return picture.copy(axis) != axisBefore; };
+    const QImage zoomed = requestPictureUntil(requested, axisDiffers);
+    ASSERT_FALSE(zoomed.isNull()) << "no picture after the zoom";
+    ASSERT_TRUE(zoomed.save(zoomedPath));
+    EXPECT_EQ(zoomed.size(), initial.size());
+    EXPECT_TRUE(axisDiffers(zoomed)) << "the time axis shows the same after the rubber band";
+
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+z") }));
+    const QImage undone = requestPictureUntil(requested, [&](const QImage& picture) { return !axisDiffers(picture); });
+    ASSERT_FALSE(undone.isNull()) << "no picture after the undo";
+    ASSERT_TRUE(undone.save(undonePath));
+    EXPECT_FALSE(axisDiffers(undone)) << "the time axis does not show the whole trace again after Ctrl+Z";
+    EXPECT_EQ(m_process.state(), QProcess::Running);
+
+    // The view's settings changed (it has a timeline now): ending asks
+    // whether to save them, and Escape discards them.
+    ASSERT_EQ(::kill(static_cast<pid_t>(m_process.processId()), SIGTERM), 0);
+    const QImage question = pictures(m_home.filePath(QStringLiteral("loaded-2.png")), 1)[0];
+    ASSERT_FALSE(question.isNull());
+    EXPECT_EQ(question.text(QStringLiteral("Title")), QStringLiteral("Save Trace Settings"));
+    ASSERT_TRUE(xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+        question.text(QStringLiteral("WindowId")), QStringLiteral("key"), QStringLiteral("Escape") }));
+    ASSERT_TRUE(m_process.waitForFinished(20000));
+    EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_process.exitCode(), 0);
 }
 
 } // namespace
