@@ -103,14 +103,21 @@ void TraceSession::setUpTransactionManager()
 TraceSession::~TraceSession()
 {
     m_progressTimer.stop();
+    sendCloseTrace();
+    m_traceLoaded = false;
+}
+
+void TraceSession::sendCloseTrace()
+{
     // The close must outlive the session: it goes past the session's
-    // manager (whose end cancels what it holds) and has no receiver.
+    // manager (whose end cancels what it holds, and with it a close the
+    // server has not run yet) and has no receiver. A connection shared with
+    // another session keeps its trace.
     if (m_connection && m_traceLoaded && m_connection.use_count() < 2) {
         Transaction transaction;
         transaction.addQuery(std::make_unique<CloseTraceQuery>(nullptr));
         m_connection->send(std::move(transaction));
     }
-    m_traceLoaded = false;
 }
 
 void TraceSession::attachConnection()
@@ -402,8 +409,10 @@ std::shared_ptr<TransactionalServerConnection> TraceSession::closeTrace()
 {
     m_progressTimer.stop();
     m_polling = false;
-    if (m_connection && m_traceLoaded && m_connection.use_count() < 2)
-        submit(std::make_unique<CloseTraceQuery>(m_receiver.get()));
+    // The connection goes on to a new session, which opens the next trace
+    // on it: the close must reach the server even when this session ends
+    // first.
+    sendCloseTrace();
     m_traceLoaded = false;
     if (m_connection)
         disconnect(m_connection.get(), nullptr, this, nullptr);

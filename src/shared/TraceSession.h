@@ -136,6 +136,7 @@ protected:
     ContextData& contextForUpdate() { return m_context; }
 
 private:
+    void sendCloseTrace();
     void setUpTransactionManager();
     void receive(AbortLoadQuery::Data&& data) override;
     void receive(ContextData&& data) override;
