@@ -1,7 +1,5 @@
 #include "display/ZoomDisplay/ZoomMainWidget.h"
 
-#include "display/ZoomDisplay/ZoomTimeTexts.h"
-
 #include "display/shared/EventModeActions.h"
 #include "display/shared/MenuHelpers.h"
 #include "display/shared/SetZoomDialog.h"
@@ -11,6 +9,7 @@
 #include "settings/GeneralSettings.h"
 #include "settings/StateAppearanceSettings.h"
 #include "shared/TraceSession.h"
+#include "shared/formatting/ValueFormatting.h"
 #include "shared/trace/HoverEnabledShortcut.h"
 #include "shared/trace/TraceDb.h"
 #include "shared/trace/TraceUndo.h"
@@ -31,6 +30,25 @@
 #include <vector>
 
 namespace {
+
+// Label and status texts. timeMode: 0 ticks, 1 seconds, 2 dates.
+QString zoomTimeText(int timeMode, std::optional<double> startUnixTime, double displayedValue)
+{
+    DateOrigin origin;
+    if (startUnixTime) {
+        origin.epochSeconds = *startUnixTime;
+        origin.showDate = timeMode == TimeModeDate;
+    }
+    const int mode = timeMode == TimeModeDate && !startUnixTime ? TimeModeSeconds : timeMode;
+    return formatValue(mode, origin, true, displayedValue);
+}
+
+QString zoomSpanText(int timeMode, int durationFormat, double displayedSpan)
+{
+    if (timeMode == TimeModeTicks)
+        return formatValue(TimeModeTicks, DateOrigin(), true, displayedSpan);
+    return formatValueSpan(TimeModeSeconds, durationFormat, displayedSpan);
+}
 
 // Pixel values are computed in double and clamped before they become ints,
 // so far or degenerate times never overflow a cast.
@@ -583,7 +601,7 @@ double ZoomMainWidget::pixelToTime(int pixel) const
     if (!(factor > 0))
         return low;
     // A round time inside the pixel reads better in the status bar.
-    const double nice = zoomtexts::niceValue(toDisplayTime(low), toDisplayTime(high));
+    const double nice = niceValueInRange(false, toDisplayTime(low), toDisplayTime(high));
     const double ticks = nice / factor;
     return std::isfinite(ticks) && ticks >= std::min(low, high) && ticks <= std::max(low, high) ? ticks : low;
 }
@@ -593,7 +611,7 @@ QString ZoomMainWidget::timeText(double t) const
     if (!traceDb())
         return {};
     const auto mode = static_cast<int>(traceDb()->impl()->effectiveSettings().general().timeMode());
-    return zoomtexts::timeText(mode, traceDb()->context().startUnixTime, toDisplayTime(t));
+    return zoomTimeText(mode, traceDb()->context().startUnixTime, toDisplayTime(t));
 }
 
 bool ZoomMainWidget::acceptsTimeOffset() const
@@ -686,8 +704,8 @@ void ZoomMainWidget::redraw()
     const QString beginText = timeText(m_zoom.begin);
     const QString endText = timeText(m_zoom.end);
     const int timeMode = static_cast<int>(traceDb()->impl()->effectiveSettings().general().timeMode());
-    const QString spanText = zoomtexts::spanText(timeMode,
-        traceDb()->impl()->effectiveSettings().general().durationFormat(), toDisplayTime(m_zoom.end - m_zoom.begin));
+    const QString spanText = zoomSpanText(timeMode, traceDb()->impl()->effectiveSettings().general().durationFormat(),
+        toDisplayTime(m_zoom.end - m_zoom.begin));
     const int wB = metrics.horizontalAdvance(beginText);
     const int wE = metrics.horizontalAdvance(endText);
     const int wD = metrics.horizontalAdvance(spanText);

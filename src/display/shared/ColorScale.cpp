@@ -1,12 +1,12 @@
 #include "display/shared/ColorScale.h"
 
-#include "display/shared/ColorScaleMarkerText.h"
 #include "display/shared/DarkTheme.h"
 #include "display/shared/InfoCustomEvent.h"
 #include "display/shared/InfoText.h"
 #include "display/shared/InfoValue.h"
 #include "settings/ApplicationSettings.h"
 #include "settings/ColorScaleSettings.h"
+#include "shared/formatting/ValueFormatting.h"
 #include "shared/scales/LinearBiScale.h"
 #include "shared/scales/LinearSiScale.h"
 #include "shared/scales/LinearTimeScale.h"
@@ -27,6 +27,13 @@
 #include <limits>
 
 namespace {
+
+// The text of a colour scale marker's value.
+QString colorScaleMarkerText(double value)
+{
+    return formatWithUnitPrefixInRange(QString(), false, 2, true, false, std::numeric_limits<int>::min(),
+        std::numeric_limits<int>::max(), true, value);
+}
 
 constexpr double largestDouble = std::numeric_limits<double>::max();
 // Tick loops end here even when a step is lost in the values' precision.
